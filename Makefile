@@ -1,0 +1,38 @@
+# The two commands of the README: `make run` and `make test`.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps
+
+$(BUILD)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/tavro
+
+# Tests need a display for GTK and the web engine: use the desktop's when
+# there is one, otherwise a private Xvfb server and session bus.
+test: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		cd $(BUILD) && ctest --output-on-failure -j $(JOBS); \
+	else \
+		xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+			sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'; \
+	fi
+
+bench: configure
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,30 @@
+// Delays on the main loop. Every delayed action of the program goes through a
+// `ScheduleFunction`: the real one sleeps on the continuous clock
+// (CLOCK_BOOTTIME, which keeps counting while the computer is suspended), the
+// manual one in tests runs actions only when the test says so.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace tavro {
+
+using Duration = std::chrono::nanoseconds;
+// Wall-clock dates, as stored in the database and shown to the person.
+using Date = std::chrono::system_clock::time_point;
+using DateSupplier = std::function<Date()>;
+
+using Action = std::function<void()>;
+// Cancels one scheduled action; harmless once it ran or after a first call.
+using CancelFunction = std::function<void()>;
+using ScheduleFunction = std::function<CancelFunction(Duration, Action)>;
+
+// The time on the continuous clock, since boot.
+Duration continuousNow();
+
+// Runs the action on the GLib main context of the main thread once the
+// continuous clock has advanced by the duration. Never runs it inside the
+// call, even for a zero duration.
+CancelFunction scheduleOnMainLoop(Duration, Action);
+
+} // namespace tavro
