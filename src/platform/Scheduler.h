@@ -24,7 +24,10 @@ Duration continuousNow();
 
 // Runs the action on the GLib main context of the main thread once the
 // continuous clock has advanced by the duration. Never runs it inside the
-// call, even for a zero duration.
+// call, even for a zero duration. A long delay wakes at least once a minute to
+// notice time spent suspended. Call it, and its cancel function, on the main
+// thread: a cancel made before the action has started always wins, and a
+// delay that has ended (run or cancelled) no longer holds the action.
 CancelFunction scheduleOnMainLoop(Duration, Action);
 
 } // namespace tavro

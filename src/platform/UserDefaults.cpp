@@ -1,0 +1,407 @@
+#include "platform/UserDefaults.h"
+
+#include "platform/Logger.h"
+#include "platform/Paths.h"
+
+#include <glib.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+namespace tavro {
+
+namespace {
+
+using nlohmann::json;
+
+const Logger& defaultsLog()
+{
+    static const Logger logger("Defaults");
+    return logger;
+}
+
+// Settings nest a few levels at most. A file nested far deeper is not ours,
+// and copying or writing such a value would recurse until the stack ran out.
+constexpr int deepestNesting = 128;
+
+struct Registry {
+    std::mutex mutex;
+    // Weak, so a suite nobody holds any more is read afresh from its file.
+    std::map<std::string, std::weak_ptr<UserDefaults>> persistent;
+    std::map<std::string, std::weak_ptr<UserDefaults>> inMemory;
+};
+
+Registry& registry()
+{
+    static Registry instance;
+    return instance;
+}
+
+bool isPlainFileName(const std::string& name)
+{
+    return !name.empty() && name.front() != '.' && name.find('/') == std::string::npos
+        && name.find('\0') == std::string::npos;
+}
+
+std::filesystem::path fileFor(const std::string& name)
+{
+    return configDirectory() / (name + ".json");
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    constexpr std::string_view space = " \t\n\r\f\v";
+    auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    auto last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+// The number a text holds in full, read the same in every locale.
+std::optional<double> numberInText(std::string_view text)
+{
+    text = trimmed(text);
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+int64_t truncatedToInteger(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exact as a double; anything at or beyond it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (value >= limit)
+        return std::numeric_limits<int64_t>::max();
+    if (value < -limit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+std::optional<int64_t> integerInText(std::string_view text)
+{
+    auto digits = trimmed(text);
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '-')
+        digits.remove_prefix(1);
+    // Whole numbers beyond 2^53 would lose digits on the way through double.
+    int64_t whole = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), whole);
+    if (error == std::errc() && end == digits.data() + digits.size() && !digits.empty())
+        return whole;
+    if (auto number = numberInText(text))
+        return truncatedToInteger(*number);
+    return std::nullopt;
+}
+
+bool equalsIgnoringCase(std::string_view text, std::string_view word)
+{
+    return text.size() == word.size() && g_ascii_strncasecmp(text.data(), word.data(), text.size()) == 0;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    size_t written = 0;
+    while (written < text.size()) {
+        ssize_t count = ::write(fd, text.data() + written, text.size() - written);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<size_t>(count);
+    }
+    return true;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(std::string name, std::optional<std::filesystem::path> file)
+    : name_(std::move(name))
+    , file_(std::move(file))
+{
+    load();
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::standard()
+{
+    return suite(standardSuiteName);
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& name)
+{
+    if (!isPlainFileName(name)) {
+        defaultsLog().error("Refused defaults suite name \"{}\"", name);
+        return nullptr;
+    }
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    if (auto live = shared.persistent[name].lock())
+        return live;
+    std::shared_ptr<UserDefaults> made(new UserDefaults(name, fileFor(name)));
+    shared.persistent[name] = made;
+    return made;
+}
+
+std::shared_ptr<UserDefaults> UserDefaults::inMemory(const std::string& name)
+{
+    auto& shared = registry();
+    std::lock_guard lock(shared.mutex);
+    if (auto live = shared.inMemory[name].lock())
+        return live;
+    std::shared_ptr<UserDefaults> made(new UserDefaults(name, std::nullopt));
+    shared.inMemory[name] = made;
+    return made;
+}
+
+void UserDefaults::removePersistentDomain(const std::string& name)
+{
+    std::vector<std::shared_ptr<UserDefaults>> live;
+    {
+        auto& shared = registry();
+        std::lock_guard lock(shared.mutex);
+        for (auto* suites : { &shared.persistent, &shared.inMemory }) {
+            if (auto found = suites->find(name); found != suites->end()) {
+                if (auto suite = found->second.lock())
+                    live.push_back(std::move(suite));
+                else
+                    suites->erase(found);
+            }
+        }
+    }
+    if (isPlainFileName(name)) {
+        auto file = fileFor(name);
+        if (::unlink(file.c_str()) != 0 && errno != ENOENT)
+            defaultsLog().error("Could not delete {}: {}", file.string(), std::strerror(errno));
+    }
+    // Observers run outside the lock: they may well open suites themselves.
+    for (auto& suite : live)
+        suite->clear();
+}
+
+void UserDefaults::clear()
+{
+    json removed = std::exchange(values_, json::object());
+    for (auto& [key, value] : removed.items())
+        changed.emit(key);
+}
+
+std::optional<json> UserDefaults::object(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end())
+        return std::nullopt;
+    return *found;
+}
+
+bool UserDefaults::boolForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end())
+        return false;
+    const json& value = *found;
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number_float()) {
+        double number = value.get<double>();
+        return number != 0 && !std::isnan(number);
+    }
+    if (value.is_number())
+        return value != 0;
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        if (equalsIgnoringCase(text, "yes") || equalsIgnoringCase(text, "true"))
+            return true;
+        return integerInText(text).value_or(0) != 0;
+    }
+    return false;
+}
+
+int64_t UserDefaults::integerForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end())
+        return 0;
+    const json& value = *found;
+    if (value.is_number_unsigned()) {
+        auto number = value.get<uint64_t>();
+        return number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+            ? std::numeric_limits<int64_t>::max()
+            : static_cast<int64_t>(number);
+    }
+    if (value.is_number_integer())
+        return value.get<int64_t>();
+    if (value.is_number_float())
+        return truncatedToInteger(value.get<double>());
+    if (value.is_string())
+        return integerInText(value.get_ref<const std::string&>()).value_or(0);
+    return 0;
+}
+
+double UserDefaults::doubleForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end())
+        return 0;
+    const json& value = *found;
+    if (value.is_number())
+        return value.get<double>();
+    if (value.is_string())
+        return numberInText(value.get_ref<const std::string&>()).value_or(0);
+    return 0;
+}
+
+std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end() || !found->is_string())
+        return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::optional<json> UserDefaults::dictionaryForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end() || !found->is_object())
+        return std::nullopt;
+    return *found;
+}
+
+std::optional<json> UserDefaults::arrayForKey(const std::string& key) const
+{
+    auto found = values_.find(key);
+    if (found == values_.end() || !found->is_array())
+        return std::nullopt;
+    return *found;
+}
+
+void UserDefaults::set(const std::string& key, json value)
+{
+    // A failed parse's placeholder would be written as text that is no
+    // JSON, and the whole suite would read as empty at the next launch.
+    if (value.is_discarded()) {
+        defaultsLog().error("Refused to store an unparsed value under \"{}\"", key);
+        return;
+    }
+    values_[key] = std::move(value);
+    save();
+    changed.emit(key);
+}
+
+void UserDefaults::remove(const std::string& key)
+{
+    values_.erase(key);
+    save();
+    changed.emit(key);
+}
+
+void UserDefaults::reloadForTesting()
+{
+    if (!file_)
+        return;
+    values_ = json::object();
+    load();
+}
+
+void UserDefaults::load()
+{
+    if (!file_)
+        return;
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(file_->c_str(), &contents, &length, &error)) {
+        // An absent file is simply a suite with nothing set yet.
+        if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT))
+            defaultsLog().error("Could not read {}: {}", file_->string(), error->message);
+        g_error_free(error);
+        return;
+    }
+    std::string_view text(contents, length);
+    int depth = 0;
+    json parsed;
+    try {
+        parsed = json::parse(
+            text.begin(), text.end(),
+            [&depth](int level, json::parse_event_t, json&) {
+                depth = std::max(depth, level);
+                return true;
+            },
+            false);
+    } catch (const json::exception&) {
+        parsed = json(json::value_t::discarded);
+    }
+    g_free(contents);
+    // The file is left as it is: it is replaced only by the next write, so a
+    // damaged file costs the settings it held and nothing more.
+    if (parsed.is_discarded() || !parsed.is_object() || depth > deepestNesting) {
+        defaultsLog().error("Ignored {}: not a JSON object of settings", file_->string());
+        return;
+    }
+    values_ = std::move(parsed);
+}
+
+bool UserDefaults::save() const
+{
+    if (!file_)
+        return true;
+    auto folder = file_->parent_path();
+    if (!ensurePrivateDirectory(folder)) {
+        defaultsLog().error("Save of {} failed: no private folder", file_->string());
+        return false;
+    }
+    // Text that is not valid UTF-8 would make the dump throw; it is stored
+    // with replacement characters instead.
+    std::string text = values_.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+
+    // Written beside the target and renamed over it, so a reader (or a crash)
+    // sees the old file or the new one, never half of one. The data is
+    // flushed before the rename: otherwise a power cut could leave the new
+    // name pointing at an empty file.
+    std::string temporary = (folder / ("." + file_->filename().string() + ".XXXXXX")).string();
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        defaultsLog().error("Save of {} failed: {}", file_->string(), std::strerror(errno));
+        return false;
+    }
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written || ::rename(temporary.c_str(), file_->c_str()) != 0) {
+        if (written)
+            writeError = errno;
+        ::unlink(temporary.c_str());
+        defaultsLog().error("Save of {} failed: {}", file_->string(), std::strerror(writeError));
+        return false;
+    }
+    // Makes the rename itself durable; the data is safe either way.
+    if (int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
+} // namespace tavro

@@ -1,0 +1,79 @@
+// The program's settings: one suite of keys and JSON values per name, kept in
+// "<name>.json" under the config folder and rewritten whole, atomically, on
+// every change. Holders of one suite share one object and observe `changed`.
+// Main thread only.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tavro {
+
+class UserDefaults {
+public:
+    // The file name of the program's own suite, "com.tavro.browser.json".
+    static constexpr const char* standardSuiteName = "com.tavro.browser";
+
+    static std::shared_ptr<UserDefaults> standard();
+    // The suite of that name, backed by its file. Null when the name could
+    // reach outside the config folder (empty, holding "/", or starting with
+    // "."). The standard suite's own name gives the standard suite.
+    [[nodiscard]] static std::shared_ptr<UserDefaults> suite(const std::string& name);
+    // A suite with the same interface and no file, for the test host.
+    static std::shared_ptr<UserDefaults> inMemory(const std::string& name);
+    // Empties the live suites of that name (telling their observers about
+    // every key that goes) and deletes the suite's file.
+    static void removePersistentDomain(const std::string& name);
+
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
+
+    const std::string& name() const { return name_; }
+    bool isPersistent() const { return file_.has_value(); }
+
+    std::optional<nlohmann::json> object(const std::string& key) const;
+
+    // Typed reads, where an absent key or a value of another type counts as
+    // the default. Texts count as numbers when they are a number in full
+    // ("12", " -3.5 "), never when anything else follows ("12 apples").
+    // True for true, a non-zero number, "YES" or "true" in any case, or a
+    // number text whose whole part is not zero.
+    bool boolForKey(const std::string& key) const;
+    // Numbers and number texts, truncated toward zero and held within range.
+    int64_t integerForKey(const std::string& key) const;
+    double doubleForKey(const std::string& key) const;
+    // Only strings; a number is not a string here.
+    std::optional<std::string> stringForKey(const std::string& key) const;
+    std::optional<nlohmann::json> dictionaryForKey(const std::string& key) const;
+    std::optional<nlohmann::json> arrayForKey(const std::string& key) const;
+
+    // Each write changes the value at once and saves the suite; a failed save
+    // is logged and the new value stays in effect for this run.
+    void set(const std::string& key, nlohmann::json value);
+    void remove(const std::string& key);
+
+    sigc::signal<void(const std::string& key)> changed;
+
+    // Drops what is in memory and reads the file again, as a new run would.
+    // An in-memory suite has nothing to read and keeps its values.
+    void reloadForTesting();
+
+private:
+    UserDefaults(std::string name, std::optional<std::filesystem::path> file);
+
+    void load();
+    bool save() const;
+    void clear();
+
+    std::string name_;
+    std::optional<std::filesystem::path> file_;
+    nlohmann::json values_ = nlohmann::json::object();
+};
+
+} // namespace tavro

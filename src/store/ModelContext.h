@@ -1,0 +1,110 @@
+// The one context through which the browser store reads and writes the six
+// models. It keeps one object per stored row (an identity map), remembers
+// which objects changed, and writes exactly those in one transaction when
+// saved. Fetches see the context's unsaved changes, as the store expects.
+#pragma once
+
+#include "platform/Sqlite.h"
+#include "platform/Uuid.h"
+#include "store/Bookmark.h"
+#include "store/HistoryEntry.h"
+#include "store/SidebarEntry.h"
+#include "store/SidebarFolder.h"
+#include "store/Space.h"
+#include "store/Tab.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tavro {
+
+template <typename T>
+struct FetchResult {
+    std::vector<std::shared_ptr<T>> items;
+    std::optional<std::string> error; // set when the fetch failed; items are then empty
+
+    bool ok() const { return !error; }
+};
+
+class ModelContext : public std::enable_shared_from_this<ModelContext> {
+public:
+    // Takes the database with its schema in place.
+    static std::shared_ptr<ModelContext> make(std::unique_ptr<SqliteDatabase>);
+    ~ModelContext();
+
+    // Sidebar models, sorted ascending by their order key.
+    FetchResult<Space> fetchSpaces();
+    FetchResult<SidebarFolder> fetchFolders();
+    FetchResult<SidebarEntry> fetchEntries();
+
+    enum class TabFilter { all, archivedOnly };
+    // Tabs in the order they were stored.
+    FetchResult<Tab> fetchTabs(TabFilter = TabFilter::all);
+    FetchResult<Bookmark> fetchBookmarks();
+
+    struct VisitQuery {
+        std::optional<size_t> limit;
+        std::optional<Date> visitedSince; // inclusive
+        std::optional<Date> visitedBefore; // exclusive
+    };
+    // Visits, newest first.
+    FetchResult<HistoryEntry> fetchVisits(const VisitQuery&);
+
+    void insert(const std::shared_ptr<ModelObject>&);
+    void remove(const std::shared_ptr<ModelObject>&);
+    bool hasChanges() const { return !pending_.empty(); }
+
+    // Writes every changed row in one transaction. On failure nothing is
+    // written, the changes stay pending and the next save tries again.
+    bool save(std::string* errorDescription = nullptr);
+
+    // Reads a tab's saved interaction state from its own table.
+    std::optional<Bytes> loadInteractionState(const Uuid& tabID);
+
+    // Seams for tests and benchmarks.
+    void setFetchFailureForTesting(std::optional<ModelKind> kind) { failingFetch_ = kind; }
+    void setSaveFailureForTesting(bool fails) { savesFail_ = fails; }
+    int saveCount() const { return saveCount_; }
+    size_t rowsWrittenBySave() const { return rowsWritten_; }
+
+private:
+    friend class ModelObject;
+    explicit ModelContext(std::unique_ptr<SqliteDatabase>);
+    bool prepareStatements(SqliteError*);
+    void noteChanged(ModelObject&);
+    void adopt(ModelObject&, ModelObject::Persistence);
+    bool fetchFails(ModelKind, std::string* error) const;
+    bool writeRow(ModelObject&, SqliteError*);
+    bool isPrivateTabID(const Uuid& tabID) const;
+
+    template <typename T, typename Make>
+    std::shared_ptr<T> mapped(std::unordered_map<Uuid, std::weak_ptr<T>>&, const Uuid&, Make&&);
+    template <typename T, typename Make>
+    std::shared_ptr<T> mapped(std::unordered_map<int64_t, std::weak_ptr<T>>&, int64_t, Make&&);
+    template <typename T>
+    void mergePending(std::vector<std::shared_ptr<T>>&, ModelKind) const;
+
+    std::unique_ptr<SqliteDatabase> db_;
+    struct Statements;
+    std::unique_ptr<Statements> statements_;
+
+    std::vector<std::shared_ptr<ModelObject>> pending_;
+    std::unordered_map<Uuid, std::weak_ptr<Space>> spaces_;
+    std::unordered_map<Uuid, std::weak_ptr<SidebarFolder>> folders_;
+    std::unordered_map<Uuid, std::weak_ptr<SidebarEntry>> entries_;
+    std::unordered_map<Uuid, std::weak_ptr<Tab>> tabs_;
+    std::unordered_map<int64_t, std::weak_ptr<HistoryEntry>> visits_;
+    std::unordered_map<int64_t, std::weak_ptr<Bookmark>> bookmarks_;
+    int64_t nextVisitID_ = 1;
+    int64_t nextBookmarkID_ = 1;
+
+    std::optional<ModelKind> failingFetch_;
+    bool savesFail_ = false;
+    int saveCount_ = 0;
+    size_t rowsWritten_ = 0;
+};
+
+} // namespace tavro

@@ -1,0 +1,56 @@
+// The person's choice of web search engine and the results address it gives
+// for typed words. The choice is stored in the user defaults by its raw value;
+// the command bar, Quick Search, the window and the settings read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+class SearchEngine {
+public:
+    // Unscoped so that `SearchEngine::google` names an engine and a switch
+    // over an engine reads like one over its cases.
+    enum Case : std::uint8_t { google, duckDuckGo, bing, brave };
+
+    constexpr SearchEngine(Case value) : value_(value) {}
+    constexpr operator Case() const { return value_; }
+
+    // Every engine, in the order the settings list them.
+    static std::span<const SearchEngine> allCases();
+
+    // Accepts exactly the four raw values (case-sensitive).
+    static std::optional<SearchEngine> fromRawValue(std::string_view text);
+    // The reading of the stored choice: an absent value, or one that is no
+    // engine's raw value (an older or hand-edited file), means Google.
+    static SearchEngine fromStoredValue(const std::optional<std::string>& stored);
+
+    // The value stored under "searchEngine"; also the engine's identity.
+    std::string_view rawValue() const;
+    std::string_view id() const { return rawValue(); }
+    std::string_view displayName() const;
+
+    std::string_view host() const;
+    // The https results address with "%@" standing for the percent-encoded
+    // words as the value of the query item "q".
+    std::string resultsAddressTemplate() const;
+
+private:
+    Case value_;
+};
+
+} // namespace tavro
+
+template <>
+struct std::hash<tavro::SearchEngine> {
+    std::size_t operator()(tavro::SearchEngine engine) const noexcept
+    {
+        return std::hash<std::string_view>()(engine.rawValue());
+    }
+};

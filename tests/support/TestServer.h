@@ -1,0 +1,84 @@
+// A loopback HTTP server for tests: libsoup's server on 127.0.0.1 with a port
+// the system picks, served from the test's main context. Routes answer with a
+// status, headers and a body, at once or after a delay on the given schedule;
+// every request is logged for assertions.
+#pragma once
+
+#include "platform/GObjectRef.h"
+#include "platform/Scheduler.h"
+
+#include <libsoup/soup.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavro {
+
+class TestServer {
+public:
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string query; // without "?"; empty when none
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+
+        // The first header of that name, compared without case.
+        std::optional<std::string> header(std::string_view name) const;
+    };
+
+    struct Response {
+        unsigned status = 200;
+        std::string contentType = "text/html; charset=utf-8";
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        // The answer is held (the message paused) for this long on the
+        // server's schedule, then sent.
+        Duration delay {};
+    };
+
+    using Handler = std::function<Response(const Request&)>;
+
+    // `schedule` times delayed answers: a test that passes a manual
+    // scheduler's function releases them by hand.
+    explicit TestServer(ScheduleFunction schedule = scheduleOnMainLoop);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    bool isListening() const { return port_ != 0; }
+    std::uint16_t port() const { return port_; }
+    // "http://127.0.0.1:PORT" followed by `path` (which starts with "/").
+    std::string url(std::string_view path = "/") const;
+
+    // Exact path match; a later route for the same path replaces the earlier.
+    // Paths with no route answer 404.
+    void route(std::string path, Handler);
+    void route(std::string path, Response);
+
+    const std::vector<Request>& requests() const { return requests_; }
+    std::vector<Request> requestsTo(std::string_view path) const;
+
+private:
+    static void onRequest(SoupServer*, SoupServerMessage*, const char* path, GHashTable* query, gpointer self);
+    void handle(SoupServerMessage*);
+    static void send(SoupServerMessage*, const Response&);
+
+    ScheduleFunction schedule_;
+    GRef<SoupServer> server_;
+    std::string scheme_ = "http";
+    std::uint16_t port_ = 0;
+    std::map<std::string, Handler> routes_;
+    std::vector<Request> requests_;
+    // Paused answers still to send, cancelled if the server goes first.
+    std::map<std::uint64_t, CancelFunction> heldAnswers_;
+    std::uint64_t nextHeldAnswer_ = 0;
+};
+
+} // namespace tavro
