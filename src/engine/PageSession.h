@@ -1,31 +1,514 @@
-// The live page of one tab: it owns the tab's web view and follows its loads.
+// The live page of one tab, or of one pop-up window a page opened and that is
+// shown over its opener's tab. It owns the web view, is its delegate, and
+// keeps every piece of state the navigation rules, the person's-load guard,
+// the HTTPS upgrade, the dialogs and the page pane read. It reaches the store
+// only through its weak host and never saves anything itself: what outlives
+// it goes to its tab.
+//
+// The header is a table of contents: fields and operations are grouped by
+// the file that holds them. Views observe the `Observed` properties.
 #pragma once
 
+#include "engine/DownloadAsker.h"
+#include "engine/DialogLimit.h"
+#include "engine/DownloadRequest.h"
+#include "engine/FreshWebViewStep.h"
+#include "engine/FraudWarning.h"
+#include "engine/HeldRequest.h"
+#include "engine/InsecureHosts.h"
+#include "engine/InsecureLoadWarning.h"
+#include "engine/MenuDownload.h"
+#include "engine/MissingResponse.h"
+#include "engine/MoveJudgement.h"
+#include "engine/MoveStanding.h"
+#include "engine/MoveVerdict.h"
+#include "engine/NamedAddress.h"
+#include "engine/Navigation.h"
+#include "engine/NavigationAskers.h"
+#include "engine/NavigationDecision.h"
+#include "engine/NavigationFacts.h"
+#include "engine/PageActivity.h"
+#include "engine/PageDialog.h"
+#include "engine/PageScriptReceivers.h"
+#include "engine/PageSessionHost.h"
+#include "engine/PersonsLoad.h"
+#include "engine/PersonsLoadGate.h"
+#include "engine/StartWatchRunner.h"
+#include "engine/SessionWaiter.h"
+#include "engine/StoppedMove.h"
+#include "engine/TabLoadFailure.h"
+#include "engine/URLRequest.h"
+#include "engine/WebViewConfiguration.h"
+#include "engine/WebViewDelegate.h"
+#include "platform/GObjectRef.h"
+#include "platform/Observed.h"
+#include "platform/Scheduler.h"
+#include "platform/Task.h"
 #include "platform/Uuid.h"
+#include "store/PageNotes.h"
+#include "store/Tab.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
-class Tab;
+class TavroWebView;
 
-class PageSession : public std::enable_shared_from_this<PageSession> {
+class PageSession : public std::enable_shared_from_this<PageSession>, public WebViewDelegate,
+                    public FirstPaintReceiver, public InputReceiver, public IconReceiver {
 public:
-    explicit PageSession(std::shared_ptr<Tab>);
-    virtual ~PageSession();
+    // ---- Construction (PageSession.cpp) ----
+    struct Collaborators {
+        std::weak_ptr<PageSessionHost> host;
+        std::shared_ptr<InsecureHosts> insecureHosts;
+        // A network session of its own (Quick Search, tests); none in normal use.
+        GRef<WebKitNetworkSession> dataStore;
+        // None: a real-time waiter of its own.
+        std::shared_ptr<SessionWaiter> waiter;
+        // The continuous clock the session clock reads; tests drive it.
+        std::function<Duration()> continuousClock;
+        // Wall-clock time for the tab's dates.
+        DateSupplier now;
+        // Delays that are not the waiter's (the wait for the rule lists, a
+        // same-document visit, the full-screen fallback, request time-outs);
+        // tests drive them.
+        ScheduleFunction delaySchedule;
+        // Whether the content rule lists are still missing, and the wait for
+        // their preparation; the shared content blocker's unless replaced.
+        std::function<bool()> ruleListsMissing;
+        std::function<Task<void>()> ruleListsPrepared;
+        // Tests that stand in for the person (the other platform's test
+        // scheme handlers): the window rule counts requests as unscripted.
+        bool standsInForThePersonForTesting = false;
+    };
+    static std::shared_ptr<PageSession> make(std::shared_ptr<Tab>, Collaborators);
+    ~PageSession() override;
 
     const Uuid& id() const { return id_; }
+    bool isPrivate() const { return isPrivate_; }
     const std::shared_ptr<Tab>& tab() const { return tab_; }
+    std::shared_ptr<PageSessionHost> host() const { return host_.lock(); }
+    const std::shared_ptr<SessionWaiter>& waiter() const { return waiter_; }
+    // The session clock: continuous time since the session was made.
+    Duration clock() const;
 
-    // Stores the web view's interaction state into the tab (never for a
-    // private tab).
-    void saveInteractionState();
-    // Takes the web view down, storing its state first when `saving`.
+    // ---- What the page pane and the sidebar show ----
+    Observed<std::optional<Url>> url;
+    Observed<std::string> title;
+    Observed<bool> loadingAsRead { false };
+    Observed<double> progress { 0.0 };
+    Observed<bool> canGoBack { false };
+    Observed<bool> canGoForward { false };
+    Observed<bool> hasOnlySecureContent { false };
+    Observed<std::optional<TabLoadFailure>> failure;
+    Observed<std::optional<InsecureLoadWarning>> insecureWarning;
+    Observed<std::optional<Url>> committedPage;
+    Observed<FraudWarning> fraudWarning;
+    Observed<bool> isAwaitingFirstPaint { false };
+    struct Capturing {
+        bool camera = false;
+        bool microphone = false;
+        bool any() const { return camera || microphone; }
+        bool operator==(const Capturing&) const = default;
+    };
+    const Capturing& isCapturing() const { return isCapturing_; }
+    sigc::signal<void()> isCapturingChanged; // told on every write
+    Observed<bool> isPageFullScreen { false };
+    Observed<int> webViewGeneration { 0 };
+    Observed<PageNotes> pageNotes;
+    Observed<bool> showsANavigationInProgress { false };
+
+    // ---- The web view and its swap (PageSession+WebViews.cpp) ----
+    const std::shared_ptr<TavroWebView>& webView() const { return webView_; }
+    struct RevealHandOff {
+        std::optional<int> awaiting; // the generation the page pane has yet to show
+    };
+    struct WebViewSwap {
+        int carried = 0;
+        RevealHandOff revealHandOff;
+        std::weak_ptr<TavroWebView> retired;
+        std::shared_ptr<TavroWebView> retiredUntilRevealed; // set exactly while a swap is in progress
+        bool showedAPageBefore = false;
+        bool retiredWasMadeForAnOpener = false;
+        bool restoreIsPending = false;
+        std::optional<Url> retiredDeclaredIcon;
+        std::optional<BackForwardItem> retiredItemOnScreen;
+    };
+    const WebViewSwap& swap() const { return swap_; }
+    // The page pane calls this once it shows the revealed generation.
+    void noteGenerationShown(int generation);
+
+    std::shared_ptr<TavroWebView> ensureWebView(std::optional<DownloadAsker>);
+    std::shared_ptr<TavroWebView> makeWebView();
+    void attachWebView(const std::shared_ptr<TavroWebView>&);
     void unloadWebView(bool saving);
+    void carryIntoFreshWebView(bool keepingHistory);
+    void retireWebView(const std::shared_ptr<TavroWebView>&);
+    void returnToRetiredWebView();
+    void watchFreshWebView();
+    void revealFreshWebView();
+    void clearPageState();
+    void saveInteractionState();
+    void awaitFirstPaint();
+    void firstPaintArrived() override;
+
+    // ---- Loads of the person and the session's named loads (PageSession+Loads.cpp) ----
+    void load(const Url&, std::optional<DownloadAsker>);
+    void startPersonsLoad(const Url&, std::optional<DownloadAsker>);
+    void issueNamedLoad(const URLRequest&, std::optional<DownloadAsker>, bool isThePersonsOwn);
+    void applyContentBlocking(const std::optional<Url>&);
+    void applyContentBlockingForNavigation(const std::optional<Url>&, const NavigationRef&);
+    std::optional<MoveStanding> standingOfNamedLoad() const;
+    void refuseNamedLoad();
+    void clearVisitState();
+    void clearDownloadRefusal();
+    // Replaces the person's load with a fresh one for this kind of load.
+    void replacePersonsLoad(PersonsLoadGuard::Kind, std::optional<URLRequest>, std::optional<DownloadAsker>,
+        std::optional<Url> destination, std::optional<BackForwardItem>);
+    std::function<Task<void>()> contentRulesWaitForTesting;
+    std::function<void(const std::optional<std::string>& host)> contentBlockingForTesting;
+
+    // ---- Reload, stop, back and forward (PageSession+Reload.cpp) ----
+    void reload();
+    void stopLoading();
+    void goBack();
+    void goForward();
+    void issuePersonsLoadAgain(const PersonsLoadGuard::Kind&);
+    void checkForNothingToShow();
+
+    // ---- HTTPS first and the insecure-site warning (PageSession+HTTPS.cpp) ----
+    struct InsecureNavigationStep {
+        enum class Type { warn, tryHTTPS, allow, ignore };
+        Type type = Type::allow;
+        std::optional<Url> url; // warn: the address; tryHTTPS: the original
+        std::optional<Url> upgrade;
+        static InsecureNavigationStep warn(Url address) { return { Type::warn, std::move(address), std::nullopt }; }
+        static InsecureNavigationStep tryHTTPS(Url original, Url upgrade) { return { Type::tryHTTPS, std::move(original), std::move(upgrade) }; }
+        static InsecureNavigationStep allow() { return {}; }
+        static InsecureNavigationStep ignore() { return { Type::ignore, std::nullopt, std::nullopt }; }
+        bool operator==(const InsecureNavigationStep&) const = default;
+    };
+    InsecureNavigationStep insecureNavigationStep(const Url&, bool isGET) const;
+    void takeInsecureNavigationStep(const InsecureNavigationStep&, const std::optional<DownloadAsker>&, Standing,
+        std::optional<Standing> withoutInput, bool showsItsAddress, bool isThePersonsOwn);
+    void showInsecureWarning(const Url&, const std::optional<DownloadAsker>&);
+    bool httpsAttemptFailed(const LoadError&, const std::optional<Url>& fallback, const NavigationRef&);
+    void carryHTTPSAttempt(const NavigationRef& fresh, const NavigationRef& old);
+    void settleHTTPSAttempt(const std::optional<Url>&);
+    void forgetHTTPSAttempt(const Url&);
+    void continueInsecurely();
+    void clearInsecureWarning();
+    std::function<Url(const Url&)> httpsUpgradeForTesting;
+
+    // ---- The person's load (PageSession+PersonsLoad.cpp) ----
+    void notePersonsLoadIssued(const NavigationRef&);
+    void handPersonsLoadTo(const NavigationRef&);
+    void letPersonsLoadGo(bool samePage, bool sendsAForm);
+    void notePersonsLoadRedirected(const NavigationRef&, const std::optional<Url>&);
+    void notePersonsLoadDropped();
+    PersonsLoadGuard::Action personsLoadFailed(const NavigationRef&, const LoadError&);
+    void endBackForwardLoadIfArrived();
+    void endPersonsLoad(PersonsLoadEnd, FreshWebViewStep);
+    void carryOutGuardAction(const PersonsLoadGuard::Action&);
+    void carryPersonsLoadIntoFreshWebView(const PersonsLoadGuard::Kind&);
+    void showGuardFailure(const std::string& message);
+    void armStartWatch();
+    void holdPersonsLoad();
+    void releaseHeldPersonsLoad(int token);
+    bool isWatchingPersonsLoad() const { return personsLoad_.isWatching(); }
+
+    // ---- Moves the page makes (PageSession+Moves.cpp) ----
+    void noteAllowedMoveStarted(const NavigationRef&);
+    std::optional<MoveStanding> allowedMoveFor(const NavigationRef&) const;
+    void endMove(const std::optional<Url>&, const NavigationRef&, bool forget);
+    void spendInput();
+    void claimNamedAddress(bool isTheNamedLoad, const NavigationRef&);
+    void noteNamedAddressStarted(const NavigationRef&);
+    void dropNamedAddressOnFailure(const NavigationRef&);
+    bool isStoppedMove(const NavigationRef&, const std::optional<Url>&) const;
+    void noteBlocked(BlockedItem::Kind, const Url&);
+    void holdOrBlockMove(MoveVerdict, const URLRequest&, const std::optional<DownloadAsker>&);
+    void stayOnPage();
+    void goToHeldMove();
+    void resetPageNotes(Standing, bool isBackForward);
+
+    // ---- Loading again after a missing response (PageSession+MissingResponse.cpp) ----
+    void noteMissingResponse(bool isForMainFrame, const NavigationRef&);
+    std::optional<LoadAgain> takeLoadAgain(const NavigationRef&, const std::optional<Url>& failingAddress);
+    void loadAgain(const LoadAgain&);
+    int missingResponsesForTesting = 0;
+
+    // ---- Page hosts, downloads and full screen (PageSession+PageHost.cpp) ----
+    std::optional<std::string> pageHostFor(const std::optional<Url>&) const;
+    std::optional<std::string> inheritedPageHost() const;
+    DownloadRequest makeDownloadRequest(const std::optional<std::string>& filename, const std::optional<Url>&,
+        const std::optional<DownloadAsker>&, bool followsARealClick) const;
+    void afterLeavingFullScreen(Action);
+
+    // ---- Commit, finish and the shown address (PageSession+Shown.cpp) ----
+    void didCommit(const NavigationRef&);
+    bool noteCommittedPage(const std::optional<Url>&);
+    void noteFinishedLoad(const std::optional<std::string>& title);
+    void noteNavigationEnded(const std::optional<Url>&, const NavigationRef&);
+    void resetNavigationState();
+    void refreshLoadState();
+    void refreshLoadingAsRead();
+    std::optional<Url> webViewAddress() const;
+    void refreshShownAddress();
+
+    // ---- Web view observation and the end of the web content process (PageSession+Observation.cpp) ----
+    void observeWebView(TavroWebView&);
+    void noteAddressChange();
+    void noteCurrentItemPage();
+    void recheckShownAddress();
+    void webContentEnded();
+    void reloadAfterTermination();
+    void refreshCaptureState();
+    void noteFullScreen(bool);
+    void runAfterFullScreen();
+    void stopCapture();
+
+    // ---- Askers of the session's navigations (PageSession+Askers.cpp) ----
+    void recordNavigationAsker(const Url&, const std::optional<DownloadAsker>&, bool followsARealClick);
+    bool consumeRealClickThatOpenedIt(const Url&, bool isThePersonsClick, bool fromThePagesFrame);
+    bool isRealClickNavigationInFlight() const;
+    bool responseFollowsRealClick(const std::optional<Url>&) const;
+    std::optional<DownloadAsker> takeResponseAsker(const std::optional<Url>&);
+    void forgetAskerOnFailure(const std::optional<Url>&, const NavigationRef&);
+
+    // ---- The page's reports and its input (PageSession.cpp) ----
+    void inputReceived(bool isMainFrame, const std::optional<std::string>& frameHost) override;
+    void iconDeclared(const Url&) override;
+    const std::optional<Url>& declaredIcon() const { return declaredIcon_; }
+    void removeBlockedItem(const BlockedItem&);
+    void setOpenerPageHost(std::optional<std::string> host) { openerPageHost_ = std::move(host); }
+    // A tab a page opened remembers the address of the real click behind it.
+    void setRealClickThatOpenedIt(std::optional<Url> address) { realClickThatOpenedIt_ = std::move(address); }
+    // A tab a page opened keeps its opener's download refusal for its first load.
+    void inheritDownloadRefusal(PageSession& opener);
+
+    // ---- Pop-ups ----
+    bool isPopup() const { return isPopup_; }
+    bool wasOpenedAsWindow() const { return wasOpenedAsWindow_; }
+    std::shared_ptr<PageSession> popupOpener() const { return popupOpener_.lock(); }
+    // The pop-up moved into a tab of its own.
+    void becomeTab();
+    // The session of a window the opener's page asked for, with a transient
+    // tab of its own (never in the store), private like its opener, sharing
+    // the opener's host, clock, waiter and HTTPS allowances; no web view yet.
+    static std::shared_ptr<PageSession> makePopup(PageSession& opener, GRef<WebKitNetworkSession> dataStore = {});
+    // The same, with the web view for the engine's new window made from the
+    // configuration the engine handed over (its content manager replaced by
+    // one with the page relays).
+    static std::shared_ptr<PageSession> openedForPopup(PageSession& opener, const WebViewConfiguration&);
+
+    // ---- The web view's delegate (PageSession+Delegate.cpp) ----
+    void decidePolicyForNavigationAction(TavroWebView&, const NavigationAction&, PolicyDecision) override;
+    void decidePolicyForNavigationResponse(TavroWebView&, const NavigationResponse&, PolicyDecision) override;
+    void didStartProvisionalNavigation(TavroWebView&, const NavigationRef&) override;
+    void didReceiveServerRedirect(TavroWebView&, const NavigationRef&) override;
+    void didCommitNavigation(TavroWebView&, const NavigationRef&) override;
+    void didFinishNavigation(TavroWebView&, const NavigationRef&) override;
+    void didFailProvisionalNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
+    void didFailNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
+    void webContentProcessDidTerminate(TavroWebView&) override;
+    void didBecomeDownload(TavroWebView&, WebKitDownload*) override;
+    void showLoadFailure(const LoadError&);
+
+    // ---- Dialogs, file choice, capture and sign-in (PageSession+Dialogs.cpp) ----
+    void runJavaScriptAlert(TavroWebView&, const std::string& message, const FrameInfo&, std::function<void()> done) override;
+    void runJavaScriptConfirm(TavroWebView&, const std::string& message, const FrameInfo&,
+        std::function<void(bool)> answer) override;
+    void runJavaScriptTextInput(TavroWebView&, const std::string& prompt, const std::optional<std::string>& defaultText,
+        const FrameInfo&, std::function<void(std::optional<std::string>)> answer) override;
+    void runOpenPanel(TavroWebView&, const FileChoiceRequest&, const FrameInfo&,
+        std::function<void(std::optional<std::vector<Url>>)> answer) override;
+    void requestMediaCapturePermission(TavroWebView&, const std::string& originHost, const FrameInfo&, MediaCaptureType,
+        std::function<void(bool)> answer) override;
+    void didReceiveSignInRequest(TavroWebView&, const SignInRequest&,
+        std::function<void(std::optional<Credential>)> answer) override;
+    const DialogLimit& dialogLimit() const { return dialogLimit_; }
+
+    // Seams for tests.
+    int loadGeneration() const { return loadGeneration_; }
+    const PersonsLoad& personsLoad() const { return personsLoad_; }
+    const std::optional<NamedAddress>& namedAddress() const { return namedAddress_; }
+    const NavigationAskers& askers() const { return askers_; }
+    const PageActivity& activity() const { return activity_; }
+    const std::optional<Url>& restoreMark() const { return restoreMark_; }
+    const std::optional<Url>& openedWith() const { return openedWith_; }
+    int firstPaintMark() const { return firstPaintMark_; }
+    bool needsReloadAfterTermination() const { return needsReloadAfterTermination_; }
 
 private:
+    PageSession(std::shared_ptr<Tab>, Collaborators);
+
+    // PageSession+WebViews.cpp
+    void dropObservations();
+    void takeDown(const std::shared_ptr<TavroWebView>&);
+    // PageSession+Loads.cpp
+    void nameLoad(const Url&, const std::optional<DownloadAsker>&, bool isThePersonsOwn);
+    void handOverNamedLoad(const URLRequest&, bool isThePersonsOwn);
+    // PageSession+Reload.cpp
+    struct ReloadPlan {
+        enum class Type { inPlace, toItem, byAddress, nothing };
+        Type type = Type::nothing;
+        std::optional<Url> address; // inPlace: the page; byAddress: the address
+        std::optional<DownloadAsker> asker;
+        std::optional<BackForwardItem> item;
+        std::optional<Url> shown;
+        static ReloadPlan inPlace(std::optional<Url> page, std::optional<DownloadAsker> asker) { return { Type::inPlace, std::move(page), std::move(asker), std::nullopt, std::nullopt }; }
+        static ReloadPlan toItem(BackForwardItem item, Url shown) { return { Type::toItem, std::nullopt, std::nullopt, std::move(item), std::move(shown) }; }
+        static ReloadPlan byAddress(Url address, std::optional<DownloadAsker> asker) { return { Type::byAddress, std::move(address), std::move(asker), std::nullopt, std::nullopt }; }
+        static ReloadPlan nothing() { return {}; }
+    };
+    void settleSwapForCommand();
+    ReloadPlan makeReloadPlan(TavroWebView&, const std::optional<Url>& failed);
+    NavigationRef carryOutReloadPlan(const ReloadPlan&, TavroWebView&);
+    NavigationRef storeNamedNavigation(NavigationRef);
+    NavigationRef issueAddressLoad(const URLRequest&, const std::optional<DownloadAsker>&, bool askerIsThePerson);
+    std::optional<BackForwardItem> backForwardItemMatching(const Url& shown, TavroWebView&) const;
+    NavigationRef goBackOrForwardAgain(bool back, TavroWebView&);
+    void goBackOrForward(bool back);
+    // PageSession+Observation.cpp
+    void webViewTitleChanged();
+    void webViewProgressChanged();
+    void webViewLoadingChanged();
+    void webViewBackForwardChanged();
+    void webViewSecureContentChanged();
+    void webViewFullScreenChanged();
+    bool isLoadingForVisits() const;
+    // PageSession+PersonsLoad.cpp
+    StartWatchHooks startWatchHooks();
+    // PageSession+Policy.cpp
+    bool isThisPagesMainFrame(const NavigationAction&) const;
+    std::optional<Url> currentItemURL() const;
+    bool isPersonsLoadNavigation(const NavigationAction&, const NavigationFacts&) const;
+    PersonsLoadGate personsLoadGate(const NavigationFacts&) const;
+    void refusePageMoveDuringPersonsLoad(const NavigationFacts&, bool awaitRestore);
+    bool siteAllowsPopups() const;
+    std::optional<std::string> currentPageHost() const;
+    MoveJudgement judgeMove(const NavigationAction&, const NavigationFacts&, bool continuesInFlight, bool seededStanding,
+        bool isRestore, bool isPersonsLoad);
+    void answerByDecision(const NavigationDecision&, const NavigationFacts&, bool isMainFrame, bool wantsDownload, PolicyDecision);
+    // PageSession+Dialogs.cpp
+    void askPageDialog(PageDialog, std::function<void(PageDialogResult)> answer);
+    // PageSession+Response.cpp
+    void refuseDownloadResponse(const NavigationResponse&, PolicyDecision);
+    void setIsCapturing(Capturing);
+    void tellHost();
+    // Sets the tab's address and title through its own setters.
+    void setTabURL(const std::optional<Url>&);
+    void setTabTitle(const std::string&);
+
+    // Constant after construction.
     Uuid id_;
+    bool isPrivate_;
     std::shared_ptr<Tab> tab_;
+    std::weak_ptr<PageSessionHost> host_;
+    std::shared_ptr<InsecureHosts> insecureHosts_;
+    GRef<WebKitNetworkSession> dataStore_;
+    std::shared_ptr<SessionWaiter> waiter_;
+    std::function<Duration()> continuousClock_;
+    Duration madeAt_ {};
+    DateSupplier now_;
+    ScheduleFunction delaySchedule_;
+    std::function<bool()> ruleListsMissing_;
+    std::function<Task<void>()> ruleListsPrepared_;
+    bool standsInForThePersonForTesting_ = false;
+    bool nextDecisionContinuesInFlightForTesting_ = false;
+
+    Capturing isCapturing_;
+
+    // The web view and its swap.
+    std::shared_ptr<TavroWebView> webView_;
+    WebViewSwap swap_;
+    std::vector<sigc::connection> observations_;
+    bool webViewWasMadeForAnOpener_ = false;
+    bool hasCommittedInThisWebView_ = false;
+    std::optional<BackForwardItem> itemOnScreen_;
+    std::optional<Url> declaredIcon_;
+    bool needsReloadAfterTermination_ = false;
+    std::optional<Url> reloadsWith_;
+    std::optional<Url> openedWith_;
+    std::vector<Action> afterFullScreen_;
+    int fullScreenExitMark_ = 0;
+    int firstPaintMark_ = 0;
+    CancellationSource spaVisitTask_;
+
+    // The named load and the shown address.
+    std::optional<NamedAddress> namedAddress_;
+    std::optional<MoveStanding> namedLoadStanding_;
+    std::optional<Url> refusedNamedLoad_;
+    std::optional<Duration> nameGivenAt_;
+    bool nameIsThePersonsOwn_ = false;
+    int loadGeneration_ = 0;
+    bool showsOnlyThePageOnScreen_ = false;
+    std::optional<std::string> lastPageHost_;
+    std::optional<Url> restoreMark_;
+    std::optional<Url> blockingAppliedForNavigation_;
+    // Outer none: not applied since the web view was made; inner none: applied for no host.
+    std::optional<std::optional<std::string>> blockingAppliedHost_;
+
+    // Who asked, and the person's input.
+    NavigationAskers askers_;
+    std::optional<Url> realClickThatOpenedIt_;
+    std::optional<Url> realClickNavigation_;
+    std::optional<DownloadAsker> warnedAsker_;
+    PageActivity activity_;
+    int inputsReceived_ = 0;
+    bool personsActionAwaitsACommit_ = false;
+    std::optional<Duration> personsStandingSeededAt_;
+    PersonsLoad personsLoad_;
+    int startBoundsArmed_ = 0;
+    struct MenuDownloadMark {
+        MenuDownload kind;
+        Duration armedAt;
+    };
+    std::optional<MenuDownloadMark> menuDownloadMark_;
+
+    // Moves the page makes.
+    std::optional<MoveStanding> allowedMove_;
+    NavigationRef inFlightNavigation_;
+    std::optional<StoppedMove> stoppedByAWindow_;
+    std::optional<HeldRequest> heldRequest_;
+
+    // HTTPS first.
+    struct HTTPSAttempt {
+        InsecureLoadWarning original;
+        Url upgrade;
+        std::optional<DownloadAsker> asker;
+        NavigationRef navigation;
+        bool showsItsAddress = false;
+    };
+    std::optional<HTTPSAttempt> pendingHTTPSAttempt_;
+    int httpsAttemptsSincePersonActed_ = 0;
+
+    // Missing responses.
+    std::optional<MissingResponse> missingResponse_;
+
+    // Dialogs, downloads and the check for a web view with nothing to show.
+    DialogLimit dialogLimit_;
+    int dialogVisit_ = 0;
+    bool dialogsStartAgainAtCommit_ = false;
+    bool hasRefusedDownloadsThisVisit_ = false;
+    bool refusalOutlastsNextLoad_ = false;
+    int refusalEpoch_ = 0;
+    std::weak_ptr<PageSession> refusalOpener_;
+    std::optional<int> refusalOpenerEpoch_;
+    bool hasToldNothingToShow_ = false;
+
+    // Opener and pop-up.
+    std::weak_ptr<PageSession> popupOpener_;
+    bool isPopup_ = false;
+    bool wasOpenedAsWindow_ = false;
+    std::optional<std::string> openerPageHost_;
 };
 
 } // namespace tavro

@@ -210,6 +210,11 @@ int64_t SqliteDatabase::lastInsertRowID() const
     return sqlite3_last_insert_rowid(db_);
 }
 
+int64_t SqliteDatabase::changes() const
+{
+    return sqlite3_changes64(db_);
+}
+
 void SqliteDatabase::setBusyTimeout(int milliseconds)
 {
     sqlite3_busy_timeout(db_, milliseconds);

@@ -90,6 +90,8 @@ public:
     SqliteStatement prepare(const char* sql, SqliteError* error = nullptr);
     SqliteError lastError() const;
     int64_t lastInsertRowID() const;
+    // Rows changed by the last statement.
+    int64_t changes() const;
     void setBusyTimeout(int milliseconds);
 
     class Transaction {

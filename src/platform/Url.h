@@ -54,8 +54,12 @@ public:
     bool operator==(const Url& other) const { return text_ == other.text_; }
     bool operator<(const Url& other) const { return text_ < other.text_; }
 
-private:
+    // An empty placeholder (no scheme, no text) for values that are assigned
+    // before use; `parse` never gives one.
     Url() = default;
+    bool isEmpty() const { return text_.empty(); }
+
+private:
     std::string text_;
     Components parts_;
 };

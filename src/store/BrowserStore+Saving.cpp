@@ -41,6 +41,13 @@ bool BrowserStore::hibernate()
 {
     setIsHibernating(true);
     owedDownloadQuestions_.clear();
+    std::vector<Uuid> withPopups;
+    for (auto& [tabID, popup] : popups_)
+        withPopups.push_back(tabID);
+    for (auto& tabID : withPopups)
+        detachPopup(tabID); // while hibernating this unloads the pop-up at once
+    for (auto leaving : std::exchange(leavingPopups_, {}))
+        leaving->unloadWebView(false);
     for (auto& [tabID, session] : sessions_)
         session->unloadWebView(true);
     liveOrder_.clear();

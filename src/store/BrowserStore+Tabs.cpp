@@ -178,6 +178,7 @@ void BrowserStore::removeEntry(const std::shared_ptr<SidebarEntry>& entry, bool 
 
 void BrowserStore::endSession(const Uuid& tabID)
 {
+    detachPopup(tabID);
     owedDownloadQuestions_.erase(tabID);
     if (auto it = sessions_.find(tabID); it != sessions_.end()) {
         auto session = it->second;

@@ -4,6 +4,8 @@
 
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
+#include "site/SitePermissionStore.h"
+#include "store/BookmarkAddress.h"
 #include "store/SpaceTheme.h"
 #include "store/TypedText.h"
 
@@ -42,6 +44,7 @@ BrowserStore::BrowserStore(std::shared_ptr<ModelContainer> container, std::share
         scratchSuiteName_ = "TavroScratch." + Uuid::random().string();
         sitePermissionDefaults_ = UserDefaults::suite(*scratchSuiteName_);
     }
+    sitePermissions_ = std::make_unique<SitePermissionStore>(SitePermissionStore { sitePermissionDefaults_ });
 }
 
 BrowserStore::~BrowserStore()
@@ -204,8 +207,10 @@ bool BrowserStore::stripStoredCredentials()
 void BrowserStore::refreshBookmarkedAddresses(const std::vector<std::shared_ptr<Bookmark>>& bookmarks)
 {
     std::set<Url> addresses;
-    for (auto& bookmark : bookmarks)
-        addresses.insert(bookmark->url());
+    for (auto& bookmark : bookmarks) {
+        if (auto address = bookmarkAddress(bookmark->url()))
+            addresses.insert(*address);
+    }
     setBookmarkedAddresses(std::move(addresses));
 }
 

@@ -16,11 +16,13 @@ void ModelObject::didChange()
 struct ModelContext::Statements {
     SqliteStatement selectSpaces, selectFolders, selectEntries, selectTabs, selectArchivedTabs, selectBookmarks;
     SqliteStatement selectVisits;
+    SqliteStatement selectVisit, selectBookmark;
     SqliteStatement selectInteractionState;
     SqliteStatement upsertSpace, upsertFolder, upsertEntry, upsertTab, upsertVisit, upsertBookmark;
     SqliteStatement deleteSpace, deleteFolder, deleteEntry, deleteTab, deleteVisit, deleteBookmark;
     SqliteStatement upsertInteractionState, deleteInteractionState;
     SqliteStatement maxVisitID, maxBookmarkID;
+    SqliteStatement deleteVisitsBefore;
 };
 
 namespace {
@@ -87,6 +89,8 @@ bool ModelContext::prepareStatements(SqliteError* error)
         { &s.selectArchivedTabs, "SELECT id, url, title, favicon_url, created_at, last_accessed_at, is_archived, is_private FROM tab WHERE is_archived <> 0 ORDER BY rowid" },
         { &s.selectBookmarks, "SELECT id, url, title, created_at FROM bookmark ORDER BY id" },
         { &s.selectVisits, "SELECT id, url, title, visited_at FROM history_entry WHERE visited_at >= ?1 AND visited_at < ?2 ORDER BY visited_at DESC, id DESC LIMIT ?3" },
+        { &s.selectVisit, "SELECT id, url, title, visited_at FROM history_entry WHERE id = ?1" },
+        { &s.selectBookmark, "SELECT id, url, title, created_at FROM bookmark WHERE id = ?1" },
         { &s.selectInteractionState, "SELECT data FROM tab_interaction_state WHERE tab_id = ?1" },
         { &s.upsertSpace, "INSERT OR REPLACE INTO space (id, name, color_name, symbol, sort_order, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)" },
         { &s.upsertFolder, "INSERT OR REPLACE INTO sidebar_folder (id, space_id, name, sort_order, is_expanded) VALUES (?1, ?2, ?3, ?4, ?5)" },
@@ -103,6 +107,7 @@ bool ModelContext::prepareStatements(SqliteError* error)
         { &s.deleteTab, "DELETE FROM tab WHERE id = ?1" },
         { &s.deleteVisit, "DELETE FROM history_entry WHERE id = ?1" },
         { &s.deleteBookmark, "DELETE FROM bookmark WHERE id = ?1" },
+        { &s.deleteVisitsBefore, "DELETE FROM history_entry WHERE visited_at < ?1" },
         { &s.upsertInteractionState, "INSERT OR REPLACE INTO tab_interaction_state (tab_id, data) VALUES (?1, ?2)" },
         { &s.deleteInteractionState, "DELETE FROM tab_interaction_state WHERE tab_id = ?1" },
         // Ids are never reused, also across launches: continue after the
@@ -363,6 +368,93 @@ FetchResult<HistoryEntry> ModelContext::fetchVisits(const VisitQuery& query)
     if (query.limit && result.items.size() > *query.limit)
         result.items.resize(*query.limit);
     return result;
+}
+
+// An object of this run (inserted, not yet saved) is found in the identity
+// map; a stored one is read by its row id.
+template <typename T, typename Make>
+static FetchResult<T> fetchByPersistentID(std::unordered_map<int64_t, std::weak_ptr<T>>& map, int64_t id,
+    SqliteStatement& q, Make&& mapRow)
+{
+    if (auto it = map.find(id); it != map.end()) {
+        if (auto existing = it->second.lock()) {
+            auto persistence = existing->persistence();
+            if (persistence == ModelObject::Persistence::inserted || persistence == ModelObject::Persistence::stored)
+                return { { existing }, std::nullopt };
+        }
+    }
+    FetchResult<T> result;
+    q.bind(1, id);
+    if (q.step()) {
+        if (auto object = mapRow(q))
+            result.items.push_back(object);
+    }
+    auto failure = q.error();
+    q.reset();
+    if (failure)
+        return { {}, failure->message };
+    return result;
+}
+
+FetchResult<HistoryEntry> ModelContext::fetchVisit(int64_t persistentID)
+{
+    std::string error;
+    if (fetchFails(ModelKind::historyEntry, &error))
+        return { {}, error };
+    return fetchByPersistentID(visits_, persistentID, statements_->selectVisit, [&](SqliteStatement& q) -> std::shared_ptr<HistoryEntry> {
+        auto url = Url::parse(q.text(1));
+        if (!url)
+            return nullptr;
+        return mapped(visits_, q.int64(0), [&] {
+            return std::make_shared<HistoryEntry>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
+        });
+    });
+}
+
+FetchResult<Bookmark> ModelContext::fetchBookmark(int64_t persistentID)
+{
+    std::string error;
+    if (fetchFails(ModelKind::bookmark, &error))
+        return { {}, error };
+    return fetchByPersistentID(bookmarks_, persistentID, statements_->selectBookmark, [&](SqliteStatement& q) -> std::shared_ptr<Bookmark> {
+        auto url = Url::parse(q.text(1));
+        if (!url)
+            return nullptr;
+        return mapped(bookmarks_, q.int64(0), [&] {
+            return std::make_shared<Bookmark>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
+        });
+    });
+}
+
+bool ModelContext::holds(const ModelObject& object) const
+{
+    auto persistence = object.persistence();
+    return object.context_.lock().get() == this
+        && (persistence == ModelObject::Persistence::inserted || persistence == ModelObject::Persistence::stored);
+}
+
+std::optional<int64_t> ModelContext::deleteVisitsBefore(Date cutoff, std::string* errorDescription)
+{
+    if (!save(errorDescription))
+        return std::nullopt;
+    auto& statement = statements_->deleteVisitsBefore;
+    statement.bind(1, storedSeconds(cutoff));
+    if (savesFail_ || !statement.run()) {
+        if (errorDescription)
+            *errorDescription = savesFail_ ? "The database refused the write." : statement.error()->message;
+        return std::nullopt;
+    }
+    int64_t deleted = db_->changes();
+    if (deleted > 0)
+        ++saveCount_;
+    for (auto& [id, weak] : visits_) {
+        auto visit = weak.lock();
+        if (visit && visit->persistence() == ModelObject::Persistence::stored && visit->visitedAt() < cutoff) {
+            visit->persistence_ = ModelObject::Persistence::deleted;
+            visit->context_.reset();
+        }
+    }
+    return deleted;
 }
 
 std::optional<Bytes> ModelContext::loadInteractionState(const Uuid& tabID)

@@ -53,6 +53,14 @@ public:
     // Visits, newest first.
     FetchResult<HistoryEntry> fetchVisits(const VisitQuery&);
 
+    // One visit or bookmark by its persistent id: empty when there is none or
+    // it was deleted.
+    FetchResult<HistoryEntry> fetchVisit(int64_t persistentID);
+    FetchResult<Bookmark> fetchBookmark(int64_t persistentID);
+
+    // Whether the object belongs to this context and is not deleted.
+    bool holds(const ModelObject&) const;
+
     void insert(const std::shared_ptr<ModelObject>&);
     void remove(const std::shared_ptr<ModelObject>&);
     bool hasChanges() const { return !pending_.empty(); }
@@ -60,6 +68,12 @@ public:
     // Writes every changed row in one transaction. On failure nothing is
     // written, the changes stay pending and the next save tries again.
     bool save(std::string* errorDescription = nullptr);
+
+    // Deletes every stored visit older than the date in one statement; visits
+    // held in memory that it removed are marked deleted. Unsaved changes are
+    // written first so the statement sees the visits as they are now.
+    // Gives the number of visits deleted, or none when the write failed.
+    std::optional<int64_t> deleteVisitsBefore(Date, std::string* errorDescription = nullptr);
 
     // Reads a tab's saved interaction state from its own table.
     std::optional<Bytes> loadInteractionState(const Uuid& tabID);

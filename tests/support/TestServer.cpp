@@ -26,14 +26,57 @@ TestServer::TestServer(ScheduleFunction schedule)
     : schedule_(std::move(schedule))
     , server_(GRef<SoupServer>::adopt(soup_server_new("server-header", "TavroTestServer", nullptr)))
 {
+    listen(nullptr);
+}
+
+TestServer::TestServer(GTlsCertificate* certificate, ScheduleFunction schedule)
+    : schedule_(std::move(schedule))
+    , server_(GRef<SoupServer>::adopt(soup_server_new("server-header", "TavroTestServer",
+          "tls-certificate", certificate, nullptr)))
+    , scheme_("https")
+{
+    listen(certificate);
+}
+
+GRef<GTlsCertificate> TestServer::selfSignedCertificate()
+{
+    // Made with openssl for CN and IP 127.0.0.1, valid until 2126. It exists
+    // only so that tests can see a certificate being refused.
+    static constexpr const char* pem = R"PEM(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUGPOT8H5830bKIWbww52vmME+nxMwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjA2MDQ0M1oYDzIxMjYxMTIy
+MDYwNDQzWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAATu9hJmw1clcuFf89Q94BaG3L/N8pslTfW1xeOwx30bb/CUDmxXF6/j
+LsC/WLrGvnUCQlVvedZL+moCqTTuqHX9o2QwYjAdBgNVHQ4EFgQULAUSXsEB9WCu
+suN+C7thMnsS3r8wHwYDVR0jBBgwFoAULAUSXsEB9WCusuN+C7thMnsS3r8wDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IAezSmHpEIZkUsYSEMKZ85CaVd5aBxHCfGJezfNB9PtcAiEAimpRF+FHAW40zPP3
+Ga+AwU0s0qzkOEEaZi8PtbyEAhI=
+-----END CERTIFICATE-----
+-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgQyLJiV0niiAnHniL
+zd1AULwV0FPhX8TvLjSs4yXLMvKhRANCAATu9hJmw1clcuFf89Q94BaG3L/N8psl
+TfW1xeOwx30bb/CUDmxXF6/jLsC/WLrGvnUCQlVvedZL+moCqTTuqHX9
+-----END PRIVATE KEY-----
+)PEM";
+    GError* error = nullptr;
+    GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem, -1, &error);
+    if (!certificate) {
+        g_warning("Test certificate could not be read: %s", error->message);
+        g_error_free(error);
+    }
+    return GRef<GTlsCertificate>::adopt(certificate);
+}
+
+void TestServer::listen(GTlsCertificate* certificate)
+{
     soup_server_add_handler(server_.get(), nullptr, onRequest, this, nullptr);
 
     // The server serves on the thread-default context of this call: the
-    // test's main context. HTTPS goes here when a test needs it: give the
-    // server a certificate made by the test ("tls-certificate"), listen with
-    // SOUP_SERVER_LISTEN_HTTPS and set `scheme_` to "https".
+    // test's main context.
+    auto options = SoupServerListenOptions(SOUP_SERVER_LISTEN_IPV4_ONLY | (certificate ? SOUP_SERVER_LISTEN_HTTPS : 0));
     GError* error = nullptr;
-    if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    if (!soup_server_listen_local(server_.get(), 0, options, &error)) {
         g_warning("Test server could not listen: %s", error->message);
         g_error_free(error);
         return;

@@ -48,6 +48,12 @@ public:
     // `schedule` times delayed answers: a test that passes a manual
     // scheduler's function releases them by hand.
     explicit TestServer(ScheduleFunction schedule = scheduleOnMainLoop);
+    // Serves HTTPS with the given certificate (and its key).
+    explicit TestServer(GTlsCertificate* certificate, ScheduleFunction schedule = scheduleOnMainLoop);
+
+    // A self-signed certificate for 127.0.0.1, made once for the tests: no
+    // system trusts it, so a client that checks certificates refuses it.
+    static GRef<GTlsCertificate> selfSignedCertificate();
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
@@ -66,6 +72,7 @@ public:
     std::vector<Request> requestsTo(std::string_view path) const;
 
 private:
+    void listen(GTlsCertificate*);
     static void onRequest(SoupServer*, SoupServerMessage*, const char* path, GHashTable* query, gpointer self);
     void handle(SoupServerMessage*);
     static void send(SoupServerMessage*, const Response&);

@@ -1,0 +1,216 @@
+// Making the model, the text and its change rule, the completion, the
+// highlight and the keys. The rows themselves are built in
+// CommandBarModel+Results.cpp.
+#include "commandbar/CommandBarModel.h"
+
+#include "commandbar/TextUnits.h"
+#include "store/Bookmark.h"
+#include "store/BookmarkAddress.h"
+#include "store/BrowserStore.h"
+#include "store/HistoryEntry.h"
+#include "store/SidebarEntry.h"
+#include "store/Tab.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr std::size_t historyLimit = 2000;
+
+} // namespace
+
+const std::optional<Url>& CommandBarModel::LazyPage::of(const Url& url) const
+{
+    if (!page_)
+        page_ = bookmarkAddress(url);
+    return *page_;
+}
+
+CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBarMode mode, Uuid currentSpaceID,
+    std::optional<Uuid> currentEntryID, std::string initialText, SearchEngine searchEngine)
+    : mode(mode)
+    , text(std::move(initialText))
+    , highlightedIndex(0)
+    , isEdited(false)
+    , store_(std::move(store))
+    , currentSpaceID_(currentSpaceID)
+    , currentEntryID_(currentEntryID)
+    , searchEngine_(searchEngine)
+{
+    auto visits = store_->latestVisits(historyLimit);
+    history_.reserve(visits.size());
+    for (auto& visit : visits) {
+        if (!visit->url().isHTTPOrHTTPS())
+            continue;
+        const Url& url = visit->url();
+        history_.push_back({ url, visit->title(), url.string(), foldedText(visit->title()), foldedText(url.string()), {} });
+    }
+
+    auto saved = store_->bookmarks("");
+    bookmarks_.reserve(saved.size());
+    for (auto& bookmark : saved) {
+        const Url& url = bookmark->url();
+        if (!url.isHTTPOrHTTPS())
+            continue;
+        std::string host = url.host().value_or(std::string());
+        bookmarks_.push_back({ url, bookmark->title(), host, foldedText(bookmark->title()), foldedText(host), {} });
+    }
+
+    std::vector<std::shared_ptr<Tab>> tabs;
+    tabs.reserve(store_->allEntries().size());
+    for (auto& entry : store_->allEntries())
+        tabs.push_back(store_->tab(*entry));
+    completions_ = InlineCompletionIndex(visits, saved, tabs, store_->now());
+
+    refresh();
+}
+
+CompletingFieldText CommandBarModel::fieldText() const
+{
+    if (highlightedIndex.get() == 0 && completion.get())
+        return completion.get()->fieldText();
+    return { text.get(), std::nullopt };
+}
+
+std::optional<CommandBarResult> CommandBarModel::highlightedResult() const
+{
+    int index = highlightedIndex.get();
+    if (index < 0 || std::size_t(index) >= results.get().size())
+        return std::nullopt;
+    return results.get()[std::size_t(index)];
+}
+
+void CommandBarModel::setText(const std::string& newText)
+{
+    if (newText == text.get())
+        return;
+    text.set(newText);
+    isEdited.set(true);
+    refresh();
+}
+
+void CommandBarModel::refresh()
+{
+    // The completion is settled before it is announced: the rows decide
+    // whether it stays, and observers should hear of it once.
+    std::optional<InlineCompletion> next;
+    switch (nextCompletion_.kind) {
+    case NextCompletion::Case::keep:
+        next = nextCompletion_.kept;
+        break;
+    case NextCompletion::Case::none:
+        break;
+    case NextCompletion::Case::lookUp:
+        next = completions_.completion(text.get());
+        break;
+    }
+    std::optional<InlineCompletion> previous = std::exchange(completion.value_, std::move(next));
+    std::vector<CommandBarResult> rows = buildResults();
+    // A completion shows only while its own top-hit row leads the list.
+    if (rows.empty() || rows.front().id != "top-hit")
+        completion.value_.reset();
+    if (completion.value_ != previous)
+        completion.changed.emit();
+    results.set(std::move(rows));
+    highlightedIndex.set(0);
+}
+
+void CommandBarModel::edit(std::string newText, bool mayComplete)
+{
+    nextCompletion_ = { mayComplete ? NextCompletion::Case::lookUp : NextCompletion::Case::none, std::nullopt };
+    if (newText == text.get())
+        refresh();
+    else
+        setText(std::move(newText));
+    nextCompletion_ = {};
+}
+
+void CommandBarModel::takeCompletion(const InlineCompletion& shown)
+{
+    std::string full = shown.typed + shown.suffix;
+    InlineCompletion taken = shown;
+    taken.typed = full;
+    taken.suffix.clear();
+    // The refresh keeps the completion whole, so its top-hit row stays first
+    // and a Return still opens the completion's own address.
+    nextCompletion_ = { NextCompletion::Case::keep, std::move(taken) };
+    setText(std::move(full));
+    nextCompletion_ = {};
+}
+
+void CommandBarModel::acceptCompletion()
+{
+    if (highlightedIndex.get() != 0 || !completion.get() || completion.get()->suffix.empty())
+        return;
+    InlineCompletion shown = *completion.get();
+    takeCompletion(shown);
+}
+
+void CommandBarModel::fillFromHighlight()
+{
+    auto row = highlightedResult();
+    if (!row)
+        return;
+    if (row->id == "top-hit" && completion.get()) {
+        InlineCompletion shown = *completion.get();
+        takeCompletion(shown);
+        return;
+    }
+    using Case = CommandBarResult::Kind::Case;
+    switch (row->kind.kind()) {
+    case Case::search:
+        setText(row->title);
+        break;
+    case Case::switchToTab: {
+        auto entry = store_->entry(*row->kind.entryID());
+        if (!entry)
+            return; // the tab was closed while the bar was open
+        auto tab = store_->tab(*entry);
+        setText(tab->url() ? tab->url()->string() : row->title);
+        break;
+    }
+    case Case::go:
+    case Case::bookmark:
+    case Case::history:
+        setText(row->kind.url()->string());
+        break;
+    }
+}
+
+void CommandBarModel::highlight(int index)
+{
+    int last = int(results.get().size()) - 1;
+    highlightedIndex.set(last < 0 ? 0 : std::clamp(index, 0, last));
+}
+
+std::optional<CommandBarModel::Outcome> CommandBarModel::handleKey(CommandBarFieldKey key)
+{
+    switch (key) {
+    case CommandBarFieldKey::up:
+    case CommandBarFieldKey::backtab:
+        highlight(highlightedIndex.get() - 1);
+        return std::nullopt;
+    case CommandBarFieldKey::down:
+        highlight(highlightedIndex.get() + 1);
+        return std::nullopt;
+    case CommandBarFieldKey::tab:
+        fillFromHighlight();
+        return std::nullopt;
+    case CommandBarFieldKey::return_:
+        if (auto row = highlightedResult())
+            return Outcome::commit(std::move(*row));
+        if (isEdited.get())
+            return std::nullopt;
+        return Outcome::cancel();
+    case CommandBarFieldKey::escape:
+        if (highlightedIndex.get() == 0 && completion.get() && !completion.get()->suffix.empty()) {
+            nextCompletion_ = {};
+            refresh();
+            return std::nullopt;
+        }
+        return Outcome::cancel();
+    }
+    return std::nullopt;
+}
+
+} // namespace tavro

@@ -1,0 +1,15 @@
+#include "commandbar/InlineCompletion.h"
+
+#include "commandbar/TextUnits.h"
+
+namespace tavro {
+
+CompletingFieldText InlineCompletion::fieldText() const
+{
+    CompletingFieldText shown { typed + suffix, std::nullopt };
+    if (!suffix.empty())
+        shown.selection = CompletingFieldText::Selection { utf16Length(typed), utf16Length(suffix) };
+    return shown;
+}
+
+} // namespace tavro

@@ -1,0 +1,189 @@
+// HTTPS first: a main-frame navigation to a plain-HTTP address is tried over
+// HTTPS, and only when that cannot work is a warning shown in place of the
+// page. The person may open the site anyway for the rest of the run.
+#include "engine/PageSession.h"
+
+#include "engine/ComparableAddress.h"
+#include "engine/HTTPSUpgrade.h"
+#include "engine/LoadFailureMessages.h"
+#include "engine/TavroWebView.h"
+
+namespace tavro {
+
+namespace {
+constexpr auto httpsAttemptTimeout = std::chrono::seconds(10);
+constexpr int httpsAttemptsPerAction = 3;
+
+// The lower-cased host of a plain-HTTP address that may be warned about.
+std::optional<std::string> warnableHost(const Url& address)
+{
+    if (address.scheme() != "http")
+        return std::nullopt;
+    auto host = comparableHost(address);
+    if (!host || host->empty() || isLocalHost(*host))
+        return std::nullopt;
+    return host;
+}
+}
+
+PageSession::InsecureNavigationStep PageSession::insecureNavigationStep(const Url& address, bool isGET) const
+{
+    if (insecureWarning.get())
+        return InsecureNavigationStep::ignore();
+    auto host = plainHTTPHost(address);
+    if (!host || insecureHosts_->isAllowed(*host))
+        return InsecureNavigationStep::allow();
+    if (pendingHTTPSAttempt_ && pendingHTTPSAttempt_->original.host == *host)
+        return InsecureNavigationStep::warn(address);
+    if (isGET && httpsAttemptsSincePersonActed_ < httpsAttemptsPerAction) {
+        if (auto upgrade = httpsUpgrade(address))
+            return InsecureNavigationStep::tryHTTPS(address, httpsUpgradeForTesting ? httpsUpgradeForTesting(address) : *upgrade);
+    }
+    return InsecureNavigationStep::warn(address);
+}
+
+void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step, const std::optional<DownloadAsker>& asker,
+    Standing standing, std::optional<Standing> withoutInput, bool showsItsAddress, bool isThePersonsOwn)
+{
+    switch (step.type) {
+    case InsecureNavigationStep::Type::allow:
+    case InsecureNavigationStep::Type::ignore:
+        return;
+    case InsecureNavigationStep::Type::warn:
+        showInsecureWarning(*step.url, asker);
+        return;
+    case InsecureNavigationStep::Type::tryHTTPS:
+        break;
+    }
+    const Url& original = *step.url;
+    const Url& upgrade = *step.upgrade;
+    auto host = warnableHost(original);
+    if (!host)
+        return;
+    ++httpsAttemptsSincePersonActed_;
+    if (showsItsAddress) {
+        url.set(upgrade);
+        setTabURL(upgrade);
+    }
+    tellHost();
+    URLRequest request { upgrade, "GET", false, httpsAttemptTimeout };
+    askers_.noteIssued(request.url, asker);
+    nameGivenAt_ = clock();
+    nameIsThePersonsOwn_ = isThePersonsOwn;
+    if (showsItsAddress)
+        namedAddress_ = NamedAddress { request.url, nullptr, false, false };
+    else
+        namedAddress_.reset();
+    if (standing == Standing::persons && withoutInput == Standing::persons)
+        namedLoadStanding_.reset();
+    else
+        namedLoadStanding_ = MoveStanding { request.url, standing, false, withoutInput, true, false, nullptr, std::nullopt, false };
+    showsOnlyThePageOnScreen_ = false;
+    NavigationRef navigation;
+    if (webView_) {
+        if (namedAddress_)
+            namedAddress_->isIssued = true;
+        navigation = webView_->loadRequest(request);
+        if (namedAddress_) {
+            if (navigation)
+                namedAddress_->navigation = navigation;
+            else
+                namedAddress_.reset();
+        }
+        refreshShownAddress();
+        loadingAsRead.set(webView_->isLoading());
+    }
+    pendingHTTPSAttempt_ = HTTPSAttempt { InsecureLoadWarning { original, *host }, upgrade, asker, navigation, showsItsAddress };
+}
+
+void PageSession::showInsecureWarning(const Url& address, const std::optional<DownloadAsker>& asker)
+{
+    auto host = warnableHost(address);
+    if (!host)
+        return;
+    if (auto attempt = std::exchange(pendingHTTPSAttempt_, std::nullopt); attempt && attempt->showsItsAddress) {
+        url.set(address);
+        setTabURL(address);
+        tellHost();
+    }
+    insecureWarning.set(InsecureLoadWarning { address, *host });
+    warnedAsker_ = asker;
+    activity_.inFlight.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    ++firstPaintMark_;
+    isAwaitingFirstPaint.set(false);
+    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+}
+
+bool PageSession::httpsAttemptFailed(const LoadError& error, const std::optional<Url>& fallback, const NavigationRef& navigation)
+{
+    if (!pendingHTTPSAttempt_)
+        return false;
+    auto failing = error.failingURL ? error.failingURL : fallback;
+    bool belongs = (navigation && pendingHTTPSAttempt_->navigation == navigation)
+        || pendingHTTPSAttempt_->original.isHTTPSAddressOfItsHost(failing);
+    if (!belongs)
+        return false;
+    if (isIgnorableLoadError(error) || !failureMeansNoHTTPS(error)) {
+        pendingHTTPSAttempt_.reset();
+        return false;
+    }
+    if (webView_)
+        webView_->stopLoading();
+    auto attempt = *pendingHTTPSAttempt_;
+    showInsecureWarning(attempt.original.url, attempt.asker);
+    return true;
+}
+
+void PageSession::carryHTTPSAttempt(const NavigationRef& fresh, const NavigationRef& old)
+{
+    if (old && pendingHTTPSAttempt_ && pendingHTTPSAttempt_->navigation == old)
+        pendingHTTPSAttempt_->navigation = fresh;
+}
+
+void PageSession::settleHTTPSAttempt(const std::optional<Url>& address)
+{
+    if (!pendingHTTPSAttempt_ || !address || address->scheme() != "https")
+        return;
+    if (comparableHost(*address) == pendingHTTPSAttempt_->original.host)
+        pendingHTTPSAttempt_.reset();
+}
+
+void PageSession::forgetHTTPSAttempt(const Url& address)
+{
+    if (pendingHTTPSAttempt_ && comparableAddress(pendingHTTPSAttempt_->upgrade) == comparableAddress(address))
+        pendingHTTPSAttempt_.reset();
+}
+
+void PageSession::continueInsecurely()
+{
+    auto warning = insecureWarning.get();
+    if (!warning)
+        return;
+    insecureHosts_->allow(warning->host);
+    startPersonsLoad(warning->url, warnedAsker_);
+}
+
+void PageSession::clearInsecureWarning()
+{
+    pendingHTTPSAttempt_.reset();
+    if (!insecureWarning.get())
+        return;
+    insecureWarning.set(std::nullopt);
+    warnedAsker_.reset();
+    activity_.inFlight.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    std::optional<Url> current;
+    if (webView_) {
+        if (auto item = webView_->currentItem())
+            current = item->url();
+    }
+    url.set(current);
+    setTabURL(current);
+    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+    tellHost();
+}
+
+} // namespace tavro

@@ -1,0 +1,232 @@
+// The person's loads and the session's named loads. Every load the session
+// hands to its web view is named (address, time, whether it is the person's
+// own) so that the navigation rules can tell the session's own loads from
+// moves the page makes. Before a named load reaches the web view the content
+// rule lists are applied for its host; right after launch, while they are not
+// ready, a load waits for them at most 0.4 seconds.
+#include "engine/PageSession.h"
+
+#include "engine/ComparableAddress.h"
+#include "engine/TavroWebView.h"
+#include "site/ContentBlocker.h"
+
+namespace tavro {
+
+namespace {
+constexpr auto ruleListWaitLimit = std::chrono::milliseconds(400);
+constexpr auto personsLoadTimeout = std::chrono::seconds(60);
+
+// Waits for the content blocker's preparation, or the limit, whichever ends
+// first. The preparation is shared by every session and is never cancelled by
+// a load; only our wait on it is.
+Task<void> waitForRuleLists(std::function<Task<void>()> prepared, Duration limit, ScheduleFunction schedule)
+{
+    CancellationSource racers;
+    // Built before the co_await: g++ 12 destroys a capturing lambda made
+    // inside a co_await expression twice when the task is cancelled.
+    std::function<void(Promise<bool>)> start = [&racers, prepared, limit, schedule](Promise<bool> done) {
+        spawn([done, prepared]() -> Task<void> {
+            co_await prepared();
+            done.resolve(true);
+        }, racers);
+        spawn([done, limit, schedule]() -> Task<void> {
+            co_await sleepFor(limit, schedule);
+            done.resolve(false);
+        }, racers);
+    };
+    auto finished = withCallback<bool>(std::move(start));
+    co_await std::move(finished);
+    racers.cancel();
+}
+
+} // namespace
+
+void PageSession::load(const Url& address, std::optional<DownloadAsker> asker)
+{
+    if (!webView_ && tab_->interactionState())
+        ensureWebView(std::nullopt); // the new load lands on top of the restored history
+    startPersonsLoad(address, asker);
+}
+
+void PageSession::replacePersonsLoad(PersonsLoadGuard::Kind kind, std::optional<URLRequest> request,
+    std::optional<DownloadAsker> asker, std::optional<Url> destination, std::optional<BackForwardItem> item)
+{
+    // A load the browser issued again on its own is still in flight: stop it
+    // before the person's new one goes out.
+    if (personsLoad_.isWatching() && personsLoad_.issuedByTavro
+        && (personsLoad_.stage == PersonsLoadStage::issued || personsLoad_.stage == PersonsLoadStage::letGo
+            || personsLoad_.stage == PersonsLoadStage::started)
+        && webView_)
+        webView_->stopLoading();
+    auto fresh = PersonsLoad::begin(kind, request, personsLoad_.mark, inputsReceived_);
+    fresh.asker = asker;
+    fresh.destination = std::move(destination);
+    fresh.item = std::move(item);
+    personsLoad_ = std::move(fresh);
+}
+
+void PageSession::startPersonsLoad(const Url& address, std::optional<DownloadAsker> asker)
+{
+    failure.set(std::nullopt);
+    insecureWarning.set(std::nullopt);
+    resetNavigationState();
+    clearVisitState();
+    hasToldNothingToShow_ = false;
+    if (!webView_ || !webView_->url())
+        awaitFirstPaint();
+    url.set(address);
+    setTabURL(address);
+    openedWith_ = address;
+    if (!webView_) {
+        tab_->setInteractionState(std::nullopt);
+        makeWebView();
+    }
+    needsReloadAfterTermination_ = false;
+    URLRequest request { address, "GET", false, personsLoadTimeout };
+    reloadsWith_ = address;
+    replacePersonsLoad(PersonsLoadGuard::Kind::address(address), request, asker, address, std::nullopt);
+    issueNamedLoad(request, asker, true);
+}
+
+void PageSession::issueNamedLoad(const URLRequest& request, std::optional<DownloadAsker> asker, bool isThePersonsOwn)
+{
+    if (!webView_)
+        return;
+    int generation = ++loadGeneration_;
+    nameLoad(request.url, asker, isThePersonsOwn);
+
+    bool waits = bool(contentRulesWaitForTesting) || ruleListsMissing_();
+    if (!waits) {
+        applyContentBlocking(request.url);
+        handOverNamedLoad(request, isThePersonsOwn);
+        loadingAsRead.set(webView_->isLoading());
+        return;
+    }
+
+    loadingAsRead.set(true);
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    auto testWait = contentRulesWaitForTesting;
+    auto schedule = delaySchedule_;
+    auto prepared = ruleListsPrepared_;
+    spawn([weakSelf, generation, request, asker, isThePersonsOwn, testWait, schedule, prepared]() -> Task<void> {
+        if (testWait)
+            co_await testWait();
+        else
+            co_await waitForRuleLists(prepared, ruleListWaitLimit, schedule);
+        auto self = weakSelf.lock();
+        if (!self || self->loadGeneration_ != generation || !self->webView_)
+            co_return;
+        self->applyContentBlocking(request.url);
+        self->nameLoad(request.url, asker, isThePersonsOwn);
+        self->handOverNamedLoad(request, isThePersonsOwn);
+    });
+}
+
+void PageSession::nameLoad(const Url& address, const std::optional<DownloadAsker>& asker, bool isThePersonsOwn)
+{
+    askers_.noteIssued(address, asker);
+    nameGivenAt_ = clock();
+    nameIsThePersonsOwn_ = isThePersonsOwn;
+    namedAddress_ = NamedAddress { address, nullptr, false, false };
+}
+
+void PageSession::handOverNamedLoad(const URLRequest& request, bool isThePersonsOwn)
+{
+    showsOnlyThePageOnScreen_ = false;
+    if (namedAddress_)
+        namedAddress_->isIssued = true;
+    auto navigation = webView_->loadRequest(request);
+    if (namedAddress_) {
+        if (navigation)
+            namedAddress_->navigation = navigation;
+        else
+            namedAddress_.reset();
+    }
+    refreshShownAddress();
+    if (isThePersonsOwn)
+        notePersonsLoadIssued(navigation);
+}
+
+void PageSession::applyContentBlocking(const std::optional<Url>& address)
+{
+    std::optional<std::string> host;
+    if (address && address->host())
+        host = *address->host();
+    blockingAppliedHost_ = host;
+    if (contentBlockingForTesting) {
+        contentBlockingForTesting(host);
+        return;
+    }
+    if (webView_)
+        ContentBlocker::shared().apply(webView_->userContentManager(), host);
+}
+
+void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& address, const NavigationRef& navigation)
+{
+    endMove(address, navigation, true);
+    if (!blockingAppliedForNavigation_)
+        return;
+    if (address && comparableAddress(*address) != comparableAddress(*blockingAppliedForNavigation_))
+        return;
+    blockingAppliedForNavigation_.reset();
+    std::optional<Url> onScreen;
+    if (webView_) {
+        if (auto item = webView_->currentItem())
+            onScreen = item->url();
+    }
+    applyContentBlocking(onScreen);
+}
+
+std::optional<MoveStanding> PageSession::standingOfNamedLoad() const
+{
+    if (!namedLoadStanding_ || !askers_.issued)
+        return std::nullopt;
+    if (comparableAddress(askers_.issued->url) != comparableAddress(namedLoadStanding_->url))
+        return std::nullopt;
+    return namedLoadStanding_;
+}
+
+void PageSession::refuseNamedLoad()
+{
+    auto standing = standingOfNamedLoad();
+    if (!standing)
+        return;
+    namedLoadStanding_.reset();
+    refusedNamedLoad_ = standing->url;
+    askers_.issued.reset();
+    if (webView_)
+        webView_->stopLoading();
+    if (pendingHTTPSAttempt_ && pendingHTTPSAttempt_->upgrade == standing->url)
+        pendingHTTPSAttempt_.reset();
+    noteNavigationEnded(standing->url, nullptr);
+}
+
+void PageSession::clearVisitState()
+{
+    personsActionAwaitsACommit_ = true;
+    pageNotes.assign(PageNotes());
+    heldRequest_.reset();
+    dialogsStartAgainAtCommit_ = true;
+    if (refusalOutlastsNextLoad_) {
+        refusalOutlastsNextLoad_ = false;
+        return;
+    }
+    hasRefusedDownloadsThisVisit_ = false;
+    ++refusalEpoch_;
+    refusalOpener_.reset();
+    refusalOpenerEpoch_.reset();
+}
+
+void PageSession::clearDownloadRefusal()
+{
+    hasRefusedDownloadsThisVisit_ = false;
+    refusalOutlastsNextLoad_ = false;
+    auto opener = refusalOpener_.lock();
+    if (opener && refusalOpenerEpoch_ && opener->refusalEpoch_ == *refusalOpenerEpoch_
+        && opener->hasRefusedDownloadsThisVisit_)
+        opener->clearDownloadRefusal();
+    refusalOpener_.reset();
+    refusalOpenerEpoch_.reset();
+}
+
+} // namespace tavro

@@ -1,0 +1,264 @@
+// Following the web view: its address, title, progress, loading flag, back
+// and forward state, secure content, capture and full screen become the
+// session's own observed values. An address a page changes in place is
+// recorded as a visit a second after it settles. When the web content process
+// ends the session loads the page again.
+#include "engine/PageSession.h"
+
+#include "engine/TavroWebView.h"
+
+namespace tavro {
+
+namespace {
+constexpr double progressStep = 0.03;
+constexpr auto sameDocumentVisitDelay = std::chrono::seconds(1);
+constexpr auto terminationReloadTimeout = std::chrono::seconds(60);
+}
+
+void PageSession::observeWebView(TavroWebView& view)
+{
+    dropObservations();
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    auto on = [&](sigc::signal<void()>& signal, void (PageSession::*handler)()) {
+        observations_.push_back(signal.connect([weakSelf, handler] {
+            if (auto self = weakSelf.lock())
+                (self.get()->*handler)();
+        }));
+    };
+    on(view.urlChanged, &PageSession::noteAddressChange);
+    on(view.titleChanged, &PageSession::webViewTitleChanged);
+    on(view.estimatedProgressChanged, &PageSession::webViewProgressChanged);
+    on(view.isLoadingChanged, &PageSession::webViewLoadingChanged);
+    on(view.backForwardChanged, &PageSession::webViewBackForwardChanged);
+    on(view.hasOnlySecureContentChanged, &PageSession::webViewSecureContentChanged);
+    on(view.cameraCaptureStateChanged, &PageSession::refreshCaptureState);
+    on(view.microphoneCaptureStateChanged, &PageSession::refreshCaptureState);
+    on(view.fullScreenChanged, &PageSession::webViewFullScreenChanged);
+    canGoBack.set(view.canGoBack());
+    canGoForward.set(view.canGoForward());
+}
+
+void PageSession::webViewTitleChanged()
+{
+    if (!webView_)
+        return;
+    auto text = webView_->title();
+    if (text.empty())
+        return;
+    if (title.set(text) || tab_->title() != text) {
+        setTabTitle(text);
+        tellHost();
+    }
+}
+
+void PageSession::webViewProgressChanged()
+{
+    if (showsOnlyThePageOnScreen_ || !webView_)
+        return;
+    double p = webView_->estimatedProgress();
+    if (std::abs(p - progress.get()) >= progressStep || p >= 1.0 || p <= 0.0)
+        progress.set(p);
+}
+
+void PageSession::webViewLoadingChanged()
+{
+    if (!webView_)
+        return;
+    if (showsOnlyThePageOnScreen_)
+        loadingAsRead.set(false);
+    else
+        loadingAsRead.set(webView_->isLoading() || personsLoad_.isWatching());
+    if (webView_->isLoading())
+        return;
+    noteCurrentItemPage();
+    if (personsLoad_.stage == PersonsLoadStage::letGo)
+        notePersonsLoadDropped();
+}
+
+void PageSession::webViewBackForwardChanged()
+{
+    if (!webView_)
+        return;
+    canGoBack.set(webView_->canGoBack());
+    canGoForward.set(webView_->canGoForward());
+    recheckShownAddress();
+}
+
+void PageSession::webViewSecureContentChanged()
+{
+    if (showsOnlyThePageOnScreen_ || !webView_)
+        return;
+    hasOnlySecureContent.set(webView_->hasOnlySecureContent());
+}
+
+void PageSession::webViewFullScreenChanged()
+{
+    if (webView_)
+        noteFullScreen(webView_->isFullScreen());
+}
+
+bool PageSession::isLoadingForVisits() const
+{
+    if (showsOnlyThePageOnScreen_)
+        return loadingAsRead.get();
+    return webView_ && webView_->isLoading();
+}
+
+void PageSession::noteAddressChange()
+{
+    if (!webViewAddress())
+        return;
+    refreshShownAddress();
+    if (!isLoadingForVisits())
+        noteCurrentItemPage();
+    tellHost();
+    if (isLoadingForVisits() || isPrivate_)
+        return;
+
+    // A burst of in-place address changes records one visit, a second after
+    // the last of them.
+    spaVisitTask_.cancel();
+    spaVisitTask_ = CancellationSource();
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    auto schedule = delaySchedule_;
+    spawn([weakSelf, schedule]() -> Task<void> {
+        co_await sleepFor(sameDocumentVisitDelay, schedule);
+        auto self = weakSelf.lock();
+        if (!self || !self->webView_)
+            co_return;
+        auto item = self->webView_->currentItem();
+        if (!item || !item->url())
+            co_return;
+        auto pageTitle = self->webView_->title();
+        if (auto owner = self->host_.lock())
+            owner->recordVisit(*self, *item->url(), pageTitle.empty() ? self->title.get() : pageTitle);
+    }, spaVisitTask_);
+}
+
+void PageSession::noteCurrentItemPage()
+{
+    if (!webView_)
+        return;
+    auto item = webView_->currentItem();
+    if (!item)
+        return;
+    if (noteCommittedPage(item->url())) {
+        askers_.noteFinished(std::nullopt);
+        endBackForwardLoadIfArrived();
+    }
+}
+
+void PageSession::recheckShownAddress()
+{
+    auto shown = webViewAddress();
+    if (shown && shown != url.get())
+        noteAddressChange();
+}
+
+void PageSession::webContentProcessDidTerminate(TavroWebView& view)
+{
+    if (&view == webView_.get())
+        webContentEnded();
+}
+
+void PageSession::webContentEnded()
+{
+    endPersonsLoad(PersonsLoadEnd::failed, FreshWebViewStep::reveal);
+    pendingHTTPSAttempt_.reset();
+    namedAddress_.reset();
+    askers_.issued.reset();
+    if (askers_.record)
+        askers_.record->isInFlight = false;
+    activity_.inFlight.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    if (isCapturing_.any())
+        setIsCapturing({});
+    needsReloadAfterTermination_ = true;
+    if (!webView_ || !webView_->widget() || !gtk_widget_get_root(webView_->widget()))
+        return;
+    // The engine ignores a reload asked for while it reports the end of the
+    // process; it takes one on the next turn, with a new process.
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    std::weak_ptr<TavroWebView> ended = webView_;
+    scheduleOnMainLoop(Duration::zero(), [weakSelf, ended] {
+        auto self = weakSelf.lock();
+        if (self && self->webView_ && self->webView_ == ended.lock())
+            self->reloadAfterTermination();
+    });
+}
+
+void PageSession::reloadAfterTermination()
+{
+    if (!needsReloadAfterTermination_ || !webView_)
+        return;
+    needsReloadAfterTermination_ = false;
+    auto asker = askers_.unfinished ? askers_.unfinished->asker : std::nullopt;
+    if (!webView_->url()) {
+        auto address = tab_->url();
+        if (!address)
+            return;
+        URLRequest request { *address, "GET", false, terminationReloadTimeout };
+        nameLoad(request.url, asker, false);
+        namedLoadStanding_.reset();
+        showsOnlyThePageOnScreen_ = false;
+        namedAddress_->isIssued = true;
+        auto navigation = webView_->loadRequest(request);
+        if (navigation)
+            namedAddress_->navigation = navigation;
+        else
+            namedAddress_.reset();
+        refreshShownAddress();
+        loadingAsRead.set(webView_->isLoading());
+        return;
+    }
+    auto item = webView_->currentItem();
+    std::optional<Url> page = item && item->url() ? item->url() : webView_->url();
+    askers_.noteRestored(page, asker);
+    nameGivenAt_ = clock();
+    nameIsThePersonsOwn_ = false;
+    namedAddress_ = NamedAddress { page, nullptr, true, false };
+    auto navigation = webView_->reload();
+    if (navigation)
+        namedAddress_->navigation = navigation;
+    else
+        namedAddress_.reset();
+    refreshShownAddress();
+}
+
+void PageSession::refreshCaptureState()
+{
+    if (!webView_)
+        return;
+    Capturing now { webView_->cameraCaptureState() != MediaCaptureState::none,
+        webView_->microphoneCaptureState() != MediaCaptureState::none };
+    if (now != isCapturing_)
+        setIsCapturing(now);
+}
+
+void PageSession::noteFullScreen(bool isFullScreen)
+{
+    isPageFullScreen.set(isFullScreen);
+    if (!isFullScreen)
+        runAfterFullScreen();
+}
+
+void PageSession::runAfterFullScreen()
+{
+    ++fullScreenExitMark_;
+    auto actions = std::exchange(afterFullScreen_, {});
+    for (auto& action : actions)
+        action();
+}
+
+void PageSession::stopCapture()
+{
+    if (webView_) {
+        webView_->setCameraCaptureState(MediaCaptureState::none);
+        webView_->setMicrophoneCaptureState(MediaCaptureState::none);
+    }
+    if (isCapturing_.any())
+        setIsCapturing({});
+}
+
+} // namespace tavro

@@ -1,0 +1,214 @@
+// Commit, finish and the shown address: how the session brings its shown
+// values (address, title, committed page, loading, progress) in line at the
+// moments that matter for a main-frame navigation, and which address it shows
+// while its own load is in progress.
+#include "engine/PageSession.h"
+
+#include "engine/EffectiveHost.h"
+#include "engine/TavroWebView.h"
+
+namespace tavro {
+
+std::optional<Url> PageSession::webViewAddress() const
+{
+    if (!webView_)
+        return std::nullopt;
+    if (fraudWarning.get().isUp && webView_->url())
+        return webView_->url();
+    std::optional<Url> itemAddress;
+    if (auto item = webView_->currentItem())
+        itemAddress = item->url();
+    if (showsOnlyThePageOnScreen_ || !namedAddress_)
+        return itemAddress;
+    if (namedAddress_->hasStarted) {
+        if (auto address = webView_->url())
+            return address;
+        return namedAddress_->url ? namedAddress_->url : itemAddress;
+    }
+    return namedAddress_->url ? namedAddress_->url : itemAddress;
+}
+
+void PageSession::refreshShownAddress()
+{
+    showsANavigationInProgress.set(!showsOnlyThePageOnScreen_ && namedAddress_.has_value());
+    auto shown = webViewAddress();
+    if (!shown)
+        return;
+    bool changed = url.set(shown);
+    if (tab_->url() != shown) {
+        setTabURL(shown);
+        changed = true;
+    }
+    if (changed)
+        tellHost();
+}
+
+void PageSession::didCommit(const NavigationRef& navigation)
+{
+    if (dialogsStartAgainAtCommit_) {
+        dialogsStartAgainAtCommit_ = false;
+        dialogLimit_ = DialogLimit();
+        ++dialogVisit_;
+    }
+    std::optional<Url> page;
+    std::optional<BackForwardItem> current;
+    if (webView_) {
+        current = webView_->currentItem();
+        page = current ? current->url() : webView_->url();
+    }
+    hasCommittedInThisWebView_ = true;
+    swap_.restoreIsPending = false;
+    itemOnScreen_ = current;
+    if (current)
+        reloadsWith_.reset();
+    noteCommittedPage(page);
+
+    std::optional<std::string> pageHost;
+    if (page && page->host())
+        pageHost = *page->host();
+    if (!blockingAppliedHost_ || *blockingAppliedHost_ != pageHost)
+        applyContentBlocking(page);
+
+    openerPageHost_.reset();
+    declaredIcon_.reset();
+    if (!title.get().empty() || !tab_->title().empty()) {
+        title.set("");
+        setTabTitle("");
+        tellHost();
+    }
+    pendingHTTPSAttempt_.reset();
+    blockingAppliedForNavigation_.reset();
+    missingResponse_.reset();
+    if (namedAddress_ && namedAddress_->isIssued)
+        namedAddress_.reset();
+    refreshLoadState();
+    restoreMark_.reset();
+    activity_.lastInput.reset();
+
+    auto move = allowedMoveFor(navigation);
+    Standing newStanding = move ? move->standing : Standing::pages;
+    if (move && move->isThePersonsOwn) {
+        activity_.inputSpent = false;
+        activity_.spentAt.reset();
+    }
+    realClickNavigation_.reset();
+
+    bool pageHasNoHost = !page || !page->host() || percentDecoded(*page->host()).empty();
+    if (pageHasNoHost && lastPageHost_ && !(move && move->isThePersonsOwn)) {
+        // A page without a host (a blank page a script wrote) after a real
+        // page keeps that page's timing, so it cannot pass as a fresh one.
+        if (activity_.pageStanding != Standing::persons)
+            newStanding = Standing::pages;
+    } else {
+        if (personsActionAwaitsACommit_ || !activity_.committedAt || !move || move->standing == Standing::pages)
+            activity_.committedAt = clock();
+        personsActionAwaitsACommit_ = false;
+        activity_.finishedAt.reset();
+    }
+    if (auto host = effectiveHost(page))
+        lastPageHost_ = host;
+    activity_.pageStanding = newStanding;
+    resetPageNotes(newStanding, move ? move->isBackForward : false);
+    activity_.inFlight.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    if (askers_.issued && askers_.issued->asker
+        && (askers_.issued->asker->kind == DownloadAsker::Kind::person || askers_.issued->asker->kind == DownloadAsker::Kind::page))
+        askers_.issued.reset();
+    if (askers_.record)
+        askers_.record->isInFlight = false;
+    askers_.unfinished.reset();
+    httpsAttemptsSincePersonActed_ = 0;
+    clearInsecureWarning();
+}
+
+bool PageSession::noteCommittedPage(const std::optional<Url>& page)
+{
+    if (!committedPage.set(page))
+        return false;
+    tellHost();
+    return true;
+}
+
+void PageSession::noteFinishedLoad(const std::optional<std::string>& webViewTitle)
+{
+    revealFreshWebView();
+    if (!activity_.finishedAt)
+        activity_.finishedAt = clock();
+    std::optional<Url> page;
+    if (webView_) {
+        auto current = webView_->currentItem();
+        page = current ? current->url() : webView_->url();
+    }
+    noteCommittedPage(page);
+    if (title.get().empty() && webViewTitle && !webViewTitle->empty()) {
+        title.set(*webViewTitle);
+        setTabTitle(*webViewTitle);
+        tellHost();
+    }
+}
+
+void PageSession::noteNavigationEnded(const std::optional<Url>& address, const NavigationRef& navigation)
+{
+    if (address) {
+        namedAddress_.reset();
+        forgetAskerOnFailure(address, navigation);
+        applyContentBlockingForNavigation(address, navigation);
+    }
+    if (activity_.inFlight || (allowedMove_ && allowedMove_->hasStarted) || insecureWarning.get()) {
+        refreshLoadingAsRead();
+        return;
+    }
+    showsOnlyThePageOnScreen_ = true;
+    showsANavigationInProgress.set(false);
+    std::optional<Url> itemAddress;
+    if (webView_) {
+        if (auto item = webView_->currentItem())
+            itemAddress = item->url();
+    }
+    bool changed = url.set(itemAddress);
+    if (itemAddress && tab_->url() != itemAddress) {
+        setTabURL(itemAddress);
+        changed = true;
+    }
+    loadingAsRead.set(false);
+    progress.set(itemAddress ? 1.0 : 0.0);
+    if (changed)
+        tellHost();
+}
+
+void PageSession::resetNavigationState()
+{
+    pendingHTTPSAttempt_.reset();
+    missingResponse_.reset();
+    namedLoadStanding_.reset();
+    refusedNamedLoad_.reset();
+    stoppedByAWindow_.reset();
+    namedAddress_.reset();
+    showsOnlyThePageOnScreen_ = false;
+    activity_.inFlight.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    httpsAttemptsSincePersonActed_ = 0;
+    ++loadGeneration_;
+    askers_.issued.reset();
+}
+
+void PageSession::refreshLoadState()
+{
+    showsOnlyThePageOnScreen_ = false;
+    if (!webView_)
+        return;
+    loadingAsRead.set(webView_->isLoading());
+    progress.set(webView_->estimatedProgress());
+    hasOnlySecureContent.set(webView_->hasOnlySecureContent());
+    refreshShownAddress();
+    tellHost();
+}
+
+void PageSession::refreshLoadingAsRead()
+{
+    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+}
+
+} // namespace tavro

@@ -1,0 +1,360 @@
+// Making, swapping and retiring web views. A session holds at most one
+// current web view; when the person's load must be carried into a fresh one,
+// the old one stays on screen, silenced, until the fresh page has painted or
+// committed, so that the person never looks at an empty pane.
+#include "engine/PageSession.h"
+
+#include "engine/RetiredWebView.h"
+#include "engine/TavroWebView.h"
+#include "engine/EffectiveHost.h"
+#include "engine/WebViewConfiguration.h"
+
+#include <gtk/gtk.h>
+
+namespace tavro {
+
+namespace {
+
+// Takes a web view's widget out of whatever the page pane put it in; the
+// session owns the web view, containers only borrow it.
+void removeFromContainer(GtkWidget* widget)
+{
+    GtkWidget* parent = widget ? gtk_widget_get_parent(widget) : nullptr;
+    if (!parent)
+        return;
+    if (GTK_IS_BOX(parent))
+        gtk_box_remove(GTK_BOX(parent), widget);
+    else if (GTK_IS_OVERLAY(parent) && gtk_overlay_get_child(GTK_OVERLAY(parent)) == widget)
+        gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
+    else if (GTK_IS_OVERLAY(parent))
+        gtk_overlay_remove_overlay(GTK_OVERLAY(parent), widget);
+    else if (GTK_IS_STACK(parent))
+        gtk_stack_remove(GTK_STACK(parent), widget);
+    else
+        gtk_widget_unparent(widget);
+}
+
+constexpr auto firstPaintLimit = std::chrono::seconds(8);
+constexpr auto restoreLoadTimeout = std::chrono::seconds(60);
+}
+
+std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadAsker> asker)
+{
+    if (webView_) {
+        reloadAfterTermination();
+        return webView_;
+    }
+    auto view = makeWebView();
+    personsActionAwaitsACommit_ = true;
+    auto address = tab_->url();
+    if (address)
+        awaitFirstPaint();
+    openedWith_ = address;
+    auto restoreAsker = askers_.unfinished ? askers_.unfinished->asker : asker;
+
+    const auto& saved = tab_->interactionState();
+    if (saved) {
+        askers_.noteRestored(address, restoreAsker);
+        nameGivenAt_ = clock();
+        nameIsThePersonsOwn_ = false;
+        bool restored = view->restoreInteractionState(*saved);
+        auto current = restored ? view->currentItem() : std::nullopt;
+        restoreMark_ = current ? current->url() : std::nullopt;
+        namedAddress_ = NamedAddress { restoreMark_ ? restoreMark_ : address, nullptr, true, false };
+        if (current && current->url()) {
+            // The engine restores the history and loads nothing: going to the
+            // restored current item is the restore load.
+            applyContentBlocking(current->url());
+            showsOnlyThePageOnScreen_ = false;
+            auto navigation = view->goToBackForwardItem(*current);
+            if (namedAddress_) {
+                if (navigation)
+                    namedAddress_->navigation = navigation;
+                else
+                    namedAddress_.reset();
+            }
+            refreshShownAddress();
+        } else if (address) {
+            issueNamedLoad(URLRequest { *address, "GET", false, restoreLoadTimeout }, restoreAsker, false);
+        }
+    } else if (address) {
+        bool isThePersonsOwn = asker && asker->kind == DownloadAsker::Kind::person;
+        issueNamedLoad(URLRequest { *address, "GET", false, restoreLoadTimeout }, restoreAsker, isThePersonsOwn);
+    }
+    return view;
+}
+
+std::shared_ptr<TavroWebView> PageSession::makeWebView()
+{
+    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true), delaySchedule_);
+    attachWebView(view);
+    webViewWasMadeForAnOpener_ = false;
+    return view;
+}
+
+void PageSession::attachWebView(const std::shared_ptr<TavroWebView>& view)
+{
+    view->setDelegate(this);
+    observeWebView(*view);
+    webView_ = view;
+    auto self = shared_from_this();
+    view->setReceivers(std::weak_ptr<FirstPaintReceiver>(self), std::weak_ptr<InputReceiver>(self),
+        std::weak_ptr<IconReceiver>(self));
+}
+
+void PageSession::dropObservations()
+{
+    for (auto& connection : observations_)
+        connection.disconnect();
+    observations_.clear();
+}
+
+void PageSession::takeDown(const std::shared_ptr<TavroWebView>& view)
+{
+    view->setDelegate(nullptr);
+    view->clearReceivers();
+    view->stopLoading();
+    removeFromContainer(view->widget());
+}
+
+void PageSession::unloadWebView(bool saving)
+{
+    if (!webView_)
+        return;
+    swap_.retiredUntilRevealed.reset();
+    endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::leave);
+    PersonsLoad fresh;
+    fresh.mark = personsLoad_.mark + 1;
+    personsLoad_ = std::move(fresh);
+    if (isCapturing_.any())
+        stopCapture();
+    if (saving)
+        saveInteractionState();
+    dropObservations();
+    auto view = std::exchange(webView_, nullptr);
+    takeDown(view);
+
+    pageNotes.set(PageNotes());
+    heldRequest_.reset();
+    dialogLimit_ = DialogLimit();
+    ++dialogVisit_;
+    dialogsStartAgainAtCommit_ = false;
+    clearPageState();
+    loadingAsRead.set(false);
+    ++firstPaintMark_;
+    isAwaitingFirstPaint.set(false);
+}
+
+void PageSession::clearPageState()
+{
+    ++loadGeneration_;
+    blockingAppliedForNavigation_.reset();
+    blockingAppliedHost_.reset();
+    committedPage.set(std::nullopt);
+    declaredIcon_.reset();
+    activity_ = PageActivity();
+    personsStandingSeededAt_.reset();
+    ++refusalEpoch_;
+    hasToldNothingToShow_ = false;
+    allowedMove_.reset();
+    inFlightNavigation_.reset();
+    stoppedByAWindow_.reset();
+    namedLoadStanding_.reset();
+    refusedNamedLoad_.reset();
+    nameGivenAt_.reset();
+    realClickNavigation_.reset();
+    realClickThatOpenedIt_.reset();
+    lastPageHost_.reset();
+    restoreMark_.reset();
+    namedAddress_.reset();
+    showsOnlyThePageOnScreen_ = false;
+    nameIsThePersonsOwn_ = false;
+    showsANavigationInProgress.set(false);
+    needsReloadAfterTermination_ = false;
+    insecureWarning.set(std::nullopt);
+    warnedAsker_.reset();
+    pendingHTTPSAttempt_.reset();
+    missingResponse_.reset();
+    askers_.issued.reset();
+    if (askers_.record)
+        askers_.record->isInFlight = false;
+    if (isCapturing_.any())
+        setIsCapturing({});
+    swap_.showedAPageBefore = false;
+    swap_.restoreIsPending = false;
+    hasCommittedInThisWebView_ = false;
+    itemOnScreen_.reset();
+    fraudWarning.set(FraudWarning());
+}
+
+void PageSession::saveInteractionState()
+{
+    if (!webView_ || isPrivate_)
+        return;
+    if (auto state = webView_->interactionState())
+        tab_->setInteractionState(std::move(state));
+}
+
+void PageSession::carryIntoFreshWebView(bool keepingHistory)
+{
+    if (!webView_)
+        return;
+    std::optional<Bytes> history;
+    if (keepingHistory)
+        history = webView_->interactionState();
+    bool showedAPageBefore = webView_->currentItem() ? true : swap_.showedAPageBefore;
+    if (isCapturing_.any())
+        stopCapture();
+    retireWebView(webView_);
+    clearPageState();
+    auto fresh = makeWebView();
+    fresh->setIsBeneath(true);
+    swap_.showedAPageBefore = showedAPageBefore;
+    if (history) {
+        fresh->restoreInteractionState(*history);
+        swap_.restoreIsPending = fresh->currentItem().has_value();
+    }
+    ++swap_.carried;
+    awaitFirstPaint();
+    tellHost();
+}
+
+void PageSession::retireWebView(const std::shared_ptr<TavroWebView>& old)
+{
+    dropObservations();
+    old->setDelegate(&RetiredWebView::shared());
+    old->stopLoading();
+    old->pauseAllMedia();
+    old->setMediaSuspended(true);
+    old->closeAllMediaPresentations();
+    old->clearReceivers();
+    if (swap_.retiredUntilRevealed) {
+        // Only the web view that was on screen before the first swap is kept
+        // for a return; an intermediate one goes at once.
+        removeFromContainer(old->widget());
+    } else {
+        swap_.retiredWasMadeForAnOpener = webViewWasMadeForAnOpener_;
+        swap_.retiredDeclaredIcon = declaredIcon_;
+        swap_.retiredItemOnScreen = itemOnScreen_;
+        swap_.retiredUntilRevealed = old;
+    }
+    swap_.retired = swap_.retiredUntilRevealed;
+    if (webView_ == old)
+        webView_.reset();
+}
+
+void PageSession::watchFreshWebView()
+{
+    if (!swap_.retiredUntilRevealed || !webView_)
+        return;
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    std::weak_ptr<TavroWebView> watched = webView_;
+    int mark = personsLoad_.mark;
+    // Runs after the current work, on a later turn of the main loop.
+    scheduleOnMainLoop(Duration::zero(), [weakSelf, watched, mark] {
+        auto self = weakSelf.lock();
+        if (!self || !self->webView_ || self->webView_ != watched.lock() || !self->swap_.retiredUntilRevealed
+            || self->personsLoad_.mark != mark)
+            return;
+        if (self->personsLoad_.isWatching())
+            return;
+        if (self->hasCommittedInThisWebView_) {
+            self->revealFreshWebView();
+            return;
+        }
+        self->returnToRetiredWebView();
+        self->noteNavigationEnded(std::nullopt, nullptr);
+    });
+}
+
+void PageSession::revealFreshWebView()
+{
+    if (!swap_.retiredUntilRevealed)
+        return;
+    auto old = std::exchange(swap_.retiredUntilRevealed, nullptr);
+    swap_.retiredDeclaredIcon.reset();
+    swap_.retiredItemOnScreen.reset();
+    if (webView_)
+        webView_->setIsBeneath(false);
+    webViewGeneration.set(webViewGeneration.get() + 1);
+    swap_.revealHandOff.awaiting = webViewGeneration.get();
+    tellHost();
+}
+
+void PageSession::returnToRetiredWebView()
+{
+    if (!swap_.retiredUntilRevealed || !webView_)
+        return;
+    dropObservations();
+    auto fresh = std::exchange(webView_, nullptr);
+    takeDown(fresh);
+    auto old = std::exchange(swap_.retiredUntilRevealed, nullptr);
+    swap_.retired.reset();
+
+    ++loadGeneration_;
+    namedAddress_.reset();
+    pendingHTTPSAttempt_.reset();
+    namedLoadStanding_.reset();
+    refusedNamedLoad_.reset();
+    stoppedByAWindow_.reset();
+    blockingAppliedForNavigation_.reset();
+    inFlightNavigation_.reset();
+    allowedMove_.reset();
+    activity_.inFlight.reset();
+    askers_.issued.reset();
+    if (askers_.record)
+        askers_.record->isInFlight = false;
+
+    old->setMediaSuspended(false);
+    attachWebView(old);
+    webViewWasMadeForAnOpener_ = swap_.retiredWasMadeForAnOpener;
+
+    auto item = old->currentItem();
+    std::optional<Url> shown = item && item->url() ? item->url() : old->url();
+    hasCommittedInThisWebView_ = shown.has_value();
+    swap_.showedAPageBefore = false;
+    swap_.restoreIsPending = false;
+    lastPageHost_ = effectiveHost(shown);
+    applyContentBlocking(shown);
+    noteCommittedPage(shown);
+
+    canGoBack.set(old->canGoBack());
+    canGoForward.set(old->canGoForward());
+    progress.set(old->estimatedProgress());
+    hasOnlySecureContent.set(old->hasOnlySecureContent());
+    auto oldTitle = old->title();
+    if (!oldTitle.empty() && oldTitle != title.get()) {
+        title.set(oldTitle);
+        setTabTitle(oldTitle);
+    }
+    declaredIcon_ = std::exchange(swap_.retiredDeclaredIcon, std::nullopt);
+    itemOnScreen_ = std::exchange(swap_.retiredItemOnScreen, std::nullopt);
+    ++firstPaintMark_;
+    isAwaitingFirstPaint.set(false);
+    tellHost();
+}
+
+void PageSession::awaitFirstPaint()
+{
+    isAwaitingFirstPaint.set(true);
+    int mark = ++firstPaintMark_;
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    waiter_->after(firstPaintLimit, [weakSelf, mark] {
+        auto self = weakSelf.lock();
+        if (!self || self->firstPaintMark_ != mark)
+            return;
+        ++self->firstPaintMark_;
+        self->isAwaitingFirstPaint.set(false);
+        if (self->hasCommittedInThisWebView_ || self->personsLoad_.isWatching())
+            self->revealFreshWebView();
+    });
+}
+
+void PageSession::firstPaintArrived()
+{
+    ++firstPaintMark_;
+    isAwaitingFirstPaint.set(false);
+    revealFreshWebView();
+}
+
+} // namespace tavro

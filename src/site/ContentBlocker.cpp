@@ -1,0 +1,219 @@
+#include "site/ContentBlocker.h"
+
+#include "engine/ContentRulesHook.h"
+#include "platform/Resources.h"
+#include "platform/UserDefaults.h"
+#include "site/TextFile.h"
+#include "site/WebKitRuleListStore.h"
+
+#include <glib.h>
+#include <webkit/webkit.h>
+
+#include <exception>
+#include <utility>
+
+namespace tavro {
+
+ContentBlocker::Collaborators ContentBlocker::standardCollaborators()
+{
+    return Collaborators {
+        .defaults = UserDefaults::standard(),
+        .store = std::make_shared<WebKitRuleListStore>(WebKitRuleListStore::standardFolder()),
+        .baseRules = [] { return readUtf8TextFile(resourcePath("ContentBlockRules.json")); },
+        .storedLists = [] { return readStoredFilterLists(filterListsDirectory()); },
+    };
+}
+
+ContentBlocker& ContentBlocker::shared()
+{
+    // Never destroyed: the engine's objects it holds must not be let go
+    // after the engine itself has shut down at exit.
+    static ContentBlocker* blocker = [] {
+        auto* made = new ContentBlocker(standardCollaborators());
+        // From now on every new user-content manager starts with the lists
+        // for no host; the page session applies them for its host before
+        // each load.
+        setContentRulesForNoHostApplier([made](WebKitUserContentManager* manager) { made->apply(manager, std::nullopt); });
+        return made;
+    }();
+    return *blocker;
+}
+
+ContentBlocker::ContentBlocker(Collaborators collaborators)
+    : collaborators_(std::move(collaborators))
+{
+}
+
+ContentBlocker::~ContentBlocker()
+{
+    preparations_.cancel();
+}
+
+// ---------------------------------------------------------------------------
+// Preparation
+
+void ContentBlocker::start()
+{
+    if (!preparation_)
+        startPreparation();
+}
+
+Task<void> ContentBlocker::preparationTask()
+{
+    if (!preparation_)
+        startPreparation();
+    return preparation_->finished.wait();
+}
+
+Task<void> ContentBlocker::reload()
+{
+    preparation_.reset();
+    return preparationTask();
+}
+
+void ContentBlocker::startPreparation()
+{
+    auto preparation = std::make_shared<Preparation>();
+    preparation->order = ++preparationsStarted_;
+    preparation_ = preparation;
+    spawn(
+        [this, preparation]() -> Task<void> {
+            std::optional<std::vector<RuleList>> lists;
+            try {
+                lists = co_await loadRuleLists();
+            } catch (const std::exception& caught) {
+                log_.fault("Preparing the rule lists failed: {}", caught.what());
+            }
+            // Waiters are released either way: the updater and page loads
+            // wait on this, and a failed preparation keeps the lists there are.
+            if (lists)
+                finishPreparation(*preparation, std::move(*lists));
+            else
+                preparation->finished.complete();
+        },
+        preparations_);
+}
+
+void ContentBlocker::finishPreparation(Preparation& preparation, std::vector<RuleList> lists)
+{
+    if (preparation.order > listsSetBy_) {
+        listsSetBy_ = preparation.order;
+        ruleLists_ = std::move(lists);
+    }
+    preparation.finished.complete();
+}
+
+Task<std::vector<RuleList>> ContentBlocker::loadRuleLists()
+{
+    std::vector<RuleList> lists;
+    if (auto base = collaborators_.baseRules()) {
+        if (auto list = co_await ruleList(baseRulesIdentifier, std::move(*base)))
+            lists.push_back(std::move(*list));
+    }
+    // One after another: compiling a large list is heavy, and the engine
+    // gains nothing from several at once.
+    for (auto& stored : collaborators_.storedLists()) {
+        if (auto list = co_await ruleList(filterListIdentifierPrefix + stored.identifier, std::move(stored.json)))
+            lists.push_back(std::move(*list));
+    }
+    co_return lists;
+}
+
+Task<std::optional<RuleList>> ContentBlocker::ruleList(std::string identifier, std::string json)
+{
+    const std::string digest = sha256Hex(json);
+    const std::string hashKey = ruleListHashKeyPrefix + identifier;
+    if (collaborators_.defaults->stringForKey(hashKey) == digest) {
+        // A failed look-up (the store was cleared, say) compiles instead.
+        if (auto found = co_await collaborators_.store->lookUp(identifier))
+            co_return found;
+    }
+    auto compiled = co_await collaborators_.store->compile(identifier, std::move(json));
+    if (!compiled.list) {
+        // The digest stays as it was, so the next preparation tries this
+        // text again.
+        log_.error("Rule list {} failed to compile: {}", identifier, compiled.error);
+        co_return std::nullopt;
+    }
+    collaborators_.defaults->set(hashKey, digest);
+    co_return std::move(compiled.list);
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+void ContentBlocker::apply(WebKitUserContentManager* manager, std::optional<std::string> host) const
+{
+    // Always first: lists put on for the page before must go even when this
+    // page gets none.
+    webkit_user_content_manager_remove_all_filters(manager);
+    for (const auto& list : ruleListsFor(host))
+        webkit_user_content_manager_add_filter(manager, list.get());
+}
+
+std::vector<RuleList> ContentBlocker::ruleListsFor(const std::optional<std::string>& host) const
+{
+    if (!isEnabled())
+        return {};
+    if (host && allowlist().contains(siteKey(*host)))
+        return {};
+    return ruleLists_;
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+bool ContentBlocker::isEnabled() const
+{
+    auto value = collaborators_.defaults->object(enabledKey);
+    return !value || !value->is_boolean() || value->get<bool>();
+}
+
+void ContentBlocker::setEnabled(bool enabled)
+{
+    collaborators_.defaults->set(enabledKey, enabled);
+}
+
+std::set<std::string> ContentBlocker::allowlist() const
+{
+    std::set<std::string> keys;
+    auto stored = collaborators_.defaults->arrayForKey(allowlistKey);
+    if (!stored)
+        return keys;
+    for (const auto& element : *stored) {
+        if (element.is_string())
+            keys.insert(element.get<std::string>());
+    }
+    return keys;
+}
+
+void ContentBlocker::setAllowlist(const std::set<std::string>& keys)
+{
+    // A std::set is already in ascending order.
+    collaborators_.defaults->set(allowlistKey, nlohmann::json(keys));
+}
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+std::string ContentBlocker::siteKey(std::string_view host)
+{
+    const auto length = static_cast<gssize>(host.size());
+    gchar* lowered = g_utf8_validate(host.data(), length, nullptr) ? g_utf8_strdown(host.data(), length)
+                                                                     : g_ascii_strdown(host.data(), length);
+    std::string key(lowered);
+    g_free(lowered);
+    if (key.starts_with("www."))
+        key.erase(0, 4);
+    return key;
+}
+
+std::string ContentBlocker::sha256Hex(std::string_view bytes)
+{
+    gchar* digest = g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string hex(digest);
+    g_free(digest);
+    return hex;
+}
+
+} // namespace tavro

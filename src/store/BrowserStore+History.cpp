@@ -1,0 +1,75 @@
+// What the Library reads and trims of the history: the rows of the newest
+// visits, their grouping into calendar days, deleting one visit, and the
+// prune of old visits at launch. Visits are recorded elsewhere, by the page
+// sessions' host.
+#include "store/BrowserStore.h"
+
+#include "platform/Logger.h"
+
+#include "store/Calendar.h"
+#include "store/HistoryDay.h"
+#include "store/LibraryRowHost.h"
+#include "store/LibraryVisit.h"
+
+namespace tavro {
+
+std::vector<LibraryVisit> BrowserStore::visitRows(size_t limit)
+{
+    ++libraryFetchCount_;
+    std::vector<LibraryVisit> rows;
+    for (auto& visit : latestVisits(limit))
+        rows.push_back({ visit->persistentID(), visit->url(), visit->title(), libraryRowHost(visit->url()), visit->visitedAt() });
+    return rows;
+}
+
+std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
+{
+    std::vector<HistoryDay> days;
+    for (auto& visit : visits) {
+        // A moment the calendar cannot place stays with its own instant.
+        Date day = calendar.startOfDay(visit.visitedAt).value_or(visit.visitedAt);
+        if (days.empty() || days.back().id != day)
+            days.push_back({ day, {} });
+        days.back().visits.push_back(visit);
+    }
+    return days;
+}
+
+void BrowserStore::deleteVisit(int64_t persistentID)
+{
+    if (launchReadFailed_)
+        return;
+    auto fetched = modelContext_->fetchVisit(persistentID);
+    if (fetched.items.empty() || !modelContext_->holds(*fetched.items.front()))
+        return;
+    modelContext_->remove(fetched.items.front());
+    save();
+    ++historyRevision_;
+    historyRevisionChanged.emit();
+}
+
+void BrowserStore::pruneHistory(int days, Date now)
+{
+    pruneHistory(days, now, Calendar::current());
+}
+
+void BrowserStore::pruneHistory(int days, Date now, const Calendar& calendar)
+{
+    if (launchReadFailed_)
+        return;
+    auto cutoff = calendar.addingDays(-days, now);
+    if (!cutoff)
+        return;
+    std::string error;
+    auto deleted = modelContext_->deleteVisitsBefore(*cutoff, &error);
+    if (!deleted) {
+        tabsLog().error("Save failed: {}", error);
+        return;
+    }
+    if (*deleted == 0)
+        return;
+    ++historyRevision_;
+    historyRevisionChanged.emit();
+}
+
+} // namespace tavro

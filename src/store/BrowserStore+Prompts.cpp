@@ -1,0 +1,199 @@
+// A page's questions to the person, asked on the window that shows the page
+// and, where the flow takes one, in that window's prompt turn so that one page
+// prompt shows at a time per window. A question nobody can see (the tab is
+// hidden, its window closed) gets the negative answer.
+#include "store/BrowserStore.h"
+
+#include "engine/PageSession.h"
+#include "site/SitePermissionStore.h"
+#include "site/SiteSettings.h"
+
+namespace tavro {
+
+namespace {
+
+std::string withoutOneWWW(std::string host)
+{
+    for (char& c : host)
+        c = char(g_ascii_tolower(c));
+    if (host.rfind("www.", 0) == 0)
+        host.erase(0, 4);
+    return host;
+}
+
+enum class StoredCapture { allow, deny, ask };
+
+StoredCapture storedCaptureAnswer(const SitePermissionStore& permissions, SitePermissions::Kind kind, const std::string& key)
+{
+    using Kind = SitePermissions::Kind;
+    auto read = [&](Kind asked) { return permissions.decision(asked, key); };
+    auto combined = read(Kind::cameraAndMicrophone);
+    if (kind == Kind::camera || kind == Kind::microphone) {
+        if (auto own = read(kind))
+            return *own ? StoredCapture::allow : StoredCapture::deny;
+        return combined == true ? StoredCapture::allow : StoredCapture::ask;
+    }
+    auto camera = read(Kind::camera);
+    auto microphone = read(Kind::microphone);
+    if (camera == false || microphone == false)
+        return StoredCapture::deny;
+    if (combined)
+        return *combined ? StoredCapture::allow : StoredCapture::deny;
+    if (camera == true && microphone == true)
+        return StoredCapture::allow;
+    return StoredCapture::ask;
+}
+
+} // namespace
+
+std::optional<Uuid> BrowserStore::pageWindow(const PageSession& page) const
+{
+    auto owner = entryOwning(page);
+    if (!owner)
+        return std::nullopt;
+    return windowIDShowing(owner->id());
+}
+
+template <typename T>
+Task<std::optional<T>> BrowserStore::promptInTurn(std::weak_ptr<PageSession> weakPage,
+    std::function<Task<std::optional<T>>(std::optional<Uuid>)> prompt)
+{
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    auto owningEntry = [weakStore, weakPage]() -> std::shared_ptr<SidebarEntry> {
+        auto store = weakStore.lock();
+        auto page = weakPage.lock();
+        return store && page ? store->entryOwning(*page) : nullptr;
+    };
+    PromptTurns::Page flow;
+    flow.isShown = [weakStore, owningEntry] {
+        auto store = weakStore.lock();
+        auto entry = owningEntry();
+        return store && entry && store->shownEntryIDs().contains(entry->id());
+    };
+    flow.turnKey = [weakStore, owningEntry]() -> std::optional<Uuid> {
+        auto store = weakStore.lock();
+        auto entry = owningEntry();
+        return store && entry ? store->windowIDShowing(entry->id()) : std::nullopt;
+    };
+    flow.window = [weakStore, weakPage]() -> std::optional<Uuid> {
+        auto store = weakStore.lock();
+        auto page = weakPage.lock();
+        if (!store || !page)
+            return std::nullopt;
+        if (auto window = store->pageWindow(*page))
+            return window;
+        if (auto opener = page->popupOpener())
+            return store->pageWindow(*opener);
+        return std::nullopt;
+    };
+    flow.hasEntry = [owningEntry] { return owningEntry() != nullptr; };
+    auto answer = co_await promptTurns_.runInTurn<T>(std::move(flow), std::move(prompt));
+    co_return answer;
+}
+
+// The other files of the store ask yes-or-no questions in turn too.
+template Task<std::optional<bool>> BrowserStore::promptInTurn<bool>(std::weak_ptr<PageSession>,
+    std::function<Task<std::optional<bool>>(std::optional<Uuid>)>);
+
+Task<std::pair<PageDialogResult, bool>> BrowserStore::showPageDialog(std::weak_ptr<PageSession> weakPage, PageDialog dialog,
+    bool offerStop)
+{
+    using Answer = std::pair<PageDialogResult, bool>;
+    auto page = weakPage.lock();
+    if (!page || !runPageDialog)
+        co_return Answer { PageDialogResult::cancel(), false };
+    if (!isAttachedPopup(*page)) {
+        auto window = pageWindow(*page);
+        page.reset();
+        auto sheet = runPageDialog(dialog, offerStop, window);
+        co_return co_await std::move(sheet);
+    }
+    page.reset();
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::function<Task<std::optional<Answer>>(std::optional<Uuid>)> prompt =
+        [weakStore, dialog, offerStop](std::optional<Uuid> window) -> Task<std::optional<Answer>> {
+        auto store = weakStore.lock();
+        if (!store || !store->runPageDialog)
+            co_return std::nullopt;
+        auto sheet = store->runPageDialog(dialog, offerStop, window);
+        store.reset();
+        co_return co_await std::move(sheet);
+    };
+    auto answer = co_await promptInTurn<Answer>(weakPage, std::move(prompt));
+    co_return answer.value_or(Answer { PageDialogResult::cancel(), false });
+}
+
+Task<std::optional<std::vector<Url>>> BrowserStore::askToChooseFiles(std::weak_ptr<PageSession> weakPage, FileChoice choice)
+{
+    using Files = std::vector<Url>;
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::function<Task<std::optional<Files>>(std::optional<Uuid>)> prompt =
+        [weakStore, choice](std::optional<Uuid> window) -> Task<std::optional<Files>> {
+        auto store = weakStore.lock();
+        if (!store || !store->chooseFiles)
+            co_return std::nullopt;
+        auto panel = store->chooseFiles(choice, window);
+        store.reset();
+        co_return co_await std::move(panel);
+    };
+    co_return co_await promptInTurn<Files>(weakPage, std::move(prompt));
+}
+
+Task<std::optional<Credential>> BrowserStore::askToSignIn(std::weak_ptr<PageSession> weakPage, SignInChallenge challenge)
+{
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::function<Task<std::optional<Credential>>(std::optional<Uuid>)> prompt =
+        [weakStore, challenge](std::optional<Uuid> window) -> Task<std::optional<Credential>> {
+        auto store = weakStore.lock();
+        if (!store || !store->signIn)
+            co_return std::nullopt;
+        auto sheet = store->signIn(challenge, window);
+        store.reset();
+        co_return co_await std::move(sheet);
+    };
+    co_return co_await promptInTurn<Credential>(weakPage, std::move(prompt));
+}
+
+Task<bool> BrowserStore::askAboutCapture(std::weak_ptr<PageSession> weakPage, CaptureRequest request)
+{
+    auto page = weakPage.lock();
+    if (!page || request.originHost.empty())
+        co_return false;
+    auto owner = entryOwning(*page);
+    if (!owner || !shownEntryIDs().contains(owner->id()))
+        co_return false;
+    bool isPrivate = page->isPrivate();
+    page.reset();
+    bool crossSite = request.pageHost && withoutOneWWW(*request.pageHost) != withoutOneWWW(request.originHost);
+    auto key = SiteSettings::storageHost(*sitePermissions_, request.originHost);
+    if (!isPrivate && !key.empty()) {
+        auto stored = storedCaptureAnswer(*sitePermissions_, request.kind, key);
+        if (!crossSite && stored != StoredCapture::ask)
+            co_return stored == StoredCapture::allow;
+        if (crossSite && stored == StoredCapture::deny)
+            co_return false;
+    }
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::function<Task<std::optional<bool>>(std::optional<Uuid>)> prompt =
+        [weakStore, request](std::optional<Uuid> window) -> Task<std::optional<bool>> {
+        auto store = weakStore.lock();
+        if (!store || !store->askToCapture)
+            co_return std::nullopt;
+        auto sheet = store->askToCapture(request, window);
+        store.reset();
+        co_return co_await std::move(sheet);
+    };
+    auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
+    if (!answer)
+        co_return false;
+    auto store = weakStore.lock();
+    if (!store)
+        co_return false;
+    if (!isPrivate && !crossSite && !key.empty())
+        store->sitePermissions_->setDecision(*answer, request.kind, key);
+    page = weakPage.lock();
+    auto stillOwner = page ? store->entryOwning(*page) : nullptr;
+    co_return *answer && stillOwner && store->shownEntryIDs().contains(stillOwner->id());
+}
+
+} // namespace tavro

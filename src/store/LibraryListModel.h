@@ -1,0 +1,151 @@
+// The filtered list behind one section of the Library: a cached copy of every
+// row of its source, the rows matching the query cut to a display limit, and
+// one highlighted row. It never watches its source: the list view observes
+// the source's revision and asks it to reload. Views observe one signal per
+// property they draw.
+#pragma once
+
+#include "store/TextMatching.h"
+
+#include <sigc++/signal.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace tavro {
+
+template <typename Element>
+class LibraryListModel {
+public:
+    using ID = std::remove_cvref_t<decltype(std::declval<const Element&>().id)>;
+    using Fetch = std::function<std::vector<Element>()>;
+    using Revision = std::function<int64_t()>;
+    using Matches = std::function<bool(const Element&, const std::vector<std::string>& terms)>;
+
+    // Fetches once, records the revision and filters with the highlight on
+    // the first row, so a new model already shows its rows.
+    static std::shared_ptr<LibraryListModel> make(Fetch fetch, Revision revision, Matches matches, size_t displayLimit)
+    {
+        auto model = std::shared_ptr<LibraryListModel>(
+            new LibraryListModel(std::move(fetch), std::move(revision), std::move(matches), displayLimit));
+        model->all_ = model->fetch_();
+        model->loadedRevision_ = model->revision_();
+        model->refilter(true);
+        return model;
+    }
+
+    const std::vector<Element>& rows() const { return rows_; }
+    size_t matchCount() const { return matchCount_; }
+    const std::optional<ID>& highlighted() const { return highlighted_; }
+    int64_t revealRequest() const { return revealRequest_; }
+    const std::string& query() const { return query_; }
+    void setQuery(std::string query) { assign(query_, std::move(query), queryChanged); }
+
+    size_t displayLimit() const { return displayLimit_; }
+    const std::vector<Element>& all() const { return all_; }
+    int64_t loadedRevision() const { return loadedRevision_; }
+
+    sigc::signal<void()> rowsChanged;
+    sigc::signal<void()> matchCountChanged;
+    sigc::signal<void()> highlightedChanged;
+    sigc::signal<void()> revealRequestChanged;
+    sigc::signal<void()> queryChanged;
+
+    // Recomputes the shown rows from `all` with the query's terms. With
+    // `reset` the highlight goes to the first row; without it, it stays on
+    // its row or moves to the nearest one that survived.
+    void refilter(bool reset)
+    {
+        std::vector<ID> oldIDs = idsOf(rows_);
+        auto terms = searchTerms(query_);
+        std::vector<Element> matching;
+        for (const auto& element : all_) {
+            if (terms.empty() || matches_(element, terms))
+                matching.push_back(element);
+        }
+        size_t count = matching.size();
+        if (matching.size() > displayLimit_)
+            matching.resize(displayLimit_);
+        assign(rows_, std::move(matching), rowsChanged);
+        assign(matchCount_, count, matchCountChanged);
+        std::vector<ID> newIDs = idsOf(rows_);
+        assign(highlighted_, reset ? first(newIDs) : keptHighlight(oldIDs, newIDs), highlightedChanged);
+    }
+
+private:
+    LibraryListModel(Fetch fetch, Revision revision, Matches matches, size_t displayLimit)
+        : displayLimit_(displayLimit), fetch_(std::move(fetch)), revision_(std::move(revision)), matches_(std::move(matches))
+    {
+    }
+
+    template <typename T>
+    static void assign(T& field, T value, sigc::signal<void()>& changed)
+    {
+        if (field == value)
+            return;
+        field = std::move(value);
+        changed.emit();
+    }
+
+    static std::vector<ID> idsOf(const std::vector<Element>& elements)
+    {
+        std::vector<ID> ids;
+        ids.reserve(elements.size());
+        for (const auto& element : elements)
+            ids.push_back(element.id);
+        return ids;
+    }
+
+    static std::optional<ID> first(const std::vector<ID>& ids)
+    {
+        if (ids.empty())
+            return std::nullopt;
+        return ids.front();
+    }
+
+    static bool contains(const std::vector<ID>& ids, const ID& id)
+    {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    }
+
+    // A removed highlighted row hands the highlight to the first row after it
+    // that survived, else to the last row.
+    std::optional<ID> keptHighlight(const std::vector<ID>& oldIDs, const std::vector<ID>& newIDs) const
+    {
+        if (newIDs.empty())
+            return std::nullopt;
+        if (!highlighted_)
+            return newIDs.front();
+        if (contains(newIDs, *highlighted_))
+            return highlighted_;
+        auto position = std::find(oldIDs.begin(), oldIDs.end(), *highlighted_);
+        if (position != oldIDs.end()) {
+            for (auto later = std::next(position); later != oldIDs.end(); ++later) {
+                if (contains(newIDs, *later))
+                    return *later;
+            }
+        }
+        return newIDs.back();
+    }
+
+    std::vector<Element> rows_;
+    size_t matchCount_ = 0;
+    std::optional<ID> highlighted_;
+    int64_t revealRequest_ = 0;
+    std::string query_;
+    size_t displayLimit_;
+    std::vector<Element> all_;
+    Fetch fetch_;
+    Revision revision_;
+    int64_t loadedRevision_ = 0;
+    Matches matches_;
+};
+
+} // namespace tavro

@@ -1,0 +1,106 @@
+// The window's side of the command bar: opening it in a mode, committing the
+// row the person chose (switch to a tab, or open an address in the selected
+// tab or a new one), and dismissing it.
+#include "window/WindowState.h"
+
+#include "commandbar/CommandBarResult.h"
+#include "engine/PageSession.h"
+#include "platform/UserDefaults.h"
+#include "store/BrowserStore.h"
+#include "store/TypedText.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* searchEngineKey = "searchEngine";
+
+} // namespace
+
+void WindowState::openCommandBar(CommandBarMode mode)
+{
+    std::weak_ptr<WindowState> weakSelf = weak_from_this();
+    Action opening = [weakSelf, mode] {
+        auto self = weakSelf.lock();
+        if (!self || self->isClosed_)
+            return;
+        self->withAnimation(SharedAnimations::quickSpring, [&] { self->setCommandBar(mode); });
+        self->requestCommandBarFocus();
+    };
+    // A page showing a video in full screen leaves it first; the bar opens after.
+    auto entry = selectedEntry();
+    if (auto session = entry ? store_->existingSession(*entry) : nullptr)
+        session->afterLeavingFullScreen(std::move(opening));
+    else
+        opening();
+}
+
+void WindowState::openLocation()
+{
+    std::weak_ptr<WindowState> weakSelf = weak_from_this();
+    Action opening = [weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->withAnimation(SharedAnimations::quickSpring, [&] {
+            if (self->isClosed_)
+                return;
+            self->setCommandBar(self->selectedEntry() ? CommandBarMode::editCurrent : CommandBarMode::newTab);
+            self->requestCommandBarFocus();
+        });
+    };
+    auto entry = selectedEntry();
+    if (auto session = entry ? store_->existingSession(*entry) : nullptr)
+        session->afterLeavingFullScreen(std::move(opening));
+    else
+        opening();
+}
+
+void WindowState::performCommandBarResult(const CommandBarResult& result, CommandBarMode mode)
+{
+    if (isClosed_)
+        return;
+    if (auto entryID = result.kind.entryID()) {
+        dismissCommandBar();
+        if (auto entry = store_->entry(*entryID))
+            select(entry);
+        return;
+    }
+    auto url = result.kind.url();
+    if (!url || !openTypedResult(url->string(), mode))
+        dismissCommandBar();
+}
+
+bool WindowState::openTypedResult(const std::string& text, CommandBarMode mode)
+{
+    if (isClosed_)
+        return false;
+    // Read at every commit, so a change in the settings applies at once.
+    auto engine = SearchEngine::fromStoredValue(defaults_->stringForKey(searchEngineKey));
+    // Made into an address again: a row whose address is not for the web
+    // opens nothing, whatever built it.
+    auto url = navigableURL(text, engine);
+    if (!url)
+        return false;
+    Uuid spaceID = validCurrentSpaceID();
+    auto selected = selectedEntry();
+    if (mode == CommandBarMode::editCurrent && selected) {
+        store_->loadInTab(*url, *selected, DownloadAsker::person());
+        requestPageFocus();
+    } else {
+        showOpenedEntry(store_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person()));
+    }
+    setCommandBar(std::nullopt);
+    return true;
+}
+
+void WindowState::dismissCommandBar()
+{
+    if (isClosed_ || !commandBar.get())
+        return;
+    setCommandBar(std::nullopt);
+    if (selectedEntryID.get())
+        requestPageFocus();
+}
+
+} // namespace tavro

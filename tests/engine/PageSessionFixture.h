@@ -1,0 +1,119 @@
+// Page sessions on real web views: a browser store in memory whose sessions
+// load pages from a loopback server, and one window whose page pane shows the
+// selected tab's web view, as the browser window would.
+#pragma once
+
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
+#include "platform/ManualScheduler.h"
+#include "platform/UserDefaults.h"
+#include "store/BrowserStore.h"
+#include "support/GtkTestEnvironment.h"
+#include "support/MainLoop.h"
+#include "support/TestServer.h"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+namespace tavro::testing {
+
+class PageSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!initialiseGtkOnce())
+            GTEST_SKIP() << "no display";
+        container = ModelContainer::inMemory();
+        BrowserStore::Environment environment;
+        environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        store = BrowserStore::make(container, UserDefaults::inMemory("PageSessionTest." + Uuid::random().string()),
+            nullptr, UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
+            [] { return std::make_shared<SessionWaiter>(); }, environment);
+        store->shownEntryIDs = [this] {
+            std::set<Uuid> ids;
+            if (shownEntry)
+                ids.insert(*shownEntry);
+            return ids;
+        };
+        space = store->spaces().front()->id();
+        window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_default_size(window, 800, 600);
+        pane = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_window_set_child(window, pane);
+        gtk_window_present(window);
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            gtk_window_destroy(window);
+        store.reset();
+        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+    }
+
+    static std::string page(const std::string& title, const std::string& body = "")
+    {
+        return "<!doctype html><html><head><title>" + title + "</title></head><body><p>" + title + "</p>" + body
+            + "</body></html>";
+    }
+
+    Url address(const std::string& path) { return *Url::parse(server.url(path)); }
+
+    std::shared_ptr<SidebarEntry> newTab()
+    {
+        auto entry = store->addTab(std::make_shared<Tab>(Uuid::random(), std::nullopt, "New Tab", std::nullopt,
+                                       std::chrono::system_clock::now(), std::chrono::system_clock::now(), false),
+            space);
+        return entry;
+    }
+
+    // The window shows the entry: the store wakes its session and the page
+    // pane takes its web view.
+    std::shared_ptr<PageSession> show(const std::shared_ptr<SidebarEntry>& entry)
+    {
+        if (shownEntry && *shownEntry != entry->id())
+            store->noteEntryHidden(*shownEntry);
+        shownEntry = entry->id();
+        store->activateEntry(*entry);
+        auto session = store->session(*entry);
+        host(session);
+        return session;
+    }
+
+    void host(const std::shared_ptr<PageSession>& session)
+    {
+        for (GtkWidget* child = gtk_widget_get_first_child(pane); child;) {
+            GtkWidget* next = gtk_widget_get_next_sibling(child);
+            gtk_box_remove(GTK_BOX(pane), child);
+            child = next;
+        }
+        if (auto view = session->webView()) {
+            gtk_widget_set_vexpand(view->widget(), true);
+            gtk_box_append(GTK_BOX(pane), view->widget());
+        }
+    }
+
+    bool waitFor(const std::function<bool()>& done, Duration timeout = std::chrono::seconds(20))
+    {
+        return runMainLoopUntil(done, timeout);
+    }
+
+    bool waitForPage(const PageSession& session, const Url& expected)
+    {
+        return waitFor([&] {
+            return session.committedPage.get() == expected && !session.loadingAsRead.get()
+                && session.webView() && !session.webView()->isLoading();
+        });
+    }
+
+    ManualScheduler saves;
+    TestServer server;
+    std::shared_ptr<ModelContainer> container;
+    std::shared_ptr<BrowserStore> store;
+    Uuid space;
+    std::optional<Uuid> shownEntry;
+    GtkWindow* window = nullptr;
+    GtkWidget* pane = nullptr;
+};
+
+} // namespace tavro::testing

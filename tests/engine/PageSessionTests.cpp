@@ -1,0 +1,360 @@
+#include "engine/PageSessionFixture.h"
+
+#include "store/HistoryEntry.h"
+
+#include <webkit/webkit.h>
+
+using namespace tavro;
+using namespace tavro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::vector<std::string> visitedAddresses(BrowserStore& store)
+{
+    std::vector<std::string> addresses;
+    for (auto& visit : store.latestVisits(100))
+        addresses.push_back(visit->url().string());
+    return addresses;
+}
+
+} // namespace
+
+TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsThePage)
+{
+    server.route("/one", TestServer::Response { .body = page("Page One") });
+    server.route("/two", TestServer::Response { .body = page("Page Two") });
+    auto entry = newTab();
+    auto session = show(entry);
+
+    std::vector<std::string> titles;
+    auto titleConnection = session->title.changed.connect([&] { titles.push_back(session->title.get()); });
+    store->loadInTab(address("/one"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/one")));
+    ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page One"; }));
+
+    EXPECT_EQ(session->url.get(), address("/one"));
+    EXPECT_EQ(store->tab(*entry)->url(), address("/one"));
+    EXPECT_EQ(store->tab(*entry)->title(), "Page One");
+    EXPECT_DOUBLE_EQ(session->progress.get(), 1.0);
+    EXPECT_FALSE(session->canGoBack.get());
+    EXPECT_FALSE(session->personsLoad().isWatching()) << "the person's load arrived";
+
+    store->loadInTab(address("/two"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*session, address("/two")));
+    ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page Two"; }));
+    EXPECT_TRUE(session->canGoBack.get());
+    EXPECT_FALSE(session->canGoForward.get());
+    // The title is cleared when the new page commits, then set from the page.
+    auto cleared = std::find(titles.begin(), titles.end(), "");
+    ASSERT_NE(cleared, titles.end());
+    EXPECT_EQ(titles.back(), "Page Two");
+    EXPECT_EQ(visitedAddresses(*store), (std::vector<std::string> { server.url("/two"), server.url("/one") }));
+}
+
+TEST_F(PageSessionTest, ALoadWaitsForTheRuleListsAtMostFourTenthsOfASecond)
+{
+    server.route("/page", TestServer::Response { .body = page("Page") });
+    ManualScheduler delays;
+    auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, std::chrono::system_clock::now(),
+        std::chrono::system_clock::now(), false);
+    struct Case {
+        const char* name;
+        std::optional<Duration> preparedAfter;
+        Duration handedOverAfter;
+    } cases[] = {
+        { "the preparation ends first", 100ms, 100ms },
+        { "the preparation takes longer", 2s, 400ms },
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        PageSession::Collaborators collaborators;
+        collaborators.delaySchedule = delays.scheduleFunction();
+        collaborators.ruleListsMissing = [] { return true; };
+        auto preparedAt = row.preparedAfter;
+        auto schedule = delays.scheduleFunction();
+        collaborators.ruleListsPrepared = [schedule, preparedAt]() -> Task<void> {
+            co_await sleepFor(*preparedAt, schedule);
+        };
+        auto session = PageSession::make(tab, collaborators);
+        session->load(address("/page"), DownloadAsker::person());
+        host(session);
+        size_t before = server.requestsTo("/page").size();
+        delays.advance(row.handedOverAfter - 1ms);
+        runMainLoopUntil([] { return false; }, 300ms);
+        EXPECT_EQ(server.requestsTo("/page").size(), before) << "nothing reaches the web view during the wait";
+        EXPECT_TRUE(session->loadingAsRead.get());
+        delays.advance(1ms);
+        EXPECT_TRUE(waitFor([&] { return server.requestsTo("/page").size() > before; }));
+        session->unloadWebView(false);
+    }
+}
+
+TEST_F(PageSessionTest, AtMostEightWebViewsLiveAndAnUnloadedTabComesBackWithItsHistory)
+{
+    for (int i = 0; i < 9; ++i) {
+        auto path = "/tab" + std::to_string(i);
+        server.route(path, TestServer::Response { .body = page("Tab " + std::to_string(i)) });
+        server.route(path + "/next", TestServer::Response { .body = page("Tab " + std::to_string(i) + " next") });
+    }
+    std::vector<std::shared_ptr<SidebarEntry>> entries;
+    for (int i = 0; i < 9; ++i) {
+        auto entry = newTab();
+        entries.push_back(entry);
+        auto session = show(entry);
+        store->loadInTab(address("/tab" + std::to_string(i)), *entry, DownloadAsker::person());
+        host(session);
+        ASSERT_TRUE(waitForPage(*session, address("/tab" + std::to_string(i))));
+        if (i == 0) {
+            store->loadInTab(address("/tab0/next"), *entry, DownloadAsker::person());
+            ASSERT_TRUE(waitForPage(*session, address("/tab0/next")));
+        }
+    }
+    size_t live = 0;
+    for (auto& [id, session] : store->sessions())
+        live += session->webView() ? 1 : 0;
+    EXPECT_EQ(live, 8u);
+    auto first = store->existingSession(*entries[0]);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->webView()) << "the least recently used tab gave its web view up";
+    EXPECT_TRUE(store->tab(*entries[0])->interactionState()) << "with its state saved first";
+
+    size_t loadsOfNext = server.requestsTo("/tab0/next").size();
+    size_t loadsOfFirst = server.requestsTo("/tab0").size();
+    show(entries[0]);
+    ASSERT_TRUE(waitForPage(*first, address("/tab0/next")));
+    EXPECT_EQ(server.requestsTo("/tab0").size(), loadsOfFirst) << "the tab's address is not loaded anew";
+    EXPECT_LE(server.requestsTo("/tab0/next").size(), loadsOfNext + 1);
+    EXPECT_TRUE(first->canGoBack.get());
+    first->goBack();
+    EXPECT_TRUE(waitForPage(*first, address("/tab0")));
+}
+
+TEST_F(PageSessionTest, AddressChangesInPlaceRecordOneVisitASecondAfterTheLast)
+{
+    server.route("/app", TestServer::Response { .body = page("App") });
+    for (bool isPrivate : { false, true }) {
+        SCOPED_TRACE(isPrivate ? "private" : "ordinary");
+        ManualScheduler delays;
+        auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt,
+            std::chrono::system_clock::now(), std::chrono::system_clock::now(), false, isPrivate);
+        auto entry = store->addTab(tab, space);
+        shownEntry = entry->id();
+        PageSession::Collaborators collaborators;
+        collaborators.host = store;
+        collaborators.delaySchedule = delays.scheduleFunction();
+        collaborators.ruleListsMissing = [] { return false; };
+        auto session = PageSession::make(tab, collaborators);
+        session->load(address("/app"), DownloadAsker::person());
+        host(session);
+        ASSERT_TRUE(waitForPage(*session, address("/app")));
+        auto visitsBefore = visitedAddresses(*store);
+
+        bool ran = false;
+        webkit_web_view_evaluate_javascript(session->webView()->engineView(),
+            "history.pushState({}, '', '/app/a'); history.pushState({}, '', '/app/b'); history.pushState({}, '', '/app/c');",
+            -1, nullptr, nullptr, nullptr, [](GObject*, GAsyncResult*, gpointer ran) { *static_cast<bool*>(ran) = true; }, &ran);
+        ASSERT_TRUE(waitFor([&] { return ran && session->url.get() == address("/app/c"); }));
+        delays.advance(999ms);
+        EXPECT_EQ(visitedAddresses(*store), visitsBefore);
+        delays.advance(1ms);
+        auto after = visitedAddresses(*store);
+        if (isPrivate) {
+            EXPECT_EQ(after, visitsBefore);
+        } else {
+            ASSERT_EQ(after.size(), visitsBefore.size() + 1);
+            EXPECT_EQ(after.front(), server.url("/app/c"));
+        }
+        session->unloadWebView(false);
+    }
+}
+
+TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenOneWhenShown)
+{
+    server.route("/shown", TestServer::Response { .body = page("Shown") });
+    server.route("/hidden", TestServer::Response { .body = page("Hidden") });
+    auto hiddenEntry = newTab();
+    auto hidden = show(hiddenEntry);
+    store->loadInTab(address("/hidden"), *hiddenEntry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*hidden, address("/hidden")));
+    auto shownEntry = newTab();
+    auto shown = show(shownEntry);
+    store->loadInTab(address("/shown"), *shownEntry, DownloadAsker::person());
+    host(shown);
+    ASSERT_TRUE(waitForPage(*shown, address("/shown")));
+
+    webkit_web_view_terminate_web_process(shown->webView()->engineView());
+    EXPECT_TRUE(waitFor([&] { return server.requestsTo("/shown").size() == 2 && !shown->webView()->isLoading(); }));
+    EXPECT_EQ(shown->url.get(), address("/shown"));
+
+    webkit_web_view_terminate_web_process(hidden->webView()->engineView());
+    EXPECT_TRUE(waitFor([&] { return hidden->needsReloadAfterTermination(); }));
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_EQ(server.requestsTo("/hidden").size(), 1u) << "nothing loads while the tab is hidden";
+    show(hiddenEntry);
+    EXPECT_TRUE(waitFor([&] { return server.requestsTo("/hidden").size() == 2; }));
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_EQ(server.requestsTo("/hidden").size(), 2u) << "once";
+}
+
+TEST_F(PageSessionTest, LoadFailuresShowTheirSentencesAndIgnorableOnesShowNothing)
+{
+    ManualScheduler delays;
+    server.route("/slow", TestServer::Response { .body = page("Slow"), .delay = 1h });
+    // A port that was open a moment ago and refuses connections now.
+    std::string refused;
+    {
+        TestServer closed;
+        refused = closed.url("/gone");
+    }
+    struct Case {
+        const char* name;
+        std::string address;
+        std::optional<std::string> message; // none: the error's own description
+        bool advanceTimeOut = false;
+    } cases[] = {
+        { "connection refused", refused, std::nullopt },
+        { "unknown host", "https://no-such-host.invalid/", "The server can't be found. Check the address for typos." },
+        { "time-out", server.url("/slow"), "The server took too long to respond.", true },
+    };
+    for (auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt,
+            std::chrono::system_clock::now(), std::chrono::system_clock::now(), false);
+        PageSession::Collaborators collaborators;
+        collaborators.delaySchedule = delays.scheduleFunction();
+        collaborators.ruleListsMissing = [] { return false; };
+        auto session = PageSession::make(tab, collaborators);
+        session->load(*Url::parse(row.address), DownloadAsker::person());
+        host(session);
+        if (row.advanceTimeOut) {
+            ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() > 0; }));
+            delays.advance(60s);
+        }
+        ASSERT_TRUE(waitFor([&] { return session->failure.get().has_value(); }));
+        if (row.message)
+            EXPECT_EQ(session->failure.get()->message, *row.message);
+        else
+            EXPECT_FALSE(session->failure.get()->message.empty());
+        EXPECT_EQ(session->failure.get()->url, Url::parse(row.address));
+        session->unloadWebView(false);
+    }
+
+    // Stopping a load is no failure.
+    auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, std::chrono::system_clock::now(),
+        std::chrono::system_clock::now(), false);
+    PageSession::Collaborators collaborators;
+    collaborators.delaySchedule = delays.scheduleFunction();
+    collaborators.ruleListsMissing = [] { return false; };
+    auto session = PageSession::make(tab, collaborators);
+    size_t before = server.requestsTo("/slow").size();
+    session->load(address("/slow"), DownloadAsker::person());
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() > before; }));
+    session->stopLoading();
+    runMainLoopUntil([] { return false; }, 300ms);
+    EXPECT_FALSE(session->failure.get());
+    EXPECT_FALSE(session->loadingAsRead.get());
+}
+
+TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
+{
+    server.route("/page", TestServer::Response { .body = page("Page") });
+    auto entry = newTab();
+    auto session = show(entry);
+    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/page")));
+    ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page"; }));
+    auto notes = session->pageNotes.get();
+    notes.noteBlocked(BlockedItem::Kind::window, address("/popup"), PageNotes::blockedLimit);
+    session->pageNotes.set(notes);
+    std::weak_ptr<TavroWebView> view = session->webView();
+    int generation = session->loadGeneration();
+
+    session->unloadWebView(true);
+    EXPECT_FALSE(session->webView());
+    EXPECT_TRUE(store->tab(*entry)->interactionState());
+    EXPECT_EQ(session->pageNotes.get(), PageNotes());
+    EXPECT_FALSE(session->isAwaitingFirstPaint.get());
+    EXPECT_FALSE(session->loadingAsRead.get());
+    EXPECT_FALSE(session->committedPage.get());
+    EXPECT_FALSE(session->showsANavigationInProgress.get());
+    EXPECT_FALSE(session->namedAddress());
+    EXPECT_FALSE(session->restoreMark());
+    EXPECT_EQ(session->activity(), PageActivity());
+    EXPECT_GT(session->loadGeneration(), generation);
+    EXPECT_FALSE(session->personsLoad().isWatching());
+    // What the window shows stays until the page comes back.
+    EXPECT_EQ(session->url.get(), address("/page"));
+    EXPECT_EQ(session->title.get(), "Page");
+    host(session);
+    EXPECT_TRUE(waitFor([&] { return view.expired(); })) << "nothing holds the web view any more";
+}
+
+TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
+{
+    server.route("/old", TestServer::Response { .body = page("Old") });
+    server.route("/new", TestServer::Response { .body = page("New") });
+    auto entry = newTab();
+    auto session = show(entry);
+    store->loadInTab(address("/old"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/old")));
+    auto old = session->webView();
+    int generation = session->webViewGeneration.get();
+
+    session->carryIntoFreshWebView(true);
+    EXPECT_EQ(session->swap().retiredUntilRevealed, old) << "the old web view stays on screen";
+    EXPECT_NE(session->webView(), old);
+    EXPECT_TRUE(session->webView()->isBeneath());
+    EXPECT_TRUE(session->isAwaitingFirstPaint.get());
+    EXPECT_FALSE(session->committedPage.get()) << "the page state belonged to the old web view";
+    EXPECT_EQ(session->webViewGeneration.get(), generation);
+
+    // The page pane puts the fresh web view under the retired one.
+    gtk_box_append(GTK_BOX(pane), session->webView()->widget());
+    store->loadInTab(address("/new"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitFor([&] { return session->webViewGeneration.get() == generation + 1; }));
+    EXPECT_FALSE(session->swap().retiredUntilRevealed);
+    EXPECT_FALSE(session->webView()->isBeneath());
+    EXPECT_EQ(session->swap().revealHandOff.awaiting, generation + 1);
+    session->noteGenerationShown(generation + 1);
+    EXPECT_FALSE(session->swap().revealHandOff.awaiting);
+    ASSERT_TRUE(waitForPage(*session, address("/new")));
+    EXPECT_TRUE(session->canGoBack.get()) << "the fresh web view kept the history";
+}
+
+TEST_F(PageSessionTest, WithoutAFirstPaintTheFreshWebViewIsRevealedAfterEightSeconds)
+{
+    server.route("/old", TestServer::Response { .body = page("Old") });
+    server.route("/slow", TestServer::Response { .body = page("Slow"), .delay = 1h });
+    auto waiter = std::make_shared<SessionWaiter>(SessionWaiter::Timing::byHand);
+    auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, std::chrono::system_clock::now(),
+        std::chrono::system_clock::now(), false);
+    PageSession::Collaborators collaborators;
+    collaborators.waiter = waiter;
+    collaborators.ruleListsMissing = [] { return false; };
+    auto session = PageSession::make(tab, collaborators);
+    session->load(address("/old"), DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/old")));
+    int generation = session->webViewGeneration.get();
+
+    session->carryIntoFreshWebView(true);
+    session->load(address("/slow"), DownloadAsker::person());
+    ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() == 1; }));
+    ASSERT_TRUE(session->personsLoad().isWatching());
+    auto armed = waiter->takeArmed();
+    ASSERT_FALSE(armed.empty());
+    // Only the newest first-paint wait is still current; the older ones are
+    // stale and do nothing.
+    for (auto& call : armed) {
+        if (call.delay == std::chrono::seconds(8))
+            call.fire();
+    }
+    EXPECT_EQ(session->webViewGeneration.get(), generation + 1);
+    EXPECT_FALSE(session->isAwaitingFirstPaint.get());
+    EXPECT_FALSE(session->swap().retiredUntilRevealed);
+    session->stopLoading();
+}

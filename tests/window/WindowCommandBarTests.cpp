@@ -1,0 +1,133 @@
+// Opening, committing and dismissing the command bar of a window.
+#include "WindowFixture.h"
+
+#include "commandbar/CommandBarResult.h"
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+class WindowCommandBarTest : public WindowFixture {
+protected:
+    CommandBarResult row(CommandBarResult::Kind kind)
+    {
+        CommandBarResult result;
+        result.kind = std::move(kind);
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowCommandBarTest, CommittingInANewTabOpensItAboveAndClosingItReturns)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    auto window = openWindow();
+    window->select(tabs[1]);
+    window->openCommandBar(CommandBarMode::newTab);
+    EXPECT_EQ(window->commandBarFocusRequest.get(), 1);
+
+    window->performCommandBarResult(row(CommandBarResult::Kind::go(url("https://new.example/"))), CommandBarMode::newTab);
+    EXPECT_FALSE(window->commandBar.get());
+    auto opened = window->selectedEntry();
+    EXPECT_EQ(hostOf(opened), "new.example");
+    EXPECT_EQ(store->looseEntries(space).front(), opened);
+    EXPECT_EQ(store->pendingLoads().at(opened->tabID()).asker, DownloadAsker::person());
+
+    window->closeSelectedEntry(true);
+    EXPECT_EQ(selectedHost(*window), "b.example") << "back to the tab it was opened from";
+}
+
+TEST_F(WindowCommandBarTest, EditingTheCurrentAddressLoadsIntoTheSelectedTab)
+{
+    auto tabs = looseTabs(space, { "a.example" });
+    auto window = openWindow();
+    window->select(tabs[0]);
+    window->openLocation();
+    EXPECT_EQ(window->commandBar.get(), CommandBarMode::editCurrent);
+    int focus = window->pageFocusRequest;
+
+    window->performCommandBarResult(row(CommandBarResult::Kind::history(url("https://other.example/page"))),
+        CommandBarMode::editCurrent);
+    EXPECT_EQ(store->allEntries().size(), 1u) << "no new entry";
+    EXPECT_EQ(window->selectedEntryID.get(), tabs[0]->id());
+    EXPECT_EQ(store->pendingLoads().at(tabs[0]->tabID()).url, url("https://other.example/page"));
+    EXPECT_EQ(window->pageFocusRequest.get(), focus + 1);
+    EXPECT_FALSE(window->commandBar.get());
+
+    // With nothing selected, the current address is a new tab's.
+    auto empty = openWindow();
+    empty->openLocation();
+    EXPECT_EQ(empty->commandBar.get(), CommandBarMode::newTab);
+    empty->performCommandBarResult(row(CommandBarResult::Kind::go(url("https://third.example/"))),
+        CommandBarMode::editCurrent);
+    EXPECT_EQ(selectedHost(*empty), "third.example");
+    EXPECT_EQ(store->allEntries().size(), 2u);
+}
+
+TEST_F(WindowCommandBarTest, TheStoredSearchEngineIsReadAtEveryCommit)
+{
+    struct Row {
+        const char* name;
+        std::optional<const char*> stored;
+        const char* expectedHost;
+    } rows[] = {
+        { "absent", std::nullopt, "www.google.com" },
+        { "known", "duckDuckGo", "duckduckgo.com" },
+        { "unknown", "altavista", "www.google.com" },
+    };
+    auto window = openWindow();
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored)
+            defaults->set("searchEngine", *row.stored);
+        else
+            defaults->remove("searchEngine");
+        ASSERT_TRUE(window->openTypedResult("some words", CommandBarMode::newTab));
+        EXPECT_EQ(selectedHost(*window), row.expectedHost);
+    }
+}
+
+TEST_F(WindowCommandBarTest, ARowThatIsNoWebAddressOpensNothingAndDismissesTheBar)
+{
+    auto tabs = looseTabs(space, { "a.example" });
+    auto window = openWindow();
+    window->select(tabs[0]);
+    window->openCommandBar(CommandBarMode::newTab);
+    int focus = window->pageFocusRequest;
+    window->performCommandBarResult(row(CommandBarResult::Kind::bookmark(url("file:///etc/passwd"))), CommandBarMode::newTab);
+    EXPECT_FALSE(window->commandBar.get());
+    EXPECT_EQ(store->allEntries().size(), 1u);
+    EXPECT_EQ(window->pageFocusRequest.get(), focus + 1) << "the page takes focus back";
+
+    window->dismissCommandBar();
+    EXPECT_EQ(window->pageFocusRequest.get(), focus + 1) << "already closed: nothing changes";
+
+    auto empty = openWindow();
+    int emptyFocus = empty->pageFocusRequest;
+    empty->dismissCommandBar();
+    EXPECT_FALSE(empty->commandBar.get());
+    EXPECT_EQ(empty->pageFocusRequest.get(), emptyFocus) << "no tab to focus";
+}
+
+TEST_F(WindowCommandBarTest, SwitchingToATabSelectsItWhereverItIs)
+{
+    auto other = addSpace("Other");
+    auto away = looseTabs(other->id(), { "away.example", "next.example" });
+    auto window = openWindow();
+    auto holder = openWindow(other->id());
+    holder->select(away[0]);
+
+    window->openCommandBar(CommandBarMode::newTab);
+    window->performCommandBarResult(row(CommandBarResult::Kind::switchToTab(away[0]->id())), CommandBarMode::newTab);
+    EXPECT_EQ(window->currentSpaceID.get(), other->id());
+    EXPECT_EQ(window->selectedEntryID.get(), away[0]->id());
+    EXPECT_EQ(selectedHost(*holder), "next.example") << "the other window picks another tab";
+
+    store->closeEntry(away[1], false);
+    window->openCommandBar(CommandBarMode::newTab);
+    window->performCommandBarResult(row(CommandBarResult::Kind::switchToTab(away[1]->id())), CommandBarMode::newTab);
+    EXPECT_FALSE(window->commandBar.get());
+    EXPECT_EQ(window->selectedEntryID.get(), away[0]->id()) << "a closed tab: the selection stays";
+}
