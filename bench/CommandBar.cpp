@@ -95,9 +95,25 @@ void OpenCommandBar(benchmark::State& state)
             state.SkipWithError("the bar did not open with six recent tabs");
             break;
         }
+        // Closing the bar is not part of opening it (CloseCommandBar).
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(OpenCommandBar)->Unit(benchmark::kMillisecond);
+
+void CloseCommandBar(benchmark::State& state)
+{
+    launchedStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = openBar();
+        state.ResumeTiming();
+        model.reset();
+    }
+}
+BENCHMARK(CloseCommandBar)->Unit(benchmark::kMillisecond);
 
 // Each iteration is one edit: typing an address one character at a time
 // (completions found, rows of every kind), then deleting back to nothing.

@@ -1,14 +1,7 @@
-#include <gtkmm.h>
+#include "app/TavroApplication.h"
 
 int main(int argc, char** argv)
 {
-    auto app = Gtk::Application::create("com.tavro.browser");
-    app->signal_activate().connect([&] {
-        auto* window = new Gtk::Window();
-        window->set_title("Tavro");
-        window->set_default_size(1200, 760);
-        app->add_window(*window);
-        window->show();
-    });
-    return app->run(argc, argv);
+    auto application = tavro::TavroApplication::create();
+    return application->run(argc, argv);
 }

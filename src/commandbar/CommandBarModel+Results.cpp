@@ -23,7 +23,7 @@ constexpr std::size_t tabRowLimit = 3;
 constexpr std::size_t bookmarkRowLimit = 2;
 constexpr std::size_t recentTabLimit = 6;
 
-bool contains(const std::string& foldedField, std::string_view foldedText)
+bool contains(std::string_view foldedField, std::string_view foldedText)
 {
     return foldedField.find(foldedText) != std::string::npos;
 }
@@ -117,13 +117,13 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
             break;
         if (!contains(saved.foldedTitle, folded) && !contains(saved.foldedHost, folded))
             continue;
-        const auto& page = saved.page();
+        const auto& page = saved.address.page();
         if (!page || shownPages.contains(*page))
             continue;
         rows.push_back(bookmarkResult(saved));
         shownPages.insert(*page);
         bookmarkPages.insert(*page);
-        shownAddresses.insert(saved.url.string());
+        shownAddresses.insert(saved.address.string());
         ++bookmarkRows;
     }
 
@@ -139,14 +139,16 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
     for (const Visit& visit : history_) {
         if (rows.size() >= rowLimit)
             break;
-        if (shownAddresses.contains(visit.urlString))
+        if (shownAddresses.contains(visit.address.string()))
             continue;
         if (!contains(visit.foldedTitle, folded) && !contains(visit.foldedURLString, folded))
             continue;
-        if (!bookmarkPages.empty() && visit.page() && bookmarkPages.contains(*visit.page()))
+        if (!visit.address.url())
+            continue;
+        if (!bookmarkPages.empty() && visit.address.page() && bookmarkPages.contains(*visit.address.page()))
             continue;
         rows.push_back(historyResult(visit));
-        shownAddresses.insert(visit.urlString);
+        shownAddresses.insert(visit.address.string());
     }
 
     if (rows.size() > rowLimit)
@@ -217,20 +219,25 @@ CommandBarResult CommandBarModel::tabResult(const SidebarEntry& entry) const
         std::nullopt };
 }
 
+// The bookmark's address was made when its comparison address was (a
+// bookmark without one is never shown).
 CommandBarResult CommandBarModel::bookmarkResult(const Saved& saved)
 {
-    std::string shown = displayAddress(saved.url);
-    std::string title = saved.title.empty() ? shown : saved.title;
-    return CommandBarResult { "bookmark:" + saved.url.string(), CommandBarResult::Kind::bookmark(saved.url),
-        std::move(title), std::move(shown), "Bookmark", saved.url, "star" };
+    const Url& url = *saved.address.url();
+    std::string shown = displayAddress(url);
+    std::string title = saved.title.empty() ? shown : std::string(saved.title);
+    return CommandBarResult { "bookmark:" + url.string(), CommandBarResult::Kind::bookmark(url), std::move(title),
+        std::move(shown), "Bookmark", url, "star" };
 }
 
+// The caller has checked that the visit's address parses.
 CommandBarResult CommandBarModel::historyResult(const Visit& visit)
 {
-    std::string shown = displayAddress(visit.url);
-    std::string title = visit.title.empty() ? shown : visit.title;
-    return CommandBarResult { "history:" + visit.urlString, CommandBarResult::Kind::history(visit.url),
-        std::move(title), std::move(shown), "", visit.url, std::nullopt };
+    const Url& url = *visit.address.url();
+    std::string shown = displayAddress(url);
+    std::string title = visit.title.empty() ? shown : std::string(visit.title);
+    return CommandBarResult { "history:" + std::string(visit.address.string()), CommandBarResult::Kind::history(url),
+        std::move(title), std::move(shown), "", url, std::nullopt };
 }
 
 CommandBarResult CommandBarModel::topHitResult(const InlineCompletion& shown)

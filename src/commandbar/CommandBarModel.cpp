@@ -19,10 +19,17 @@ constexpr std::size_t historyLimit = 2000;
 
 } // namespace
 
-const std::optional<Url>& CommandBarModel::LazyPage::of(const Url& url) const
+const std::optional<Url>& CommandBarModel::StoredAddress::url() const
+{
+    if (!url_)
+        url_ = Url::parse(text_);
+    return *url_;
+}
+
+const std::optional<Url>& CommandBarModel::StoredAddress::page() const
 {
     if (!page_)
-        page_ = bookmarkAddress(url);
+        page_ = url() ? bookmarkAddress(*url()) : std::nullopt;
     return *page_;
 }
 
@@ -42,8 +49,9 @@ CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBar
     for (auto& visit : visits) {
         if (!visit->url().isHTTPOrHTTPS())
             continue;
-        const Url& url = visit->url();
-        history_.push_back({ url, visit->title(), url.string(), foldedText(visit->title()), foldedText(url.string()), {} });
+        const std::string& address = visit->url().string();
+        history_.push_back({ StoredAddress(texts_.keep(address)), texts_.keep(visit->title()),
+            texts_.keep(foldedText(visit->title())), texts_.keep(foldedText(address)) });
     }
 
     auto saved = store_->bookmarks("");
@@ -52,8 +60,8 @@ CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBar
         const Url& url = bookmark->url();
         if (!url.isHTTPOrHTTPS())
             continue;
-        std::string host = url.host().value_or(std::string());
-        bookmarks_.push_back({ url, bookmark->title(), host, foldedText(bookmark->title()), foldedText(host), {} });
+        bookmarks_.push_back({ StoredAddress(texts_.keep(url.string())), texts_.keep(bookmark->title()),
+            texts_.keep(foldedText(bookmark->title())), texts_.keep(foldedText(url.host().value_or(std::string()))) });
     }
 
     std::vector<std::shared_ptr<Tab>> tabs;

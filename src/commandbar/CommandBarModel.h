@@ -10,6 +10,7 @@
 #include "commandbar/CompletingFieldText.h"
 #include "commandbar/InlineCompletion.h"
 #include "commandbar/InlineCompletionIndex.h"
+#include "commandbar/TextBlocks.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
 #include "store/SearchEngine.h"
@@ -82,36 +83,39 @@ public:
     static std::string displayAddress(const Url&);
 
 private:
-    // A comparison address (`bookmarkAddress`) made on first need: making
-    // one for each of thousands of bookmarks would slow the bar's opening,
-    // and only the few that match the text are ever compared.
-    class LazyPage {
+    // An address kept as its text, made into a `Url` and a comparison
+    // address (`bookmarkAddress`) on first need: the bar keeps thousands of
+    // bookmarks and visits, and only the few that match the text are shown
+    // or compared, so making addresses for all of them would slow its opening.
+    class StoredAddress {
     public:
-        const std::optional<Url>& of(const Url&) const;
+        explicit StoredAddress(std::string_view text) : text_(text) { }
+        std::string_view string() const { return text_; }
+        // None only if the text no longer parses, which the text of a parsed
+        // address never fails.
+        const std::optional<Url>& url() const;
+        const std::optional<Url>& page() const;
 
     private:
+        std::string_view text_; // kept in the model's `texts_`
+        mutable std::optional<std::optional<Url>> url_;
         mutable std::optional<std::optional<Url>> page_;
     };
     // One visit the rows may show, with its texts folded for matching once.
+    // Its texts are kept in the model's `texts_`.
     struct Visit {
-        Url url;
-        std::string title;
-        std::string urlString;
-        std::string foldedTitle;
-        std::string foldedURLString;
-        LazyPage lazyPage;
-        const std::optional<Url>& page() const { return lazyPage.of(url); }
+        StoredAddress address;
+        std::string_view title;
+        std::string_view foldedTitle;
+        std::string_view foldedURLString;
     };
     // One bookmark the rows may show. Bookmarks whose comparison address
     // cannot be formed are never shown; they are left out when first compared.
     struct Saved {
-        Url url;
-        std::string title;
-        std::string host;
-        std::string foldedTitle;
-        std::string foldedHost;
-        LazyPage lazyPage;
-        const std::optional<Url>& page() const { return lazyPage.of(url); }
+        StoredAddress address;
+        std::string_view title;
+        std::string_view foldedTitle;
+        std::string_view foldedHost;
     };
     // What the next refresh does about the completion.
     struct NextCompletion {
@@ -138,6 +142,7 @@ private:
     static CommandBarResult topHitResult(const InlineCompletion&);
 
     std::shared_ptr<BrowserStore> store_;
+    TextBlocks texts_; // before the lists that view it
     Uuid currentSpaceID_;
     std::optional<Uuid> currentEntryID_;
     std::vector<Visit> history_;

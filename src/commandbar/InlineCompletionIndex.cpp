@@ -1,6 +1,7 @@
 #include "commandbar/InlineCompletionIndex.h"
 
 #include "commandbar/DisplayDecoding.h"
+#include "commandbar/TextBlocks.h"
 #include "commandbar/TextUnits.h"
 #include "store/Bookmark.h"
 #include "store/BrowserStore.h"
@@ -10,7 +11,6 @@
 #include "store/Tab.h"
 
 #include <algorithm>
-#include <deque>
 #include <numeric>
 #include <unordered_map>
 
@@ -24,9 +24,11 @@ struct InlineCompletionIndex::PageView {
     Date date;
 };
 
+// Candidates of one kind, in candidate order, with the texts they view.
 struct InlineCompletionIndex::Candidates {
+    TextBlocks text;
     std::vector<Candidate> list;
-    std::unordered_map<std::string_view, std::size_t> byKey; // views into `list`
+    std::unordered_map<std::string_view, std::size_t> byKey; // position in `list`
 };
 
 namespace {
@@ -181,21 +183,17 @@ bool equalIgnoringCase(std::string_view a, std::string_view b)
     return lowercasedText(a) == lowercasedText(b);
 }
 
-// The title a candidate offers: none when it would only repeat the address.
-std::optional<std::string> shownTitle(const std::optional<std::string_view>& title, std::string_view address)
+// Whether the title would only repeat the address (or "www." and the address).
+bool repeatsAddress(std::string_view title, std::string_view address)
 {
-    if (!title || title->empty())
-        return std::nullopt;
-    if (equalIgnoringCase(*title, address))
-        return std::nullopt;
-    if (title->size() > www.size() && equalIgnoringCase(title->substr(0, www.size()), www)
-        && equalIgnoringCase(title->substr(www.size()), address))
-        return std::nullopt;
-    return std::string(*title);
+    if (equalIgnoringCase(title, address))
+        return true;
+    return title.size() > www.size() && equalIgnoringCase(title.substr(0, www.size()), www)
+        && equalIgnoringCase(title.substr(www.size()), address);
 }
 
 // The running account of one site key or page key while the index is built.
-// It points into the pages being counted and lives only as long.
+// Its addresses and titles point into the pages being counted.
 struct Tally {
     double score = 0;
     Date lastUsed = Date::min();
@@ -206,64 +204,46 @@ struct Tally {
     Date rootDate = Date::min();
     std::optional<std::string_view> rootTitle; // site tallies
     Date rootTitleDate = Date::min();
-    std::string key;
-    std::string display; // page tallies: from the page that made the tally, never changed
+    std::string_view key;
+    std::string_view display; // from the page that made the tally, never changed
 
-    void count(const Url* pageURL, Date date, double weight);
+    void count(const Url* pageURL, Date date, double weight)
+    {
+        score += weight;
+        // At equal dates the page later in the input wins.
+        if (date >= lastUsed) {
+            lastUsed = date;
+            url = pageURL;
+        }
+    }
 };
 
-// Tallies keyed by their own key text. Each page adds at most one tally, so
-// with room for one per page the list never moves its elements and the
-// map's views stay valid.
+// The tallies of one kind, keyed by texts kept in the candidates' blocks: a
+// tally's key and display become its candidate's.
 struct Tallies {
+    std::shared_ptr<InlineCompletionIndex::Candidates> candidates;
     std::vector<Tally> list;
-    std::unordered_map<std::string_view, std::size_t> byKey;
 
-    explicit Tallies(std::size_t pages)
+    explicit Tallies(std::size_t pages) : candidates(std::make_shared<InlineCompletionIndex::Candidates>())
     {
-        list.reserve(pages);
-        byKey.reserve(pages);
+        candidates->byKey.reserve(pages);
     }
 
-    Tally& tally(std::string_view key, std::string_view display)
+    // A new site tally shows its key; a new page tally the given display.
+    Tally& tally(std::string_view key, std::optional<std::string_view> display)
     {
+        auto& byKey = candidates->byKey;
         if (auto found = byKey.find(key); found != byKey.end())
             return list[found->second];
         Tally& made = list.emplace_back();
-        made.key.assign(key);
-        made.display.assign(display);
+        made.key = candidates->text.keep(key);
+        made.display = display ? candidates->text.keep(*display) : made.key;
         byKey.emplace(made.key, list.size() - 1);
         return made;
     }
 };
 
-// Higher score first, then the later use, then the shorter key, then the key.
-std::vector<InlineCompletionIndex::Candidate> inCandidateOrder(std::vector<InlineCompletionIndex::Candidate> candidates)
-{
-    std::vector<std::size_t> keyLengths(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        keyLengths[i] = graphemeCount(candidates[i].key);
-    std::vector<std::size_t> order(candidates.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const auto& a = candidates[x];
-        const auto& b = candidates[y];
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (a.lastUsed != b.lastUsed)
-            return a.lastUsed > b.lastUsed;
-        if (keyLengths[x] != keyLengths[y])
-            return keyLengths[x] < keyLengths[y];
-        return a.key < b.key;
-    });
-    std::vector<InlineCompletionIndex::Candidate> sorted;
-    sorted.reserve(candidates.size());
-    for (std::size_t i : order)
-        sorted.push_back(std::move(candidates[i]));
-    return sorted;
-}
-
-bool beginsWith(const std::string& key, const std::string& prefix)
+bool beginsWith(std::string_view key, std::string_view prefix)
 {
     // A prefix that ends inside a character (a letter without its accent) is
     // no prefix of it.
@@ -271,16 +251,6 @@ bool beginsWith(const std::string& key, const std::string& prefix)
 }
 
 } // namespace
-
-void Tally::count(const Url* pageURL, Date date, double weight)
-{
-    score += weight;
-    // At equal dates the page later in the input wins.
-    if (date >= lastUsed) {
-        lastUsed = date;
-        url = pageURL;
-    }
-}
 
 std::optional<InlineCompletionIndex::Parts> InlineCompletionIndex::Parts::make(const Url& url)
 {
@@ -302,7 +272,7 @@ std::optional<Url> InlineCompletionIndex::Candidate::openedURL() const
     if (!url || !urlIsDeeperPage)
         return url;
     // The scheme, host and port of the page with the path "/": the host
-    // keeps its "www." here, for that is the host the person used.
+    // keeps its "www.", for that is the host the person used.
     Url::Components parts;
     parts.scheme = url->scheme();
     parts.host = url->lowercasedHost();
@@ -360,6 +330,63 @@ InlineCompletionIndex::InlineCompletionIndex(const std::vector<Page>& pages, Dat
     build(views, now);
 }
 
+namespace {
+
+// Turns the tallies into candidates in candidate order: higher score first,
+// then the later use, then the shorter key, then the key.
+std::shared_ptr<const InlineCompletionIndex::Candidates> ranked(Tallies& tallies, bool isSite)
+{
+    auto& candidates = *tallies.candidates;
+    const auto& list = tallies.list;
+    // The sort reads a compact copy of what it compares; keys only on ties.
+    struct Rank {
+        double score;
+        Date lastUsed;
+        std::size_t keyLength;
+        std::size_t tally;
+    };
+    std::vector<Rank> ranks(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        ranks[i] = { list[i].score, list[i].lastUsed, graphemeCount(list[i].key), i };
+    std::sort(ranks.begin(), ranks.end(), [&](const Rank& a, const Rank& b) {
+        if (a.score != b.score)
+            return a.score > b.score;
+        if (a.lastUsed != b.lastUsed)
+            return a.lastUsed > b.lastUsed;
+        if (a.keyLength != b.keyLength)
+            return a.keyLength < b.keyLength;
+        return list[a.tally].key < list[b.tally].key;
+    });
+    std::vector<std::size_t> order(list.size());
+    for (std::size_t i = 0; i < ranks.size(); ++i)
+        order[i] = ranks[i].tally;
+
+    candidates.list.resize(list.size());
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const Tally& tally = list[order[position]];
+        InlineCompletionIndex::Candidate& candidate = candidates.list[position];
+        candidate.key = tally.key;
+        candidate.address = tally.display;
+        const Url* opened = isSite && tally.rootURL ? tally.rootURL : tally.url;
+        candidate.urlString = candidates.text.keep(opened->string());
+        candidate.urlIsDeeperPage = isSite && !tally.rootURL;
+        const auto& title = isSite ? tally.rootTitle : tally.title;
+        if (title && !title->empty() && !repeatsAddress(*title, tally.display))
+            candidate.title = candidates.text.keep(*title);
+        candidate.score = tally.score;
+        candidate.lastUsed = tally.lastUsed;
+    }
+    // The key map pointed at tallies; it now points at their candidates.
+    std::vector<std::size_t> positionOf(list.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        positionOf[order[position]] = position;
+    for (auto& entry : candidates.byKey)
+        entry.second = positionOf[entry.second];
+    return tallies.candidates;
+}
+
+} // namespace
+
 void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
 {
     Tallies siteTallies(pages.size());
@@ -375,7 +402,7 @@ void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
         double weight = weightForAge(ageSeconds / 86'400);
         std::string_view title = trimmingWhitespace(page.title);
 
-        Tally& site = siteTallies.tally(keyed.site(), {});
+        Tally& site = siteTallies.tally(keyed.site(), std::nullopt);
         site.count(page.url, page.date, weight);
         if (keyed.isRoot) {
             if (!site.rootURL || page.date >= site.rootDate) {
@@ -396,42 +423,8 @@ void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
             pageTally.titleDate = page.date;
         }
     }
-
-    std::vector<Candidate> sites(siteTallies.list.size());
-    for (std::size_t i = 0; i < sites.size(); ++i) {
-        Tally& tally = siteTallies.list[i];
-        Candidate& candidate = sites[i];
-        // A site's display text is its key.
-        candidate.address = tally.key;
-        candidate.title = shownTitle(tally.rootTitle, tally.key);
-        candidate.key = std::move(tally.key);
-        candidate.urlString = (tally.rootURL ? tally.rootURL : tally.url)->string();
-        candidate.urlIsDeeperPage = !tally.rootURL;
-        candidate.score = tally.score;
-        candidate.lastUsed = tally.lastUsed;
-    }
-    std::vector<Candidate> pageCandidates(pageTallies.list.size());
-    for (std::size_t i = 0; i < pageCandidates.size(); ++i) {
-        Tally& tally = pageTallies.list[i];
-        Candidate& candidate = pageCandidates[i];
-        candidate.title = shownTitle(tally.title, tally.display);
-        candidate.key = std::move(tally.key);
-        candidate.address = std::move(tally.display);
-        candidate.urlString = tally.url->string();
-        candidate.score = tally.score;
-        candidate.lastUsed = tally.lastUsed;
-    }
-
-    auto keyedCandidates = [](std::vector<Candidate> candidates) {
-        auto made = std::make_shared<Candidates>();
-        made->list = inCandidateOrder(std::move(candidates));
-        made->byKey.reserve(made->list.size());
-        for (std::size_t i = 0; i < made->list.size(); ++i)
-            made->byKey.emplace(made->list[i].key, i);
-        return made;
-    };
-    sites_ = keyedCandidates(std::move(sites));
-    pages_ = keyedCandidates(std::move(pageCandidates));
+    sites_ = ranked(siteTallies, true);
+    pages_ = ranked(pageTallies, false);
 }
 
 const std::vector<InlineCompletionIndex::Candidate>& InlineCompletionIndex::sites() const
@@ -504,15 +497,18 @@ std::optional<InlineCompletion> InlineCompletionIndex::completion(std::string_vi
         answer = find(pages_);
     if (!answer)
         return std::nullopt;
-
-    // The address keeps the capitals of a page's path; the key serves when
-    // lower-casing changed the address's length.
-    const std::string& offered = graphemeCount(answer->address) == graphemeCount(answer->key) ? answer->address : answer->key;
     auto url = answer->openedURL();
     if (!url)
         return std::nullopt;
-    std::string suffix(droppingGraphemes(offered, graphemeCount(key)));
-    return InlineCompletion { std::string(typed), std::move(suffix), std::move(*url), answer->address, answer->title };
+
+    // The address keeps the capitals of a page's path; the key serves when
+    // lower-casing changed the address's length.
+    std::string_view offered = graphemeCount(answer->address) == graphemeCount(answer->key) ? answer->address : answer->key;
+    std::optional<std::string> title;
+    if (answer->title)
+        title = std::string(*answer->title);
+    return InlineCompletion { std::string(typed), std::string(droppingGraphemes(offered, graphemeCount(key))),
+        std::move(*url), std::string(answer->address), std::move(title) };
 }
 
 } // namespace tavro

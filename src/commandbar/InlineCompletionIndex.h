@@ -43,23 +43,24 @@ public:
         static std::optional<Parts> make(const Url&);
     };
 
-    // One offer. Its address is kept as text and made into a `Url` only
-    // when it is offered: an index holds thousands of candidates, and a
-    // lookup answers with one.
+    // One offer. Its texts are views into the index's own storage, valid
+    // while the index (or a copy of it) lives; its address is kept as text
+    // and made into a `Url` only when it is offered. An index holds thousands
+    // of candidates and a lookup answers with one, so building stays cheap.
     struct Candidate {
-        std::string key;
-        std::string address;
+        std::string_view key;
+        std::string_view address;
         // The address opened when the offer is taken; for a site seen only
         // through deeper pages (`urlIsDeeperPage`), the latest of them, whose
         // front page is opened.
-        std::string urlString;
+        std::string_view urlString;
         bool urlIsDeeperPage = false;
-        std::optional<std::string> title;
+        std::optional<std::string_view> title;
         double score = 0;
         Date lastUsed;
 
-        // The address opened when the offer is taken (none only if the
-        // stored text no longer parses, which a parsed address never fails).
+        // None only if the stored text no longer parses, which the text of a
+        // parsed address never fails.
         std::optional<Url> openedURL() const;
     };
 
@@ -90,9 +91,12 @@ public:
     bool hasSiteKey(std::string_view key) const;
     bool hasPageKey(std::string_view key) const;
 
-private:
+    // Defined where the index is built: the pages as the builder reads
+    // them, and the candidates of one kind with the storage of their texts.
     struct PageView;
     struct Candidates;
+
+private:
     void build(const std::vector<PageView>&, Date now);
 
     // Shared and never changed after building, so copies of the index are

@@ -1,23 +1,102 @@
-// Which frame a page's request comes from. The engine asks for navigation
-// decisions, dialogs and permissions without saying which frame asked; this
-// is the one place that fills those facts in. Until the frame attribution is
-// built, every request counts as the top frame's, with the host of the page
-// shown, and a navigation's source and target stay the top frame.
+// Which frame asks for a navigation and which frame it loads in, for one page
+// web view. The engine sends an iframe's navigations to `decide-policy` just as
+// the main frame's, naming neither frame; this is the one place that fills
+// those facts in (the rule and what it can and cannot tell: FrameAttributionRule.h).
+//
+// It owns the frame script's reports (PageScripts.h) and what it follows of
+// the main frame's loads. A decision that no report explains yet waits for
+// one round trip through the page (`settle`): a frame element's report comes
+// from a mutation observer, after its load asked, and the round trip's answer
+// comes after every report the page posted before it. The attribution lives
+// with the engine's view and is found through it.
 #pragma once
 
+#include "engine/FrameAttributionRule.h"
+#include "engine/FrameReport.h"
 #include "engine/NavigationAction.h"
 #include "engine/WebViewDelegate.h"
+#include "platform/GObjectRef.h"
+#include "platform/Scheduler.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
 
 typedef struct _WebKitNavigationAction WebKitNavigationAction;
+typedef struct _WebKitUserContentManager WebKitUserContentManager;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _JSCValue JSCValue;
 
 namespace tavro {
 
 class TavroWebView;
 
-// Fills `sourceIsMainFrame`, `targetIsMainFrame` and `sourceHost`.
-void attributeFrames(const TavroWebView&, WebKitNavigationAction*, NavigationAction&);
+class FrameAttribution : public std::enable_shared_from_this<FrameAttribution> {
+public:
+    // Installs the frame script and its handler in the view's user-content
+    // manager (which serves this view alone), turns on the engine's
+    // Navigation API that the script listens to, and keeps the attribution
+    // with the view. Once per view, before its first load.
+    static void install(WebKitWebView*, WebKitUserContentManager*);
+    static std::shared_ptr<FrameAttribution> of(WebKitWebView*);
+    ~FrameAttribution();
 
-// The frame of a dialog, file choice or permission request.
+    // Whether the decision on this action should wait for the page's reports.
+    bool mustSettle(WebKitNavigationAction*, bool isIssued, bool opensNewWindow) const;
+    // Calls `then` once, after the round trip through the page, or after
+    // `settleLimit` when the page does not answer (a page busy in a script or
+    // a dialog). Dropped uncalled when the view goes.
+    void settle(std::function<void()> then);
+    static constexpr auto settleLimit = std::chrono::seconds(1);
+
+    // Fills `sourceIsMainFrame`, `targetIsMainFrame` and `sourceHost`, and
+    // takes the report it used.
+    void attribute(WebKitNavigationAction*, bool isIssued, NavigationAction&);
+    // The frame of a dialog, file choice or permission request: the engine
+    // names none, so the top frame with the host of the page shown.
+    FrameInfo pageRequestFrame() const;
+
+    // The facts of one decision as they stand (for tests and the log).
+    FrameAttributionFacts factsFor(WebKitNavigationAction*, bool isIssued, bool opensNewWindow) const;
+
+    // Reports are matched while they are this young; a link whose navigation
+    // the page cancelled leaves one behind.
+    static constexpr auto reportLifetime = std::chrono::seconds(2);
+    // A page may add many frames at once; their reports all come before the
+    // round trip that their decisions wait for ends.
+    static constexpr size_t reportLimit = 256;
+
+private:
+    FrameAttribution(WebKitWebView*, WebKitUserContentManager*);
+
+    static void messageTrampoline(WebKitUserContentManager*, JSCValue*, void* self);
+    static void loadChangedTrampoline(WebKitWebView*, int event, void* self);
+    void noteReport(const FrameReport&);
+    void noteMainFrameStarted();
+    void noteMainFrameCommitted();
+    void noteMainFrameEnded();
+    void dropStaleReports();
+    std::optional<size_t> matchingReport(const Url&, bool opensNewWindow) const;
+
+    struct Received {
+        FrameReport report;
+        Duration at;
+    };
+
+    WebKitWebView* view_; // not owned: the attribution lives in the view's data
+    GRef<WebKitUserContentManager> manager_;
+    std::deque<Received> reports_;
+    std::optional<FrameAttributionFacts::TopDocument> topDocument_;
+    bool mainFrameIsLoading_ = false;
+    std::optional<Url> mainLoadReferrer_;
+    std::optional<Url> nextMainLoadReferrer_;
+    SignalHandler messageHandler_;
+    SignalHandler loadHandler_;
+};
+
+// The hooks the web view calls.
+void attributeFrames(const TavroWebView&, WebKitNavigationAction*, bool isIssued, NavigationAction&);
 FrameInfo frameOfPageRequest(const TavroWebView&);
 
 } // namespace tavro

@@ -115,11 +115,13 @@ NavigationRef NavigationTracker::claimDecision(NavigationAction::Type type, std:
     case Issue::load:
         matches = pending_->expectedURI && sameAddress(uri, *pending_->expectedURI);
         break;
+    // A page a form led to comes back by sending the form again: the engine
+    // names that a resubmission, not a reload or a history step.
     case Issue::reload:
-        matches = type == NavigationAction::Type::reload;
+        matches = type == NavigationAction::Type::reload || type == NavigationAction::Type::formResubmitted;
         break;
     case Issue::backForward:
-        matches = type == NavigationAction::Type::backForward
+        matches = (type == NavigationAction::Type::backForward || type == NavigationAction::Type::formResubmitted)
             && (!pending_->expectedURI || sameAddress(uri, *pending_->expectedURI));
         break;
     }

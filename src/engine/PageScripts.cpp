@@ -121,6 +121,151 @@ constexpr const char* declaredIconTemplate = R"JS((function () {
         new MutationObserver(report).observe(document.head, { childList: true, subtree: true, attributes: true, attributeFilter: ["href", "rel"] });
 })();)JS";
 
+// Every report carries the frame it comes from (whether it is the top frame,
+// and the host of its origin), since the engine's message names no frame.
+// Each is posted from an event listener that runs before the navigation it
+// announces asks for its decision, so the report is always there first:
+// - "document": a document of this frame started (and whether the engine
+//   offers the Navigation API here; without it "navigate" never comes);
+// - "navigate": this frame is about to navigate (the Navigation API's event,
+//   fired only for navigations a document of the same origin started);
+// - "link" and "form": a link or form in this frame starts a navigation of
+//   the frame it targets ("self", "top", "parent", "new" or "named");
+// - "frame": a frame element in this document was added or given a new
+//   address, so a child frame is about to load it. These come from a
+//   mutation observer, which runs after the load asked; FrameAttribution
+//   waits for them with a round trip through the page.
+// Events the page makes up are not trusted and are ignored, except clicks:
+// a scripted click on a link navigates just as a real one.
+constexpr const char* frameReportTemplate = R"JS((function () {
+    var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+    if (!handler)
+        return;
+    var isTop = window === window.top;
+    function frameHost() {
+        try {
+            if (window.origin === "null")
+                return "";
+            return new URL(window.origin).hostname.replace(/^\[|\]$/g, "");
+        } catch (e) {
+            return "";
+        }
+    }
+    var host = frameHost();
+    function post(kind, fields) {
+        fields = fields || {};
+        fields.kind = kind;
+        fields.isMainFrame = isTop;
+        fields.frameHost = host;
+        try {
+            handler.postMessage(fields);
+        } catch (e) { }
+    }
+    function absolute(address) {
+        try {
+            return new URL(address, document.baseURI).href;
+        } catch (e) {
+            return null;
+        }
+    }
+    function baseTarget() {
+        var base = document.querySelector("base[target]");
+        return base ? base.getAttribute("target") : "";
+    }
+    function targetOf(name) {
+        if (name === null || name === undefined || name === "")
+            name = baseTarget() || "";
+        var keyword = name.toLowerCase();
+        if (keyword === "" || keyword === "_self")
+            return isTop ? "top" : "self";
+        if (keyword === "_top")
+            return "top";
+        if (keyword === "_parent")
+            return (isTop || window.parent === window.top) ? "top" : "parent";
+        if (keyword === "_blank")
+            return "new";
+        if (window.name === name)
+            return isTop ? "top" : "self";
+        return "named";
+    }
+    post("document", { url: location.href, navigationAPI: typeof navigation === "object" && navigation !== null });
+
+    if (typeof navigation === "object" && navigation !== null) {
+        navigation.addEventListener("navigate", function (event) {
+            if (event.isTrusted !== true || !event.destination)
+                return;
+            post("navigate", { url: event.destination.url, target: isTop ? "top" : "self" });
+        }, true);
+    }
+    window.addEventListener("click", function (event) {
+        var element = event.target;
+        if (!element || !element.closest)
+            return;
+        var link = element.closest("a[href], area[href]");
+        if (!link || typeof link.href !== "string")
+            return;
+        post("link", { url: link.href, target: targetOf(link.getAttribute("target")) });
+    }, true);
+    function postForm(form, submitter) {
+        if (!form || form.tagName !== "FORM")
+            return;
+        var action = submitter && submitter.hasAttribute && submitter.hasAttribute("formaction")
+            ? submitter.formAction : form.action;
+        var target = submitter && submitter.hasAttribute && submitter.hasAttribute("formtarget")
+            ? submitter.getAttribute("formtarget") : form.getAttribute("target");
+        var address = absolute(action || location.href);
+        if (address)
+            post("form", { url: address, target: targetOf(target) });
+    }
+    window.addEventListener("submit", function (event) {
+        if (event.isTrusted === true)
+            postForm(event.target, event.submitter);
+    }, true);
+    // A script's form.submit() fires no submit event; building its entries does.
+    window.addEventListener("formdata", function (event) {
+        if (event.isTrusted === true)
+            postForm(event.target, null);
+    }, true);
+
+    function frameAddress(element) {
+        var tag = element.tagName;
+        if (tag === "IFRAME" || tag === "FRAME") {
+            if (tag === "IFRAME" && element.hasAttribute("srcdoc"))
+                return "about:srcdoc";
+            var source = element.getAttribute("src");
+            return source ? absolute(source) : "about:blank";
+        }
+        if (tag === "OBJECT" && element.getAttribute("data"))
+            return absolute(element.getAttribute("data"));
+        if (tag === "EMBED" && element.getAttribute("src"))
+            return absolute(element.getAttribute("src"));
+        return null;
+    }
+    function postFrame(element) {
+        var address = frameAddress(element);
+        if (address)
+            post("frame", { url: address, target: "child" });
+    }
+    function postFramesIn(node) {
+        if (node.nodeType !== 1)
+            return;
+        if (/^(IFRAME|FRAME|OBJECT|EMBED)$/.test(node.tagName))
+            postFrame(node);
+        if (node.querySelectorAll)
+            node.querySelectorAll("iframe, frame, object, embed").forEach(postFrame);
+    }
+    if (typeof MutationObserver === "function") {
+        new MutationObserver(function (records) {
+            records.forEach(function (record) {
+                if (record.type === "attributes")
+                    postFrame(record.target);
+                else
+                    record.addedNodes.forEach(postFramesIn);
+            });
+        }).observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ["src", "srcdoc", "data"] });
+    }
+})();)JS";
+
 std::string withHandler(const char* source, const char* handler)
 {
     std::string text = source;
@@ -192,6 +337,11 @@ std::string declaredIconSource()
     return withHandler(declaredIconTemplate, iconHandler);
 }
 
+std::string frameReportSource()
+{
+    return withHandler(frameReportTemplate, frameReportHandler);
+}
+
 WebKitUserScript* resultPageStyleScript()
 {
     static WebKitUserScript* script = makeScript(resultPageStyleSource(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -217,6 +367,13 @@ WebKitUserScript* declaredIconScript()
 {
     static WebKitUserScript* script = makeScript(declaredIconSource(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, pageScriptWorld);
+    return script;
+}
+
+WebKitUserScript* frameReportScript()
+{
+    static WebKitUserScript* script = makeScript(frameReportSource(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pageScriptWorld);
     return script;
 }
 

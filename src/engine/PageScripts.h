@@ -1,5 +1,5 @@
-// The four scripts a page web view carries, and the rules that read what
-// three of them post. The engine's script messages carry no frame, so the
+// The scripts a page web view carries, and the rules that read what
+// they post. The engine's script messages carry no frame, so the
 // scripts that run in our own content world ("tavro", where the page's
 // scripts cannot reach them or forge their messages) put the sending frame
 // into the message body themselves: whether it is the top frame, and the host
@@ -20,18 +20,23 @@ inline constexpr const char* pageScriptWorld = "tavro";
 inline constexpr const char* firstPaintHandler = "tavroFirstPaint";
 inline constexpr const char* inputHandler = "tavroInput";
 inline constexpr const char* iconHandler = "tavroIcon";
+inline constexpr const char* frameReportHandler = "tavroFrame";
 
 // Each made once on first use and shared by every user-content manager.
 WebKitUserScript* resultPageStyleScript();
 WebKitUserScript* firstPaintScript();
 WebKitUserScript* inputSignalScript();
 WebKitUserScript* declaredIconScript();
+// Runs in every frame, in our world: tells which frame starts which
+// navigation, before the engine asks for its decision (FrameAttribution).
+WebKitUserScript* frameReportScript();
 
 // The sources, as the scripts above hold them.
 std::string resultPageStyleSource();
 std::string firstPaintSource();
 std::string inputSignalSource();
 std::string declaredIconSource();
+std::string frameReportSource();
 
 struct InputSignal {
     bool isMainFrame = true;

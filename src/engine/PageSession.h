@@ -39,6 +39,7 @@
 #include "engine/TabLoadFailure.h"
 #include "engine/URLRequest.h"
 #include "engine/WebViewConfiguration.h"
+#include "engine/WindowRequest.h"
 #include "engine/WebViewDelegate.h"
 #include "platform/GObjectRef.h"
 #include "platform/Observed.h"
@@ -321,6 +322,13 @@ public:
     void didBecomeDownload(TavroWebView&, WebKitDownload*) override;
     void showLoadFailure(const LoadError&);
 
+    // ---- Windows a page opens and closes (PageSession+Windows.cpp) ----
+    std::shared_ptr<TavroWebView> createWebView(TavroWebView&, const WebViewConfiguration&, const NavigationAction&) override;
+    void webViewDidClose(TavroWebView&) override;
+    WindowRequest windowRequest(const NavigationAction&) const;
+    void noteBlockedWindow(const std::optional<Url>&);
+    void startMenuDownload(MenuDownload, const URLRequest&);
+
     // ---- Dialogs, file choice, capture and sign-in (PageSession+Dialogs.cpp) ----
     void runJavaScriptAlert(TavroWebView&, const std::string& message, const FrameInfo&, std::function<void()> done) override;
     void runJavaScriptConfirm(TavroWebView&, const std::string& message, const FrameInfo&,
@@ -336,6 +344,9 @@ public:
     const DialogLimit& dialogLimit() const { return dialogLimit_; }
 
     // Seams for tests.
+    void setStandsInForThePersonForTesting(bool stands) { standsInForThePersonForTesting_ = stands; }
+    // Capture state normally comes from the web view's camera and microphone.
+    void setIsCapturingForTesting(Capturing capturing) { setIsCapturing(capturing); }
     int loadGeneration() const { return loadGeneration_; }
     const PersonsLoad& personsLoad() const { return personsLoad_; }
     const std::optional<NamedAddress>& namedAddress() const { return namedAddress_; }

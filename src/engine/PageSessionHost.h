@@ -67,6 +67,14 @@ public:
     virtual Task<bool> askAboutCapture(std::weak_ptr<PageSession>, CaptureRequest) = 0;
     // A sign-in sheet for a server or proxy, in the window's prompt turn.
     virtual Task<std::optional<Credential>> askToSignIn(std::weak_ptr<PageSession>, SignInChallenge) = 0;
+    // A page's window shown over the opener's tab; false when it cannot be.
+    virtual bool attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup,
+        std::optional<std::pair<int, int>> size) = 0;
+    // An attached pop-up's page said which size it wants (the engine tells it
+    // only once the window exists).
+    virtual void popupAskedForSize(PageSession& popup, std::pair<int, int> size) = 0;
+    // The page closed its own window.
+    virtual void pageClosedWindow(PageSession&) = 0;
     // The per-site answers (pop-ups, downloads, camera, microphone).
     virtual SitePermissionStore& sitePermissions() = 0;
 };

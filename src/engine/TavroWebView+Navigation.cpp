@@ -199,7 +199,7 @@ gboolean TavroWebView::Engine::onLoadFailedWithTLSErrors(const char* failingURI,
 }
 
 std::optional<NavigationAction> TavroWebView::Engine::navigationFacts(WebKitNavigationAction* action,
-    bool opensNewWindow) const
+    bool opensNewWindow, bool isIssued) const
 {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     auto url = parsedAddress(webkit_uri_request_get_uri(request));
@@ -224,7 +224,7 @@ std::optional<NavigationAction> TavroWebView::Engine::navigationFacts(WebKitNavi
     facts.opensNewWindow = opensNewWindow;
     if (const char* frameName = webkit_navigation_action_get_frame_name(action))
         facts.frameName = frameName;
-    attributeFrames(owner, action, facts);
+    attributeFrames(owner, action, isIssued, facts);
     return facts;
 }
 
@@ -269,14 +269,43 @@ gboolean TavroWebView::Engine::onDecidePolicy(WebKitPolicyDecision* decision, We
             address ? address : "", webkit_navigation_action_is_redirect(action));
     }
     PolicyDecision held = heldDecision(decision, claimed);
-    auto facts = navigationFacts(action, opensNewWindow);
+    // A navigation no report of the page explains yet waits for the page's
+    // reports before anyone decides (see FrameAttribution).
+    auto attribution = FrameAttribution::of(view.get());
+    if (attribution && attribution->mustSettle(action, bool(claimed), opensNewWindow)) {
+        auto waiting = std::make_shared<PolicyDecision>(std::move(held));
+        auto copy = std::shared_ptr<WebKitNavigationAction>(webkit_navigation_action_copy(action),
+            webkit_navigation_action_free);
+        std::weak_ptr<TavroWebView> weakOwner = owner.weak_from_this();
+        attribution->settle([weakOwner, waiting, copy, opensNewWindow] {
+            // A web view gone meanwhile drops the decision: the negative answer.
+            if (auto webView = weakOwner.lock())
+                webView->engine_->decideNavigation(copy.get(), opensNewWindow, false, std::move(*waiting));
+        });
+        return TRUE;
+    }
+    decideNavigation(action, opensNewWindow, bool(claimed), std::move(held));
+    return TRUE;
+}
+
+void TavroWebView::Engine::decideNavigation(WebKitNavigationAction* action, bool opensNewWindow, bool isIssued,
+    PolicyDecision held)
+{
+    auto keepAlive = owner.weak_from_this().lock();
+    WebViewDelegate* delegate = owner.delegate_;
+    if (!delegate) {
+        // The delegate went while the decision waited for the page: the
+        // negative answer, as for any decision whose session is gone.
+        held.ignore();
+        return;
+    }
+    auto facts = navigationFacts(action, opensNewWindow, isIssued);
     if (!facts) {
         tabsLog().error("Refused a navigation whose address cannot be read");
         held.ignore();
-        return TRUE;
+        return;
     }
     delegate->decidePolicyForNavigationAction(owner, *facts, std::move(held));
-    return TRUE;
 }
 
 } // namespace tavro

@@ -1,6 +1,7 @@
 // What the page session observes of the web view: the engine's properties
 // (address, title, progress, loading, capture), its history, whether the page
-// is secure, element full screen, and the reports of the page scripts.
+// is secure, element full screen, the window size a page asked for, and the
+// reports of the page scripts.
 //
 // The page-script relays: every web view has its own user-content manager,
 // so a script message arriving on a manager belongs to the one web view that
@@ -18,6 +19,11 @@ namespace {
 void notifyTrampoline(GObject*, GParamSpec* property, gpointer engine)
 {
     static_cast<TavroWebView::Engine*>(engine)->onPropertyChanged(g_param_spec_get_name(property));
+}
+
+void windowGeometryTrampoline(GObject*, GParamSpec*, gpointer engine)
+{
+    static_cast<TavroWebView::Engine*>(engine)->onRequestedWindowSizeChanged();
 }
 
 void backForwardChangedTrampoline(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer engine)
@@ -68,6 +74,7 @@ void TavroWebView::Engine::connectObservationSignals()
              "notify::is-loading", "notify::camera-capture-state", "notify::microphone-capture-state" })
         connect(view.get(), property, G_CALLBACK(notifyTrampoline));
     connect(webkit_web_view_get_back_forward_list(view.get()), "changed", G_CALLBACK(backForwardChangedTrampoline));
+    connect(webkit_web_view_get_window_properties(view.get()), "notify::geometry", G_CALLBACK(windowGeometryTrampoline));
     connect(view.get(), "insecure-content-detected", G_CALLBACK(insecureContentTrampoline));
     connect(view.get(), "enter-fullscreen", G_CALLBACK(enterFullScreenTrampoline));
     connect(view.get(), "leave-fullscreen", G_CALLBACK(leaveFullScreenTrampoline));
@@ -100,6 +107,12 @@ void TavroWebView::Engine::onBackForwardChanged()
 {
     auto keepAlive = owner.weak_from_this().lock();
     owner.backForwardChanged.emit();
+}
+
+void TavroWebView::Engine::onRequestedWindowSizeChanged()
+{
+    auto keepAlive = owner.weak_from_this().lock();
+    owner.requestedWindowSizeChanged.emit();
 }
 
 void TavroWebView::Engine::onInsecureContent()

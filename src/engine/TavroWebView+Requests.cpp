@@ -147,13 +147,17 @@ void TavroWebView::Engine::connectRequestSignals()
     connect(view.get(), "authenticate", G_CALLBACK(authenticateTrampoline));
     connect(view.get(), "web-process-terminated", G_CALLBACK(webProcessTerminatedTrampoline));
     connect(networkSession.get(), "download-started", G_CALLBACK(downloadStartedTrampoline));
+    // Which frame asks: a page's web view carries the frame script before its
+    // first load.
+    if (owner.configuration_.hasPageRelays)
+        FrameAttribution::install(view.get(), userContentManager.get());
 }
 
 GtkWidget* TavroWebView::Engine::onCreate(WebKitNavigationAction* action)
 {
     auto keepAlive = owner.weak_from_this().lock();
     WebViewDelegate* delegate = owner.delegate_;
-    auto facts = navigationFacts(action, true);
+    auto facts = navigationFacts(action, true, false);
     if (!delegate || !facts)
         return nullptr;
     // The engine only accepts a view that shares this one's web process,

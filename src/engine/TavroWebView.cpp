@@ -473,6 +473,16 @@ void TavroWebView::exitFullScreen()
         nullptr, nullptr, nullptr);
 }
 
+std::optional<std::pair<int, int>> TavroWebView::requestedWindowSize() const
+{
+    GdkRectangle geometry {};
+    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(engine_->view.get()), &geometry);
+    // A size the page did not give is zero.
+    if (geometry.width <= 0 || geometry.height <= 0)
+        return std::nullopt;
+    return std::pair(geometry.width, geometry.height);
+}
+
 // Beneath the shown web view.
 
 void TavroWebView::setIsBeneath(bool beneath)

@@ -98,6 +98,13 @@ public:
     // Leaves the page's element full screen, if any.
     void exitFullScreen();
 
+    // For the web view of a window a page opened: the size the page asked
+    // for, when it gave both width and height. The engine hands it over only
+    // after the view is made (after `createWebView` returned), so it arrives
+    // through `requestedWindowSizeChanged`, never in the new window's
+    // NavigationAction.
+    std::optional<std::pair<int, int>> requestedWindowSize() const;
+
     // While beneath the shown web view during a swap, the view takes no
     // keyboard focus and is hidden from accessibility.
     void setIsBeneath(bool);
@@ -113,6 +120,7 @@ public:
     sigc::signal<void()> cameraCaptureStateChanged;
     sigc::signal<void()> microphoneCaptureStateChanged;
     sigc::signal<void()> fullScreenChanged;
+    sigc::signal<void()> requestedWindowSizeChanged;
 
     // The private half: the engine's view and what is tied to it. Opaque
     // outside the web view's own source files.

@@ -45,8 +45,10 @@ struct TavroWebView::Engine {
     gboolean onLoadFailed(WebKitLoadEvent, const char* failingURI, GError*);
     gboolean onLoadFailedWithTLSErrors(const char* failingURI, GTlsCertificateFlags);
     gboolean onDecidePolicy(WebKitPolicyDecision*, WebKitPolicyDecisionType);
-    // None when the engine names an address we cannot read.
-    std::optional<NavigationAction> navigationFacts(WebKitNavigationAction*, bool opensNewWindow) const;
+    // None when the engine names an address we cannot read. `isIssued`: the
+    // decision is that of a load this web view issued.
+    std::optional<NavigationAction> navigationFacts(WebKitNavigationAction*, bool opensNewWindow, bool isIssued) const;
+    void decideNavigation(WebKitNavigationAction*, bool opensNewWindow, bool isIssued, PolicyDecision);
     PolicyDecision heldDecision(WebKitPolicyDecision*, NavigationRef claimed);
 
     // Requests of the page (TavroWebView+Requests.cpp).
@@ -62,6 +64,7 @@ struct TavroWebView::Engine {
     // Observation (TavroWebView+Observation.cpp).
     void onPropertyChanged(const char* name);
     void onBackForwardChanged();
+    void onRequestedWindowSizeChanged();
     void onInsecureContent();
     gboolean onFullScreenChanged(bool entering);
     void refreshSecureContent();

@@ -37,6 +37,19 @@ void BrowserStore::pageClosedWindow(PageSession& closing)
         closeEntry(owner, true);
 }
 
+void BrowserStore::popupAskedForSize(PageSession& popup, std::pair<int, int> size)
+{
+    for (auto& [tabID, attached] : popups_) {
+        if (attached.session.get() == &popup) {
+            if (attached.size != size) {
+                attached.size = size;
+                popupsChanged.emit();
+            }
+            return;
+        }
+    }
+}
+
 std::optional<BrowserStore::AttachedPopup> BrowserStore::takePopup(const Uuid& tabID)
 {
     std::optional<AttachedPopup> taken;
@@ -163,6 +176,7 @@ std::shared_ptr<SidebarEntry> BrowserStore::movePopupToNewTab(const SidebarEntry
         tab->setURL(removingCredentials(*tab->url()));
     auto placed = addTab(tab, *target, held);
     sessions_[tab->id()] = popup;
+    sessionsChanged.emit();
     touchSession(tab->id(), false);
     return placed;
 }

@@ -35,9 +35,15 @@ std::shared_ptr<PageSession> BrowserStore::session(const SidebarEntry& entry)
     collaborators.insecureHosts = insecureHosts_;
     collaborators.waiter = sessionWaiter_ ? sessionWaiter_() : nullptr;
     collaborators.now = environment_.now;
+    collaborators.continuousClock = environment_.continuousClock;
+    // A private tab keeps an ephemeral session of its own.
+    if (!tab->isPrivate())
+        collaborators.dataStore = environment_.networkSession;
     auto made = PageSession::make(tab, std::move(collaborators));
-    if (held)
+    if (held) {
         sessions_[tab->id()] = made;
+        sessionsChanged.emit();
+    }
     return made;
 }
 

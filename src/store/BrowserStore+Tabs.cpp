@@ -184,6 +184,7 @@ void BrowserStore::endSession(const Uuid& tabID)
         auto session = it->second;
         sessions_.erase(it);
         session->unloadWebView(false);
+        sessionsChanged.emit();
     }
     std::erase(liveOrder_, tabID);
 }

@@ -11,6 +11,7 @@
 
 #include "engine/DownloadAsker.h"
 #include "engine/PageSessionHost.h"
+#include "platform/GObjectRef.h"
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
@@ -32,6 +33,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
@@ -66,6 +69,13 @@ public:
     struct Environment {
         DateSupplier now;
         DelayTimer delayTimer;
+        // What the page sessions the store makes are given: the continuous
+        // clock their session clock reads (none: the real one), and the
+        // network session of its tabs that are not private (none: the
+        // default one). Tests drive the clock and reach named hosts through a
+        // proxy.
+        std::function<Duration()> continuousClock;
+        GRef<WebKitNetworkSession> networkSession;
         Environment();
     };
 
@@ -233,8 +243,9 @@ public:
     };
     const std::unordered_map<Uuid, AttachedPopup>& popups() const { return popups_; }
     sigc::signal<void()> popupsChanged;
-    bool attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup, std::optional<std::pair<int, int>> size);
-    void pageClosedWindow(PageSession&);
+    bool attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup, std::optional<std::pair<int, int>> size) override;
+    void pageClosedWindow(PageSession&) override;
+    void popupAskedForSize(PageSession& popup, std::pair<int, int> size) override;
     std::shared_ptr<PageSession> detachPopup(const Uuid& tabID);
     std::optional<AttachedPopup> takePopup(const Uuid& tabID);
     void retirePopupSession(const std::shared_ptr<PageSession>&);
@@ -258,6 +269,8 @@ public:
 
     // ---- Page sessions and loads waiting for their tab ----
     const std::unordered_map<Uuid, std::shared_ptr<PageSession>>& sessions() const { return sessions_; }
+    // Told when a tab's live session is made or ended.
+    sigc::signal<void()> sessionsChanged;
     const std::vector<Uuid>& liveOrder() const { return liveOrder_; }
     const std::unordered_map<Uuid, PendingLoad>& pendingLoads() const { return pendingLoads_; }
     const std::unordered_map<Uuid, PendingLoad>& owedDownloadQuestions() const { return owedDownloadQuestions_; }

@@ -308,10 +308,12 @@ FetchResult<Bookmark> ModelContext::fetchBookmarks()
         return { {}, error };
     auto& q = statements_->selectBookmarks;
     while (q.step()) {
-        auto url = Url::parse(q.text(1));
-        if (!url)
-            continue;
-        if (auto bookmark = mapped(bookmarks_, q.int64(0), [&] {
+        // Rows already held are not parsed again: fetches of every bookmark
+        // happen on each opening of the command bar.
+        if (auto bookmark = mapped(bookmarks_, q.int64(0), [&]() -> std::shared_ptr<Bookmark> {
+                auto url = Url::parse(q.text(1));
+                if (!url)
+                    return nullptr;
                 return std::make_shared<Bookmark>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
             }))
             result.items.push_back(bookmark);
@@ -335,10 +337,10 @@ FetchResult<HistoryEntry> ModelContext::fetchVisits(const VisitQuery& query)
     q.bind(2, query.visitedBefore ? storedSeconds(*query.visitedBefore) : 1e300);
     q.bind(3, query.limit ? int64_t(*query.limit) : int64_t(-1));
     while (q.step()) {
-        auto url = Url::parse(q.text(1));
-        if (!url)
-            continue;
-        if (auto visit = mapped(visits_, q.int64(0), [&] {
+        if (auto visit = mapped(visits_, q.int64(0), [&]() -> std::shared_ptr<HistoryEntry> {
+                auto url = Url::parse(q.text(1));
+                if (!url)
+                    return nullptr;
                 return std::make_shared<HistoryEntry>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
             }))
             result.items.push_back(visit);

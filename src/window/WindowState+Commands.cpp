@@ -66,16 +66,18 @@ WindowState::EscapeAction WindowState::handleEscape(const EscapeFocus& focus) co
     });
 }
 
-std::shared_ptr<PageSession> WindowState::frontSession() const
+std::shared_ptr<PageSession> WindowState::frontSession(bool lookingPastLibrary) const
 {
-    if (library.get())
+    if (!lookingPastLibrary && library.get())
         return nullptr;
     auto entry = selectedEntry();
     if (!entry)
         return nullptr;
     if (auto popup = store_->attachedPopup(*entry))
         return popup->session;
-    return store_->session(*entry);
+    // Reading must not make a page: a tab without a live session has nothing
+    // to reload, stop or go back in.
+    return store_->existingSession(*entry);
 }
 
 std::optional<BookmarkCommand> WindowState::bookmarkCommand(const SidebarEntry& entry) const

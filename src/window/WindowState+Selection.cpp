@@ -19,8 +19,9 @@ std::shared_ptr<SidebarEntry> WindowState::selectedEntry() const
 
 std::shared_ptr<PageSession> WindowState::selectedSession() const
 {
+    // Reading never makes a page: the live session, or none.
     auto entry = selectedEntry();
-    return entry ? store_->session(*entry) : nullptr;
+    return entry ? store_->existingSession(*entry) : nullptr;
 }
 
 std::shared_ptr<Space> WindowState::currentSpace() const

@@ -289,7 +289,9 @@ public:
     EscapeAction handleEscape(const EscapeFocus&) const;
     // The session page commands act on: the selected entry's pop-up, else its
     // tab; none while the Library is open.
-    std::shared_ptr<PageSession> frontSession() const;
+    // The page in front: the selected tab's pop-up, else its live session;
+    // none while the Library covers the page unless looking past it.
+    std::shared_ptr<PageSession> frontSession(bool lookingPastLibrary = false) const;
     std::optional<BookmarkCommand> bookmarkCommand(const SidebarEntry&) const;
     void toggleBookmark(const SidebarEntry&);
     void editBookmark(int64_t bookmarkID);

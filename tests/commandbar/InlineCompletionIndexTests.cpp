@@ -85,7 +85,7 @@ TEST(InlineCompletionIndexTest, SitesRankByScoreThenDateThenLengthThenKey)
     EXPECT_EQ(suffixOf(tied, "ab"), "yy");
     std::vector<std::string> keys;
     for (auto& site : tied.sites())
-        keys.push_back(site.key);
+        keys.emplace_back(site.key);
     EXPECT_EQ(keys, (std::vector<std::string> { "abyy", "abzz", "abcde" }));
 }
 

@@ -4,6 +4,7 @@
 #include "engine/WebViewFixture.h"
 
 #include <jsc/jsc.h>
+#include <nlohmann/json.hpp>
 #include <webkit/webkit.h>
 
 using namespace tavro;
@@ -103,8 +104,9 @@ TEST(PageScriptRelays, AnIconCountsOnlyFromTheTopFrameWithAnAddress)
         Body body(row.body);
         auto icon = declaredIconFrom(body.get());
         ASSERT_EQ(icon.has_value(), row.icon.has_value());
-        if (icon)
+        if (icon) {
             EXPECT_EQ(icon->string(), *row.icon);
+        }
     }
 }
 
@@ -135,10 +137,68 @@ TEST_F(WebViewTest, FirstPaintIsReportedOncePerDocument)
     EXPECT_TRUE(gone.expired());
 }
 
-TEST_F(WebViewTest, TrustedPressesAndKeysReachTheReceiverWithTheirFrame)
+// Everything the input script posts, trusted or not, as the engine hands it
+// to the web view's manager (before the relay's own rule).
+class InputPosts {
+public:
+    explicit InputPosts(TavroWebView& webView)
+        : manager_(webView.userContentManager())
+        , handler_(g_signal_connect(manager_, "script-message-received::tavroInput", G_CALLBACK(record), this))
+    {
+    }
+    ~InputPosts() { g_signal_handler_disconnect(manager_, handler_); }
+
+    std::vector<nlohmann::json> bodies;
+
+private:
+    static void record(WebKitUserContentManager*, JSCValue* body, gpointer self)
+    {
+        char* json = jsc_value_to_json(body, 0);
+        static_cast<InputPosts*>(self)->bodies.push_back(nlohmann::json::parse(json ? json : "null", nullptr, false));
+        g_free(json);
+    }
+
+    WebKitUserContentManager* manager_;
+    gulong handler_;
+};
+
+TEST_F(WebViewTest, TheInputScriptPostsOnlyForInputThatCounts)
 {
-    if (!canSendInput())
-        GTEST_SKIP() << "No X display or xdotool to send real input";
+    server.route("/page", TestServer::Response { .body = page("<p>page</p>") });
+    auto webView = makeWebView();
+    auto receiver = std::make_shared<Receiver>();
+    webView->setReceivers(receiver, receiver, receiver);
+    ASSERT_TRUE(loadAndWait(*webView, "/page"));
+    InputPosts posts(*webView);
+
+    // Events the page's own script makes: none is trusted, so none of them
+    // reaches the receiver, but the script still decides which would count.
+    run(*webView,
+        "function key(options) { window.dispatchEvent(new KeyboardEvent('keydown', options)); }"
+        "key({ key: 'Shift' }); key({ key: 'Escape' }); key({ key: 'l', ctrlKey: true });"
+        "key({ key: 'l', metaKey: true }); key({ key: 'a', repeat: true });"
+        "key({ key: 'a', altKey: true });" // an Option letter counts
+        "window.dispatchEvent(new MouseEvent('click'));" // no trusted press yet
+        "window.dispatchEvent(new MouseEvent('mouseup'));"
+        "window.dispatchEvent(new PointerEvent('pointerdown'));" // always counts
+        "window.dispatchEvent(new MouseEvent('click'));" // an untrusted press arms nothing
+        "return 1;");
+
+    const auto untrusted = nlohmann::json { { "trusted", false }, { "isMainFrame", true }, { "frameHost", "127.0.0.1" } };
+    EXPECT_EQ(posts.bodies, (std::vector<nlohmann::json> { untrusted, untrusted }));
+    EXPECT_TRUE(receiver->inputs.empty());
+}
+
+TEST_F(WebViewTest, ATrustedPressReachesTheReceiverWithItsFrame)
+{
+    switch (onPrivateDisplay()) {
+    case PrivateDisplay::unavailable:
+        GTEST_SKIP() << "Real input needs xvfb-run and xdotool";
+    case PrivateDisplay::elsewhere:
+        return;
+    case PrivateDisplay::here:
+        break;
+    }
     std::string frameAddress = "http://localhost:" + std::to_string(server.port()) + "/frame";
     server.route("/main", TestServer::Response { .body = page(
         "<div style='position:absolute;left:0;top:0;width:150px;height:300px'>main</div>"
@@ -152,27 +212,19 @@ TEST_F(WebViewTest, TrustedPressesAndKeysReachTheReceiverWithTheirFrame)
     ASSERT_TRUE(loadAndWait(*webView, "/main"));
     ASSERT_TRUE(waitFor([&] { return run(*webView, "return document.body.dataset.ready || '';") == "1"; }));
 
-    // A press in the page: pointer and mouse down count, then the release and
-    // click that follow a trusted press.
+    // Pointer and mouse down count, then the release and the click that
+    // follow a trusted press.
     ASSERT_TRUE(clickInWindow(*webView, 50, 50));
     ASSERT_TRUE(waitFor([&] { return receiver->inputs.size() >= 4; }));
     EXPECT_TRUE(receiver->inputs.front().isMainFrame);
     EXPECT_EQ(receiver->inputs.front().frameHost, "127.0.0.1");
 
-    // Shift alone and Escape are the browser's keys; a letter is input. The
-    // letter arriving alone shows the two before it posted nothing.
+    // After a trusted press a click the page makes up counts too, and the
+    // relay drops it for not being trusted.
+    InputPosts posts(*webView);
     size_t before = receiver->inputs.size();
-    ASSERT_TRUE(pressKey(*webView, "shift"));
-    ASSERT_TRUE(pressKey(*webView, "Escape"));
-    ASSERT_TRUE(pressKey(*webView, "a"));
-    ASSERT_TRUE(waitFor([&] { return receiver->inputs.size() > before; }));
-    run(*webView, "return 1;");
-    EXPECT_EQ(receiver->inputs.size(), before + 1);
-
-    // What the page's own script makes up is not trusted and goes no further.
-    before = receiver->inputs.size();
-    run(*webView, "window.dispatchEvent(new KeyboardEvent('keydown', { key: 'b' }));"
-                  "window.dispatchEvent(new MouseEvent('mousedown')); return 1;");
+    run(*webView, "window.dispatchEvent(new MouseEvent('click')); return 1;");
+    EXPECT_EQ(posts.bodies.size(), 1u);
     EXPECT_EQ(receiver->inputs.size(), before);
 
     // A press inside the frame of another host.

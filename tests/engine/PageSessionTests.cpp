@@ -358,3 +358,73 @@ TEST_F(PageSessionTest, WithoutAFirstPaintTheFreshWebViewIsRevealedAfterEightSec
     EXPECT_FALSE(session->swap().retiredUntilRevealed);
     session->stopLoading();
 }
+
+TEST_F(PageSessionTest, BackAndForwardArePersonsLoadsThatBeginAVisit)
+{
+    server.route("/a", TestServer::Response { .body = page("A") });
+    server.route("/b", TestServer::Response { .body = page("B") });
+    auto entry = newTab();
+    auto session = show(entry);
+    store->loadInTab(address("/a"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/a")));
+    store->loadInTab(address("/b"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*session, address("/b")));
+
+    int mark = session->personsLoad().mark;
+    auto notes = session->pageNotes.get();
+    notes.noteBlocked(BlockedItem::Kind::move, address("/elsewhere"), PageNotes::blockedLimit);
+    session->pageNotes.set(notes);
+    session->goBack();
+    EXPECT_EQ(session->personsLoad().mark, mark + 1);
+    EXPECT_EQ(session->pageNotes.get(), PageNotes()) << "a new visit";
+    ASSERT_TRUE(waitForPage(*session, address("/a")));
+    EXPECT_TRUE(session->canGoForward.get());
+    EXPECT_FALSE(session->personsLoad().isWatching());
+    session->goForward();
+    ASSERT_TRUE(waitForPage(*session, address("/b")));
+    EXPECT_EQ(session->url.get(), address("/b"));
+
+    // A reload of a committed page is done in place.
+    size_t loads = server.requestsTo("/b").size();
+    session->reload();
+    EXPECT_TRUE(waitFor([&] { return server.requestsTo("/b").size() == loads + 1 && !session->loadingAsRead.get(); }));
+    EXPECT_EQ(session->url.get(), address("/b"));
+}
+
+TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
+{
+    server.route("/opener", TestServer::Response { .body = page("Opener") });
+    server.route("/popup", TestServer::Response { .body = page("Popup") });
+    auto entry = newTab();
+    auto session = show(entry);
+    session->setStandsInForThePersonForTesting(true);
+    store->loadInTab(address("/opener"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/opener")));
+
+    webkit_web_view_evaluate_javascript(session->webView()->engineView(), "window.open('/popup', 'x', 'width=400,height=300')",
+        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(waitFor([&] { return store->attachedPopup(*entry).has_value(); }));
+    auto popup = store->attachedPopup(*entry)->session;
+    // The engine tells the size the page asked for once the window exists.
+    EXPECT_TRUE(waitFor([&] { return store->attachedPopup(*entry)->size == std::optional(std::pair(400, 300)); }));
+    EXPECT_TRUE(popup->isPopup());
+    EXPECT_EQ(popup->popupOpener(), session);
+    EXPECT_TRUE(waitFor([&] { return server.requestsTo("/popup").size() == 1; }));
+
+    // A second window from the same page while one is attached is blocked and listed.
+    webkit_web_view_evaluate_javascript(session->webView()->engineView(), "window.open('/second')", -1, nullptr, nullptr,
+        nullptr, nullptr, nullptr);
+    EXPECT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }));
+    EXPECT_TRUE(server.requestsTo("/second").empty());
+
+    // The pop-up's page closes its own window.
+    webkit_web_view_evaluate_javascript(popup->webView()->engineView(), "window.close()", -1, nullptr, nullptr, nullptr,
+        nullptr, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !store->attachedPopup(*entry).has_value(); }));
+    EXPECT_TRUE(store->isLeavingPopup(*popup));
+    saves.advance(450ms);
+    EXPECT_FALSE(store->isLeavingPopup(*popup));
+    EXPECT_FALSE(popup->webView());
+}

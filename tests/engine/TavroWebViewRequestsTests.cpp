@@ -17,6 +17,7 @@ TEST_F(WebViewTest, APageWindowOpensInTheWebViewTheDelegateMakes)
     ASSERT_TRUE(loadAndWait(*opener, "/opener"));
 
     std::shared_ptr<TavroWebView> popup;
+    int sizeReports = 0;
     delegate.onCreate = [&](TavroWebView& from, const WebViewConfiguration& configuration) {
         EXPECT_EQ(&from, opener.get());
         EXPECT_EQ(configuration.relatedView.get(), opener->engineView());
@@ -24,13 +25,18 @@ TEST_F(WebViewTest, APageWindowOpensInTheWebViewTheDelegateMakes)
         EXPECT_TRUE(configuration.hasPageRelays);
         popup = TavroWebView::make(configuration);
         popup->setDelegate(&delegate);
+        popup->requestedWindowSizeChanged.connect([&] { ++sizeReports; });
+        EXPECT_FALSE(popup->requestedWindowSize());
         adopt(popup, false);
         return popup;
     };
-    auto opened = run(*opener, "return window.open('/popup') !== null;");
+    auto opened = run(*opener, "return window.open('/popup', 'x', 'width=400,height=300') !== null;");
 
     EXPECT_EQ(opened, "true");
     ASSERT_TRUE(popup);
+    // The size comes with the made view, not with the request to make it.
+    EXPECT_EQ(popup->requestedWindowSize(), std::pair(400, 300));
+    EXPECT_GE(sizeReports, 1);
     EXPECT_NE(popup->userContentManager(), opener->userContentManager());
     ASSERT_EQ(delegate.windowActions.size(), 1u);
     EXPECT_EQ(delegate.windowActions[0].request.url.path(), "/popup");

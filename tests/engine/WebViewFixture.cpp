@@ -261,13 +261,42 @@ std::string WebViewTest::page(const std::string& body, const std::string& head)
     return "<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
-bool WebViewTest::canSendInput()
+WebViewTest::PrivateDisplay WebViewTest::onPrivateDisplay()
 {
-    const char* display = g_getenv("DISPLAY");
+    constexpr const char* marker = "TAVRO_TEST_PRIVATE_DISPLAY";
+    if (g_getenv(marker))
+        return PrivateDisplay::here;
+    char* runner = g_find_program_in_path("xvfb-run");
     char* tool = g_find_program_in_path("xdotool");
-    bool available = display && *display && tool && !g_getenv("WAYLAND_DISPLAY");
+    char* self = g_file_read_link("/proc/self/exe", nullptr);
+    bool available = runner && tool && self;
+    g_free(runner);
     g_free(tool);
-    return available;
+    if (!available) {
+        g_free(self);
+        return PrivateDisplay::unavailable;
+    }
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter = "--gtest_filter=";
+    filter.append(test->test_suite_name()).append(".").append(test->name());
+    std::string setting = marker;
+    setting.append("=1");
+    std::vector<std::string> arguments = { "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", setting, self, filter };
+    g_free(self);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* output = nullptr;
+    char* errors = nullptr;
+    int status = 0;
+    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, &errors,
+        &status, nullptr);
+    EXPECT_TRUE(ran && g_spawn_check_wait_status(status, nullptr))
+        << "On its own display the test failed:\n" << (output ? output : "") << (errors ? errors : "");
+    g_free(output);
+    g_free(errors);
+    return PrivateDisplay::elsewhere;
 }
 
 bool WebViewTest::xdotool(const std::vector<std::string>& arguments, std::string* output)
@@ -305,14 +334,8 @@ std::optional<std::string> WebViewTest::windowID(TavroWebView& webView)
 bool WebViewTest::clickInWindow(TavroWebView& webView, int x, int y)
 {
     auto window = windowID(webView);
-    return window && xdotool({ "windowfocus", "--sync", *window })
-        && xdotool({ "mousemove", "--window", *window, std::to_string(x), std::to_string(y), "click", "1" });
-}
-
-bool WebViewTest::pressKey(TavroWebView& webView, const char* key)
-{
-    auto window = windowID(webView);
-    return window && xdotool({ "windowfocus", "--sync", *window }) && xdotool({ "key", key });
+    return window
+        && xdotool({ "mousemove", "--sync", "--window", *window, std::to_string(x), std::to_string(y), "click", "1" });
 }
 
 } // namespace tavro::testing

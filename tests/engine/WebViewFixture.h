@@ -110,11 +110,16 @@ protected:
 
     static std::string page(const std::string& body, const std::string& head = "");
 
-    // Real input through the X server (xdotool), so that the page sees
-    // trusted events. False when it cannot be sent (no X display, no tool).
-    static bool canSendInput();
+    // Real input moves the display's pointer, which other tests (and a
+    // person's desktop) share. A test that sends it first calls this: on the
+    // shared display it runs the same test again in a child process on an X
+    // server of its own, takes over the child's verdict and answers `elsewhere`;
+    // in that child it answers `here`.
+    enum class PrivateDisplay { here, elsewhere, unavailable };
+    PrivateDisplay onPrivateDisplay();
+    // A real click through the X server (xdotool), so that the page sees a
+    // trusted event.
     bool clickInWindow(TavroWebView&, int x, int y);
-    bool pressKey(TavroWebView&, const char* key);
 
     TestServer server;
     RecordingDelegate delegate;

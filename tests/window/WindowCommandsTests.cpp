@@ -82,7 +82,8 @@ TEST_F(WindowCommandsTest, TheWindowGathersTheFactsItsRulesDecideOn)
     // without a fraud warning; never while the Library is open.
     EXPECT_EQ(window->handleEscape({}), Escape::closeLibrary);
     window->closeLibrary();
-    auto session = window->selectedSession();
+    EXPECT_EQ(window->handleEscape({}), Escape::passOn) << "a tab without a live page has nothing to stop";
+    auto session = store->session(*tabs[0]);
     EXPECT_EQ(window->handleEscape({}), Escape::passOn);
     session->loadingAsRead.set(true);
     EXPECT_EQ(window->handleEscape({}), Escape::stopLoading);

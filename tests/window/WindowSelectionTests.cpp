@@ -164,13 +164,15 @@ TEST_F(WindowSelectionTest, TheCurrentSpaceFollowsADeletedSpaceToItsSuccessor)
     EXPECT_EQ(window->validCurrentSpaceID(), second->id());
 }
 
-TEST_F(WindowSelectionTest, ReadingTheSelectedSessionMakesOne)
+TEST_F(WindowSelectionTest, ReadingTheSelectedSessionNeverMakesOne)
 {
     auto tabs = looseTabs(space, { "a.example" });
     auto window = openWindow();
     window->select(tabs[0]);
     EXPECT_FALSE(store->existingSession(*tabs[0]));
-    auto session = window->selectedSession();
-    ASSERT_TRUE(session);
-    EXPECT_EQ(store->existingSession(*tabs[0]), session);
+    EXPECT_FALSE(window->selectedSession());
+    EXPECT_FALSE(window->frontSession());
+    EXPECT_FALSE(store->existingSession(*tabs[0])) << "reading made no page";
+    auto made = store->session(*tabs[0]);
+    EXPECT_EQ(window->selectedSession(), made);
 }

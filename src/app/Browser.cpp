@@ -1,0 +1,75 @@
+#include "app/Browser.h"
+
+#include "engine/SessionWaiter.h"
+#include "platform/UserDefaults.h"
+#include "store/AppearancePreferences.h"
+#include "store/BrowserStore.h"
+#include "store/ModelContainer.h"
+#include "window/WindowRecords.h"
+#include "window/WindowRegistry.h"
+
+namespace tavro {
+
+Browser::Collaborators Browser::Collaborators::standard()
+{
+    Collaborators collaborators;
+    collaborators.now = [] { return std::chrono::system_clock::now(); };
+    collaborators.inMemoryContainer = [] { return ModelContainer::inMemory(); };
+    collaborators.onDiskContainer = [now = collaborators.now] { return openModelContainer(defaultStoreFile(), now); };
+    collaborators.standardDefaults = [] { return UserDefaults::standard(); };
+    collaborators.removePersistentDomain = [](const std::string& suite) { UserDefaults::removePersistentDomain(suite); };
+    collaborators.openTestHostSuite = [](const std::string& suite) { return UserDefaults::inMemory(suite); };
+    collaborators.makeStore = [](auto container, auto defaults, auto downloads, auto sitePermissions, auto waiters) {
+        return BrowserStore::make(std::move(container), std::move(defaults), std::move(downloads),
+            std::move(sitePermissions), std::move(waiters));
+    };
+    collaborators.pruneHistory = [](BrowserStore& store, int days, Date now) { store.pruneHistory(days, now); };
+    collaborators.makeRegistry = [](auto store, auto defaults, bool offersSetup, Mode mode) {
+        WindowRegistry::Environment environment;
+        environment.records = mode == Mode::testHost ? WindowRecords::inMemory() : WindowRecords::standard();
+        return WindowRegistry::make(std::move(store), std::move(defaults), offersSetup, nullptr, std::move(environment));
+    };
+    return collaborators;
+}
+
+Browser::Browser(Mode mode, Collaborators parts)
+    : mode_(mode)
+{
+    bool testHost = mode == Mode::testHost;
+    auto testHostSuite = [&](const char* name) {
+        // Nothing of an earlier test run may leak into this one.
+        parts.removePersistentDomain(name);
+        auto suite = parts.openTestHostSuite(name);
+        return suite ? suite : parts.standardDefaults();
+    };
+
+    container_ = testHost ? parts.inMemoryContainer() : parts.onDiskContainer();
+    defaults_ = testHost ? testHostSuite(testHostSuiteName) : parts.standardDefaults();
+    if (!testHost && parts.prepareDownloadFolders)
+        parts.prepareDownloadFolders(parts.now());
+    if (parts.makeDownloadStore)
+        downloads_ = parts.makeDownloadStore(mode);
+    sitePermissionDefaults_ = testHost ? testHostSuite(testHostSitePermissionsSuiteName) : parts.standardDefaults();
+
+    // Each page session gets a waiter of its own that runs in real time.
+    auto sessionWaiters = [] { return std::make_shared<SessionWaiter>(SessionWaiter::Timing::realTime); };
+    store_ = parts.makeStore(container_, defaults_, downloads_, sitePermissionDefaults_, sessionWaiters);
+
+    // A store that could not read the saved sidebar saves nothing this run,
+    // so it must not delete history either.
+    if (!testHost && !store_->launchReadFailed())
+        parts.pruneHistory(*store_, historyDays, parts.now());
+
+    registry_ = parts.makeRegistry(store_, defaults_, !testHost, mode);
+    if (store_->launchFoundNoSpaces())
+        registry_->appearance()->setSetupPending(true);
+}
+
+Browser::~Browser() = default;
+
+SearchEngine Browser::engine() const
+{
+    return SearchEngine::fromStoredValue(defaults_->stringForKey("searchEngine"));
+}
+
+} // namespace tavro

@@ -1,0 +1,90 @@
+// The one object graph of the program: every long-lived collaborator, made
+// once at launch in a fixed order and kept until the process ends. The
+// application makes it in its primary instance's start-up (a second launch
+// builds nothing); windows and services reach the store and the registry
+// through it. Objects that later parts of the program add (Quick Search, the
+// update model, the settings' navigation, the download store) join the build
+// at their place in the order.
+#pragma once
+
+#include "platform/Scheduler.h"
+#include "store/SearchEngine.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tavro {
+
+class BrowserStore;
+class DownloadStore;
+class ModelContainer;
+class SessionWaiter;
+class UserDefaults;
+class WindowRegistry;
+
+class Browser {
+public:
+    enum class Mode { ordinary, testHost };
+
+    // The suites the test host keeps its settings in; emptied before each run.
+    static constexpr const char* testHostSuiteName = "TavroMacTestHost";
+    static constexpr const char* testHostSitePermissionsSuiteName = "TavroMacTestHost.sitePermissions";
+    // Visits older than this many days go at each launch.
+    static constexpr int historyDays = 180;
+
+    // What the build calls on the platform, one function per thing it makes
+    // or does; the build decides which to call and in what order. Tests
+    // replace them to record that order or to hand in stores in memory.
+    struct Collaborators {
+        std::function<std::shared_ptr<ModelContainer>()> inMemoryContainer;
+        std::function<std::shared_ptr<ModelContainer>()> onDiskContainer;
+        std::function<std::shared_ptr<UserDefaults>()> standardDefaults;
+        std::function<void(const std::string& suite)> removePersistentDomain;
+        // A test-host suite of that name; none when it cannot be opened.
+        std::function<std::shared_ptr<UserDefaults>(const std::string& suite)> openTestHostSuite;
+        // Wiping the download staging folder and sweeping leftover download
+        // placeholders from the Downloads folder; empty until the download
+        // store exists, and then skipped.
+        std::function<void(Date now)> prepareDownloadFolders;
+        // Empty: the store runs without a download store.
+        std::function<std::shared_ptr<DownloadStore>(Mode)> makeDownloadStore;
+        std::function<std::shared_ptr<BrowserStore>(std::shared_ptr<ModelContainer>, std::shared_ptr<UserDefaults>,
+            std::shared_ptr<DownloadStore>, std::shared_ptr<UserDefaults> sitePermissionDefaults,
+            std::function<std::shared_ptr<SessionWaiter>()>)> makeStore;
+        std::function<void(BrowserStore&, int days, Date now)> pruneHistory;
+        std::function<std::shared_ptr<WindowRegistry>(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>,
+            bool offersSetup, Mode)> makeRegistry;
+        DateSupplier now;
+
+        // The real ones: the store file and settings under the XDG folders,
+        // window records in their own suite (in memory for the test host).
+        static Collaborators standard();
+    };
+
+    Browser(Mode, Collaborators = Collaborators::standard());
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+    ~Browser();
+
+    Mode mode() const { return mode_; }
+    const std::shared_ptr<ModelContainer>& container() const { return container_; }
+    const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
+    const std::shared_ptr<BrowserStore>& store() const { return store_; }
+    const std::shared_ptr<WindowRegistry>& registry() const { return registry_; }
+
+    // The search engine the person chose, read from the defaults at each
+    // call; Google when none or an unknown one is stored.
+    SearchEngine engine() const;
+
+private:
+    Mode mode_;
+    std::shared_ptr<ModelContainer> container_;
+    std::shared_ptr<UserDefaults> defaults_;
+    std::shared_ptr<DownloadStore> downloads_;
+    std::shared_ptr<UserDefaults> sitePermissionDefaults_;
+    std::shared_ptr<BrowserStore> store_;
+    std::shared_ptr<WindowRegistry> registry_;
+};
+
+} // namespace tavro

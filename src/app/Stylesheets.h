@@ -1,0 +1,18 @@
+// The program's look: every style sheet shipped in the "css" resource
+// folder, read once in name order into one provider at the application's
+// priority for the default display. Each area of the interface keeps its
+// own sheet there.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tavro {
+
+// The sheets found, in the order they apply.
+std::vector<std::filesystem::path> stylesheetFiles(const std::filesystem::path& folder);
+// Loads them; false when a sheet could not be read (the others still apply).
+bool loadStylesheets();
+
+} // namespace tavro

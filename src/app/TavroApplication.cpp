@@ -1,0 +1,244 @@
+#include "app/TavroApplication.h"
+
+#include "app/AppDelegate.h"
+#include "app/Browser.h"
+#include "app/Stylesheets.h"
+#include "app/TestHost.h"
+#include "app/WindowsReport.h"
+#include "commandbar/FaviconStore.h"
+#include "design/KitLook.h"
+#include "site/ContentBlocker.h"
+#include "store/DelayTimer.h"
+#include "window/BrowserWindowRoot.h"
+#include "window/WindowRegistry.h"
+
+#include <adwaita.h>
+#include <glib-unix.h>
+#include <giomm/simpleaction.h>
+
+#include <csignal>
+
+namespace tavro {
+
+Glib::RefPtr<TavroApplication> TavroApplication::create()
+{
+    return Glib::make_refptr_for_instance<TavroApplication>(new TavroApplication());
+}
+
+TavroApplication::TavroApplication()
+    : Gtk::Application(applicationID,
+          Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN
+              | (isTestHost() ? Gio::Application::Flags::NON_UNIQUE : Gio::Application::Flags::NONE))
+{
+    // A logout ends the program through the session manager, which then
+    // runs the same shutdown as Quit.
+    property_register_session() = true;
+    // Parsed here and handed to the first instance with the command line.
+    add_main_option_entry(Gio::Application::OptionType::BOOL, loginLaunchOption, '\0',
+        "Started by the login item: open no window");
+}
+
+TavroApplication::~TavroApplication()
+{
+    for (auto source : signalSources_)
+        g_source_remove(source);
+}
+
+void TavroApplication::on_startup()
+{
+    Gtk::Application::on_startup();
+    adw_init();
+    KitLook::install();
+    loadStylesheets();
+    // The program stays up with no window open; Quit ends it.
+    hold();
+
+    bool testHost = isTestHost();
+    auto browser = std::make_unique<Browser>(testHost ? Browser::Mode::testHost : Browser::Mode::ordinary);
+    auto registry = browser->registry();
+    // A window of the browser scene, as New Window and a reopen ask for one.
+    registry->requestWindow = [this] { openBrowserWindow(); };
+
+    AppDelegate::Platform platform;
+    platform.isLoginLaunch = [this] { return isLoginLaunch_; };
+    platform.noWindowCanBecomeMain = [this] { return noWindowCanBecomeMain(); };
+    platform.activateApplication = [this] { presentLinkTarget(); };
+    platform.nextTurn = DelayTimer::standardSchedule;
+    platform.isTestHost = [] { return isTestHost(); };
+    delegate_ = AppDelegate::make(std::move(browser), std::move(platform));
+
+    if (!testHost) {
+        ContentBlocker::shared().start();
+        // Site icons are fetched and cached on disk; the test host keeps
+        // nothing of the sort.
+        FaviconStore::shared()->connect(*delegate_->browser().store());
+    }
+
+    auto quit = Gio::SimpleAction::create("quit");
+    quit->signal_activate().connect([this](const Glib::VariantBase&) { quitProgram(); });
+    add_action(quit);
+    set_accel_for_action("app.quit", "<Control>q");
+
+    report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) {
+        for (auto* listed = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default())); listed;
+             listed = listed->next) {
+            auto* root = BrowserWindowRoot::of(GTK_WINDOW(listed->data));
+            if (root && root->window().get() == &window)
+                return bool(gtk_widget_get_mapped(GTK_WIDGET(listed->data)));
+        }
+        return false;
+    });
+    installSignalHandlers();
+}
+
+void TavroApplication::installSignalHandlers()
+{
+    // The desktop's logout and `kill` end the program the same way as Quit,
+    // so the windows come back at the next launch.
+    for (int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        signalSources_.push_back(g_unix_signal_add(signal, +[](gpointer self) -> gboolean {
+            static_cast<TavroApplication*>(self)->quitProgram();
+            return G_SOURCE_CONTINUE;
+        }, this));
+    }
+}
+
+int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommandLine>& commandLine)
+{
+    bool fromLogin = false;
+    commandLine->get_options_dict()->lookup_value(loginLaunchOption, fromLogin);
+    std::vector<std::string> addresses;
+    int argc = 0;
+    char** argv = commandLine->get_arguments(argc);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (!argument.empty() && argument != "--")
+            addresses.push_back(argument);
+    }
+    g_strfreev(argv);
+
+    if (!hasLaunched_) {
+        launch(addresses, fromLogin);
+        return 0;
+    }
+    // A later launch: its addresses open here, or it asks for a window.
+    if (!addresses.empty())
+        delegate_->openURLs(addresses);
+    else if (!fromLogin)
+        reopen();
+    return 0;
+}
+
+void TavroApplication::on_open(const type_vec_files& files, const Glib::ustring&)
+{
+    // The desktop's own open requests (over D-Bus) carry addresses as files.
+    std::vector<std::string> addresses;
+    for (auto& file : files)
+        addresses.push_back(file->get_uri());
+    if (!hasLaunched_)
+        launch(addresses, false);
+    else
+        delegate_->openURLs(addresses);
+}
+
+void TavroApplication::on_activate()
+{
+    if (!hasLaunched_)
+        launch({}, false);
+    else
+        reopen();
+}
+
+void TavroApplication::launch(const std::vector<std::string>& addresses, bool fromLogin)
+{
+    hasLaunched_ = true;
+    isLoginLaunch_ = fromLogin;
+    auto registry = delegate_->browser().registry();
+    // The windows open at the last quit come back first, unless the launch
+    // came from login, which opens none.
+    size_t restored = 0;
+    if (!fromLogin) {
+        for (auto& record : registry->restorableWindows()) {
+            watchForReport(BrowserWindowRoot::open(gobj(), registry, BrowserWindowRoot::Restore::from(record)));
+            ++restored;
+        }
+    }
+    delegate_->didFinishLaunching();
+    if (!addresses.empty())
+        delegate_->openURLs(addresses);
+    else if (restored == 0 && delegate_->shouldOpenUntitledFile())
+        openBrowserWindow();
+    if (report_)
+        report_->refresh();
+}
+
+void TavroApplication::reopen()
+{
+    if (!delegate_->shouldHandleReopen())
+        return;
+    // The ordinary reopen: the window used last comes to the front.
+    auto windows = get_windows();
+    if (!windows.empty())
+        windows.front()->present();
+    else
+        openBrowserWindow();
+}
+
+void TavroApplication::openBrowserWindow()
+{
+    watchForReport(BrowserWindowRoot::open(gobj(), delegate_->browser().registry(), {}));
+}
+
+void TavroApplication::watchForReport(BrowserWindowRoot* root)
+{
+    if (!report_)
+        return;
+    g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),
+        report_.get());
+    report_->refresh();
+}
+
+void TavroApplication::presentLinkTarget()
+{
+    auto target = delegate_->browser().registry()->linkTargetWindow();
+    for (auto* window : get_windows()) {
+        auto* root = BrowserWindowRoot::of(window->gobj());
+        if (root && root->window() == target) {
+            window->present();
+            return;
+        }
+    }
+}
+
+bool TavroApplication::noWindowCanBecomeMain()
+{
+    for (auto* window : get_windows()) {
+        if (window->get_visible())
+            return false;
+    }
+    return true;
+}
+
+void TavroApplication::quitProgram()
+{
+    if (isQuitting_)
+        return;
+    isQuitting_ = true;
+    if (delegate_)
+        delegate_->willTerminate();
+    release();
+    quit();
+}
+
+void TavroApplication::on_shutdown()
+{
+    // Quitting by any other way still records the windows before they go.
+    if (delegate_)
+        delegate_->willTerminate();
+    report_.reset();
+    for (auto* window : get_windows())
+        gtk_window_destroy(window->gobj());
+    Gtk::Application::on_shutdown();
+}
+
+} // namespace tavro

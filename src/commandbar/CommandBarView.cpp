@@ -1,0 +1,142 @@
+#include "commandbar/CommandBarView.h"
+
+#include "commandbar/CommandBarModel.h"
+#include "commandbar/CommandBarPanel.h"
+#include "engine/PageSession.h"
+#include "platform/UserDefaults.h"
+#include "store/SearchEngine.h"
+#include "store/SharedAnimations.h"
+#include "store/Space.h"
+#include "window/WindowState.h"
+
+#include <glibmm/main.h>
+
+namespace tavro {
+
+CommandBarView::CommandBarView(std::shared_ptr<WindowState> window)
+    : Gtk::Box(Gtk::Orientation::VERTICAL)
+    , window_(std::move(window))
+    , scrim_([this] { cancel(); })
+{
+    add_css_class("command-bar-layer");
+    set_hexpand(true);
+    set_vexpand(true);
+    overlay_.set_hexpand(true);
+    overlay_.set_vexpand(true);
+    overlay_.set_child(scrim_);
+    overlay_.add_overlay(placement_);
+    append(overlay_);
+    set_visible(false);
+
+    commandBarConnection_ = window_->commandBar.changed.connect(sigc::mem_fun(*this, &CommandBarView::onCommandBarChanged));
+    focusRequestConnection_
+        = window_->commandBarFocusRequest.changed.connect(sigc::mem_fun(*this, &CommandBarView::onFocusRequest));
+    onCommandBarChanged();
+}
+
+CommandBarView::~CommandBarView()
+{
+    placement_.setBar(nullptr);
+}
+
+void CommandBarView::onCommandBarChanged()
+{
+    const auto& mode = window_->commandBar.get();
+    if (!mode) {
+        close();
+        return;
+    }
+    if (model_ && model_->mode == *mode)
+        return;
+    open(*mode);
+}
+
+std::shared_ptr<CommandBarModel> CommandBarView::makeModel(CommandBarMode mode) const
+{
+    std::string text;
+    if (mode == CommandBarMode::editCurrent) {
+        if (auto session = window_->selectedSession(); session && session->url.get())
+            text = session->url.get()->string();
+    }
+    auto space = window_->currentSpace();
+    Uuid spaceID = space ? space->id() : window_->currentSpaceID.get();
+    // Read at every opening, so a change in the settings applies at once.
+    auto engine = SearchEngine::fromStoredValue(window_->defaults()->stringForKey("searchEngine"));
+    return std::make_shared<CommandBarModel>(window_->store(), mode, spaceID, window_->selectedEntryID.get(),
+        std::move(text), engine);
+}
+
+void CommandBarView::open(CommandBarMode mode)
+{
+    if (panel_) {
+        panel_->setActive(false);
+        closedPanels_.push_back(std::move(panel_));
+        closedModels_.push_back(std::move(model_));
+    }
+    if (!closedPanels_.empty())
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CommandBarView::dropClosedPanels));
+    model_ = makeModel(mode);
+    CommandBarPanel::Actions actions;
+    actions.onCommit = [this](const CommandBarResult& result) { commit(result); };
+    actions.onCancel = [this] { cancel(); };
+    panel_ = std::make_unique<CommandBarPanel>(model_, window_->commandBarFocusRequest.get(), std::move(actions));
+    placement_.setBar(panel_.get());
+    set_visible(true);
+    set_can_target(true);
+    scrim_.fadeIn();
+    placement_.appear();
+}
+
+void CommandBarView::close()
+{
+    if (!panel_)
+        return;
+    panel_->setActive(false);
+    set_can_target(false);
+    scrim_.fadeOut();
+    closedPanels_.push_back(std::move(panel_));
+    closedModels_.push_back(std::move(model_));
+    placement_.disappear([this] {
+        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CommandBarView::dropClosedPanels));
+    });
+}
+
+void CommandBarView::dropClosedPanels()
+{
+    if (!panel_) {
+        placement_.setBar(nullptr);
+        set_visible(false);
+    }
+    closedPanels_.clear();
+    closedModels_.clear();
+}
+
+void CommandBarView::onFocusRequest()
+{
+    if (panel_)
+        panel_->setFocusRequest(window_->commandBarFocusRequest.get());
+}
+
+void CommandBarView::commit(const CommandBarResult& result)
+{
+    if (!model_)
+        return;
+    CommandBarMode mode = model_->mode;
+    auto window = window_;
+    window->withAnimation(SharedAnimations::quickSpring, [&] { window->performCommandBarResult(result, mode); });
+}
+
+void CommandBarView::cancel()
+{
+    if (!panel_)
+        return;
+    auto window = window_;
+    window->withAnimation(SharedAnimations::settleSpring, [&] {
+        if (window->library.get())
+            window->closeLibrary();
+        else
+            window->dismissCommandBar();
+    });
+}
+
+} // namespace tavro

@@ -1,0 +1,62 @@
+// The command bar's layer over the page: the scrim, the placement and, while
+// the window's command bar is open, the panel over a command bar model made
+// for that opening. It follows the window state's `commandBar` by itself
+// (a new model when the bar opens or changes its mode, a fade-out when it
+// closes) and hands commits and cancels back to the window state. The
+// browser window adds it once over the page; it shows and hides itself.
+#pragma once
+
+#include "commandbar/CommandBarPlacement.h"
+#include "commandbar/CommandBarScrim.h"
+#include "platform/Connection.h"
+#include "window/CommandBarMode.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavro {
+
+class CommandBarModel;
+class CommandBarPanel;
+class WindowState;
+struct CommandBarResult;
+
+class CommandBarView : public Gtk::Box {
+public:
+    explicit CommandBarView(std::shared_ptr<WindowState>);
+    ~CommandBarView() override;
+
+    // The open bar's model and panel; null while the bar is closed.
+    CommandBarModel* model() const { return model_.get(); }
+    CommandBarPanel* panel() const { return panel_.get(); }
+    CommandBarScrim& scrim() { return scrim_; }
+
+private:
+    void onCommandBarChanged();
+    void open(CommandBarMode);
+    void close();
+    void onFocusRequest();
+    std::shared_ptr<CommandBarModel> makeModel(CommandBarMode) const;
+    void commit(const CommandBarResult&);
+    void cancel();
+    void dropClosedPanels();
+
+    std::shared_ptr<WindowState> window_;
+    Gtk::Overlay overlay_;
+    CommandBarScrim scrim_;
+    CommandBarPlacement placement_;
+    std::shared_ptr<CommandBarModel> model_;
+    std::unique_ptr<CommandBarPanel> panel_;
+    // Panels fading out, dropped on a later turn: never inside their own
+    // key or click handler.
+    std::vector<std::unique_ptr<CommandBarPanel>> closedPanels_;
+    std::vector<std::shared_ptr<CommandBarModel>> closedModels_;
+    Connection commandBarConnection_;
+    Connection focusRequestConnection_;
+};
+
+} // namespace tavro

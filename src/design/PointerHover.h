@@ -1,0 +1,48 @@
+// Hover that follows the person's hand, not the layout: a widget counts as
+// hovered only after the pointer has really moved inside it. Rows built or
+// moved under a resting pointer receive crossing events too, and would
+// otherwise steal the highlight (a command bar's rows are rebuilt on every
+// key press under a pointer that rests somewhere over the list).
+#pragma once
+
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+#include <optional>
+
+namespace tavro {
+
+class PointerHover {
+public:
+    // Attaches a motion controller to `widget`, which must outlive this.
+    explicit PointerHover(Gtk::Widget& widget);
+    PointerHover(const PointerHover&) = delete;
+    PointerHover& operator=(const PointerHover&) = delete;
+
+    bool isHovered() const { return hovered_; }
+    sigc::signal<void()> hoverChanged;
+
+    // The decision on its own, in the root's coordinates: an event at `point`
+    // makes the widget hovered when the pointer entered it somewhere else.
+    struct Point {
+        double x;
+        double y;
+        bool operator==(const Point&) const = default;
+    };
+    static bool isRealMove(const std::optional<Point>& entry, const Point& point) { return entry && *entry != point; }
+
+private:
+    void onEnter(double x, double y);
+    void onMotion(double x, double y);
+    void onLeave();
+    std::optional<Point> inRoot(double x, double y) const;
+    void setHovered(bool);
+
+    Gtk::Widget& widget_; // not owned: the widget owns this helper
+    Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+    std::optional<Point> entry_;
+    bool hovered_ = false;
+};
+
+} // namespace tavro

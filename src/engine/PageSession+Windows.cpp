@@ -1,0 +1,146 @@
+// Windows a page opens and closes. The browser never opens a browser window
+// for a page: a request becomes a new tab, a pop-up shown over the page's
+// tab, or a blocked window listed in the page notes.
+#include "engine/PageSession.h"
+
+#include "engine/NavigationFacts.h"
+#include "engine/PageMoveInputs.h"
+#include "engine/TavroWebView.h"
+#include "engine/WindowRequest.h"
+#include "engine/WindowVerdict.h"
+
+namespace tavro {
+
+namespace {
+constexpr auto menuDownloadMarkLifetime = std::chrono::seconds(1);
+constexpr auto seededInputAge = std::chrono::seconds(1);
+}
+
+WindowRequest PageSession::windowRequest(const NavigationAction& action) const
+{
+    auto facts = NavigationFacts::from(action);
+    WindowRequest request;
+    request.isLinkActivation = action.type == NavigationAction::Type::linkActivated;
+    request.scripted = standsInForThePersonForTesting_ ? false : facts.scripted;
+    request.commandDown = isCommandClick(action);
+    request.shiftDown = action.shiftKey;
+    request.fromPopup = isPopup_;
+    request.siteAllows = standsInForThePersonForTesting_ || siteAllowsPopups();
+    return request;
+}
+
+void PageSession::noteBlockedWindow(const std::optional<Url>& address)
+{
+    if (!address)
+        return;
+    auto asLoaded = addressAsLoaded(*address, {});
+    if (!asLoaded.isHTTPOrHTTPS() || !asLoaded.lowercasedHost())
+        return;
+    auto opener = popupOpener_.lock();
+    PageSession& listing = opener ? *opener : *this;
+    listing.noteBlocked(BlockedItem::Kind::window, *address);
+}
+
+std::shared_ptr<TavroWebView> PageSession::createWebView(TavroWebView& view, const WebViewConfiguration& configuration,
+    const NavigationAction& action)
+{
+    if (&view != webView_.get())
+        return nullptr;
+    if (auto mark = std::exchange(menuDownloadMark_, std::nullopt)) {
+        if (clock() - mark->armedAt <= menuDownloadMarkLifetime) {
+            startMenuDownload(mark->kind, action.request);
+            return nullptr;
+        }
+    }
+    auto verdict = windowVerdict(windowRequest(action), activity_, clock());
+    switch (verdict) {
+    case WindowVerdict::popup: {
+        auto owner = host_.lock();
+        if (!owner) {
+            noteBlockedWindow(action.request.url);
+            return nullptr;
+        }
+        auto popup = openedForPopup(*this, configuration);
+        popup->reloadsWith_ = action.request.url;
+        bool plainLink = action.type == NavigationAction::Type::linkActivated && !NavigationFacts::from(action).scripted;
+        if (!plainLink && !isPopup_ && activity_.lastInput && !activity_.inputSpent
+            && clock() - activity_.lastInput->at <= seededInputAge)
+            popup->personsStandingSeededAt_ = clock();
+        std::optional<std::pair<int, int>> size;
+        if (action.requestedWidth && action.requestedHeight)
+            size = std::pair(*action.requestedWidth, *action.requestedHeight);
+        if (owner->attachPopup(*this, popup, size)) {
+            spendInput();
+            // The engine tells the size the page asked for only once the
+            // window exists.
+            std::weak_ptr<PageSession> weakPopup = popup;
+            auto view = popup->webView();
+            popup->observations_.push_back(view->requestedWindowSizeChanged.connect([weakPopup] {
+                auto page = weakPopup.lock();
+                auto owner = page ? page->host_.lock() : nullptr;
+                if (!page || !owner || !page->webView())
+                    return;
+                if (auto asked = page->webView()->requestedWindowSize())
+                    owner->popupAskedForSize(*page, *asked);
+            }));
+            return view;
+        }
+        popup->unloadWebView(false);
+        noteBlockedWindow(action.request.url);
+        return nullptr;
+    }
+    case WindowVerdict::blocked:
+        noteBlockedWindow(action.request.url);
+        return nullptr;
+    case WindowVerdict::tab:
+    case WindowVerdict::backgroundTab:
+        break;
+    }
+
+    std::optional<DownloadAsker> asker;
+    if (action.sourceIsMainFrame) {
+        asker = DownloadAsker::page();
+    } else {
+        std::optional<std::string> host;
+        if (action.sourceHost && !action.sourceHost->empty()) {
+            host = *action.sourceHost;
+            for (char& c : *host)
+                c = char(g_ascii_tolower(c));
+        }
+        asker = DownloadAsker::frame(host);
+    }
+    spendInput();
+    if (auto owner = host_.lock()) {
+        owner->openInNewTab(action.request, *this, verdict == WindowVerdict::backgroundTab, asker);
+        return nullptr;
+    }
+    nameLoad(action.request.url, asker, true);
+    namedLoadStanding_.reset();
+    showsOnlyThePageOnScreen_ = false;
+    if (webView_) {
+        namedAddress_->isIssued = true;
+        storeNamedNavigation(webView_->loadRequest(action.request));
+        loadingAsRead.set(webView_->isLoading());
+    }
+    return nullptr;
+}
+
+void PageSession::webViewDidClose(TavroWebView& view)
+{
+    if (&view != webView_.get() || !wasOpenedAsWindow_)
+        return;
+    if (auto owner = host_.lock())
+        owner->pageClosedWindow(*this);
+}
+
+void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)
+{
+    // The engine's context menu offers its own download items; a marked
+    // window request only happens when one is routed through a window.
+    if (!webView_)
+        return;
+    (void)kind;
+    webkit_web_view_download_uri(webView_->engineView(), request.url.string().c_str());
+}
+
+} // namespace tavro

@@ -1,0 +1,334 @@
+#include "sidebar/KeyedList.h"
+
+#include "design/BinLayout.h"
+#include "sidebar/RowRevealClip.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tavro {
+
+KeyedList::KeyedList(int spacing, int leadingSpacing)
+    : spacing_(spacing)
+    , leadingSpacing_(leadingSpacing)
+    , motion_(gobj(), [this](double) { progressChanged(); })
+{
+    motion_.jump(1);
+    set_overflow(Gtk::Overflow::VISIBLE);
+    // A managed list is disposed before its destructor runs; its rows go then.
+    destroyConnection_ = signal_destroy().connect([this] { releaseRows(); });
+}
+
+KeyedList::~KeyedList()
+{
+    releaseRows();
+}
+
+void KeyedList::releaseRows()
+{
+    present_.clear();
+    slots_.clear();
+    BinLayout::unparentChildren(*this);
+}
+
+double KeyedList::fraction(const Slot& slot) const
+{
+    double progress = motion_.value();
+    return std::clamp(slot.fractionFrom + (slot.fractionTo - slot.fractionFrom) * progress, 0.0, 1.0);
+}
+
+double KeyedList::offset(const Slot& slot) const
+{
+    return slot.offsetFrom * (1 - motion_.value());
+}
+
+double KeyedList::drawnY(const Slot& slot) const
+{
+    if (!takesSpace(slot))
+        return slot.frozenY;
+    return slot.layoutY + offset(slot);
+}
+
+bool KeyedList::takesSpace(const Slot& slot) const
+{
+    // A row fading out leaves its place at once; the rows after it move up
+    // under it while it fades.
+    return !(slot.isLeaving && slot.transition == Transition::fade);
+}
+
+double KeyedList::naturalHeight(const Slot& slot, int width) const
+{
+    int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+    slot.widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+    return natural;
+}
+
+double KeyedList::layout(int width, const std::function<double(const Slot&)>& fractionOf,
+    const std::function<void(Slot&, double, double)>& place) const
+{
+    double y = 0;
+    bool first = true;
+    for (auto& slot : slots_) {
+        if (!takesSpace(*slot))
+            continue;
+        double height = naturalHeight(*slot, width);
+        bool grows = slot->transition == Transition::reveal;
+        double weight = grows ? fractionOf(*slot) : 1;
+        y += (first ? leadingSpacing_ : spacing_) * weight;
+        first = false;
+        if (place)
+            place(*slot, y, height);
+        y += grows ? height * weight : height;
+    }
+    return y;
+}
+
+Gtk::SizeRequestMode KeyedList::get_request_mode_vfunc() const
+{
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void KeyedList::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+    int& minimumBaseline, int& naturalBaseline) const
+{
+    minimumBaseline = naturalBaseline = -1;
+    minimum = natural = 0;
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        for (auto& slot : slots_) {
+            int childMinimum = 0, childNatural = 0, unused1 = -1, unused2 = -1;
+            slot->widget->measure(orientation, -1, childMinimum, childNatural, unused1, unused2);
+            minimum = std::max(minimum, childMinimum);
+            natural = std::max(natural, childNatural);
+        }
+        return;
+    }
+    double height = layout(forSize, [this](const Slot& slot) { return fraction(slot); }, {});
+    minimum = natural = int(std::ceil(height));
+}
+
+void KeyedList::size_allocate_vfunc(int width, int, int)
+{
+    layout(width, [this](const Slot& slot) { return fraction(slot); }, [](Slot& slot, double y, double height) {
+        slot.layoutY = y;
+        slot.height = height;
+    });
+    if (pendingMoves_) {
+        // The first layout after a change: each kept row starts where it was
+        // drawn before and slides to its new place.
+        pendingMoves_ = false;
+        double remaining = std::max(1 - motion_.value(), 0.001);
+        for (auto& slot : slots_) {
+            if (slot->drawnYBeforeChange && takesSpace(*slot))
+                slot->offsetFrom = (*slot->drawnYBeforeChange - slot->layoutY) / remaining;
+            slot->drawnYBeforeChange.reset();
+        }
+    }
+    for (auto& slot : slots_) {
+        if (!takesSpace(*slot))
+            slot->height = naturalHeight(*slot, width);
+        Gtk::Allocation allocation(0, int(std::lround(drawnY(*slot))), width, int(std::ceil(slot->height)));
+        slot->widget->size_allocate(allocation, -1);
+    }
+}
+
+void KeyedList::setVisibleSpan(std::function<std::optional<std::pair<double, double>>()> span)
+{
+    visibleSpan_ = std::move(span);
+    queue_draw();
+}
+
+void KeyedList::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    GtkSnapshot* raw = snapshot->gobj();
+    double width = get_width();
+    // Rows a little beyond the visible part are drawn too: their shadows
+    // reach in, and a spring may carry them in before the next frame.
+    constexpr double drawnBeyond = 64;
+    auto visible = visibleSpan_ ? visibleSpan_() : std::nullopt;
+    for (auto& slot : slots_) {
+        if (visible) {
+            double top = drawnY(*slot);
+            if (top > visible->second + drawnBeyond || top + slot->height < visible->first - drawnBeyond)
+                continue;
+        }
+        double shown = fraction(*slot);
+        if (shown >= 1) {
+            snapshot_child(*slot->widget, snapshot);
+            continue;
+        }
+        if (shown <= 0)
+            continue;
+        bool clips = slot->transition == Transition::reveal;
+        if (clips) {
+            auto clip = rowRevealClip({ 0, drawnY(*slot), width, slot->height * shown }, shown, slot->height);
+            graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(clip.x), float(clip.y), float(clip.width),
+                float(clip.height));
+            gtk_snapshot_push_clip(raw, &bounds);
+        }
+        gtk_snapshot_push_opacity(raw, shown);
+        snapshot_child(*slot->widget, snapshot);
+        gtk_snapshot_pop(raw);
+        if (clips)
+            gtk_snapshot_pop(raw);
+    }
+}
+
+void KeyedList::setItems(const std::vector<Item>& items, const Factory& make)
+{
+    std::vector<Uuid> wanted;
+    wanted.reserve(items.size());
+    for (auto& item : items)
+        wanted.push_back(item.key);
+    bool anyLeaving = std::any_of(slots_.begin(), slots_.end(), [](auto& slot) { return slot->isLeaving; });
+    if (!anyLeaving && wanted == keys()) {
+        for (size_t index = 0; index < items.size(); ++index)
+            slots_[index]->transition = items[index].transition;
+        return;
+    }
+
+    std::vector<Uuid> oldOrder;
+    std::unordered_map<Uuid, std::unique_ptr<Slot>> pool;
+    for (auto& slot : slots_) {
+        slot->drawnYBeforeChange = drawnY(*slot);
+        slot->fractionFrom = fraction(*slot);
+        slot->offsetFrom = 0;
+        oldOrder.push_back(slot->key);
+        pool[slot->key] = std::move(slot);
+    }
+
+    std::vector<std::unique_ptr<Slot>> ordered;
+    ordered.reserve(items.size() + pool.size());
+    std::unordered_map<Uuid, Slot*> present;
+    for (auto& item : items) {
+        std::unique_ptr<Slot> slot;
+        if (auto found = pool.find(item.key); found != pool.end()) {
+            slot = std::move(found->second);
+            pool.erase(found);
+        } else {
+            slot = std::make_unique<Slot>();
+            slot->key = item.key;
+            slot->widget = make(item.key);
+            slot->widget->set_parent(*this);
+            slot->fractionFrom = 0;
+        }
+        slot->transition = item.transition;
+        slot->isLeaving = false;
+        slot->fractionTo = 1;
+        slot->widget->set_can_target(true);
+        present[slot->key] = slot.get();
+        ordered.push_back(std::move(slot));
+    }
+    // Rows that go stay after the row that stood before them, so they shrink
+    // or fade where they were.
+    std::optional<Uuid> previous;
+    for (auto& key : oldOrder) {
+        auto found = pool.find(key);
+        if (found == pool.end()) {
+            previous = key;
+            continue;
+        }
+        auto slot = std::move(found->second);
+        pool.erase(found);
+        if (!slot->isLeaving)
+            slot->frozenY = slot->drawnYBeforeChange.value_or(0);
+        slot->isLeaving = true;
+        slot->fractionTo = 0;
+        slot->drawnYBeforeChange.reset();
+        slot->widget->set_can_target(false);
+        auto at = ordered.begin();
+        if (previous) {
+            auto before = std::find_if(ordered.begin(), ordered.end(), [&](auto& placed) { return placed->key == *previous; });
+            at = before == ordered.end() ? ordered.begin() : before + 1;
+        }
+        previous = key;
+        ordered.insert(at, std::move(slot));
+    }
+    slots_ = std::move(ordered);
+    present_ = std::move(present);
+
+    pendingMoves_ = true;
+    motion_.jump(0);
+    motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
+    queue_resize();
+}
+
+void KeyedList::changeEnded()
+{
+    std::erase_if(slots_, [](auto& slot) {
+        if (!slot->isLeaving)
+            return false;
+        slot->widget->unparent();
+        return true;
+    });
+    pendingMoves_ = false;
+    for (auto& slot : slots_) {
+        slot->fractionFrom = slot->fractionTo = 1;
+        slot->offsetFrom = 0;
+        slot->drawnYBeforeChange.reset();
+    }
+    queue_resize();
+    frameChanged.emit();
+}
+
+void KeyedList::progressChanged()
+{
+    queue_resize();
+    frameChanged.emit();
+}
+
+void KeyedList::finishAnimations()
+{
+    motion_.finish();
+}
+
+Gtk::Widget* KeyedList::row(const Uuid& key) const
+{
+    auto found = present_.find(key);
+    return found == present_.end() ? nullptr : found->second->widget;
+}
+
+std::vector<Uuid> KeyedList::keys() const
+{
+    std::vector<Uuid> keys;
+    keys.reserve(present_.size());
+    for (auto& slot : slots_) {
+        if (!slot->isLeaving)
+            keys.push_back(slot->key);
+    }
+    return keys;
+}
+
+std::optional<std::pair<double, double>> KeyedList::settledSpan(const Uuid& key) const
+{
+    auto found = present_.find(key);
+    if (found == present_.end())
+        return std::nullopt;
+    int width = get_width() > 0 ? get_width() : -1;
+    std::optional<std::pair<double, double>> span;
+    // Rows that are going take no room once the change has ended.
+    auto settled = [](const Slot& slot) { return slot.isLeaving ? 0.0 : 1.0; };
+    layout(width, settled, [&](Slot& slot, double y, double height) {
+        if (&slot == found->second)
+            span = std::pair(y, y + height);
+    });
+    return span;
+}
+
+double KeyedList::settledHeight() const
+{
+    int width = get_width() > 0 ? get_width() : -1;
+    return layout(width, [](const Slot& slot) { return slot.isLeaving ? 0.0 : 1.0; }, {});
+}
+
+double KeyedList::revealedHeight(const Gtk::Widget& row) const
+{
+    for (auto& slot : slots_) {
+        if (slot->widget == &row)
+            return slot->transition == Transition::reveal ? slot->height * fraction(*slot) : slot->height;
+    }
+    return 0;
+}
+
+} // namespace tavro

@@ -1,0 +1,111 @@
+// A vertical list of rows keyed by id (an entry's, a folder's), on which rows
+// come, move and go with motion: a row whose key stays is kept and slides to
+// its new place, a new row grows from zero height (or fades in), and a row
+// whose key went shrinks (or fades) out before it is dropped. GTK 4.8 has no
+// list that animates its changes; the space pages and folders use this one.
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Uuid.h"
+#include "sidebar/SpringMotion.h"
+
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tavro {
+
+class KeyedList : public Gtk::Widget {
+public:
+    // How a row comes and goes: growing from zero height while fading in, or
+    // only fading at full height (the rows around it move aside).
+    enum class Transition { reveal, fade };
+    struct Item {
+        Uuid key;
+        Transition transition = Transition::reveal;
+    };
+    // Makes the row for a new key: a managed widget the list takes over.
+    using Factory = std::function<Gtk::Widget*(const Uuid&)>;
+
+    // `leadingSpacing` stands before the first row (none while the list is
+    // empty, so an empty list takes no room).
+    explicit KeyedList(int spacing, int leadingSpacing = 0);
+    ~KeyedList() override;
+
+    // Shows these rows in this order. Rows are made only for new keys; the
+    // change moves with the quick spring.
+    void setItems(const std::vector<Item>&, const Factory&);
+
+    // The row shown for a key; none for a key that is absent or going.
+    Gtk::Widget* row(const Uuid&) const;
+    std::vector<Uuid> keys() const;
+    // The top and bottom of a row once every running change has ended, in
+    // the list's coordinates: where a newly selected row is scrolled to.
+    std::optional<std::pair<double, double>> settledSpan(const Uuid&) const;
+    double settledHeight() const;
+    // How much of a row's height shows now, while it grows or shrinks.
+    double revealedHeight(const Gtk::Widget& row) const;
+    bool isAnimating() const { return motion_.isRunning(); }
+    // Ends the running change at once (its rows in place, leaving rows gone).
+    void finishAnimations();
+
+    // The part of the list that shows (top and bottom in the list's
+    // coordinates), when it scrolls: only rows near it are drawn, so a long
+    // list costs what its visible rows cost. The owner redraws the list when
+    // the part changes.
+    void setVisibleSpan(std::function<std::optional<std::pair<double, double>>()>);
+
+    // Told on every frame of a change, so that what follows the rows (the
+    // selection fill) redraws with them.
+    sigc::signal<void()> frameChanged;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
+
+private:
+    struct Slot {
+        Uuid key;
+        Gtk::Widget* widget = nullptr; // managed, parented to the list
+        Transition transition = Transition::reveal;
+        bool isLeaving = false;
+        double fractionFrom = 1;
+        double fractionTo = 1;
+        double offsetFrom = 0;
+        std::optional<double> drawnYBeforeChange;
+        double layoutY = 0;
+        double height = 0;
+        double frozenY = 0; // where a fading-out row stays
+    };
+
+    double fraction(const Slot&) const;
+    double offset(const Slot&) const;
+    double drawnY(const Slot&) const;
+    bool takesSpace(const Slot&) const;
+    double naturalHeight(const Slot&, int width) const;
+    // Lays out the rows for a width with the fractions given; gives the height.
+    double layout(int width, const std::function<double(const Slot&)>& fractionOf,
+        const std::function<void(Slot&, double y, double height)>& place) const;
+    void changeEnded();
+    void releaseRows();
+    void progressChanged();
+
+    std::function<std::optional<std::pair<double, double>>()> visibleSpan_;
+    int spacing_;
+    int leadingSpacing_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::unordered_map<Uuid, Slot*> present_;
+    SpringMotion motion_;
+    bool pendingMoves_ = false;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
+};
+
+} // namespace tavro

@@ -1,0 +1,121 @@
+#include "sidebar/ScrollEdgeFade.h"
+
+#include "design/BinLayout.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
+namespace tavro {
+
+namespace {
+
+// Strips of two points: fine enough that the steps do not show.
+constexpr int bandsPerFade = 9;
+
+} // namespace
+
+ScrollEdgeFade::ScrollEdgeFade(Gtk::Widget& child, double length)
+    : child_(child)
+    , length_(length)
+    , top_(gobj(), [this](double) { queue_draw(); })
+    , bottom_(gobj(), [this](double) { queue_draw(); })
+{
+    add_css_class("scroll-edge-fade");
+    child_.set_parent(*this);
+    top_.jump(0);
+    bottom_.jump(0);
+    destroyConnection_ = signal_destroy().connect([this] { BinLayout::unparentChildren(*this); });
+}
+
+ScrollEdgeFade::~ScrollEdgeFade()
+{
+    BinLayout::unparentChildren(*this);
+}
+
+double ScrollEdgeFade::opacityAt(double distance, double length, double strength)
+{
+    double along = length > 0 ? std::clamp(distance / length, 0.0, 1.0) : 1.0;
+    return (1 - strength) + strength * along;
+}
+
+void ScrollEdgeFade::setOverflow(ScrollOverflow overflow)
+{
+    if (overflow == overflow_)
+        return;
+    if (overflow.top != overflow_.top)
+        top_.animate(overflow.top ? 1 : 0, SharedAnimations::settleSpring);
+    if (overflow.bottom != overflow_.bottom)
+        bottom_.animate(overflow.bottom ? 1 : 0, SharedAnimations::settleSpring);
+    overflow_ = overflow;
+}
+
+Gtk::SizeRequestMode ScrollEdgeFade::get_request_mode_vfunc() const
+{
+    return child_.get_request_mode();
+}
+
+void ScrollEdgeFade::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+    int& minimumBaseline, int& naturalBaseline) const
+{
+    child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void ScrollEdgeFade::size_allocate_vfunc(int width, int height, int baseline)
+{
+    child_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void ScrollEdgeFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    double top = std::clamp(top_.value(), 0.0, 1.0);
+    double bottom = std::clamp(bottom_.value(), 0.0, 1.0);
+    if (top < 0.005 && bottom < 0.005) {
+        snapshot_child(child_, snapshot);
+        return;
+    }
+    GtkSnapshot* inner = gtk_snapshot_new();
+    gtk_widget_snapshot_child(gobj(), child_.gobj(), inner);
+    GskRenderNode* node = gtk_snapshot_free_to_node(inner);
+    if (!node)
+        return;
+    GtkSnapshot* raw = snapshot->gobj();
+    float width = float(get_width());
+    float height = float(get_height());
+    float fadeLength = float(std::min(length_, height / 2.0));
+    float topLength = top >= 0.005 ? fadeLength : 0;
+    float bottomLength = bottom >= 0.005 ? fadeLength : 0;
+
+    auto drawBand = [&](float y, float bandHeight, double opacity) {
+        if (bandHeight <= 0)
+            return;
+        graphene_rect_t band = GRAPHENE_RECT_INIT(0, y, width, bandHeight);
+        gtk_snapshot_push_clip(raw, &band);
+        if (opacity < 0.999)
+            gtk_snapshot_push_opacity(raw, opacity);
+        gtk_snapshot_append_node(raw, node);
+        if (opacity < 0.999)
+            gtk_snapshot_pop(raw);
+        gtk_snapshot_pop(raw);
+    };
+    // Content may draw beyond the list's sides (shadows): the middle band
+    // keeps the full width of what was drawn.
+    graphene_rect_t drawn;
+    gsk_render_node_get_bounds(node, &drawn);
+    graphene_rect_t middle = GRAPHENE_RECT_INIT(drawn.origin.x, topLength, drawn.size.width,
+        std::max(height - topLength - bottomLength, 0.0f));
+    gtk_snapshot_push_clip(raw, &middle);
+    gtk_snapshot_append_node(raw, node);
+    gtk_snapshot_pop(raw);
+    float step = fadeLength / bandsPerFade;
+    for (int band = 0; band < bandsPerFade; ++band) {
+        double centre = (band + 0.5) * step;
+        if (topLength > 0)
+            drawBand(band * step, step, opacityAt(centre, fadeLength, top));
+        if (bottomLength > 0)
+            drawBand(height - (band + 1) * step, step, opacityAt(centre, fadeLength, bottom));
+    }
+    gsk_render_node_unref(node);
+}
+
+} // namespace tavro

@@ -1,0 +1,49 @@
+// The mask of a scrolling list: an end that is cut off fades from invisible
+// at the edge to fully shown `length` points inside, an end that is not is
+// shown in full. GTK 4.8 has no mask node, so the faded bands are drawn as
+// thin strips of falling opacity over the list's one rendering.
+#pragma once
+
+#include "platform/Connection.h"
+#include "sidebar/ScrollOverflow.h"
+#include "sidebar/SpringMotion.h"
+
+#include <gtkmm/widget.h>
+
+namespace tavro {
+
+class ScrollEdgeFade : public Gtk::Widget {
+public:
+    // `child` (managed) is the scrolling list.
+    ScrollEdgeFade(Gtk::Widget& child, double length);
+    ~ScrollEdgeFade() override;
+
+    // Each end's fade comes and goes with the settle spring.
+    void setOverflow(ScrollOverflow);
+    ScrollOverflow overflow() const { return overflow_; }
+    // How strongly each end fades now, 0 … 1.
+    double topStrength() const { return top_.value(); }
+    double bottomStrength() const { return bottom_.value(); }
+
+    // The opacity of the content at a distance from a cut-off edge, at a
+    // fade strength.
+    static double opacityAt(double distance, double length, double strength);
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
+
+private:
+    Gtk::Widget& child_;
+    double length_;
+    ScrollOverflow overflow_;
+    SpringMotion top_;
+    SpringMotion bottom_;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
+};
+
+} // namespace tavro

@@ -1,0 +1,119 @@
+#include "sidebar/SidebarView.h"
+
+#include "sidebar/AddressPill.h"
+#include "sidebar/SidebarControls.h"
+#include "sidebar/SidebarConstants.h"
+#include "sidebar/SpacePage.h"
+#include "store/AppearancePreferences.h"
+#include "store/BrowserStore.h"
+#include "store/Space.h"
+#include "window/SidebarLayout.h"
+#include "window/UnsavedSessionNotice.h"
+#include "window/WindowState.h"
+
+#include <set>
+
+namespace tavro {
+
+SidebarView::SidebarView(std::shared_ptr<WindowState> window)
+    : Gtk::Box(Gtk::Orientation::VERTICAL)
+    , window_(std::move(window))
+    , header_(Gtk::Orientation::VERTICAL)
+{
+    add_css_class("sidebar-column");
+    controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
+    append(*controls_);
+
+    // Read once: a launch read that failed stays failed for the whole run.
+    if (window_->store()->launchReadFailed()) {
+        std::weak_ptr<WindowState> weakWindow = window_;
+        auto* notice = Gtk::make_managed<UnsavedSessionNotice>([weakWindow] {
+            auto window = weakWindow.lock();
+            if (window && window->terminateApp)
+                window->terminateApp();
+        });
+        notice->add_css_class("sidebar-unsaved-notice");
+        notice->set_margin_start(sidebarConstants::pagePadding);
+        notice->set_margin_end(sidebarConstants::pagePadding);
+        notice->set_margin_bottom(sidebarConstants::pagePadding);
+        append(*notice);
+    }
+
+    header_.add_css_class("sidebar-header");
+    header_.set_margin_start(sidebarConstants::pagePadding);
+    header_.set_margin_end(sidebarConstants::pagePadding);
+    pill_ = Gtk::make_managed<AddressPill>(window_);
+    header_.append(*pill_);
+    // The pinned grid's place.
+    pinnedSlot_ = Gtk::make_managed<Gtk::Box>();
+    pinnedSlot_->add_css_class("pinned-grid-slot");
+    header_.append(*pinnedSlot_);
+    append(header_);
+
+    pages_.add_css_class("space-pages");
+    pages_.set_vexpand(true);
+    pages_.set_hhomogeneous(true);
+    pages_.set_vhomogeneous(true);
+    append(pages_);
+
+    auto& store = *window_->store();
+    connections_.emplace_back(store.spacesChanged.connect([this] { refreshPages(); }));
+    connections_.emplace_back(window_->currentSpaceID.changed.connect([this] { refreshPages(); }));
+    auto heightChanged = [this] { refreshControlsHeight(); };
+    connections_.emplace_back(window_->isSidebarHidden.changed.connect(heightChanged));
+    connections_.emplace_back(window_->isSidebarPeeking.changed.connect(heightChanged));
+    connections_.emplace_back(window_->appearance()->windowStyleChanged.connect(heightChanged));
+    refreshPages();
+    refreshControlsHeight();
+}
+
+SidebarView::~SidebarView()
+{
+    connections_.clear();
+}
+
+SpacePage* SidebarView::page(const Uuid& spaceID) const
+{
+    auto found = pageBySpace_.find(spaceID);
+    return found == pageBySpace_.end() ? nullptr : found->second;
+}
+
+SpacePage* SidebarView::currentPage() const
+{
+    auto space = window_->currentSpace();
+    return space ? page(space->id()) : nullptr;
+}
+
+void SidebarView::refreshPages()
+{
+    // Pages are kept by space id, so each keeps its scroll position and
+    // selection fill while another space shows.
+    auto& store = *window_->store();
+    std::set<Uuid> spaceIDs;
+    for (auto& space : store.spaces()) {
+        spaceIDs.insert(space->id());
+        if (!pageBySpace_.contains(space->id())) {
+            auto* page = Gtk::make_managed<SpacePage>(window_, space);
+            pages_.add(*page, space->id().string());
+            pageBySpace_[space->id()] = page;
+        }
+    }
+    for (auto it = pageBySpace_.begin(); it != pageBySpace_.end();) {
+        if (spaceIDs.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        pages_.remove(*it->second);
+        it = pageBySpace_.erase(it);
+    }
+    if (auto* current = currentPage())
+        pages_.set_visible_child(*current);
+}
+
+void SidebarView::refreshControlsHeight()
+{
+    auto layout = SidebarLayout::of(*window_, window_->appearance()->windowStyle());
+    controls_->set_size_request(-1, int(layout.controlsRowHeight()));
+}
+
+} // namespace tavro

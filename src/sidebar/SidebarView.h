@@ -1,0 +1,53 @@
+// The whole content of a browser window's sidebar, top to bottom: the
+// controls row, the notice that the saved tabs could not be read (only after
+// such a failure at launch), the address pill above the pinned grid, and the
+// pages of the spaces. It draws no background and owns no state; it decides
+// only the order of its parts and their paddings.
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Uuid.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/stack.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tavro {
+
+class AddressPill;
+class SidebarControls;
+class SpacePage;
+class WindowState;
+
+class SidebarView : public Gtk::Box {
+public:
+    explicit SidebarView(std::shared_ptr<WindowState>);
+    ~SidebarView() override;
+
+    SidebarControls& controls() { return *controls_; }
+    AddressPill& addressPill() { return *pill_; }
+    // The page of a space; every space of the store has one.
+    SpacePage* page(const Uuid& spaceID) const;
+    SpacePage* currentPage() const;
+    // The number of rows of the four-column pinned grid for n pinned entries.
+    static int pinnedRows(int pinnedCount) { return (std::max(pinnedCount, 0) + 3) / 4; }
+
+private:
+    void refreshPages();
+    void refreshControlsHeight();
+
+    std::shared_ptr<WindowState> window_;
+    SidebarControls* controls_ = nullptr; // managed children
+    AddressPill* pill_ = nullptr;
+    Gtk::Box header_;
+    Gtk::Box* pinnedSlot_ = nullptr; // managed
+    Gtk::Stack pages_;
+    std::map<Uuid, SpacePage*> pageBySpace_; // not owned: the stack holds them
+    std::vector<Connection> connections_;
+};
+
+} // namespace tavro

@@ -1,0 +1,100 @@
+// One space of the sidebar: its title, its folders with their tabs, a divider
+// when it has folders, the "New Tab" row and its loose tabs, in a list that
+// scrolls on its own and fades at a cut-off end. The page hosts the selection
+// fill that slides between its rows and scrolls a newly selected row into
+// view. It changes nothing itself: its rows act through the window state.
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Uuid.h"
+#include "sidebar/ListScroll.h"
+#include "sidebar/ScrollOverflow.h"
+#include "sidebar/SelectionFillKey.h"
+#include "sidebar/SpacePageShape.h"
+#include "sidebar/SpringMotion.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavro {
+
+class FolderRow;
+class KeyedList;
+class NewTabRow;
+class ScrollEdgeFade;
+class SelectionFillLayer;
+class SelectionRows;
+class Space;
+class SpaceTitleRow;
+class TabRow;
+class WindowState;
+
+class SpacePage : public Gtk::Box {
+public:
+    SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>);
+    ~SpacePage() override;
+
+    const std::shared_ptr<Space>& space() const { return space_; }
+    const SpacePageShape& shape() const { return shape_; }
+    std::optional<SelectionFillKey> selectedKey() const;
+
+    // The page's reaction to a new selection: scrolls the selected row (or
+    // the folder row that hides it) into view with a margin, when this page
+    // shows the window's current space.
+    void revealSelection(const std::optional<Uuid>& entryID);
+    // Scrolls so that the content's offset becomes y.
+    void scrollTo(double y, bool animated);
+    ListScroll listScroll() const;
+    bool isScrolling() const { return scrollMotion_.isRunning(); }
+    ScrollOverflow overflow() const { return overflow_; }
+
+    KeyedList& list() { return *list_; }
+    SelectionFillLayer& fillLayer() { return *layer_; }
+    ScrollEdgeFade& edgeFade() { return *fade_; }
+    Gtk::ScrolledWindow& scroller() { return *scroller_; }
+    SpaceTitleRow* titleRow() const;
+    NewTabRow* newTabRow() const;
+    FolderRow* folderRow(const Uuid& folderID) const;
+    // The tab row of an entry, loose or inside an open folder.
+    TabRow* tabRow(const Uuid& entryID) const;
+
+    // The fixed keys of the rows that are not entries or folders.
+    static const Uuid titleKey;
+    static const Uuid dividerKey;
+    static const Uuid newTabKey;
+
+private:
+    void rebuild();
+    void refreshSelection();
+    void applyFillByLayer();
+    void scrollGeometryChanged();
+    void scheduleReveal();
+    std::optional<std::pair<double, double>> revealSpan(const Uuid& entryID) const;
+    Gtk::Widget* makeRow(const Uuid& key);
+
+    std::shared_ptr<WindowState> window_;
+    std::shared_ptr<Space> space_;
+    std::shared_ptr<SelectionRows> selectionRows_;
+
+    KeyedList* list_ = nullptr; // managed, inside the layer
+    SelectionFillLayer* layer_ = nullptr; // managed, the scroller's content
+    Gtk::ScrolledWindow* scroller_ = nullptr; // managed, inside the fade
+    ScrollEdgeFade* fade_ = nullptr; // managed, the page's child
+
+    SpacePageShape shape_;
+    bool hasShape_ = false;
+    ListScroll scroll_;
+    ScrollOverflow overflow_;
+    SpringMotion scrollMotion_;
+
+    Connection foldersConnection_;
+    Connection entriesConnection_;
+    Connection selectionConnection_;
+    std::vector<Connection> folderConnections_;
+};
+
+} // namespace tavro

@@ -1,0 +1,30 @@
+// Small writes of accessible states and properties for views built with
+// gtkmm, whose 4.8 wrappers take them only as GValues.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+#include <string>
+
+namespace tavro {
+
+// Hides the widget and its descendants from assistive technologies, or
+// shows them again.
+inline void setHiddenFromAccessibility(Gtk::Widget& widget, bool hidden)
+{
+    gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, gboolean(hidden), -1);
+}
+
+inline void setAccessibleLabel(Gtk::Widget& widget, const std::string& label)
+{
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+}
+
+inline void setAccessibleDescription(Gtk::Widget& widget, const std::string& description)
+{
+    gtk_accessible_update_property(
+        GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, description.c_str(), -1);
+}
+
+} // namespace tavro

@@ -1,0 +1,49 @@
+// The page card of a browser window: the page of the selected sidebar entry
+// (its tab's session page under the layer of an attached pop-up), or, with
+// nothing selected, the empty card. A new entry page is made for each
+// selected entry, and with it a new session page and web view host. The card
+// covers its page while the command bar, the Library or a pop-up lies over
+// it.
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Uuid.h"
+
+#include <gtkmm/overlay.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavro {
+
+class SessionPage;
+class WindowState;
+
+class PagePane : public Gtk::Overlay {
+public:
+    explicit PagePane(std::shared_ptr<WindowState>);
+    ~PagePane() override;
+
+    // The selected entry's page; null while nothing is selected.
+    SessionPage* entryPage() const { return entryPage_; }
+    std::optional<Uuid> shownEntryID() const { return shownEntryID_; }
+    // Whether the tab's page is covered: the command bar or the Library is
+    // open, or a pop-up is attached to the tab.
+    bool isCovered() const;
+
+private:
+    void refreshEntry();
+    void refreshCovered();
+
+    std::shared_ptr<WindowState> window_;
+    Gtk::Widget* empty_ = nullptr; // owned by GTK as our child
+    SessionPage* entryPage_ = nullptr; // owned by GTK as our overlay
+    std::optional<Uuid> shownEntryID_;
+    std::vector<Connection> connections_;
+    // The handler of our disposal; as a member it goes before GTK disposes a
+    // widget that is not managed, whose members are gone by then.
+    Connection disposal_;
+};
+
+} // namespace tavro

@@ -1,0 +1,168 @@
+// The page in front of a window, the four page commands on it, the answers
+// to a held redirect, and the window's request for page focus.
+#include "../window/WindowFixture.h"
+
+#include "app/HeldMoveCommands.h"
+#include "app/PageCommandGate.h"
+#include "engine/PageSession.h"
+#include "window/FrontSession.h"
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+class PageCommandsTest : public WindowFixture {
+protected:
+    std::shared_ptr<WindowState> window = openWindow();
+    std::shared_ptr<SidebarEntry> entry = looseTabs(space, { "tab.example" })[0];
+
+    void SetUp() override { window->select(entry); }
+
+    std::shared_ptr<PageSession> tabSession() { return store->session(*entry); }
+
+    // Pop-ups attach only to a tab shown in an awake store; the store goes
+    // back to sleep afterwards, keeping the pop-up.
+    std::shared_ptr<PageSession> attachPopup()
+    {
+        keepAsleep.disconnect();
+        store->setIsHibernating(false);
+        auto popup = PageSession::makePopup(*tabSession());
+        EXPECT_TRUE(store->attachPopup(*tabSession(), popup, std::nullopt));
+        store->setIsHibernating(true);
+        keepAsleep = keepStoreAsleep();
+        return popup;
+    }
+
+    static void holdAMove(PageSession& session, const char* address = "https://elsewhere.example/")
+    {
+        session.pageNotes.set(PageNotes { .heldMove = HeldMove { Uuid::random(), url(address) } });
+    }
+};
+
+} // namespace
+
+TEST_F(PageCommandsTest, TheFrontSessionIsTheAttachedPopupElseTheTabAndNothingBehindTheLibrary)
+{
+    EXPECT_EQ(frontSession(*window, false), tabSession());
+    auto popup = attachPopup();
+    EXPECT_EQ(frontSession(*window, false), popup);
+    EXPECT_EQ(frontSession(*window, true), popup);
+
+    window->setLibrary(LibrarySection::history);
+    EXPECT_EQ(frontSession(*window, false), nullptr) << "the menu's page commands are off under the Library";
+    EXPECT_EQ(frontSession(*window, true), popup) << "the sidebar's buttons and Escape look past it";
+}
+
+TEST_F(PageCommandsTest, ATabWithoutALiveSessionHasNoFrontSessionAndNoneIsMade)
+{
+    auto other = looseTabs(space, { "other.example" })[0];
+    window->select(other);
+    store->endSession(other->tabID());
+    EXPECT_EQ(frontSession(*window, true), nullptr);
+    EXPECT_EQ(store->existingSession(*other), nullptr);
+}
+
+TEST_F(PageCommandsTest, EachPageCommandIsEnabledByItsOwnStateOfTheSession)
+{
+    using PageCommandGate::Command;
+    auto session = tabSession();
+    struct Row {
+        const char* name;
+        std::function<void(PageSession&)> state;
+        std::set<Command> enabled;
+    } rows[] = {
+        { "a blank page", [](PageSession& page) { page.url.set(std::nullopt); }, {} },
+        { "a page with an address", [](PageSession& page) { page.url.set(url("https://a.example/")); },
+            { Command::reload } },
+        { "loading", [](PageSession& page) { page.loadingAsRead.set(true); }, { Command::reload, Command::stop } },
+        { "loading under the fraud warning",
+            [](PageSession& page) { page.fraudWarning.set(FraudWarning { .isUp = true, .loadingIsTrusted = false }); },
+            { Command::reload } },
+        { "loading, not yet trusted",
+            [](PageSession& page) { page.fraudWarning.set(FraudWarning { .isUp = false, .loadingIsTrusted = false }); },
+            { Command::reload } },
+        { "with history both ways",
+            [](PageSession& page) {
+                page.fraudWarning.set(FraudWarning {});
+                page.loadingAsRead.set(false);
+                page.canGoBack.set(true);
+                page.canGoForward.set(true);
+            },
+            { Command::reload, Command::back, Command::forward } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.state(*session);
+        for (auto command : PageCommandGate::allCases)
+            EXPECT_EQ(PageCommandGate::isEnabled(command, *session), row.enabled.contains(command))
+                << PageCommandGate::title(command);
+    }
+}
+
+TEST_F(PageCommandsTest, AHeldMoveIsOfferedForThePopupAloneWhileOneIsAttached)
+{
+    holdAMove(*tabSession());
+    EXPECT_EQ(heldMoveSession(*window), tabSession());
+    EXPECT_TRUE(HeldMoveCommands::arePresent(*window));
+
+    tabSession()->insecureWarning.set(InsecureLoadWarning { url("http://plain.example/"), "plain.example" });
+    EXPECT_EQ(heldMoveSession(*window), nullptr) << "a warning covers the held move";
+    tabSession()->insecureWarning.set(std::nullopt);
+
+    auto popup = attachPopup();
+    EXPECT_EQ(heldMoveSession(*window), nullptr) << "the tab's own held move is not offered under a pop-up";
+    holdAMove(*popup);
+    EXPECT_EQ(heldMoveSession(*window), popup);
+}
+
+TEST_F(PageCommandsTest, StayDropsTheHeldMoveAndGivesThePageTheFocusBack)
+{
+    holdAMove(*tabSession());
+    int focusBefore = window->pageFocusRequest.get();
+    HeldMoveCommands::stay(*window);
+    EXPECT_FALSE(tabSession()->pageNotes.get().heldMove);
+    EXPECT_TRUE(tabSession()->pageNotes.get().choseStay);
+    EXPECT_EQ(window->pageFocusRequest.get(), focusBefore + 1);
+    HeldMoveCommands::stay(*window); // gone: nothing happens
+    EXPECT_EQ(window->pageFocusRequest.get(), focusBefore + 1);
+}
+
+TEST_F(PageCommandsTest, FollowDoesNothingWhileTheStoreHibernates)
+{
+    holdAMove(*tabSession());
+    ASSERT_TRUE(store->isHibernating());
+    int focusBefore = window->pageFocusRequest.get();
+    HeldMoveCommands::follow(*window);
+    EXPECT_TRUE(tabSession()->pageNotes.get().heldMove);
+    EXPECT_EQ(window->pageFocusRequest.get(), focusBefore);
+}
+
+TEST_F(PageCommandsTest, PageFocusIsNotRequestedUnderTheCommandBarOrTheLibraryOrOnAClosedWindow)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+        bool raises;
+    } rows[] = {
+        { "nothing over the page", [] {}, true },
+        { "the command bar", [&] { window->openCommandBar(CommandBarMode::newTab); }, false },
+        { "the Library", [&] {
+             window->setCommandBar(std::nullopt);
+             window->setLibrary(LibrarySection::bookmarks);
+         },
+            false },
+        { "a closed window", [&] {
+             window->setLibrary(std::nullopt);
+             registry->windowClosed(*window);
+         },
+            false },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        int before = window->pageFocusRequest.get();
+        requestPageFocus(*window);
+        EXPECT_EQ(window->pageFocusRequest.get(), before + (row.raises ? 1 : 0));
+    }
+}

@@ -1,0 +1,254 @@
+// The command bar on screen: where the panel goes, how the layer follows the
+// window's command bar, what the rows show, what clicks on a row or the
+// scrim do, and a picture of the bar open over a window for the record.
+#include "CommandBarWidgetTesting.h"
+
+#include "commandbar/CommandBarModel.h"
+#include "commandbar/CommandBarPanel.h"
+#include "commandbar/CommandBarView.h"
+#include "commandbar/FaviconView.h"
+#include "support/MainLoop.h"
+#include "window/WindowFixture.h"
+
+#include "design/KitColor.h"
+#include "store/HistoryEntry.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/widgetpaintable.h>
+#include <gtkmm/window.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace tavro::testing {
+namespace {
+
+TEST(CommandBarPlacementFrames, TheBarIsCentredNarrowedAndPushedDown)
+{
+    struct Row {
+        double width;
+        double height;
+        CommandBarPlacement::Frame frame;
+    } rows[] = {
+        { 500, 900, { 8, 198, 484 } },
+        { 1200, 900, { 280, 198, 640 } },
+        { 656, 500, { 8, 110, 640 } },
+        { 10, 100, { 5, 22, 0 } }, // narrower than the margins: no width at all
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        EXPECT_EQ(CommandBarPlacement::frame(row.width, row.height), row.frame);
+    }
+}
+
+TEST(CommandBarStyle, TheStyleSheetParses)
+{
+    if (!prepareWidgets())
+        GTEST_SKIP() << "no display";
+    EXPECT_EQ(loadCommandBarStyle(), "");
+}
+
+class CommandBarViewTests : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (!prepareWidgets())
+            GTEST_SKIP() << "no display";
+    }
+
+    std::shared_ptr<WindowState> window = openWindow();
+
+    std::vector<std::string> rowIDs(CommandBarView& view)
+    {
+        std::vector<std::string> ids;
+        for (auto* row : view.panel()->rows())
+            ids.push_back(row->result().id);
+        return ids;
+    }
+
+    static void runIdleTurns()
+    {
+        bool turned = false;
+        Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }));
+    }
+
+    static void clickScrim(CommandBarScrim& scrim)
+    {
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(scrim.gobj()));
+        for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+            if (GTK_IS_GESTURE_CLICK(controller))
+                g_signal_emit_by_name(controller, "released", 1, 10.0, 10.0);
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+    }
+};
+
+TEST_F(CommandBarViewTests, TheLayerFollowsTheWindowsCommandBar)
+{
+    // A window that shows nothing opens with its bar standing in for a new
+    // tab: a layer made then shows it at once.
+    ASSERT_EQ(window->commandBar.get(), CommandBarMode::newTab);
+    CommandBarView view(window);
+    ASSERT_TRUE(view.model());
+    EXPECT_EQ(view.model()->mode, CommandBarMode::newTab);
+    EXPECT_TRUE(view.get_visible());
+    CommandBarModel* first = view.model();
+
+    // Opening again in the same mode keeps the bar as it is.
+    window->openCommandBar(CommandBarMode::newTab);
+    EXPECT_EQ(view.model(), first);
+
+    window->dismissCommandBar();
+    EXPECT_FALSE(view.model());
+    runIdleTurns();
+    EXPECT_FALSE(view.panel());
+    EXPECT_FALSE(view.get_visible());
+
+    CommandBarView closed(window);
+    EXPECT_FALSE(closed.model());
+    EXPECT_FALSE(closed.get_visible());
+
+    window->openCommandBar(CommandBarMode::newTab);
+    EXPECT_TRUE(view.model());
+    EXPECT_TRUE(closed.model());
+}
+
+TEST_F(CommandBarViewTests, RowsShowTheirResults)
+{
+    looseTabs(space, { "one.example", "two.example" });
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    ASSERT_TRUE(view.panel());
+    auto rows = view.panel()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rows[i]->showsFavicon()) << "tab rows show the site's icon";
+        EXPECT_EQ(rows[i]->isHighlighted(), i == 0);
+    }
+
+    // A search row shows its symbol, no icon.
+    view.model()->edit("two words", true);
+    rows = view.panel()->rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0]->result().id, "default");
+    EXPECT_FALSE(rows[0]->showsFavicon());
+
+}
+
+TEST_F(CommandBarViewTests, WithoutResultsOnlyTheFieldRowShows)
+{
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    EXPECT_TRUE(view.model()->results.get().empty());
+    EXPECT_FALSE(view.panel()->showsResults());
+    view.model()->edit("example", true);
+    EXPECT_TRUE(view.panel()->showsResults());
+}
+
+TEST_F(CommandBarViewTests, RowsAreKeptByIdentityAsTheListChanges)
+{
+    looseTabs(space, { "one.example", "two.example", "three.example" });
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    auto before = view.panel()->rows();
+    ASSERT_EQ(before.size(), 3u);
+
+    view.model()->highlight(2);
+    auto after = view.panel()->rows();
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after[2]->isHighlighted());
+    EXPECT_FALSE(after[0]->isHighlighted());
+    // The return glyph keeps its room on every row but shows on one.
+    EXPECT_EQ(after[0]->get_width(), after[2]->get_width());
+}
+
+TEST_F(CommandBarViewTests, TheListIsTwelvePlusFortyTwoPerRowHigh)
+{
+    looseTabs(space, { "one.example", "two.example", "three.example" });
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    auto rows = view.panel()->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    int minimum = 0, natural = 0, ignored = 0;
+    rows[0]->get_parent()->measure(Gtk::Orientation::VERTICAL, 600, minimum, natural, ignored, ignored);
+    EXPECT_EQ(natural, 12 + 3 * 40 + 2 * 2);
+}
+
+TEST_F(CommandBarViewTests, ClickingARowCommitsThatRow)
+{
+    looseTabs(space, { "one.example", "two.example" });
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    auto rows = view.panel()->rows();
+    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_FALSE(rows[1]->isHighlighted());
+    auto clicked = rows[1]->result();
+    g_signal_emit_by_name(rows[1]->gobj(), "clicked");
+
+    ASSERT_TRUE(clicked.kind.entryID());
+    EXPECT_EQ(window->selectedEntryID.get(), *clicked.kind.entryID());
+    EXPECT_FALSE(window->commandBar.get());
+    EXPECT_FALSE(view.model());
+    runIdleTurns();
+}
+
+TEST_F(CommandBarViewTests, AClickOnTheScrimClosesTheBar)
+{
+    CommandBarView view(window);
+    window->openCommandBar(CommandBarMode::newTab);
+    clickScrim(view.scrim());
+    EXPECT_FALSE(window->commandBar.get());
+}
+
+TEST_F(CommandBarViewTests, APictureOfTheBarOverAWindow)
+{
+    for (auto* host : { "github.com", "news.ycombinator.com", "en.wikipedia.org" })
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(
+            url((std::string("https://") + host + "/").c_str()), host, clock - std::chrono::hours(1)));
+    looseTabs(space, { "developer.mozilla.org", "gitlab.gnome.org" });
+
+    Gtk::Window frame;
+    frame.set_default_size(900, 600);
+    frame.add_css_class(KitColor::Fill::floor);
+    Gtk::Overlay page;
+    Gtk::Label pageText("A page under the command bar");
+    pageText.add_css_class(KitColor::Text::primary);
+    pageText.add_css_class(KitColor::Fill::pageFloor);
+    pageText.set_vexpand(true);
+    pageText.set_hexpand(true);
+    page.set_child(pageText);
+    page.set_margin(8);
+    page.set_margin_top(34);
+    CommandBarView view(window);
+    page.add_overlay(view);
+    frame.set_child(page);
+    frame.present();
+    window->openCommandBar(CommandBarMode::newTab);
+    view.model()->edit("g", true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
+
+    auto paintable = Gtk::WidgetPaintable::create(frame);
+    ASSERT_TRUE(runMainLoopUntil([&] { return paintable->get_intrinsic_width() > 0; }));
+    int width = frame.get_width();
+    int height = frame.get_height();
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(GDK_PAINTABLE(paintable->gobj()), snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    ASSERT_TRUE(node);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(frame.gobj()));
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+    gsk_render_node_unref(node);
+    std::filesystem::create_directories("screenshots");
+    EXPECT_TRUE(gdk_texture_save_to_png(texture, "screenshots/command-bar.png"));
+    g_object_unref(texture);
+}
+
+} // namespace
+} // namespace tavro::testing

@@ -1,0 +1,134 @@
+#include "DesignFixture.h"
+#include "PointerEvents.h"
+
+#include "design/IconButton.h"
+#include "design/KitEnvironment.h"
+#include "design/QuietControl.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+namespace tavro {
+namespace {
+
+using testing::DesignWidgetTest;
+using testing::pointerEnters;
+using testing::pointerLeaves;
+using testing::pointerMoves;
+
+class IconButtonTest : public DesignWidgetTest {
+protected:
+    void SetUp() override
+    {
+        DesignWidgetTest::SetUp();
+        if (IsSkipped())
+            return;
+        box = Gtk::make_managed<Gtk::Box>();
+        window->set_child(*box);
+    }
+
+    IconButton* addButton(bool enabled, std::function<void()> action)
+    {
+        auto* button = Gtk::make_managed<IconButton>(
+            "xmark", "Close Tab", "Close", enabled, 22, KitFont::bodyMedium, std::move(action));
+        box->append(*button);
+        return button;
+    }
+
+    Gtk::Box* box = nullptr;
+};
+
+TEST_F(IconButtonTest, EnabledButtonIsAnOrdinaryFocusStopThatActs)
+{
+    int clicks = 0;
+    IconButton* button = addButton(true, [&] { ++clicks; });
+    present();
+    EXPECT_TRUE(button->get_focusable());
+    EXPECT_EQ(button->get_tooltip_text(), "Close Tab");
+    EXPECT_TRUE(window->child_focus(Gtk::DirectionType::TAB_FORWARD));
+    EXPECT_TRUE(button->has_focus());
+    EXPECT_TRUE(button->activate());
+    EXPECT_TRUE(runMainLoopUntil([&] { return clicks == 1; }));
+}
+
+TEST_F(IconButtonTest, DisabledButtonNeitherActsNorTakesFocus)
+{
+    int clicks = 0;
+    IconButton* button = addButton(false, [&] { ++clicks; });
+    present();
+    EXPECT_FALSE(button->get_focusable());
+    EXPECT_FALSE(button->get_sensitive());
+    // Even a click that reached it does nothing.
+    g_signal_emit_by_name(button->gobj(), "clicked");
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(window->child_focus(Gtk::DirectionType::TAB_FORWARD));
+
+    button->setEnabled(true);
+    EXPECT_TRUE(button->get_focusable());
+    EXPECT_TRUE(button->activate());
+    EXPECT_TRUE(runMainLoopUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(IconButtonTest, RowsThatTakeNoKeyboardKeepItOutOfTheFocusChain)
+{
+    IconButton* button = addButton(true, [] {});
+    KitEnvironment::setRowControlsTakeKeyboard(*box, false);
+    present();
+    EXPECT_FALSE(button->get_focusable());
+    EXPECT_FALSE(window->child_focus(Gtk::DirectionType::TAB_FORWARD));
+    // A nearer ancestor may hand the keyboard back.
+    KitEnvironment::setRowControlsTakeKeyboard(*button, true);
+    EXPECT_TRUE(button->get_focusable());
+}
+
+TEST_F(IconButtonTest, HoverIsFollowedWhileDisabledButCountsOnlyWhenEnabled)
+{
+    IconButton* button = addButton(false, [] {});
+    present();
+    pointerEnters(*button, 5, 5);
+    pointerMoves(*button, 8, 6);
+    EXPECT_FALSE(button->isHovered());
+    EXPECT_FALSE(button->has_css_class("hovered"));
+    // Enabled under the resting pointer: hovered at once.
+    button->setEnabled(true);
+    EXPECT_TRUE(button->isHovered());
+    EXPECT_TRUE(button->has_css_class("hovered"));
+    pointerLeaves(*button);
+    EXPECT_FALSE(button->has_css_class("hovered"));
+}
+
+TEST_F(IconButtonTest, SymbolsAreDrawnALittleLargerThanTheirFont)
+{
+    EXPECT_EQ(IconButton::iconPixelSize(KitFont::body), 16);
+    EXPECT_EQ(IconButton::iconPixelSize(KitFont::label), 14);
+}
+
+class QuietControlTest : public DesignWidgetTest {};
+
+TEST_F(QuietControlTest, LabelSeesThePressedStateExactlyWhilePressed)
+{
+    auto* control = Gtk::make_managed<QuietControl>(7);
+    auto* label = Gtk::make_managed<Gtk::Label>("Library");
+    control->set_child(*label);
+    window->set_child(*control);
+    present();
+    int changes = 0;
+    control->pressedChanged.connect([&] { ++changes; });
+    EXPECT_FALSE(QuietControl::isPressedAround(*label));
+
+    control->set_state_flags(Gtk::StateFlags::ACTIVE, false);
+    EXPECT_TRUE(control->isPressed());
+    EXPECT_TRUE(QuietControl::isPressedAround(*label));
+    control->unset_state_flags(Gtk::StateFlags::ACTIVE);
+    EXPECT_FALSE(QuietControl::isPressedAround(*label));
+    EXPECT_EQ(changes, 2);
+
+    Gtk::Label outside("outside");
+    EXPECT_FALSE(QuietControl::isPressedAround(outside));
+    control->setHovered(true);
+    EXPECT_TRUE(control->has_css_class("hovered"));
+}
+
+} // namespace
+} // namespace tavro

@@ -1,0 +1,326 @@
+// The real program under the test display: one instance per private D-Bus
+// session and profile, launches that hand their addresses to it, and the
+// windows that come back after it is terminated. Each launch is watched
+// through the windows report the program writes (WindowsReport.h).
+#include "platform/UserDefaults.h"
+#include "platform/Uuid.h"
+#include "store/BrowserStore.h"
+#include "store/ModelContainer.h"
+#include "store/SidebarEntry.h"
+#include "store/Space.h"
+#include "store/SpaceTheme.h"
+#include "support/MainLoop.h"
+#include "support/TemporaryDirectory.h"
+#include "window/WindowRecords.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace tavro;
+using namespace tavro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path programPath()
+{
+    // The program is built next to the test programs.
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro";
+}
+
+// A child process, with its exit seen through the main loop.
+struct Child {
+    GPid pid = 0;
+    std::optional<int> status;
+};
+
+class AppLaunchTest : public ::testing::Test {
+protected:
+    TemporaryDirectory profile;
+    std::filesystem::path report = profile.path() / "report.json";
+    std::string busAddress;
+    GPid bus = 0;
+    std::vector<std::unique_ptr<Child>> children;
+    GFileMonitor* monitor = nullptr;
+
+    void SetUp() override
+    {
+        if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display";
+        if (!std::filesystem::exists(programPath()))
+            GTEST_SKIP() << "the program is not built";
+        for (auto* folder : { "config", "data", "cache" })
+            std::filesystem::create_directories(profile.path() / folder);
+        startBus();
+        // The report is replaced whole on every change: its folder wakes the loop.
+        auto* folder = g_file_new_for_path(profile.path().c_str());
+        monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(folder);
+    }
+
+    void TearDown() override
+    {
+        for (auto& child : children) {
+            if (!child->status)
+                kill(child->pid, SIGKILL);
+        }
+        runMainLoopUntil([&] {
+            return std::all_of(children.begin(), children.end(), [](auto& child) { return child->status.has_value(); });
+        }, 10s);
+        if (bus)
+            kill(bus, SIGTERM);
+        if (monitor)
+            g_object_unref(monitor);
+    }
+
+    void startBus()
+    {
+        const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr };
+        int out = -1;
+        GError* error = nullptr;
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+            nullptr, &bus, nullptr, &out, nullptr, &error))
+            << (error ? error->message : "");
+        std::string line;
+        char c;
+        while (read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out);
+        ASSERT_FALSE(line.empty());
+        busAddress = line;
+    }
+
+    bool asTestHost = false;
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> env;
+        for (auto** entry = g_get_environ(); entry && *entry; ++entry)
+            env.emplace_back(*entry);
+        auto set = [&](const std::string& name, const std::string& value) {
+            std::erase_if(env, [&](auto& item) { return item.starts_with(name + "="); });
+            env.push_back(name + "=" + value);
+        };
+        set("XDG_CONFIG_HOME", (profile.path() / "config").string());
+        set("XDG_DATA_HOME", (profile.path() / "data").string());
+        set("XDG_CACHE_HOME", (profile.path() / "cache").string());
+        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        set("TAVRO_WINDOWS_REPORT", report.string());
+        std::erase_if(env, [](auto& item) { return item.starts_with("XCTestConfigurationFilePath="); });
+        if (asTestHost)
+            env.push_back("XCTestConfigurationFilePath=");
+        return env;
+    }
+
+    Child& launch(std::vector<std::string> arguments = {})
+    {
+        arguments.insert(arguments.begin(), programPath().string());
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        auto env = environment();
+        std::vector<char*> envp;
+        for (auto& item : env)
+            envp.push_back(item.data());
+        envp.push_back(nullptr);
+
+        auto child = std::make_unique<Child>();
+        GError* error = nullptr;
+        bool spawned = g_spawn_async(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+            &child->pid, &error);
+        EXPECT_TRUE(spawned) << (error ? error->message : "");
+        g_child_watch_add(child->pid, +[](GPid pid, int status, gpointer data) {
+            static_cast<Child*>(data)->status = status;
+            g_spawn_close_pid(pid);
+        }, child.get());
+        children.push_back(std::move(child));
+        return *children.back();
+    }
+
+    bool waitForExit(Child& child) { return runMainLoopUntil([&] { return child.status.has_value(); }, 30s); }
+
+    nlohmann::json windows() const
+    {
+        std::ifstream in(report);
+        if (!in)
+            return nlohmann::json::array();
+        auto parsed = nlohmann::json::parse(in, nullptr, false);
+        return parsed.is_discarded() ? nlohmann::json::array() : parsed["windows"];
+    }
+
+    bool waitForWindows(const std::function<bool(const nlohmann::json&)>& condition)
+    {
+        return runMainLoopUntil([&] { return condition(windows()); }, 30s);
+    }
+
+    static bool allOnScreen(const nlohmann::json& windows, size_t count)
+    {
+        return windows.size() == count
+            && std::all_of(windows.begin(), windows.end(), [](auto& window) { return window["onScreen"] == true; });
+    }
+
+    // A port on this machine that nothing listens on: loads there fail at
+    // once and never leave the machine.
+    static int closedPort()
+    {
+        auto* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+        auto* any = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        g_socket_bind(socket, any, TRUE, nullptr);
+        auto* bound = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket, nullptr));
+        int port = g_inet_socket_address_get_port(bound);
+        g_object_unref(bound);
+        g_object_unref(any);
+        g_object_unref(socket);
+        return port;
+    }
+
+    // Runs `body` with the XDG folders pointed at the profile, so that the
+    // store and the settings are made where the program will look.
+    void inProfile(const std::function<void()>& body)
+    {
+        std::map<std::string, std::string> saved;
+        for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            saved[name] = g_getenv(name) ? g_getenv(name) : "";
+        g_setenv("XDG_CONFIG_HOME", (profile.path() / "config").c_str(), TRUE);
+        g_setenv("XDG_DATA_HOME", (profile.path() / "data").c_str(), TRUE);
+        g_setenv("XDG_CACHE_HOME", (profile.path() / "cache").c_str(), TRUE);
+        body();
+        for (auto& [name, value] : saved)
+            g_setenv(name.c_str(), value.c_str(), TRUE);
+    }
+};
+
+} // namespace
+
+TEST_F(AppLaunchTest, APlainLaunchShowsOneWindow)
+{
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+}
+
+TEST_F(AppLaunchTest, ASecondLaunchOpensItsAddressInTheRunningProgramWithoutTheCredentials)
+{
+    auto& first = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); }));
+    auto address = "https://127.0.0.1:" + std::to_string(closedPort()) + "/page";
+    auto& second = launch({ "https://user:pw@" + address.substr(std::string("https://").size()) });
+    ASSERT_TRUE(waitForExit(second)) << "a second launch builds nothing and ends";
+    EXPECT_TRUE(g_spawn_check_wait_status(*second.status, nullptr));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) { return windows.size() == 1 && windows[0]["url"] == address; }))
+        << windows().dump();
+    EXPECT_FALSE(first.status) << "the first program keeps running";
+}
+
+TEST_F(AppLaunchTest, AMailAddressAloneChangesNothing)
+{
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); }));
+    auto before = windows();
+    auto& second = launch({ "mailto:x" });
+    ASSERT_TRUE(waitForExit(second));
+    // The report is rewritten on any change; give a change every chance to land.
+    runMainLoopUntil([&] { return windows() != before; }, 1s);
+    EXPECT_EQ(windows(), before);
+}
+
+TEST_F(AppLaunchTest, ALaunchFromLoginOpensNoWindow)
+{
+    auto& program = launch({ "--launched-at-login" });
+    runMainLoopUntil([&] { return !windows().empty() || program.status.has_value(); }, 2s);
+    EXPECT_TRUE(windows().empty());
+    EXPECT_FALSE(program.status) << "it keeps running without a window";
+}
+
+TEST_F(AppLaunchTest, TerminatedWithTwoWindowsItBringsBothBackWithTheirSelections)
+{
+    // Two spaces with a tab each, and two windows on record showing them.
+    Uuid work, home, workEntry, homeEntry;
+    inProfile([&] {
+        std::filesystem::create_directories(profile.path() / "data" / "tavro");
+        auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
+        auto defaults = UserDefaults::standard();
+        auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+        store->setIsHibernating(true);
+        work = store->spaces()[0]->id();
+        home = store->createSpace("Home", SpaceTheme::fromText("sky@80"), "house")->id();
+        auto port = std::to_string(closedPort());
+        workEntry = store->openNewTab(*Url::parse("http://127.0.0.1:" + port + "/work"), work)->id();
+        homeEntry = store->openNewTab(*Url::parse("http://127.0.0.1:" + port + "/home"), home)->id();
+        ASSERT_TRUE(store->save());
+        auto suite = UserDefaults::suite(WindowRecords::suiteName);
+        ASSERT_TRUE(suite);
+        WindowRecords(suite).write({ { work, workEntry, WindowRecords::Size { 900, 600 }, false },
+            { home, homeEntry, WindowRecords::Size { 800, 500 }, false } });
+    });
+
+    auto& first = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 2); })) << windows().dump();
+    auto restored = windows();
+    EXPECT_EQ(restored[0]["space"], work.string());
+    EXPECT_EQ(restored[0]["entry"], workEntry.string());
+    EXPECT_EQ(restored[1]["space"], home.string());
+    EXPECT_EQ(restored[1]["entry"], homeEntry.string());
+
+    // A link from outside changes the selection of one window, then the
+    // program is told to end.
+    auto opened = "http://127.0.0.1:" + std::to_string(closedPort()) + "/opened";
+    auto& second = launch({ opened });
+    ASSERT_TRUE(waitForExit(second));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 2 && (windows[0]["url"] == opened || windows[1]["url"] == opened);
+    }));
+    auto before = windows();
+    kill(first.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(first));
+    EXPECT_TRUE(g_spawn_check_wait_status(*first.status, nullptr)) << "an orderly end";
+
+    std::filesystem::remove(report);
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 2); })) << windows().dump();
+    auto after = windows();
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(after[i]["space"], before[i]["space"]);
+        EXPECT_EQ(after[i]["entry"], before[i]["entry"]);
+        EXPECT_EQ(after[i]["url"], before[i]["url"]);
+    }
+}
+
+TEST_F(AppLaunchTest, TheTestHostKeepsEverythingInMemoryAndRunsBesideTheProgram)
+{
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); }));
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(program));
+    // An ordinary run keeps its store and settings in the profile...
+    ASSERT_TRUE(std::filesystem::exists(profile.path() / "data" / "tavro" / "default.store"));
+    ASSERT_TRUE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.windows.json"));
+    std::filesystem::remove_all(profile.path() / "data");
+    std::filesystem::remove_all(profile.path() / "config");
+    std::filesystem::remove(report);
+
+    // ...the test host none.
+    asTestHost = true;
+    auto& first = launch();
+    auto& second = launch();
+    // Not unique: the second test host does not hand over to the first.
+    EXPECT_TRUE(runMainLoopUntil([&] { return windows().size() == 1; }, 30s));
+    EXPECT_FALSE(runMainLoopUntil([&] { return second.status.has_value(); }, 1s)) << "it runs on its own";
+    kill(first.pid, SIGTERM);
+    kill(second.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(first));
+    ASSERT_TRUE(waitForExit(second));
+    EXPECT_FALSE(std::filesystem::exists(profile.path() / "data" / "tavro" / "default.store"));
+    EXPECT_FALSE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.json"));
+    EXPECT_FALSE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.windows.json"));
+}

@@ -1,0 +1,152 @@
+// The navigation policy against real input: clicks sent through the X server,
+// so that pages see trusted events, as a person's would be.
+#include "engine/PolicyFixture.h"
+#include "support/RealInput.h"
+
+using namespace tavro;
+using namespace tavro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A page whose whole window is one element, so a click anywhere hits it.
+std::string padPage(const std::string& title, const std::string& pad, const std::string& rest = "")
+{
+    return "<!doctype html><html><head><title>" + title + "</title></head><body style='margin:0'>" + pad + rest
+        + "</body></html>";
+}
+
+constexpr const char* fill = "style='display:block;position:fixed;left:0;top:0;width:100%;height:100%;margin:0'";
+
+class InputPolicyTest : public PolicyTest {
+protected:
+    void SetUp() override
+    {
+        PolicyTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!realInputAvailable())
+            GTEST_SKIP() << "Real input needs xdotool and a display";
+        nameWindowForInput(window);
+    }
+
+    // A real click in the middle of the page, once the web view has seen the
+    // pointer arrive and passed that on to the page.
+    void click(const PageSession& session, const std::vector<std::string>& keys = {})
+    {
+        settle(session);
+        GtkEventController* motion = gtk_event_controller_motion_new();
+        bool arrived = false;
+        g_signal_connect(motion, "motion", G_CALLBACK(+[](GtkEventControllerMotion*, double, double, gpointer arrived) {
+            *static_cast<bool*>(arrived) = true;
+        }), &arrived);
+        GtkWidget* view = session.webView()->widget();
+        gtk_widget_add_controller(view, motion);
+        ASSERT_TRUE(movePointer(window, 200, 200));
+        bool seen = waitFor([&] { return arrived; });
+        gtk_widget_remove_controller(view, motion);
+        ASSERT_TRUE(seen);
+        runScript(session, "0");
+        ASSERT_TRUE(clickWhereThePointerIs(keys));
+    }
+};
+
+} // namespace
+
+TEST_F(InputPolicyTest, AMoveRightAfterARealClickGoesThrough)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<div " + std::string(fill) + " onclick=\"location.href = '" + elsewhere("/away") + "'\"></div>") });
+    server.route("/away", TestServer::Response { .body = page("Away") });
+    auto session = openPage(server.url("/page"));
+    // Long after the page loaded: without the click the move would be held.
+    advance(6s);
+    click(*session);
+    ASSERT_TRUE(waitForPage(*session, *Url::parse(elsewhere("/away"))));
+    EXPECT_EQ(session->pageNotes.get(), PageNotes());
+}
+
+TEST_F(InputPolicyTest, AFrameOfAnotherSiteMovingTheTopIsHeldEvenRightAfterInput)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<iframe src='" + elsewhere("/frame") + "' " + fill + "></iframe>") });
+    server.route("/frame", TestServer::Response { .body = padPage("Frame",
+        "<div " + std::string(fill) + " onclick=\"top.location.href = '" + elsewhere("/away") + "'\"></div>") });
+    server.route("/away", TestServer::Response { .body = page("Away") });
+    auto session = openPage(server.url("/page"));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/frame").empty(); }));
+    click(*session);
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().heldMove.has_value(); }));
+    EXPECT_EQ(session->pageNotes.get().heldMove->url, *Url::parse(elsewhere("/away")));
+    settle(*session);
+    EXPECT_TRUE(server.requestsTo("/away").empty());
+}
+
+TEST_F(InputPolicyTest, AClickThatOpensTwoWindowsGetsOnePopupAndOneBlockedWindow)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<div " + std::string(fill) + " onclick=\"window.open('/one', 'one'); window.open('/two', 'two');\"></div>") });
+    server.route("/one", TestServer::Response { .body = page("One") });
+    server.route("/two", TestServer::Response { .body = page("Two") });
+    auto session = openPage(server.url("/page"));
+    click(*session);
+    ASSERT_TRUE(waitFor([&] { return store->attachedPopup(*entry).has_value() && session->pageNotes.get().blockedCount == 1; }));
+    ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/one").empty(); }));
+    ASSERT_EQ(session->pageNotes.get().blocked.size(), 1u);
+    EXPECT_EQ(session->pageNotes.get().blocked[0].kind, BlockedItem::Kind::window);
+    EXPECT_EQ(session->pageNotes.get().blocked[0].url, address("/two"));
+    settle(*session);
+    EXPECT_TRUE(server.requestsTo("/two").empty());
+}
+
+TEST_F(InputPolicyTest, AWindowOpenedASecondAndAHalfAfterTheClickIsBlocked)
+{
+    // The title tells when the whole click (press, release, click) has
+    // reached the page, and so the session.
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<div " + std::string(fill) + " onclick=\"document.title = 'Clicked'\"></div>") });
+    server.route("/late", TestServer::Response { .body = page("Late") });
+    auto session = openPage(server.url("/page"));
+    click(*session);
+    ASSERT_TRUE(waitFor([&] { return session->title.get() == "Clicked"; }));
+    ASSERT_TRUE(session->activity().lastInput);
+    advance(1500ms);
+    runScript(*session, "window.open('/late');");
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }));
+    EXPECT_EQ(session->pageNotes.get().blocked[0].kind, BlockedItem::Kind::window);
+    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_TRUE(server.requestsTo("/late").empty());
+}
+
+TEST_F(InputPolicyTest, ALinkToANewWindowOpensATabInFrontOrWithCtrlBehind)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<a href='/opened' target=_blank " + std::string(fill) + ">open</a>") });
+    server.route("/opened", TestServer::Response { .body = page("Opened") });
+    auto session = openPage(server.url("/page"));
+
+    size_t entries = entriesInSpace();
+    click(*session);
+    ASSERT_TRUE(waitFor([&] { return foregroundTabs.size() == 1 && server.requestsTo("/opened").size() == 1; }));
+    EXPECT_EQ(entriesInSpace(), entries + 1);
+    EXPECT_EQ(store->tab(*foregroundTabs[0])->url(), address("/opened"));
+
+    click(*session, { "ctrl" });
+    ASSERT_TRUE(waitFor([&] { return entriesInSpace() == entries + 2 && server.requestsTo("/opened").size() == 2; }));
+    EXPECT_EQ(foregroundTabs.size(), 1u) << "the second tab stays behind";
+    EXPECT_EQ(session->committedPage.get(), address("/page"));
+    EXPECT_FALSE(store->attachedPopup(*entry));
+}
+
+TEST_F(InputPolicyTest, AMailLinkThePersonClicksGoesToTheDesktopsHandler)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<a href='mailto:someone@example.com' " + std::string(fill) + ">mail</a>") });
+    auto session = openPage(server.url("/page"));
+    click(*session);
+    ASSERT_TRUE(waitFor([&] { return openedElsewhere.size() == 1; }));
+    EXPECT_EQ(openedElsewhere[0], *Url::parse("mailto:someone@example.com"));
+    EXPECT_TRUE(openQuestions.empty()) << "a mail address the person clicks opens without a question";
+    settle(*session);
+    EXPECT_EQ(session->committedPage.get(), address("/page"));
+}

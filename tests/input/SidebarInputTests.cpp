@@ -1,0 +1,176 @@
+// The sidebar under real input through the X server (xdotool): clicks select
+// and close tabs, a double click on a folder's name renames it, and a row
+// lights up only when the pointer really moves over it.
+#include "../sidebar/SidebarFixture.h"
+
+#include "design/IconButton.h"
+#include "sidebar/FolderNameField.h"
+#include "sidebar/FolderRow.h"
+#include "sidebar/SpacePage.h"
+#include "sidebar/TabRow.h"
+
+#include <gdk/x11/gdkx.h>
+#include <gio/gio.h>
+
+namespace tavro::testing {
+namespace {
+
+class SidebarInputTest : public SidebarFixture {
+protected:
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !g_find_program_in_path("xdotool"))
+            GTEST_SKIP() << "needs an X display and xdotool";
+    }
+
+    void TearDown() override { shown.reset(); }
+
+    std::optional<ShownWindow> shown;
+    SpacePage* page = nullptr;
+
+    void showPage()
+    {
+        // The pointer starts away from where the window appears.
+        run("xdotool mousemove 1000 700");
+        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        shown.emplace(show(*page, 300, 500));
+        run("xdotool windowfocus --sync " + std::to_string(xid()));
+        settle();
+    }
+
+    unsigned long xid() const
+    {
+        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown->window->gobj())));
+    }
+
+    // A point of a widget in the coordinates of the window's X surface.
+    std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
+    {
+        GtkWidget* root = GTK_WIDGET(shown->window->gobj());
+        graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
+        graphene_point_t inRoot;
+        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), root, &local, &inRoot));
+        double surfaceX = 0, surfaceY = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(root), &surfaceX, &surfaceY);
+        return { int(std::lround(inRoot.x + surfaceX)), int(std::lround(inRoot.y + surfaceY)) };
+    }
+    std::pair<int, int> centreOf(Gtk::Widget& widget)
+    {
+        return pointOf(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+    }
+
+    // The pointer comes to the point as a hand brings it: from a little
+    // to its left, then onto it.
+    void moveTo(std::pair<int, int> point)
+    {
+        moveExactlyTo({ point.first - 4, point.second });
+        moveExactlyTo(point);
+    }
+    void moveExactlyTo(std::pair<int, int> point)
+    {
+        run("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(point.first) + " "
+            + std::to_string(point.second));
+        settle();
+    }
+    void clickAt(std::pair<int, int> point, int clicks = 1)
+    {
+        moveTo(point);
+        run("xdotool click --repeat " + std::to_string(clicks) + " --delay 60 1");
+        settle();
+    }
+
+    // Runs the command while the main loop goes on, as it does while a
+    // person uses the mouse: the window handles each event as it comes.
+    static void run(const std::string& command)
+    {
+        gchar** argv = nullptr;
+        ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr)) << command;
+        GError* error = nullptr;
+        GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
+        g_strfreev(argv);
+        ASSERT_TRUE(process) << command << ": " << (error ? error->message : "");
+        bool finished = false;
+        g_subprocess_wait_async(process, nullptr,
+            [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &finished);
+        EXPECT_TRUE(runMainLoopUntil([&] { return finished; }, std::chrono::seconds(20))) << command;
+        EXPECT_TRUE(g_subprocess_get_successful(process)) << command;
+        g_object_unref(process);
+    }
+
+    // A round trip through the X server, then the main loop until idle.
+    void settle()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        bool turned = false;
+        Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }));
+    }
+};
+
+TEST_F(SidebarInputTest, AClickOnARowSelectsItsTabAndItsCloseButtonClosesIt)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    auto* row = page->tabRow(tabs[1]->id());
+    clickAt(centreOf(*row));
+    EXPECT_TRUE(waitFor([&] { return window->selectedEntryID.get() == std::optional(tabs[1]->id()); }));
+
+    // The pointer rests over the row: its close button shows and closes it.
+    EXPECT_TRUE(waitFor([&] { return row->isRevealed(); }));
+    clickAt(centreOf(row->closeButton()));
+    EXPECT_TRUE(waitFor([&] { return !store->hasEntry(*tabs[1]); }));
+}
+
+TEST_F(SidebarInputTest, ADoubleClickOnAFolderNameRenamesItAndLeavesItOpen)
+{
+    auto [folder, inFolder] = folderWith(space, { "a.example" });
+    folder->setName("Reading");
+    showPage();
+    auto* row = page->folderRow(folder->id());
+    clickAt(centreOf(row->nameLabel()), 2);
+    EXPECT_TRUE(waitFor([&] { return row->nameField() != nullptr; }));
+    EXPECT_TRUE(folder->isExpanded());
+    EXPECT_EQ(row->nameField()->get_text(), "Reading");
+    EXPECT_TRUE(waitFor([&] {
+        auto* focus = shown->window->get_focus();
+        return focus && (focus == row->nameField() || focus->is_ancestor(*row->nameField()));
+    }));
+
+    // A double click after the name opens and closes the folder and starts
+    // no rename.
+    window->finishFolderRename();
+    EXPECT_TRUE(waitFor([&] { return row->nameField() == nullptr; }));
+    auto& header = row->header();
+    EXPECT_TRUE(waitFor([&] { return header.get_mapped() && header.get_width() > 100; }));
+    clickAt(pointOf(header, header.get_width() - 40, header.get_height() / 2.0), 2);
+    EXPECT_FALSE(window->editingFolderID.get());
+    EXPECT_TRUE(folder->isExpanded());
+}
+
+TEST_F(SidebarInputTest, RowsMovedUnderARestingPointerDoNotTakeTheHighlight)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    auto* second = page->tabRow(tabs[1]->id());
+    auto* third = page->tabRow(tabs[2]->id());
+    auto at = centreOf(*second);
+    moveTo(at);
+    EXPECT_TRUE(waitFor([&] { return second->isHovered(); }));
+
+    // The second tab closes: the third slides up under the resting pointer.
+    window->withAnimation(SharedAnimations::quickSpring, [&] { window->closeEntry(tabs[1], true); });
+    EXPECT_TRUE(waitFor([&] { return !page->list().isAnimating(); }));
+    settle();
+    EXPECT_EQ(centreOf(*third), at);
+    EXPECT_FALSE(third->isHovered());
+
+    // A real move over it lights it up.
+    moveExactlyTo({ at.first + 2, at.second });
+    EXPECT_TRUE(waitFor([&] { return third->isHovered(); }));
+}
+
+} // namespace
+} // namespace tavro::testing

@@ -1,0 +1,106 @@
+// The keyed list: rows are made once per key and kept while their key stays,
+// and a change moves with a spring that leaves going rows in place until it
+// ends.
+#include "SidebarFixture.h"
+
+#include <gtkmm/label.h>
+
+namespace tavro::testing {
+namespace {
+
+class KeyedListTest : public SidebarFixture {
+protected:
+    int made = 0;
+    KeyedList::Factory factory = [this](const Uuid& key) -> Gtk::Widget* {
+        ++made;
+        auto* label = Gtk::make_managed<Gtk::Label>(key.string());
+        label->set_size_request(-1, 32);
+        return label;
+    };
+
+    static std::vector<KeyedList::Item> items(const std::vector<Uuid>& keys,
+        KeyedList::Transition transition = KeyedList::Transition::reveal)
+    {
+        std::vector<KeyedList::Item> list;
+        for (auto& key : keys)
+            list.push_back({ key, transition });
+        return list;
+    }
+};
+
+TEST_F(KeyedListTest, RowsAreMadeOncePerKeyAndKeptInTheirNewOrder)
+{
+    Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    KeyedList list(2);
+    list.setItems(items({ a, b }), factory);
+    auto* rowA = list.row(a);
+    list.setItems(items({ b, c, a }), factory);
+    EXPECT_EQ(made, 3);
+    EXPECT_EQ(list.row(a), rowA);
+    EXPECT_EQ(list.keys(), (std::vector { b, c, a }));
+    // Unshown, the change ends at once: the settled places are the places.
+    EXPECT_EQ(list.settledSpan(c), std::pair(34.0, 66.0));
+    EXPECT_EQ(list.settledHeight(), 100);
+    list.setItems(items({ c }), factory);
+    EXPECT_FALSE(list.row(a));
+    EXPECT_EQ(list.get_first_child(), list.get_last_child());
+}
+
+TEST_F(KeyedListTest, AGoingRowStaysUntilTheChangeEndsAndAReturningKeyGetsItBack)
+{
+    Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    auto list = Gtk::make_managed<KeyedList>(2);
+    auto shown = show(*list);
+    list->setItems(items({ a, b, c }), factory);
+    EXPECT_TRUE(waitFor([&] { return !list->isAnimating(); }));
+
+    auto* rowB = list->row(b);
+    list->setItems(items({ a, c }), factory);
+    EXPECT_TRUE(list->isAnimating());
+    EXPECT_FALSE(list->row(b));
+    EXPECT_EQ(rowB->get_parent(), list);
+    EXPECT_FALSE(rowB->get_can_target());
+    // Where the row goes once the change has ended, while it still shrinks.
+    EXPECT_EQ(list->settledSpan(c), std::pair(34.0, 66.0));
+
+    list->setItems(items({ a, b, c }), factory);
+    EXPECT_EQ(list->row(b), rowB);
+    EXPECT_EQ(made, 3);
+    EXPECT_TRUE(waitFor([&] { return !list->isAnimating(); }));
+    EXPECT_EQ(list->revealedHeight(*rowB), 32);
+
+    list->setItems(items({ a, c }), factory);
+    EXPECT_TRUE(waitFor([&] { return !list->isAnimating(); }));
+    EXPECT_EQ(list->keys(), (std::vector { a, c }));
+    EXPECT_EQ(list->get_first_child()->get_next_sibling(), list->get_last_child());
+}
+
+TEST_F(KeyedListTest, AGrowingRowRevealsOnlyPartOfItselfWhileItComes)
+{
+    Uuid a = Uuid::random(), b = Uuid::random();
+    auto list = Gtk::make_managed<KeyedList>(2);
+    auto shown = show(*list);
+    list->setItems(items({ a }), factory);
+    EXPECT_TRUE(waitFor([&] { return !list->isAnimating(); }));
+    list->setItems(items({ a, b }), factory);
+    double seen = 32;
+    EXPECT_TRUE(waitFor([&] {
+        seen = std::min(seen, list->revealedHeight(*list->row(b)));
+        return !list->isAnimating();
+    }));
+    EXPECT_LT(seen, 32);
+    EXPECT_EQ(list->revealedHeight(*list->row(b)), 32);
+
+    // A fading row takes its full height from the start.
+    Uuid c = Uuid::random();
+    std::vector<KeyedList::Item> withFade = items({ a, b });
+    withFade.push_back({ c, KeyedList::Transition::fade });
+    list->setItems(withFade, factory);
+    EXPECT_TRUE(waitFor([&] { return list->revealedHeight(*list->row(c)) > 0; }));
+    EXPECT_TRUE(list->isAnimating());
+    EXPECT_EQ(list->revealedHeight(*list->row(c)), 32);
+    list->finishAnimations();
+}
+
+} // namespace
+} // namespace tavro::testing

@@ -1,0 +1,123 @@
+// The selection fill on a shown space page: it takes the highlight from the
+// old row, slides to the new one and hands it back, and only one fill ever
+// shows.
+#include "SidebarFixture.h"
+
+#include "design/KitEnvironment.h"
+#include "sidebar/SelectionFillLayer.h"
+#include "sidebar/SpacePage.h"
+#include "sidebar/TabRow.h"
+
+#include <gtk/gtk.h>
+
+namespace tavro::testing {
+namespace {
+
+using Phase = SelectionFillHandOver::Phase;
+
+class SelectionFillLayerTest : public SidebarFixture {
+protected:
+    std::vector<std::shared_ptr<SidebarEntry>> tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    SpacePage* page = nullptr;
+    std::optional<ShownWindow> shown;
+
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        if (IsSkipped())
+            return;
+        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        shown.emplace(show(*page));
+    }
+    void TearDown() override { shown.reset(); }
+
+    SelectionFillLayer& layer() { return page->fillLayer(); }
+    SidebarRect rowRect(const std::shared_ptr<SidebarEntry>& entry)
+    {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(page->tabRow(entry->id())->gobj()),
+            GTK_WIDGET(layer().gobj()), &bounds));
+        return { bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height };
+    }
+    bool rowsDrawTheirOwnFill() { return !KitEnvironment::selectionFillByLayer(*page->tabRow(tabs[0]->id())); }
+};
+
+TEST_F(SelectionFillLayerTest, TheFirstSelectionSettlesAtOnceOnItsRow)
+{
+    window->setSelectedEntryID(tabs[0]->id());
+    EXPECT_EQ(layer().handOver().settled, (SelectionFillKey { tabs[0]->id(), std::nullopt }));
+    EXPECT_EQ(layer().handOver().phase, Phase::settled);
+    EXPECT_FALSE(layer().drawsFill());
+    EXPECT_TRUE(rowsDrawTheirOwnFill());
+}
+
+TEST_F(SelectionFillLayerTest, TheFillSlidesFromTheOldRowToTheNewOneAndHandsOver)
+{
+    window->setSelectedEntryID(tabs[0]->id());
+    turnMainLoop();
+    auto from = rowRect(tabs[0]);
+    auto to = rowRect(tabs[2]);
+
+    window->setSelectedEntryID(tabs[2]->id());
+    EXPECT_EQ(layer().handOver().phase, Phase::travelling);
+    EXPECT_TRUE(layer().drawsFill());
+    EXPECT_FALSE(rowsDrawTheirOwnFill());
+    // It starts where the old row's own fill stood.
+    ASSERT_TRUE(layer().fillRect());
+    EXPECT_NEAR(layer().fillRect()->y, from.y, 1.0);
+
+    // Halfway through the slide it stands halfway between the two rows.
+    auto& track = layer().track();
+    auto halfway = track.rect(track.start + 0.5, layer().rowFrames());
+    ASSERT_TRUE(halfway);
+    EXPECT_NEAR(halfway->y, (from.y + to.y) / 2, 1.0);
+
+    EXPECT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled; }));
+    EXPECT_EQ(layer().handOver().settled, (SelectionFillKey { tabs[2]->id(), std::nullopt }));
+    EXPECT_FALSE(layer().drawsFill());
+    EXPECT_TRUE(rowsDrawTheirOwnFill());
+    EXPECT_TRUE(page->tabRow(tabs[2]->id())->isSelected());
+}
+
+TEST_F(SelectionFillLayerTest, AThirdRowWhileSlidingGoesOnFromWhereTheFillIs)
+{
+    window->setSelectedEntryID(tabs[0]->id());
+    turnMainLoop();
+    window->setSelectedEntryID(tabs[2]->id());
+    EXPECT_TRUE(waitFor([&] { return layer().fillRect() && layer().fillRect()->y > rowRect(tabs[0]).y + 4; }));
+    auto onScreen = *layer().fillRect();
+    window->setSelectedEntryID(tabs[1]->id());
+    EXPECT_EQ(layer().handOver().destination, (SelectionFillKey { tabs[1]->id(), std::nullopt }));
+    ASSERT_TRUE(layer().track().from);
+    EXPECT_FALSE(layer().track().from->key);
+    EXPECT_NEAR(layer().track().from->rect.y, onScreen.y, 8.0);
+    EXPECT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled; }));
+    EXPECT_EQ(layer().handOver().settled, (SelectionFillKey { tabs[1]->id(), std::nullopt }));
+}
+
+TEST_F(SelectionFillLayerTest, ClearingTheSelectionWhileSlidingFadesTheFillOut)
+{
+    window->setSelectedEntryID(tabs[0]->id());
+    turnMainLoop();
+    window->setSelectedEntryID(tabs[2]->id());
+    window->setSelectedEntryID(std::nullopt);
+    EXPECT_EQ(layer().handOver().phase, Phase::fading);
+    EXPECT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled; }));
+    EXPECT_FALSE(layer().handOver().settled);
+    EXPECT_EQ(layer().fillOpacity(), 1);
+    EXPECT_FALSE(layer().drawsFill());
+}
+
+TEST_F(SelectionFillLayerTest, ATabOfAnotherSpaceLeavesThisPageWithoutSelection)
+{
+    window->setSelectedEntryID(tabs[0]->id());
+    auto other = addSpace("Other");
+    auto elsewhere = looseTabs(other->id(), { "d.example" });
+    window->setSelectedEntryID(elsewhere[0]->id());
+    EXPECT_FALSE(page->selectedKey());
+    EXPECT_EQ(layer().handOver().phase, Phase::settled);
+    EXPECT_FALSE(layer().handOver().settled);
+}
+
+} // namespace
+} // namespace tavro::testing

@@ -1,0 +1,123 @@
+// The top of the sidebar and the column around it: the address pill and the
+// controls row follow the selected page, and the column shows one page per
+// space, the current one in front.
+#include "SidebarFixture.h"
+
+#include "design/IconButton.h"
+#include "engine/PageSession.h"
+#include "sidebar/AddressPill.h"
+#include "sidebar/SidebarControls.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/SpacePage.h"
+#include "store/AppearancePreferences.h"
+
+#include <gtkmm/image.h>
+
+namespace tavro::testing {
+namespace {
+
+class SidebarColumnTest : public SidebarFixture {
+protected:
+    std::vector<std::shared_ptr<SidebarEntry>> tabs = looseTabs(space, { "a.example", "b.example" });
+
+    // Selects a tab whose page is live, as a shown tab's is.
+    std::shared_ptr<PageSession> selectLive(const std::shared_ptr<SidebarEntry>& entry)
+    {
+        auto session = store->session(*entry);
+        window->select(entry);
+        turnMainLoop();
+        return session;
+    }
+};
+
+TEST_F(SidebarColumnTest, ThePillShowsTheSelectedPagesHostAndOpensTheCommandBar)
+{
+    AddressPill pill(window);
+    EXPECT_EQ(pill.hostLabel().get_text(), "Search or Enter URL");
+    pill.activate();
+    EXPECT_EQ(window->commandBar.get(), CommandBarMode::newTab);
+    window->dismissCommandBar();
+
+    // A selected tab without a live page shows nothing, and gets none.
+    window->select(tabs[0]);
+    turnMainLoop();
+    EXPECT_EQ(pill.hostLabel().get_text(), "Search or Enter URL");
+    EXPECT_FALSE(store->existingSession(*tabs[0]));
+    pill.activate();
+    EXPECT_EQ(window->commandBar.get(), CommandBarMode::editCurrent);
+    window->dismissCommandBar();
+
+    auto session = selectLive(tabs[1]);
+    session->url.set(url("http://www.News.example/today"));
+    EXPECT_EQ(pill.hostLabel().get_text(), "news.example");
+    EXPECT_TRUE(pill.noticeLabel().get_visible());
+    EXPECT_TRUE(pill.content().isNotEncrypted);
+
+    session->insecureWarning.set(InsecureLoadWarning { url("http://www.News.example/today"), "news.example" });
+    EXPECT_FALSE(pill.noticeLabel().get_visible());
+    session->insecureWarning.set(std::nullopt);
+    session->url.set(url("https://shop.example/"));
+    session->committedPage.set(url("https://shop.example/"));
+    EXPECT_FALSE(pill.noticeLabel().get_visible());
+    EXPECT_TRUE(pill.siteButtonSlot().get_visible());
+}
+
+TEST_F(SidebarColumnTest, TheControlsFollowTheFrontPageAndToggleTheSidebar)
+{
+    SidebarControls controls(window, 38);
+    EXPECT_FALSE(controls.backButton().isEnabled());
+    EXPECT_FALSE(controls.reloadButton().isEnabled());
+    EXPECT_FALSE(controls.showsStop());
+
+    auto session = selectLive(tabs[0]);
+    session->canGoBack.set(true);
+    session->url.set(url("https://a.example/"));
+    EXPECT_TRUE(controls.backButton().isEnabled());
+    EXPECT_FALSE(controls.forwardButton().isEnabled());
+    EXPECT_TRUE(controls.reloadButton().isEnabled());
+
+    session->loadingAsRead.set(true);
+    EXPECT_TRUE(controls.showsStop());
+    session->fraudWarning.set(FraudWarning { true, false });
+    EXPECT_FALSE(controls.showsStop());
+
+    // Opening the Library does not take the page from the buttons.
+    window->presentLibrary(LibrarySection::history, false, false);
+    EXPECT_TRUE(controls.backButton().isEnabled());
+
+    click(controls.sidebarButton());
+    EXPECT_TRUE(window->isSidebarHidden.get());
+    EXPECT_EQ(controls.sidebarButton().get_tooltip_text(), "Show Sidebar");
+    click(controls.sidebarButton());
+    EXPECT_FALSE(window->isSidebarHidden.get());
+
+    window->appearance()->setSidebarSide(SidebarSide::right);
+    EXPECT_EQ(controls.state().sidebarSymbol, "sidebar.right");
+    EXPECT_EQ(controls.state().leadingMinimum, 0);
+}
+
+TEST_F(SidebarColumnTest, TheColumnShowsAPagePerSpaceWithTheCurrentOneInFront)
+{
+    auto other = addSpace("Other");
+    SidebarView view(window);
+    ASSERT_TRUE(view.page(space));
+    ASSERT_TRUE(view.page(other->id()));
+    EXPECT_EQ(view.currentPage(), view.page(space));
+
+    // A page keeps its place (and its state) while another space shows.
+    auto* first = view.page(space);
+    window->switchToSpace(other->id(), true);
+    EXPECT_EQ(view.currentPage(), view.page(other->id()));
+    window->switchToSpace(space, true);
+    EXPECT_EQ(view.page(space), first);
+
+    store->deleteSpace(other);
+    EXPECT_FALSE(view.page(other->id()));
+
+    EXPECT_EQ(SidebarView::pinnedRows(0), 0);
+    EXPECT_EQ(SidebarView::pinnedRows(4), 1);
+    EXPECT_EQ(SidebarView::pinnedRows(5), 2);
+}
+
+} // namespace
+} // namespace tavro::testing

@@ -1,0 +1,97 @@
+// A window-like harness around the sidebar, saved as a picture for people to
+// look at (build/screenshots/sidebar.png): folders open and closed, loose
+// tabs, a selected tab, a blocked note and a plain-HTTP page in the pill.
+#include "SidebarFixture.h"
+
+#include "design/KitColor.h"
+#include "engine/PageSession.h"
+#include "sidebar/SidebarView.h"
+#include "sidebar/SpacePage.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+
+#include <filesystem>
+
+namespace tavro::testing {
+namespace {
+
+std::filesystem::path screenshotFolder()
+{
+    // Next to the test program, which the build puts in the build folder.
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
+{
+    GtkWidget* root = GTK_WIDGET(window.gobj());
+    GdkPaintable* paintable = gtk_widget_paintable_new(root);
+    int width = gtk_widget_get_width(root);
+    int height = gtk_widget_get_height(root);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    bool saved = false;
+    if (node) {
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+        saved = gdk_texture_save_to_png(texture, file.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
+}
+
+class SidebarScreenshotTest : public SidebarFixture {};
+
+TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
+{
+    auto held = store->space(space);
+    held->setName("Personal");
+    held->setSymbol("leaf");
+    held->setColorName("sage+teal@80");
+    auto [reading, inReading] = folderWith(space, { "en.wikipedia.org", "arxiv.org", "lwn.net" });
+    reading->setName("Reading");
+    auto [work, inWork] = folderWith(space, { "calendar.example" }, false);
+    work->setName("Work");
+    auto loose = looseTabs(space, { "news.example", "www.gnome.org", "mail.example", "docs.gtk.org" });
+    store->tab(*inReading[0])->setTitle("GTK - Wikipedia");
+    store->tab(*inReading[1])->setTitle("arXiv.org e-Print archive");
+    store->tab(*loose[0])->setTitle("Morning News: the long read on a slow Tuesday");
+    store->tab(*loose[1])->setTitle("GNOME");
+    store->tab(*loose[3])->setTitle("GTK Documentation");
+
+    auto news = store->session(*loose[0]);
+    news->url.set(url("http://news.example/today"));
+    news->committedPage.set(url("http://news.example/today"));
+    PageNotes notes;
+    notes.blockedCount = 3;
+    news->pageNotes.assign(notes);
+    window->select(loose[0]);
+
+    // The browser window draws the space's backdrop behind its sidebar; the
+    // harness stands in with the dark floor.
+    auto* harness = Gtk::make_managed<Gtk::Box>();
+    harness->add_css_class(KitColor::Fill::floor);
+    auto* view = Gtk::make_managed<SidebarView>(window);
+    view->set_hexpand(true);
+    harness->append(*view);
+    auto shown = show(*harness, 260, 560);
+    auto* page = view->currentPage();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(waitFor([&] { return !page->list().isAnimating(); }));
+    turnMainLoop();
+
+    auto file = screenshotFolder() / "sidebar.png";
+    ASSERT_TRUE(savePicture(*shown.window, file));
+    EXPECT_GT(std::filesystem::file_size(file), 1000u);
+}
+
+} // namespace
+} // namespace tavro::testing

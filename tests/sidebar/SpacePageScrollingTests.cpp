@@ -1,0 +1,108 @@
+// A space page scrolls on its own: it fades a cut-off end and scrolls a newly
+// selected row into view with room to spare.
+#include "SidebarFixture.h"
+
+#include "sidebar/FolderRow.h"
+#include "sidebar/ScrollEdgeFade.h"
+#include "sidebar/SpacePage.h"
+
+namespace tavro::testing {
+namespace {
+
+class SpacePageScrollingTest : public SidebarFixture {
+protected:
+    std::vector<std::shared_ptr<SidebarEntry>> tabs;
+    SpacePage* page = nullptr;
+    std::optional<ShownWindow> shown;
+
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        if (IsSkipped())
+            return;
+        for (int index = 0; index < 40; ++index)
+            tabs.push_back(store->openNewTab(url(("https://site" + std::to_string(index) + ".example/").c_str()), space));
+        std::reverse(tabs.begin(), tabs.end()); // new tabs open at the top
+        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        shown.emplace(show(*page, 260, 400));
+        // The reveal waits for a window that shows pages.
+        keepAsleep.disconnect();
+        store->setIsHibernating(false);
+    }
+    void TearDown() override { shown.reset(); }
+
+    double offset() { return page->listScroll().offset; }
+    bool settled() { return waitFor([&] { return !page->list().isAnimating(); }); }
+    std::pair<double, double> span(const std::shared_ptr<SidebarEntry>& entry)
+    {
+        return *page->list().settledSpan(entry->id());
+    }
+};
+
+TEST_F(SpacePageScrollingTest, OnlyACutOffEndFades)
+{
+    EXPECT_EQ(page->overflow(), (ScrollOverflow { false, true }));
+    EXPECT_TRUE(waitFor([&] { return page->edgeFade().bottomStrength() == 1; }));
+    EXPECT_EQ(page->edgeFade().topStrength(), 0);
+
+    page->scrollTo(200, false);
+    EXPECT_EQ(page->overflow(), (ScrollOverflow { true, true }));
+    auto scroll = page->listScroll();
+    page->scrollTo(scroll.content - scroll.viewport, false);
+    EXPECT_EQ(page->overflow(), (ScrollOverflow { true, false }));
+    EXPECT_TRUE(waitFor([&] { return page->edgeFade().bottomStrength() == 0; }));
+    EXPECT_EQ(ScrollEdgeFade::opacityAt(0, 18, 1), 0);
+    EXPECT_EQ(ScrollEdgeFade::opacityAt(9, 18, 1), 0.5);
+    EXPECT_EQ(ScrollEdgeFade::opacityAt(40, 18, 1), 1);
+}
+
+TEST_F(SpacePageScrollingTest, ASelectedRowBelowTheViewScrollsUpWithRoomToSpare)
+{
+    auto& last = tabs.back();
+    window->setSelectedEntryID(last->id());
+    EXPECT_TRUE(waitFor([&] { return offset() > 0 && !page->list().isAnimating(); }));
+    EXPECT_TRUE(waitFor([&] {
+        auto scroll = page->listScroll();
+        return std::abs(scroll.offset - (scroll.content - scroll.viewport)) < 1 && !page->isScrolling();
+    }));
+
+    // A row above the view comes down until it stands 18 points below the top.
+    auto& upper = tabs[20];
+    window->setSelectedEntryID(upper->id());
+    EXPECT_TRUE(waitFor([&] { return std::abs(offset() - (span(upper).first - 18)) < 1 && !page->isScrolling(); }));
+
+    // A row in view with room at both ends scrolls nothing.
+    double before = offset();
+    window->setSelectedEntryID(tabs[22]->id());
+    turnMainLoop();
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(offset(), before);
+}
+
+TEST_F(SpacePageScrollingTest, ATabHiddenInAClosedFolderScrollsToTheFolder)
+{
+    auto [folder, inFolder] = folderWith(space, { "hidden.example" }, false);
+    EXPECT_TRUE(settled());
+    page->scrollTo(600, false);
+    page->revealSelection(inFolder[0]->id());
+    auto folderSpan = *page->list().settledSpan(folder->id());
+    EXPECT_TRUE(waitFor([&] { return std::abs(offset() - (folderSpan.first - 18)) < 1; }));
+}
+
+TEST_F(SpacePageScrollingTest, NoRevealWhileAsleepOrForAnotherSpace)
+{
+    store->setIsHibernating(true);
+    page->revealSelection(tabs.back()->id());
+    turnMainLoop();
+    EXPECT_EQ(offset(), 0);
+
+    store->setIsHibernating(false);
+    auto other = addSpace("Other");
+    window->setCurrentSpaceID(other->id());
+    page->revealSelection(tabs.back()->id());
+    turnMainLoop();
+    EXPECT_EQ(offset(), 0);
+}
+
+} // namespace
+} // namespace tavro::testing

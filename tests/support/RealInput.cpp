@@ -1,0 +1,83 @@
+#include "support/RealInput.h"
+
+#include <gtk/gtk.h>
+
+#include <optional>
+
+namespace tavro::testing {
+
+namespace {
+
+bool xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr)
+{
+    std::vector<std::string> copies = { "xdotool" };
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : copies)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* standardOutput = nullptr;
+    int status = 0;
+    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+        nullptr, &standardOutput, nullptr, &status, nullptr);
+    if (output && standardOutput)
+        *output = standardOutput;
+    g_free(standardOutput);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+std::optional<std::string> windowID(GtkWindow* window)
+{
+    const char* title = gtk_window_get_title(window);
+    if (!title)
+        return std::nullopt;
+    std::string output;
+    if (!xdotool({ "search", "--sync", "--onlyvisible", "--name", std::string("^") + title + "$" }, &output))
+        return std::nullopt;
+    return output.substr(0, output.find('\n'));
+}
+
+} // namespace
+
+bool realInputAvailable()
+{
+    char* tool = g_find_program_in_path("xdotool");
+    bool found = tool && g_getenv("DISPLAY");
+    g_free(tool);
+    return found;
+}
+
+void nameWindowForInput(GtkWindow* window)
+{
+    static int number = 0;
+    gtk_window_set_title(window, ("tavro-input-test-" + std::to_string(++number)).c_str());
+}
+
+bool movePointer(GtkWindow* window, int x, int y)
+{
+    auto id = windowID(window);
+    // From a corner first: a pointer already resting on the spot (left there
+    // by an earlier window) would make no motion, and the page would not see
+    // the pointer arrive before the click.
+    return id
+        && xdotool({ "mousemove", "--window", *id, "1", "1", "mousemove", "--sync", "--window", *id, std::to_string(x),
+            std::to_string(y) });
+}
+
+bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys)
+{
+    std::vector<std::string> arguments;
+    for (const auto& key : heldKeys)
+        arguments.insert(arguments.end(), { "keydown", key });
+    arguments.insert(arguments.end(), { "click", "1" });
+    for (const auto& key : heldKeys)
+        arguments.insert(arguments.end(), { "keyup", key });
+    return xdotool(arguments);
+}
+
+bool clickInWindow(GtkWindow* window, int x, int y, const std::vector<std::string>& heldKeys)
+{
+    return movePointer(window, x, y) && clickWhereThePointerIs(heldKeys);
+}
+
+} // namespace tavro::testing

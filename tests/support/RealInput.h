@@ -1,0 +1,28 @@
+// Real input through the X server (xdotool), so that pages see trusted
+// events. Only for the serial test area (tests/input): the pointer and the
+// keyboard are the display's, shared by every window on it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+typedef struct _GtkWindow GtkWindow;
+
+namespace tavro::testing {
+
+// Whether xdotool can reach a display.
+bool realInputAvailable();
+
+// Gives the window a title the input tool can find it by.
+void nameWindowForInput(GtkWindow*);
+
+// Moves the pointer to (x, y) inside the window, from the window's corner so
+// that the window sees it arrive.
+bool movePointer(GtkWindow*, int x, int y);
+// Clicks the first button where the pointer is, holding the given keys
+// ("ctrl", "shift") meanwhile.
+bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys = {});
+// Both.
+bool clickInWindow(GtkWindow*, int x, int y, const std::vector<std::string>& heldKeys = {});
+
+} // namespace tavro::testing
