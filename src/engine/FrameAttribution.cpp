@@ -45,25 +45,6 @@ std::optional<Url> referrerOf(WebKitURIRequest* request)
     return referrer && *referrer ? Url::parse(referrer) : std::nullopt;
 }
 
-NavigationAction::Type typeOf(WebKitNavigationAction* action)
-{
-    switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-        return NavigationAction::Type::linkActivated;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        return NavigationAction::Type::formSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-        return NavigationAction::Type::backForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-        return NavigationAction::Type::reload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-        return NavigationAction::Type::formResubmitted;
-    case WEBKIT_NAVIGATION_TYPE_OTHER:
-        break;
-    }
-    return NavigationAction::Type::other;
-}
-
 std::optional<Url> requestedAddress(WebKitNavigationAction* action)
 {
     const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -216,7 +197,7 @@ FrameAttributionFacts FrameAttribution::factsFor(WebKitNavigationAction* action,
     FrameAttributionFacts facts;
     if (auto address = requestedAddress(action))
         facts.url = *address;
-    facts.type = typeOf(action);
+    facts.type = navigationTypeOf(action);
     facts.isRedirect = webkit_navigation_action_is_redirect(action);
     facts.opensNewWindow = opensNewWindow;
     facts.isIssued = isIssued;
@@ -237,7 +218,7 @@ FrameAttributionFacts FrameAttribution::factsFor(WebKitNavigationAction* action,
 
 bool FrameAttribution::mustSettle(WebKitNavigationAction* action, bool isIssued, bool opensNewWindow) const
 {
-    auto type = typeOf(action);
+    auto type = navigationTypeOf(action);
     if (isIssued || opensNewWindow || !topDocument_ || webkit_navigation_action_is_redirect(action)
         || type == NavigationAction::Type::backForward || type == NavigationAction::Type::reload
         || type == NavigationAction::Type::formResubmitted)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
+
 namespace tavro {
 
 struct NavigationAction {
@@ -38,5 +40,8 @@ struct NavigationAction {
     std::optional<int> requestedWidth;
     std::optional<int> requestedHeight;
 };
+
+// What kind of navigation the engine says this action is.
+NavigationAction::Type navigationTypeOf(WebKitNavigationAction*);
 
 } // namespace tavro

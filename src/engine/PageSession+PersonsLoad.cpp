@@ -14,21 +14,17 @@ namespace tavro {
 
 void PageSession::notePersonsLoadIssued(const NavigationRef& navigation)
 {
-    switch (personsLoad_.noteIssued(navigation)) {
-    case PersonsLoad::IssueOutcome::ignored:
-        return;
-    case PersonsLoad::IssueOutcome::endTurnedAway:
-        endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);
-        return;
-    case PersonsLoad::IssueOutcome::armStartWatch:
-        armStartWatch();
-        return;
-    }
+    carryOutPersonsLoadStep(personsLoad_.noteIssued(navigation));
 }
 
 void PageSession::handPersonsLoadTo(const NavigationRef& navigation)
 {
-    switch (personsLoad_.handTo(navigation)) {
+    carryOutPersonsLoadStep(personsLoad_.handTo(navigation));
+}
+
+void PageSession::carryOutPersonsLoadStep(PersonsLoad::IssueOutcome outcome)
+{
+    switch (outcome) {
     case PersonsLoad::IssueOutcome::ignored:
         return;
     case PersonsLoad::IssueOutcome::endTurnedAway:

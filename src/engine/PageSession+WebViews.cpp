@@ -8,31 +8,13 @@
 #include "engine/TavroWebView.h"
 #include "engine/EffectiveHost.h"
 #include "engine/WebViewConfiguration.h"
+#include "platform/WidgetParent.h"
 
 #include <gtk/gtk.h>
 
 namespace tavro {
 
 namespace {
-
-// Takes a web view's widget out of whatever the page pane put it in; the
-// session owns the web view, containers only borrow it.
-void removeFromContainer(GtkWidget* widget)
-{
-    GtkWidget* parent = widget ? gtk_widget_get_parent(widget) : nullptr;
-    if (!parent)
-        return;
-    if (GTK_IS_BOX(parent))
-        gtk_box_remove(GTK_BOX(parent), widget);
-    else if (GTK_IS_OVERLAY(parent) && gtk_overlay_get_child(GTK_OVERLAY(parent)) == widget)
-        gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
-    else if (GTK_IS_OVERLAY(parent))
-        gtk_overlay_remove_overlay(GTK_OVERLAY(parent), widget);
-    else if (GTK_IS_STACK(parent))
-        gtk_stack_remove(GTK_STACK(parent), widget);
-    else
-        gtk_widget_unparent(widget);
-}
 
 constexpr auto firstPaintLimit = std::chrono::seconds(8);
 constexpr auto restoreLoadTimeout = std::chrono::seconds(60);
@@ -114,7 +96,7 @@ void PageSession::takeDown(const std::shared_ptr<TavroWebView>& view)
     view->setDelegate(nullptr);
     view->clearReceivers();
     view->stopLoading();
-    removeFromContainer(view->widget());
+    takeOutOfParent(view->widget());
 }
 
 void PageSession::unloadWebView(bool saving)
@@ -231,7 +213,7 @@ void PageSession::retireWebView(const std::shared_ptr<TavroWebView>& old)
     if (swap_.retiredUntilRevealed) {
         // Only the web view that was on screen before the first swap is kept
         // for a return; an intermediate one goes at once.
-        removeFromContainer(old->widget());
+        takeOutOfParent(old->widget());
     } else {
         swap_.retiredWasMadeForAnOpener = webViewWasMadeForAnOpener_;
         swap_.retiredDeclaredIcon = declaredIcon_;

@@ -210,6 +210,7 @@ public:
     // ---- The person's load (PageSession+PersonsLoad.cpp) ----
     void notePersonsLoadIssued(const NavigationRef&);
     void handPersonsLoadTo(const NavigationRef&);
+    void carryOutPersonsLoadStep(PersonsLoad::IssueOutcome);
     void letPersonsLoadGo(bool samePage, bool sendsAForm);
     void notePersonsLoadRedirected(const NavigationRef&, const std::optional<Url>&);
     void notePersonsLoadDropped();

@@ -40,25 +40,6 @@ gboolean decidePolicyTrampoline(WebKitWebView*, WebKitPolicyDecision* decision, 
     return static_cast<TavroWebView::Engine*>(engine)->onDecidePolicy(decision, type);
 }
 
-NavigationAction::Type navigationType(WebKitNavigationType type)
-{
-    switch (type) {
-    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
-        return NavigationAction::Type::linkActivated;
-    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
-        return NavigationAction::Type::formSubmitted;
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-        return NavigationAction::Type::backForward;
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-        return NavigationAction::Type::reload;
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-        return NavigationAction::Type::formResubmitted;
-    case WEBKIT_NAVIGATION_TYPE_OTHER:
-        break;
-    }
-    return NavigationAction::Type::other;
-}
-
 std::optional<Url> parsedAddress(const char* address)
 {
     if (!address || !*address)
@@ -211,7 +192,7 @@ std::optional<NavigationAction> TavroWebView::Engine::navigationFacts(WebKitNavi
         facts.request.method = method;
     facts.request.hasBody = announcesBody(headers);
     facts.request.referrer = parsedAddress(header(headers, "Referer"));
-    facts.type = navigationType(webkit_navigation_action_get_navigation_type(action));
+    facts.type = navigationTypeOf(action);
     facts.mouseButton = webkit_navigation_action_get_mouse_button(action);
     auto modifiers = static_cast<GdkModifierType>(webkit_navigation_action_get_modifiers(action));
     // A middle click opens in the background as Ctrl does; the policy can
@@ -265,7 +246,7 @@ gboolean TavroWebView::Engine::onDecidePolicy(WebKitPolicyDecision* decision, We
     NavigationRef claimed;
     if (!opensNewWindow) {
         const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        claimed = tracker.claimDecision(navigationType(webkit_navigation_action_get_navigation_type(action)),
+        claimed = tracker.claimDecision(navigationTypeOf(action),
             address ? address : "", webkit_navigation_action_is_redirect(action));
     }
     PolicyDecision held = heldDecision(decision, claimed);

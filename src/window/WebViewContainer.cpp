@@ -1,6 +1,7 @@
 #include "window/WebViewContainer.h"
 
 #include "window/SystemAppearance.h"
+#include "platform/WidgetParent.h"
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -80,23 +81,6 @@ GtkWidget* WebViewContainer::beneath() const
 bool WebViewContainer::holds(GtkWidget* widget) const
 {
     return widget && gtk_widget_get_parent(widget) == GTK_WIDGET(gobj());
-}
-
-void WebViewContainer::takeOutOfParent(GtkWidget* widget)
-{
-    auto* parent = gtk_widget_get_parent(widget);
-    if (!parent)
-        return;
-    if (GTK_IS_BOX(parent))
-        gtk_box_remove(GTK_BOX(parent), widget);
-    else if (GTK_IS_OVERLAY(parent) && gtk_overlay_get_child(GTK_OVERLAY(parent)) == widget)
-        gtk_overlay_set_child(GTK_OVERLAY(parent), nullptr);
-    else if (GTK_IS_OVERLAY(parent))
-        gtk_overlay_remove_overlay(GTK_OVERLAY(parent), widget);
-    else if (GTK_IS_STACK(parent))
-        gtk_stack_remove(GTK_STACK(parent), widget);
-    else
-        gtk_widget_unparent(widget);
 }
 
 void WebViewContainer::prepare(GtkWidget* webView)

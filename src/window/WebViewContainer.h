@@ -58,8 +58,8 @@ protected:
     void on_map() override;
 
 private:
-    // Takes the web view out of its parent, whatever kind of container that is.
-    static void takeOutOfParent(GtkWidget*);
+    // Readies a web view for this container: out of any other parent, expanding,
+    // and drawn in the current appearance.
     void prepare(GtkWidget*);
     void setFilled(bool);
     void observeAppearance();

@@ -37,8 +37,9 @@ TEST(IconCatalogueTest, EverySpaceSymbolHasItsOwnIconAndUnknownSymbolsFallBack)
     for (auto& symbol : suggestedSpaceSymbols()) {
         SCOPED_TRACE(symbol);
         auto icon = iconNameForSymbol(symbol);
-        if (symbol != "circle.hexagongrid")
+        if (symbol != "circle.hexagongrid") {
             EXPECT_NE(icon, IconCatalogue::fallbackIconName);
+        }
         EXPECT_TRUE(icon.ends_with("-symbolic"));
     }
     EXPECT_EQ(iconNameForSymbol("no.such.symbol"), IconCatalogue::fallbackIconName);

@@ -90,7 +90,11 @@ TEST_F(SelectionFillLayerTest, AThirdRowWhileSlidingGoesOnFromWhereTheFillIs)
     EXPECT_EQ(layer().handOver().destination, (SelectionFillKey { tabs[1]->id(), std::nullopt }));
     ASSERT_TRUE(layer().track().from);
     EXPECT_FALSE(layer().track().from->key);
-    EXPECT_NEAR(layer().track().from->rect.y, onScreen.y, 8.0);
+    // It goes on from where the fill is now: no jump back to the first row,
+    // nowhere past the row it was heading for. (Time runs on between the
+    // last frame and the switch, so it may have moved a little further.)
+    EXPECT_GE(layer().track().from->rect.y, onScreen.y - 1);
+    EXPECT_LE(layer().track().from->rect.y, rowRect(tabs[2]).y + 1);
     EXPECT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled; }));
     EXPECT_EQ(layer().handOver().settled, (SelectionFillKey { tabs[1]->id(), std::nullopt }));
 }

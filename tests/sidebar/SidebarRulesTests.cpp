@@ -61,8 +61,9 @@ TEST(ScrollRevealTest, ARowIsScrolledToWithEighteenPointsToSpare)
         SCOPED_TRACE(row.name);
         auto target = revealScrollOffset(row.minY, row.maxY, row.scroll);
         ASSERT_EQ(target.has_value(), row.target.has_value());
-        if (target)
+        if (target) {
             EXPECT_NEAR(*target, *row.target, 1e-9);
+        }
     }
 }
 

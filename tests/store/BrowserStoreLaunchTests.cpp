@@ -113,8 +113,9 @@ TEST_F(LaunchReadTest, RepairsTheSavedSidebar)
     std::set<Uuid> archivedIDs;
     for (auto& tab : archivedTabs) {
         archivedIDs.insert(tab->id());
-        if (tab->id() != archived->id())
+        if (tab->id() != archived->id()) {
             EXPECT_EQ(tab->lastAccessedAt(), clock) << tab->url()->string();
+        }
     }
     EXPECT_EQ(archivedIDs, (std::set<Uuid> { archived->id(), orphanOfMissingSpace->id(), unreferenced->id() }));
     EXPECT_EQ(context->fetchEntries().items.size(), 5u);
