@@ -79,14 +79,14 @@ void TavroApplication::on_startup()
     add_action(quit);
     set_accel_for_action("app.quit", "<Control>q");
 
-    report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) {
+    report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) -> BrowserWindowRoot* {
         for (auto* listed = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default())); listed;
              listed = listed->next) {
             auto* root = BrowserWindowRoot::of(GTK_WINDOW(listed->data));
             if (root && root->window().get() == &window)
-                return bool(gtk_widget_get_mapped(GTK_WIDGET(listed->data)));
+                return root;
         }
-        return false;
+        return nullptr;
     });
     installSignalHandlers();
 }

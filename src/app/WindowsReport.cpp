@@ -1,10 +1,17 @@
 #include "app/WindowsReport.h"
 
+#include "commandbar/CommandBarField.h"
+#include "commandbar/CommandBarPanel.h"
+#include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "sidebar/TabRow.h"
 #include "store/Tab.h"
+#include "window/BrowserWindow.h"
+#include "window/BrowserWindowRoot.h"
+#include "window/SidebarFrame.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 
@@ -14,20 +21,60 @@
 
 namespace tavro {
 
+namespace {
+
+// What a person typing sees changes without any state the report watches
+// (the field, rows coming and going), so the report also looks every so
+// often and writes only when something changed.
+constexpr unsigned pollInterval = 100; // ms
+
+void collectTabRows(GtkWidget* widget, nlohmann::json& rows)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
+        if (auto* row = dynamic_cast<TabRow*>(wrapper)) {
+            rows.push_back(row->title());
+            continue;
+        }
+        collectTabRows(child, rows);
+    }
+}
+
+}
+
 std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<WindowRegistry> registry,
-    std::function<bool(const WindowState&)> isOnScreen)
+    FindRoot findRoot)
 {
     const char* path = g_getenv(variable);
     if (!path || !*path)
         return nullptr;
-    return std::make_unique<WindowsReport>(path, std::move(registry), std::move(isOnScreen));
+    return std::make_unique<WindowsReport>(path, std::move(registry), std::move(findRoot));
 }
 
-WindowsReport::WindowsReport(std::filesystem::path file, std::shared_ptr<WindowRegistry> registry,
-    std::function<bool(const WindowState&)> isOnScreen)
+nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
+{
+    nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() } };
+    if (!root)
+        return view;
+    view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
+    if (auto* panel = root->view().commandBarView().panel()) {
+        auto& field = panel->field();
+        int start = 0, end = 0;
+        if (!field.get_selection_bounds(start, end))
+            start = end = field.get_position();
+        view["commandBar"] = { { "text", std::string(field.get_text()) }, { "selectionStart", start },
+            { "selectionEnd", end } };
+    }
+    collectTabRows(GTK_WIDGET(root->view().sidebarFrame().gobj()), view["rows"]);
+    return view;
+}
+
+WindowsReport::WindowsReport(std::filesystem::path file, std::shared_ptr<WindowRegistry> registry, FindRoot findRoot)
     : file_(std::move(file))
     , registry_(std::move(registry))
-    , isOnScreen_(std::move(isOnScreen))
+    , findRoot_(std::move(findRoot))
 {
     connections_.emplace_back(registry_->windowsChanged.connect([this] {
         watchWindows();
@@ -36,9 +83,17 @@ WindowsReport::WindowsReport(std::filesystem::path file, std::shared_ptr<WindowR
     connections_.emplace_back(registry_->store()->entriesChanged.connect([this] { refresh(); }));
     watchWindows();
     refresh();
+    pollSource_ = g_timeout_add(pollInterval, +[](gpointer self) -> gboolean {
+        static_cast<WindowsReport*>(self)->refresh();
+        return G_SOURCE_CONTINUE;
+    }, this);
 }
 
-WindowsReport::~WindowsReport() = default;
+WindowsReport::~WindowsReport()
+{
+    if (pollSource_)
+        g_source_remove(pollSource_);
+}
 
 void WindowsReport::watchWindows()
 {
@@ -72,8 +127,9 @@ nlohmann::json WindowsReport::snapshot()
         item["entry"] = entry ? nlohmann::json(entry->id().string()) : nlohmann::json();
         auto tab = entry ? registry_->store()->tab(*entry) : nullptr;
         item["url"] = tab && tab->url() ? nlohmann::json(tab->url()->string()) : nlohmann::json();
-        bool onScreen = isOnScreen_ && isOnScreen_(*window);
-        item["onScreen"] = onScreen;
+        auto view = describe(findRoot_ ? findRoot_(*window) : nullptr);
+        bool onScreen = view["onScreen"];
+        item.update(view);
         if (onScreen && !times.shownAt)
             times.shownAt = now;
         auto session = entry ? registry_->store()->existingSession(*entry) : nullptr;
@@ -98,6 +154,14 @@ void WindowsReport::refresh()
     isWriting_ = true;
     watchWindows();
     auto text = snapshot().dump(2);
+    if (text != written_)
+        write(text);
+    isWriting_ = false;
+}
+
+void WindowsReport::write(const std::string& text)
+{
+    written_ = text;
     auto temporary = file_;
     temporary += ".partial";
     {
@@ -108,7 +172,6 @@ void WindowsReport::refresh()
     std::filesystem::rename(temporary, file_, error);
     if (error)
         chromeLog().error("The windows report could not be written: {}", error.message());
-    isWriting_ = false;
 }
 
 } // namespace tavro

@@ -1,7 +1,9 @@
 // A report of the open browser windows for programs that watch this one run
 // (the end-to-end tests and the start-up benchmark): each window's space,
 // selected entry and its page's address, whether the window is on screen,
-// and when it first showed and first painted a page, on the monotonic clock.
+// when it first showed and first painted a page (on the monotonic clock),
+// and what its widgets show: the command bar field's text and selection and
+// the sidebar's tab rows.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -21,29 +23,40 @@
 
 namespace tavro {
 
+class BrowserWindowRoot;
 class WindowRegistry;
 class WindowState;
 
 class WindowsReport {
 public:
     static constexpr const char* variable = "TAVRO_WINDOWS_REPORT";
-    // None when the variable is not set.
-    static std::unique_ptr<WindowsReport> fromEnvironment(std::shared_ptr<WindowRegistry>,
-        std::function<bool(const WindowState&)> isOnScreen);
+    // Finds the window on screen that shows a window state.
+    using FindRoot = std::function<BrowserWindowRoot*(const WindowState&)>;
 
-    WindowsReport(std::filesystem::path, std::shared_ptr<WindowRegistry>, std::function<bool(const WindowState&)> isOnScreen);
+    // None when the variable is not set.
+    static std::unique_ptr<WindowsReport> fromEnvironment(std::shared_ptr<WindowRegistry>, FindRoot);
+
+    WindowsReport(std::filesystem::path, std::shared_ptr<WindowRegistry>, FindRoot);
     ~WindowsReport();
 
     // Something the report shows may have changed.
     void refresh();
     nlohmann::json snapshot();
 
+    // What a window's widgets show: whether it is mapped, the command bar
+    // field ("commandBar": text, selection start and end in characters; null
+    // while closed) and the titles of the sidebar's tab rows ("rows").
+    static nlohmann::json describe(BrowserWindowRoot*);
+
 private:
     void watchWindows();
+    void write(const std::string&);
 
     std::filesystem::path file_;
     std::shared_ptr<WindowRegistry> registry_;
-    std::function<bool(const WindowState&)> isOnScreen_;
+    FindRoot findRoot_;
+    std::string written_;
+    unsigned pollSource_ = 0;
     struct Times {
         std::optional<int64_t> shownAt;
         std::optional<int64_t> paintedAt;

@@ -16,21 +16,31 @@ namespace {
 
 constexpr const char* programFolder = "tavro";
 
+// GLib reads these variables once per process; reading them on every call
+// lets one process (the test programs) work in more than one profile.
+std::filesystem::path baseDirectory(const char* variable, const char* underHome)
+{
+    const char* value = g_getenv(variable);
+    if (value && g_path_is_absolute(value))
+        return value;
+    return std::filesystem::path(g_get_home_dir()) / underHome;
+}
+
 } // namespace
 
 std::filesystem::path dataDirectory()
 {
-    return std::filesystem::path(g_get_user_data_dir()) / programFolder;
+    return baseDirectory("XDG_DATA_HOME", ".local/share") / programFolder;
 }
 
 std::filesystem::path cacheDirectory()
 {
-    return std::filesystem::path(g_get_user_cache_dir()) / programFolder;
+    return baseDirectory("XDG_CACHE_HOME", ".cache") / programFolder;
 }
 
 std::filesystem::path configDirectory()
 {
-    return std::filesystem::path(g_get_user_config_dir()) / programFolder;
+    return baseDirectory("XDG_CONFIG_HOME", ".config") / programFolder;
 }
 
 std::filesystem::path faviconsDirectory()

@@ -5,6 +5,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 #include "store/BrowserStore.h"
+#include "store/HistoryEntry.h"
+#include "store/ModelContext.h"
 #include "store/ModelContainer.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
@@ -323,4 +325,65 @@ TEST_F(AppLaunchTest, TheTestHostKeepsEverythingInMemoryAndRunsBesideTheProgram)
     EXPECT_FALSE(std::filesystem::exists(profile.path() / "data" / "tavro" / "default.store"));
     EXPECT_FALSE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.json"));
     EXPECT_FALSE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.windows.json"));
+}
+
+namespace {
+
+// Runs an xdotool command against the test display and waits for it.
+bool xdotool(const std::string& arguments)
+{
+    std::string command = "xdotool " + arguments;
+    int status = 0;
+    GError* error = nullptr;
+    bool ran = g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error);
+    if (error)
+        g_error_free(error);
+    return ran && g_spawn_check_wait_status(status, nullptr);
+}
+
+}
+
+TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANewTabRow)
+{
+    if (!g_find_program_in_path("xdotool") || !g_getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X display and xdotool";
+    inProfile([&] {
+        std::filesystem::create_directories(profile.path() / "data" / "tavro");
+        auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
+        auto defaults = UserDefaults::standard();
+        auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+        store->setIsHibernating(true);
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse("http://example.test/"),
+            "Example", std::chrono::system_clock::now() - std::chrono::hours(1)));
+        ASSERT_TRUE(store->save());
+    });
+
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    ASSERT_EQ(windows()[0]["rows"].size(), 0u);
+    ASSERT_TRUE(xdotool("search --sync --onlyvisible --pid " + std::to_string(program.pid)
+        + " . windowfocus --sync %1"));
+
+    ASSERT_TRUE(xdotool("key --clearmodifiers ctrl+t"));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && !windows[0]["commandBar"].is_null(); }))
+        << windows().dump();
+
+    // What the person typed, then the completion's rest, selected.
+    ASSERT_TRUE(xdotool("type --delay 120 exa"));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        if (windows.size() != 1)
+            return false;
+        auto& bar = windows[0]["commandBar"];
+        return !bar.is_null() && bar["text"] == "example.test" && bar["selectionStart"] == 3
+            && bar["selectionEnd"] == 12;
+    })) << windows().dump();
+
+    ASSERT_TRUE(xdotool("key Return"));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        if (windows.size() != 1)
+            return false;
+        auto& window = windows[0];
+        return window["commandBar"].is_null() && window["rows"].size() == 1 && window["url"].is_string()
+            && window["url"].template get<std::string>().find("example.test") != std::string::npos;
+    })) << windows().dump();
 }
