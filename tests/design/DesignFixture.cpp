@@ -1,6 +1,6 @@
 #include "DesignFixture.h"
 
-#include "platform/Resources.h"
+#include "support/GtkTestEnvironment.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
@@ -18,22 +18,7 @@ void initialiseGtkmmOnce()
 
 const std::string& loadDesignSheet()
 {
-    static const std::string errors = [] {
-        std::string found;
-        GtkCssProvider* provider = gtk_css_provider_new();
-        g_signal_connect(provider, "parsing-error",
-            G_CALLBACK(+[](GtkCssProvider*, GtkCssSection* section, const GError* error, gpointer data) {
-                char* where = gtk_css_section_to_string(section);
-                *static_cast<std::string*>(data) += std::string(where) + ": " + error->message + "\n";
-                g_free(where);
-            }),
-            &found);
-        gtk_css_provider_load_from_path(provider, resourcePath("css/design.css").c_str());
-        g_signal_handlers_disconnect_matched(provider, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, &found);
-        gtk_style_context_add_provider_for_display(
-            gdk_display_get_default(), GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        return found;
-    }();
+    static const std::string errors = loadStyleSheets({ "css/design.css" });
     return errors;
 }
 

@@ -200,6 +200,20 @@ protected:
         for (auto& [name, value] : saved)
             g_setenv(name.c_str(), value.c_str(), TRUE);
     }
+
+    // Writes the profile's store as the program would find it at launch.
+    void seedStore(const std::function<void(BrowserStore&)>& body)
+    {
+        inProfile([&] {
+            std::filesystem::create_directories(profile.path() / "data" / "tavro");
+            auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
+            auto defaults = UserDefaults::standard();
+            auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+            store->setIsHibernating(true);
+            body(*store);
+            ASSERT_TRUE(store->save());
+        });
+    }
 };
 
 } // namespace
@@ -247,18 +261,14 @@ TEST_F(AppLaunchTest, TerminatedWithTwoWindowsItBringsBothBackWithTheirSelection
 {
     // Two spaces with a tab each, and two windows on record showing them.
     Uuid work, home, workEntry, homeEntry;
-    inProfile([&] {
-        std::filesystem::create_directories(profile.path() / "data" / "tavro");
-        auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
-        auto defaults = UserDefaults::standard();
-        auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
-        store->setIsHibernating(true);
-        work = store->spaces()[0]->id();
-        home = store->createSpace("Home", SpaceTheme::fromText("sky@80"), "house")->id();
+    seedStore([&](BrowserStore& store) {
+        work = store.spaces()[0]->id();
+        home = store.createSpace("Home", SpaceTheme::fromText("sky@80"), "house")->id();
         auto port = std::to_string(closedPort());
-        workEntry = store->openNewTab(*Url::parse("http://127.0.0.1:" + port + "/work"), work)->id();
-        homeEntry = store->openNewTab(*Url::parse("http://127.0.0.1:" + port + "/home"), home)->id();
-        ASSERT_TRUE(store->save());
+        workEntry = store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/work"), work)->id();
+        homeEntry = store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/home"), home)->id();
+    });
+    inProfile([&] {
         auto suite = UserDefaults::suite(WindowRecords::suiteName);
         ASSERT_TRUE(suite);
         WindowRecords(suite).write({ { work, workEntry, WindowRecords::Size { 900, 600 }, false },
@@ -347,15 +357,9 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
 {
     if (!g_find_program_in_path("xdotool") || !g_getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display and xdotool";
-    inProfile([&] {
-        std::filesystem::create_directories(profile.path() / "data" / "tavro");
-        auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
-        auto defaults = UserDefaults::standard();
-        auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
-        store->setIsHibernating(true);
-        store->modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse("http://example.test/"),
+    seedStore([](BrowserStore& store) {
+        store.modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse("http://example.test/"),
             "Example", std::chrono::system_clock::now() - std::chrono::hours(1)));
-        ASSERT_TRUE(store->save());
     });
 
     auto& program = launch();
