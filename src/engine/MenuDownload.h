@@ -2,8 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro {
 
@@ -37,5 +40,25 @@ constexpr std::optional<MenuDownload> menuDownloadFromRawValue(std::string_view 
     }
     return std::nullopt;
 }
+
+// The engine's context menu offers its own download items. Each is sent
+// through the menu's matching open-in-new-window item, marked as a download,
+// so that the page session starts the download itself; a download item
+// without its open item is removed, and so is the video item while videos
+// are not saved. Items are named by the engine's identifiers (the nick of
+// the engine's stock action: "download-link-to-disk" and so on); the engine
+// names audio apart from video, and both count as the video kind.
+struct MenuChange {
+    enum class Kind { remove, route };
+    Kind kind;
+    MenuDownload download;
+    std::size_t at;              // the download item
+    std::size_t open = 0;        // the open item, for `route`
+    bool operator==(const MenuChange&) const = default;
+};
+
+// The changes for a menu whose items carry these identifiers (none for an
+// item without one), ordered by the download item's place.
+std::vector<MenuChange> menuChanges(const std::vector<std::optional<std::string>>& identifiers, bool savesVideos);
 
 } // namespace tavro

@@ -133,10 +133,22 @@ void PageSession::webViewDidClose(TavroWebView& view)
         owner->pageClosedWindow(*this);
 }
 
+bool PageSession::savesVideos(TavroWebView&)
+{
+    auto owner = host_.lock();
+    return owner && owner->savesVideos();
+}
+
+void PageSession::menuDownloadChosen(TavroWebView& view, MenuDownload kind)
+{
+    if (&view != webView_.get())
+        return;
+    menuDownloadMark_ = MenuDownloadMark { kind, clock() };
+}
+
 void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)
 {
-    // The engine's context menu offers its own download items; a marked
-    // window request only happens when one is routed through a window.
+    // A download chosen from the context menu, come back as a window request.
     if (!webView_)
         return;
     (void)kind;

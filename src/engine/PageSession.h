@@ -326,6 +326,8 @@ public:
     // ---- Windows a page opens and closes (PageSession+Windows.cpp) ----
     std::shared_ptr<TavroWebView> createWebView(TavroWebView&, const WebViewConfiguration&, const NavigationAction&) override;
     void webViewDidClose(TavroWebView&) override;
+    bool savesVideos(TavroWebView&) override;
+    void menuDownloadChosen(TavroWebView&, MenuDownload) override;
     WindowRequest windowRequest(const NavigationAction&) const;
     void noteBlockedWindow(const std::optional<Url>&);
     void startMenuDownload(MenuDownload, const URLRequest&);

@@ -193,6 +193,7 @@ std::shared_ptr<TavroWebView> TavroWebView::make(const WebViewConfiguration& giv
     webView->engine_->connectNavigationSignals();
     webView->engine_->connectRequestSignals();
     webView->engine_->connectObservationSignals();
+    webView->engine_->connectMenuSignals();
     markWebView(engineView.get(), webViewQuark(), webView);
     markWebView(webView->engine_->userContentManager.get(), managerOwnerQuark(), webView);
     return webView;

@@ -33,6 +33,7 @@ struct TavroWebView::Engine {
     void connectNavigationSignals();
     void connectRequestSignals();
     void connectObservationSignals();
+    void connectMenuSignals();
     void connect(gpointer instance, const char* signal, GCallback);
     // Runs an action on the next turn of the main loop, ahead of the engine's
     // own events. Actions still queued when the engine goes are dropped.
@@ -60,6 +61,19 @@ struct TavroWebView::Engine {
     gboolean onAuthenticate(WebKitAuthenticationRequest*);
     void onDownloadStarted(WebKitDownload*);
     void onWebProcessTerminated();
+
+    // The context menu (TavroWebView+Menu.cpp).
+    gboolean onContextMenu(WebKitContextMenu*, WebKitHitTestResult*);
+    // A download item of the last menu, sent through the menu's open item.
+    struct MenuDownloadForwarder {
+        Engine* engine;
+        MenuDownload kind;
+        GRef<GAction> openAction;   // the engine's open item's
+        GRef<GSimpleAction> action; // the download item put in the menu
+        SignalHandler activated;
+    };
+    // The forwarders of the last menu opened; a menu item does not hold them.
+    std::vector<std::unique_ptr<MenuDownloadForwarder>> menuDownloadForwarders;
 
     // Observation (TavroWebView+Observation.cpp).
     void onPropertyChanged(const char* name);

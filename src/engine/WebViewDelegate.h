@@ -12,6 +12,7 @@
 #include "engine/NavigationAction.h"
 #include "engine/NavigationResponse.h"
 #include "engine/LoadError.h"
+#include "engine/MenuDownload.h"
 #include "engine/PolicyDecision.h"
 
 #include <functional>
@@ -85,6 +86,11 @@ public:
     // (which relates it to this one) opens the window in it; none refuses.
     virtual std::shared_ptr<TavroWebView> createWebView(TavroWebView&, const WebViewConfiguration&,
         const NavigationAction&) { return nullptr; }
+    // The engine's context menu: whether its video download item stays, and
+    // a download chosen from it, told just before the matching
+    // open-in-new-window request reaches `createWebView`.
+    virtual bool savesVideos(TavroWebView&) { return false; }
+    virtual void menuDownloadChosen(TavroWebView&, MenuDownload) { }
     // The page closed its window (window.close()).
     virtual void webViewDidClose(TavroWebView&) { }
 

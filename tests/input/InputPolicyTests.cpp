@@ -150,3 +150,68 @@ TEST_F(InputPolicyTest, AMailLinkThePersonClicksGoesToTheDesktopsHandler)
     settle(*session);
     EXPECT_EQ(session->committedPage.get(), address("/page"));
 }
+
+namespace {
+
+// What a context menu showed once the web view had changed it.
+struct ShownMenu {
+    bool shown = false;
+    std::vector<std::string> identifiers;
+    GAction* linkDownload = nullptr; // ours, owned by the menu
+};
+
+gboolean recordMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer data)
+{
+    auto* shown = static_cast<ShownMenu*>(data);
+    shown->shown = true;
+    shown->identifiers.clear();
+    GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+    for (GList* listed = webkit_context_menu_get_items(menu); listed; listed = listed->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(listed->data);
+        if (GEnumValue* value = g_enum_get_value(actions, int(webkit_context_menu_item_get_stock_action(item))))
+            shown->identifiers.push_back(value->value_nick);
+        GAction* action = webkit_context_menu_item_get_gaction(item);
+        if (action && g_str_equal(g_action_get_name(action), "tavro-menu-download-linkedFile"))
+            shown->linkDownload = action;
+    }
+    g_type_class_unref(actions);
+    return FALSE;
+}
+
+} // namespace
+
+TEST_F(InputPolicyTest, ALinkedFileDownloadedFromTheContextMenuIsDownloadedWithoutAWindow)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<a href='/file.bin' " + std::string(fill) + ">A file</a>") });
+    server.route("/file.bin", TestServer::Response { .contentType = "application/octet-stream", .body = "bytes" });
+    auto session = openPage(server.url("/page"));
+    settle(*session);
+    WebKitWebView* view = session->webView()->engineView();
+    ShownMenu shown;
+    g_signal_connect(view, "context-menu", G_CALLBACK(recordMenu), &shown);
+    std::vector<std::string> downloads;
+    auto* network = webkit_web_view_get_network_session(view);
+    gulong watch = g_signal_connect(network, "download-started",
+        G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer seen) {
+            static_cast<std::vector<std::string>*>(seen)->push_back(
+                webkit_uri_request_get_uri(webkit_download_get_request(download)));
+            webkit_download_cancel(download);
+        }),
+        &downloads);
+
+    ASSERT_TRUE(movePointer(window, 200, 200));
+    ASSERT_TRUE(clickWhereThePointerIs({}, 3));
+    ASSERT_TRUE(waitFor([&] { return shown.shown; }));
+    // The engine's own download item is replaced by ours; the open item stays.
+    EXPECT_EQ(std::count(shown.identifiers.begin(), shown.identifiers.end(), "download-link-to-disk"), 0);
+    EXPECT_EQ(std::count(shown.identifiers.begin(), shown.identifiers.end(), "open-link-in-new-window"), 1);
+    ASSERT_TRUE(shown.linkDownload);
+
+    g_action_activate(shown.linkDownload, nullptr);
+    EXPECT_TRUE(waitFor([&] { return !downloads.empty(); }));
+    EXPECT_EQ(downloads, std::vector<std::string> { server.url("/file.bin") });
+    EXPECT_EQ(entriesInSpace(), 1u);
+    EXPECT_FALSE(store->attachedPopup(*entry));
+    g_signal_handler_disconnect(network, watch);
+}

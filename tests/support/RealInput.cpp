@@ -64,12 +64,12 @@ bool movePointer(GtkWindow* window, int x, int y)
             std::to_string(y) });
 }
 
-bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys)
+bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys, int button)
 {
     std::vector<std::string> arguments;
     for (const auto& key : heldKeys)
         arguments.insert(arguments.end(), { "keydown", key });
-    arguments.insert(arguments.end(), { "click", "1" });
+    arguments.insert(arguments.end(), { "click", std::to_string(button) });
     for (const auto& key : heldKeys)
         arguments.insert(arguments.end(), { "keyup", key });
     return xdotool(arguments);

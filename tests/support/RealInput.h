@@ -19,9 +19,9 @@ void nameWindowForInput(GtkWindow*);
 // Moves the pointer to (x, y) inside the window, from the window's corner so
 // that the window sees it arrive.
 bool movePointer(GtkWindow*, int x, int y);
-// Clicks the first button where the pointer is, holding the given keys
-// ("ctrl", "shift") meanwhile.
-bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys = {});
+// Clicks a button (the first unless told) where the pointer is, holding the
+// given keys ("ctrl", "shift") meanwhile.
+bool clickWhereThePointerIs(const std::vector<std::string>& heldKeys = {}, int button = 1);
 // Both.
 bool clickInWindow(GtkWindow*, int x, int y, const std::vector<std::string>& heldKeys = {});
 
