@@ -4,6 +4,7 @@
 #include "app/Browser.h"
 #include "app/Stylesheets.h"
 #include "app/TestHost.h"
+#include "app/WindowActions.h"
 #include "app/WindowsReport.h"
 #include "commandbar/FaviconStore.h"
 #include "design/KitLook.h"
@@ -78,6 +79,7 @@ void TavroApplication::on_startup()
     quit->signal_activate().connect([this](const Glib::VariantBase&) { quitProgram(); });
     add_action(quit);
     set_accel_for_action("app.quit", "<Control>q");
+    WindowActions::setAccelerators(gobj());
 
     report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) -> BrowserWindowRoot* {
         for (auto* listed = gtk_application_get_windows(GTK_APPLICATION(g_application_get_default())); listed;
@@ -159,7 +161,7 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
     size_t restored = 0;
     if (!fromLogin) {
         for (auto& record : registry->restorableWindows()) {
-            watchForReport(BrowserWindowRoot::open(gobj(), registry, BrowserWindowRoot::Restore::from(record)));
+            windowOpened(BrowserWindowRoot::open(gobj(), registry, BrowserWindowRoot::Restore::from(record)));
             ++restored;
         }
     }
@@ -186,11 +188,12 @@ void TavroApplication::reopen()
 
 void TavroApplication::openBrowserWindow()
 {
-    watchForReport(BrowserWindowRoot::open(gobj(), delegate_->browser().registry(), {}));
+    windowOpened(BrowserWindowRoot::open(gobj(), delegate_->browser().registry(), {}));
 }
 
-void TavroApplication::watchForReport(BrowserWindowRoot* root)
+void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
+    WindowActions::install(root->toplevel(), root->window());
     if (!report_)
         return;
     g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),

@@ -46,7 +46,8 @@ private:
     void launch(const std::vector<std::string>& addresses, bool fromLogin);
     void reopen();
     void openBrowserWindow();
-    void watchForReport(BrowserWindowRoot*);
+    // Gives a new window its actions and the report its news.
+    void windowOpened(BrowserWindowRoot*);
     void presentLinkTarget();
     bool noWindowCanBecomeMain();
     void installSignalHandlers();

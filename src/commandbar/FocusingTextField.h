@@ -15,9 +15,10 @@ public:
     bool selectsAllOnFocus() const { return selectsAllOnFocus_; }
     void setSelectsAllOnFocus(bool value) { selectsAllOnFocus_ = value; }
 
-    // Asks for the focus on a later turn of the main loop, after the change
-    // that asked for it has been laid out. A field that has left its window
-    // by then, or died, is simply not focused.
+    // Takes the focus now, and selects the text or puts the caret at its end
+    // on a later turn of the main loop, after the change that asked for it
+    // has been applied. A field that has left its window by then, or died, is
+    // simply not focused.
     void takeFocus();
 
 protected:
@@ -27,6 +28,8 @@ private:
     void focusNow();
 
     bool selectsAllOnFocus_ = false;
+    bool keyArrived_ = false;
+    bool focusedAtOnce_ = false;
 };
 
 } // namespace tavro

@@ -4,6 +4,7 @@
 
 #include "app/HeldMoveCommands.h"
 #include "app/PageCommandGate.h"
+#include "app/WindowActions.h"
 #include "engine/PageSession.h"
 #include "window/FrontSession.h"
 
@@ -98,6 +99,38 @@ TEST_F(PageCommandsTest, EachPageCommandIsEnabledByItsOwnStateOfTheSession)
             EXPECT_EQ(PageCommandGate::isEnabled(command, *session), row.enabled.contains(command))
                 << PageCommandGate::title(command);
     }
+}
+
+TEST_F(PageCommandsTest, TheWindowsKeyActionsFollowThePageInFrontAndCtrlTOpensTheBarForANewTab)
+{
+    auto session = tabSession();
+    GSimpleActionGroup* group = g_simple_action_group_new();
+    {
+        WindowActions actions(G_ACTION_MAP(group), window);
+        auto enabled = [&](const char* name) { return g_action_group_get_action_enabled(G_ACTION_GROUP(group), name); };
+        session->url.set(url("https://a.example/"));
+        session->canGoBack.set(true);
+        EXPECT_TRUE(enabled("reload"));
+        EXPECT_TRUE(enabled("back"));
+        EXPECT_FALSE(enabled("forward"));
+        EXPECT_FALSE(enabled("stop"));
+
+        window->setLibrary(LibrarySection::history);
+        EXPECT_FALSE(enabled("reload")) << "the Library covers the page";
+        EXPECT_FALSE(enabled("back"));
+        window->setLibrary(std::nullopt);
+        EXPECT_TRUE(enabled("back"));
+
+        auto popup = attachPopup();
+        EXPECT_FALSE(enabled("back")) << "the pop-up in front has no history";
+        popup->canGoForward.set(true);
+        EXPECT_TRUE(enabled("forward"));
+
+        window->setCommandBar(std::nullopt);
+        g_action_group_activate_action(G_ACTION_GROUP(group), WindowActions::newTab, nullptr);
+        EXPECT_EQ(window->commandBar.get(), CommandBarMode::newTab);
+    }
+    g_object_unref(group);
 }
 
 TEST_F(PageCommandsTest, AHeldMoveIsOfferedForThePopupAloneWhileOneIsAttached)

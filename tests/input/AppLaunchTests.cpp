@@ -357,14 +357,24 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
 {
     if (!g_find_program_in_path("xdotool") || !g_getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X display and xdotool";
-    seedStore([](BrowserStore& store) {
+    // A window showing a tab, so that the command bar is closed at first.
+    Uuid space, shown;
+    seedStore([&](BrowserStore& store) {
         store.modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse("http://example.test/"),
             "Example", std::chrono::system_clock::now() - std::chrono::hours(1)));
+        space = store.spaces()[0]->id();
+        shown = store.openNewTab(*Url::parse("http://127.0.0.1:" + std::to_string(closedPort()) + "/shown"), space)->id();
+    });
+    inProfile([&] {
+        auto suite = UserDefaults::suite(WindowRecords::suiteName);
+        ASSERT_TRUE(suite);
+        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
     });
 
     auto& program = launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
-    ASSERT_EQ(windows()[0]["rows"].size(), 0u);
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["rows"].size() == 1; })) << windows().dump();
+    ASSERT_TRUE(windows()[0]["commandBar"].is_null());
     ASSERT_TRUE(xdotool("search --sync --onlyvisible --pid " + std::to_string(program.pid)
         + " . windowfocus --sync %1"));
 
@@ -387,7 +397,7 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
         if (windows.size() != 1)
             return false;
         auto& window = windows[0];
-        return window["commandBar"].is_null() && window["rows"].size() == 1 && window["url"].is_string()
+        return window["commandBar"].is_null() && window["rows"].size() == 2 && window["url"].is_string()
             && window["url"].template get<std::string>().find("example.test") != std::string::npos;
     })) << windows().dump();
 }
