@@ -79,6 +79,16 @@ void TavroApplication::on_startup()
     quit->signal_activate().connect([this](const Glib::VariantBase&) { quitProgram(); });
     add_action(quit);
     set_accel_for_action("app.quit", "<Control>q");
+    // New Window works also while no browser window is open.
+    auto newWindow = Gio::SimpleAction::create("new-window");
+    newWindow->signal_activate().connect([this](const Glib::VariantBase&) {
+        auto registry = delegate_->browser().registry();
+        registry->windowRequestsSinceAction = 0;
+        registry->expectWindow();
+        openBrowserWindow();
+    });
+    add_action(newWindow);
+    set_accel_for_action("app.new-window", "<Control>n");
     WindowActions::setAccelerators(gobj());
 
     report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) -> BrowserWindowRoot* {

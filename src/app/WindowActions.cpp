@@ -2,12 +2,12 @@
 
 #include "engine/PageSession.h"
 #include "sidebar/SelectedPage.h"
+#include "store/BrowserStore.h"
+#include "store/SidebarEntry.h"
 #include "window/FrontSession.h"
 #include "window/WindowState.h"
 
 #include <gtk/gtk.h>
-
-#include <string>
 
 namespace tavro {
 
@@ -15,29 +15,63 @@ namespace {
 
 constexpr const char* actionsKey = "tavro-window-actions";
 
-struct PageActionTarget {
+using Handler = std::function<void(WindowState&)>;
+
+struct ActionTarget {
     std::weak_ptr<WindowState> window;
-    PageCommandGate::Command command;
+    Handler handler;
 };
 
-// The page in front for the menu's commands: none while the Library covers it.
+void runAction(GSimpleAction*, GVariant*, gpointer data)
+{
+    auto* target = static_cast<ActionTarget*>(data);
+    auto window = target->window.lock();
+    if (window && !window->isClosed())
+        target->handler(*window);
+}
+
+// The page in front for the page commands: none while the Library covers it.
 std::shared_ptr<PageSession> commandedPage(const WindowState& window)
 {
     return frontSession(window, false);
 }
 
-void performPageCommand(GSimpleAction*, GVariant*, gpointer data)
+struct Accelerator {
+    std::string action;
+    const char* key;
+};
+
+std::vector<Accelerator> accelerators()
 {
-    auto* target = static_cast<PageActionTarget*>(data);
-    auto window = target->window.lock();
-    if (!window || window->isClosed())
-        return;
-    auto session = commandedPage(*window);
-    if (session && PageCommandGate::isEnabled(target->command, *session))
-        PageCommandGate::perform(target->command, *session);
+    std::vector<Accelerator> keys {
+        { WindowActions::newTab, "<Control>t" },
+        { WindowActions::openLocation, "<Control>l" },
+        { WindowActions::close, "<Control>w" },
+        { WindowActions::closeWindow, "<Control><Shift>w" },
+        { WindowActions::reopenClosedTab, "<Control><Shift>t" },
+        { WindowActions::newFolder, "<Control><Alt>n" },
+        { WindowActions::bookmark, "<Control><Shift>d" },
+        { WindowActions::pin, "<Control>d" },
+        { WindowActions::nextTab, "<Control>Tab" },
+        { WindowActions::previousTab, "<Control><Shift>Tab" },
+        { WindowActions::nextSpace, "<Control><Alt>Right" },
+        { WindowActions::previousSpace, "<Control><Alt>Left" },
+    };
+    static const char* const digits[] = { "<Control>1", "<Control>2", "<Control>3", "<Control>4", "<Control>5",
+        "<Control>6", "<Control>7", "<Control>8", "<Control>9" };
+    for (int number = 1; number <= 9; ++number)
+        keys.push_back({ WindowActions::spaceAction(number), digits[number - 1] });
+    for (auto command : PageCommandGate::allCases)
+        keys.push_back({ WindowActions::actionName(command), PageCommandGate::accelerator(command).data() });
+    return keys;
 }
 
 } // namespace
+
+std::string WindowActions::spaceAction(int number)
+{
+    return "space-" + std::to_string(number);
+}
 
 const char* WindowActions::actionName(PageCommandGate::Command command)
 {
@@ -56,44 +90,86 @@ const char* WindowActions::actionName(PageCommandGate::Command command)
 
 void WindowActions::install(GtkWindow* toplevel, std::shared_ptr<WindowState> window)
 {
-    auto* actions = new WindowActions(G_ACTION_MAP(toplevel), std::move(window));
+    auto* actions = new WindowActions(G_ACTION_MAP(toplevel), std::move(window), [toplevel] {
+        gtk_window_close(toplevel);
+    });
     g_object_set_data_full(G_OBJECT(toplevel), actionsKey, actions,
         [](gpointer data) { delete static_cast<WindowActions*>(data); });
 }
 
 void WindowActions::setAccelerators(GtkApplication* application)
 {
-    std::string name = std::string("win.") + newTab;
-    const char* newTabKeys[] = { "<Control>t", nullptr };
-    gtk_application_set_accels_for_action(application, name.c_str(), newTabKeys);
-    for (auto command : PageCommandGate::allCases) {
-        std::string key(PageCommandGate::accelerator(command));
-        const char* keys[] = { key.c_str(), nullptr };
-        name = std::string("win.") + actionName(command);
-        gtk_application_set_accels_for_action(application, name.c_str(), keys);
+    for (const auto& accelerator : accelerators()) {
+        const char* keys[] = { accelerator.key, nullptr };
+        gtk_application_set_accels_for_action(application, ("win." + accelerator.action).c_str(), keys);
     }
 }
 
-WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> window)
-    : window_(std::move(window))
+void WindowActions::add(GActionMap* map, const std::string& name, Handler handler)
 {
-    GSimpleAction* openNewTab = g_simple_action_new(newTab, nullptr);
-    g_signal_connect_data(openNewTab, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
-        auto window = static_cast<std::weak_ptr<WindowState>*>(data)->lock();
-        if (window && !window->isClosed())
-            window->openCommandBar(CommandBarMode::newTab);
-    }), new std::weak_ptr<WindowState>(window_),
-        [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WindowState>*>(data); }, GConnectFlags(0));
-    g_action_map_add_action(map, G_ACTION(openNewTab));
-    g_object_unref(openNewTab);
+    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+    g_signal_connect_data(action, "activate", G_CALLBACK(runAction),
+        new ActionTarget { window_, std::move(handler) },
+        [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags(0));
+    g_action_map_add_action(map, G_ACTION(action));
+    g_object_unref(action);
+}
+
+WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> window, std::function<void()> closeToplevel)
+    : window_(std::move(window))
+    , closeToplevel_(std::move(closeToplevel))
+{
+    const auto quick = SharedAnimations::quickSpring;
+    add(map, newTab, [](WindowState& window) { window.openCommandBar(CommandBarMode::newTab); });
+    add(map, openLocation, [](WindowState& window) { window.openLocation(); });
+    add(map, close, [this](WindowState& window) { closeFrontmost(window); });
+    add(map, closeWindow, [this](WindowState&) {
+        if (closeToplevel_)
+            closeToplevel_();
+    });
+    add(map, reopenClosedTab, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            window.validCurrentSpaceID();
+            if (auto entry = window.store()->reopenClosedTab())
+                window.select(entry);
+        });
+    });
+    add(map, newFolder, [quick](WindowState& window) { window.withAnimation(quick, [&] { window.newFolder(); }); });
+    add(map, bookmark, [](WindowState& window) {
+        auto entry = window.selectedEntry();
+        if (entry && window.bookmarkCommand(*entry))
+            window.toggleBookmark(*entry);
+    });
+    add(map, pin, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            window.validCurrentSpaceID();
+            if (auto entry = window.selectedEntry())
+                window.togglePin(entry);
+        });
+    });
+    for (bool forward : { true, false }) {
+        add(map, forward ? nextTab : previousTab,
+            [quick, forward](WindowState& window) { window.withAnimation(quick, [&] { window.stepTab(forward ? 1 : -1); }); });
+        add(map, forward ? nextSpace : previousSpace, [quick, forward](WindowState& window) {
+            if (window.store()->spaces().size() >= 2)
+                window.withAnimation(quick, [&] { window.stepSpace(forward); });
+        });
+    }
+    for (int number = 1; number <= 9; ++number) {
+        add(map, spaceAction(number), [quick, number](WindowState& window) {
+            if (std::size_t(number) <= window.store()->spaces().size())
+                window.withAnimation(quick, [&] { window.switchToSpaceNumber(number - 1); });
+        });
+    }
 
     for (auto command : PageCommandGate::allCases) {
-        GSimpleAction* action = g_simple_action_new(actionName(command), nullptr);
-        g_signal_connect_data(action, "activate", G_CALLBACK(performPageCommand),
-            new PageActionTarget { window_, command },
-            [](gpointer data, GClosure*) { delete static_cast<PageActionTarget*>(data); }, GConnectFlags(0));
-        g_action_map_add_action(map, G_ACTION(action));
-        pageActions_.push_back(action);
+        add(map, actionName(command), [command](WindowState& window) {
+            auto session = commandedPage(window);
+            if (session && PageCommandGate::isEnabled(command, *session))
+                PageCommandGate::perform(command, *session);
+        });
+        auto* action = G_SIMPLE_ACTION(g_action_map_lookup_action(map, actionName(command)));
+        pageActions_.push_back(G_SIMPLE_ACTION(g_object_ref(action)));
     }
 
     front_ = std::make_unique<SelectedPage>(window_, SelectedPage::Which::front);
@@ -106,6 +182,29 @@ WindowActions::~WindowActions()
 {
     for (auto* action : pageActions_)
         g_object_unref(action);
+}
+
+void WindowActions::closeFrontmost(WindowState& window)
+{
+    switch (window.closeTarget()) {
+    case WindowState::CloseTarget::commandBar:
+        window.withAnimation(SharedAnimations::settleSpring, [&] { window.dismissCommandBar(); });
+        return;
+    case WindowState::CloseTarget::library:
+        window.withAnimation(SharedAnimations::settleSpring, [&] { window.closeLibrary(); });
+        return;
+    case WindowState::CloseTarget::popup:
+        // The pop-up card, with its own close button, is not built yet; the
+        // page can still close its window itself.
+        return;
+    case WindowState::CloseTarget::tab:
+        window.withAnimation(SharedAnimations::quickSpring, [&] { window.closeSelectedEntry(true); });
+        return;
+    case WindowState::CloseTarget::window:
+        if (closeToplevel_)
+            closeToplevel_();
+        return;
+    }
 }
 
 void WindowActions::refresh()

@@ -1,15 +1,21 @@
-// The keyboard commands of a browser window, as actions of its toplevel:
-// "win.new-tab" (Ctrl+T) opens the command bar for a new tab, and
-// "win.reload", "win.stop", "win.back" and "win.forward" act on the page in
-// front of the window. A page command is enabled only while that page allows
-// it and no Library covers it; the key of a disabled command goes on to the
-// page. The actions live as long as the toplevel.
+// The keyboard commands of a browser window, as actions of its toplevel
+// ("win.…"): New Tab (Ctrl+T), Open Location (Ctrl+L), Close (Ctrl+W: the
+// command bar, the Library, the tab or the window, whichever is in front),
+// Close Window, Reopen Closed Tab, New Folder, Add or Remove Bookmark, Pin,
+// the next and previous tab and space, the first nine spaces (Ctrl+1…9), and
+// the page commands Reload, Stop, Back and Forward on the page in front of
+// the window. A page command is enabled only while that page allows it and
+// no Library covers it; the key of a disabled command goes on to the page.
+// Every action looks again at what it needs when it runs and does nothing on
+// a closed window. The actions live as long as the toplevel.
 #pragma once
 
 #include "app/PageCommandGate.h"
 #include "platform/Connection.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _GtkApplication GtkApplication;
@@ -25,6 +31,19 @@ class WindowState;
 class WindowActions {
 public:
     static constexpr const char* newTab = "new-tab";
+    static constexpr const char* openLocation = "open-location";
+    static constexpr const char* close = "close";
+    static constexpr const char* closeWindow = "close-window";
+    static constexpr const char* reopenClosedTab = "reopen-closed-tab";
+    static constexpr const char* newFolder = "new-folder";
+    static constexpr const char* bookmark = "bookmark";
+    static constexpr const char* pin = "pin";
+    static constexpr const char* nextTab = "next-tab";
+    static constexpr const char* previousTab = "previous-tab";
+    static constexpr const char* nextSpace = "next-space";
+    static constexpr const char* previousSpace = "previous-space";
+    // "space-1" … "space-9".
+    static std::string spaceAction(int number);
     static const char* actionName(PageCommandGate::Command);
 
     // Gives the toplevel its actions; they go with it.
@@ -32,8 +51,9 @@ public:
     // The keys of the window actions, once for the application.
     static void setAccelerators(GtkApplication*);
 
-    // Adds the actions to the map (the toplevel's own, or a test's).
-    WindowActions(GActionMap*, std::shared_ptr<WindowState>);
+    // Adds the actions to the map (the toplevel's own, or a test's);
+    // `closeToplevel` closes the window itself.
+    WindowActions(GActionMap*, std::shared_ptr<WindowState>, std::function<void()> closeToplevel);
     ~WindowActions();
     WindowActions(const WindowActions&) = delete;
     WindowActions& operator=(const WindowActions&) = delete;
@@ -42,7 +62,11 @@ public:
     void refresh();
 
 private:
+    void add(GActionMap*, const std::string& name, std::function<void(WindowState&)>);
+    void closeFrontmost(WindowState&);
+
     std::shared_ptr<WindowState> window_;
+    std::function<void()> closeToplevel_;
     std::unique_ptr<SelectedPage> front_;
     std::vector<GSimpleAction*> pageActions_; // a reference each: the toplevel lets go of its own first
     Connection libraryConnection_;

@@ -106,7 +106,7 @@ TEST_F(PageCommandsTest, TheWindowsKeyActionsFollowThePageInFrontAndCtrlTOpensTh
     auto session = tabSession();
     GSimpleActionGroup* group = g_simple_action_group_new();
     {
-        WindowActions actions(G_ACTION_MAP(group), window);
+        WindowActions actions(G_ACTION_MAP(group), window, nullptr);
         auto enabled = [&](const char* name) { return g_action_group_get_action_enabled(G_ACTION_GROUP(group), name); };
         session->url.set(url("https://a.example/"));
         session->canGoBack.set(true);

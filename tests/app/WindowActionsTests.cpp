@@ -1,0 +1,99 @@
+// The window's keyboard commands, run as the keys run them: through the
+// window's action map.
+#include "../window/WindowFixture.h"
+
+#include "app/WindowActions.h"
+#include "store/SidebarEntry.h"
+#include "store/Space.h"
+
+#include <gio/gio.h>
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+class WindowActionsTest : public WindowFixture {
+protected:
+    std::shared_ptr<WindowState> window = openWindow();
+    GSimpleActionGroup* group = g_simple_action_group_new();
+    int toplevelCloses = 0;
+    std::unique_ptr<WindowActions> actions
+        = std::make_unique<WindowActions>(G_ACTION_MAP(group), window, [this] { ++toplevelCloses; });
+
+    void TearDown() override
+    {
+        actions.reset();
+        g_object_unref(group);
+    }
+
+    void press(const std::string& action)
+    {
+        g_action_group_activate_action(G_ACTION_GROUP(group), action.c_str(), nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(WindowActionsTest, CtrlWClosesWhatIsInFrontAndCtrlShiftTBringsTheTabBack)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    window->select(tabs[1]);
+    window->openCommandBar(CommandBarMode::newTab);
+    press(WindowActions::close);
+    EXPECT_FALSE(window->commandBar.get()) << "the command bar goes first";
+    EXPECT_TRUE(store->hasEntry(*tabs[1]));
+
+    press(WindowActions::close);
+    EXPECT_FALSE(store->hasEntry(*tabs[1])) << "then the selected tab";
+    EXPECT_EQ(store->recentlyClosed().size(), 1u);
+    EXPECT_EQ(toplevelCloses, 0);
+
+    press(WindowActions::reopenClosedTab);
+    ASSERT_TRUE(window->selectedEntry());
+    EXPECT_EQ(store->tab(*window->selectedEntry())->url(), url("https://b.example/"));
+    EXPECT_TRUE(store->recentlyClosed().empty());
+
+    press(WindowActions::closeWindow);
+    EXPECT_EQ(toplevelCloses, 1);
+}
+
+TEST_F(WindowActionsTest, TabAndSpaceKeysStepSelectPinAndFile)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    auto second = addSpace("Second");
+    window->select(tabs[0]);
+
+    press(WindowActions::nextTab);
+    EXPECT_EQ(window->selectedEntryID.get(), std::optional(tabs[1]->id()));
+    press(WindowActions::previousTab);
+    EXPECT_EQ(window->selectedEntryID.get(), std::optional(tabs[0]->id()));
+
+    press(WindowActions::bookmark);
+    EXPECT_EQ(window->bookmarkCommand(*tabs[0]), BookmarkCommand::remove);
+    press(WindowActions::pin);
+    EXPECT_TRUE(tabs[0]->isPinned());
+
+    auto folders = store->folders(space).size();
+    press(WindowActions::newFolder);
+    EXPECT_EQ(store->folders(space).size(), folders + 1);
+
+    press(WindowActions::spaceAction(2));
+    EXPECT_EQ(window->currentSpaceID.get(), second->id());
+    press(WindowActions::spaceAction(5));
+    EXPECT_EQ(window->currentSpaceID.get(), second->id()) << "no fifth space: nothing changes";
+    press(WindowActions::nextSpace);
+    EXPECT_EQ(window->currentSpaceID.get(), space);
+}
+
+TEST_F(WindowActionsTest, ClosedWindowsIgnoreTheirKeys)
+{
+    auto tabs = looseTabs(space, { "a.example" });
+    window->select(tabs[0]);
+    registry->windowClosed(*window);
+    ASSERT_TRUE(window->isClosed());
+    press(WindowActions::close);
+    press(WindowActions::newTab);
+    EXPECT_TRUE(store->hasEntry(*tabs[0]));
+    EXPECT_FALSE(window->commandBar.get());
+}
