@@ -50,6 +50,7 @@ std::vector<std::shared_ptr<Bookmark>> BrowserStore::bookmarks(std::string_view 
     if (!fetched.ok())
         return {};
     auto result = std::move(fetched.items);
+    lastFetchedBookmarks_ = result;
     std::stable_sort(result.begin(), result.end(), [](auto& a, auto& b) { return a->createdAt() > b->createdAt(); });
     auto terms = searchTerms(query);
     if (!terms.empty()) {

@@ -399,6 +399,10 @@ private:
     bool launchFoundNoSpaces_ = false;
 
     std::set<Url> bookmarkedAddresses_;
+    // The bookmarks of the last fetch, kept alive so that the next fetch
+    // finds their objects instead of building each one again (every fetch
+    // still reads the rows).
+    std::vector<std::shared_ptr<Bookmark>> lastFetchedBookmarks_;
     int64_t historyRevision_ = 0;
     int64_t bookmarksRevision_ = 0;
     int64_t archiveRevision_ = 0;
