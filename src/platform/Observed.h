@@ -37,7 +37,7 @@ public:
 
     sigc::signal<void()> changed;
 
-private:
+protected:
     T value_ {};
 };
 

@@ -4,39 +4,22 @@
 // held by pointer compare by identity).
 #pragma once
 
-#include <sigc++/signal.h>
-
-#include <utility>
+#include "platform/Observed.h"
 
 namespace tavro {
 
 template <typename T, typename Owner>
-class ObservedField {
+class ObservedField : private Observed<T> {
 public:
-    ObservedField() = default;
-    explicit ObservedField(T value) : value_(std::move(value)) {}
-    ObservedField(const ObservedField&) = delete;
-    ObservedField& operator=(const ObservedField&) = delete;
-
-    const T& get() const { return value_; }
-    operator const T&() const { return value_; }
-
-    sigc::signal<void()> changed;
+    using Observed<T>::Observed;
+    using Observed<T>::get;
+    using Observed<T>::operator const T&;
+    using Observed<T>::changed;
 
 private:
     friend Owner;
-
-    // Gives whether the value changed.
-    bool set(T value)
-    {
-        if (value == value_)
-            return false;
-        value_ = std::move(value);
-        changed.emit();
-        return true;
-    }
-
-    T value_ {};
+    using Observed<T>::set;
+    using Observed<T>::value_;
 };
 
 } // namespace tavro
