@@ -2,6 +2,7 @@
 // table, and on the real engine, pages whose frames load and move themselves
 // and frames of another site that move the top.
 #include "engine/FrameAttributionRule.h"
+#include "engine/ScriptMessageBody.h"
 #include "engine/WebViewFixture.h"
 
 #include <jsc/jsc.h>
@@ -30,30 +31,7 @@ FrameReport report(FrameReport::Kind kind, const char* url, FrameReport::Target 
     return made;
 }
 
-// A message body as the engine hands it over. The engine sets the process's
-// script machine up first: a script context made before it leaves later web
-// views unable to load.
-class Body {
-public:
-    explicit Body(const char* json)
-        : value_(jsc_value_new_from_json(context(), json))
-    {
-    }
-    ~Body() { g_clear_object(&value_); }
-    JSCValue* get() const { return value_; }
-
-private:
-    static JSCContext* context()
-    {
-        static JSCContext* shared = [] {
-            webkit_web_context_get_default();
-            return jsc_context_new();
-        }();
-        return shared;
-    }
-
-    JSCValue* value_;
-};
+using Body = ScriptMessageBody;
 
 } // namespace
 

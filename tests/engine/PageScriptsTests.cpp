@@ -1,6 +1,7 @@
 // The page scripts and their relays: the rules that read each report, and
 // the scripts running in real pages.
 #include "engine/PageScripts.h"
+#include "engine/ScriptMessageBody.h"
 #include "engine/WebViewFixture.h"
 
 #include <jsc/jsc.h>
@@ -30,30 +31,7 @@ public:
     void iconDeclared(const Url& icon) override { icons.push_back(icon); }
 };
 
-// A message body as the engine hands it over. The engine must set the
-// process's script machine up before anyone else does: a script context
-// made first leaves every later web view unable to load.
-class Body {
-public:
-    explicit Body(const char* json)
-        : value_(jsc_value_new_from_json(context(), json))
-    {
-    }
-    ~Body() { g_clear_object(&value_); }
-    JSCValue* get() const { return value_; }
-
-private:
-    static JSCContext* context()
-    {
-        static JSCContext* shared = [] {
-            webkit_web_context_get_default();
-            return jsc_context_new();
-        }();
-        return shared;
-    }
-
-    JSCValue* value_;
-};
+using Body = ScriptMessageBody;
 
 } // namespace
 
