@@ -3,6 +3,7 @@
 // and one keystroke's update of the completion and the rows.
 // A store with 100,000 visits, 10,000 bookmarks and 1,000 open tabs.
 #include "commandbar/CommandBarModel.h"
+#include "BenchStore.h"
 #include "platform/UserDefaults.h"
 #include "store/Bookmark.h"
 #include "store/BrowserStore.h"
@@ -20,19 +21,12 @@ using namespace tavro;
 
 namespace {
 
-struct LargeStore {
-    std::filesystem::path folder;
-    std::filesystem::path storeFile;
+struct LargeStore : bench::BenchStore {
     Uuid space = Uuid::random();
 
     LargeStore()
     {
-        char* made = g_dir_make_tmp("tavro-bench-XXXXXX", nullptr);
-        folder = made;
-        g_free(made);
-        storeFile = folder / "default.store";
-        ModelContainer::OpenError error;
-        auto context = ModelContainer::openOnDisk(storeFile, &error)->mainContext();
+        auto context = fillingContext();
         Date now = std::chrono::system_clock::now();
         context->insert(std::make_shared<Space>(space, "Personal", "sunset+rose@80", "house", 0, now));
         for (int i = 0; i < 1000; ++i) {
@@ -51,18 +45,6 @@ struct LargeStore {
             context->insert(std::make_shared<HistoryEntry>(url, "Visited page " + std::to_string(i), now - std::chrono::seconds(i * 60)));
         }
         context->save();
-    }
-    ~LargeStore()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    std::shared_ptr<BrowserStore> launch()
-    {
-        auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
-        return BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
-            UserDefaults::inMemory("bench.permissions"), nullptr);
     }
 };
 

@@ -1,5 +1,6 @@
 // Launch read of a large store, and one save after a single change.
 // A store with 1,000 open tabs, 5,000 archived tabs and 100,000 visits.
+#include "BenchStore.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 
@@ -12,18 +13,11 @@ using namespace tavro;
 
 namespace {
 
-struct LargeStore {
-    std::filesystem::path folder;
-    std::filesystem::path storeFile;
+struct LargeStore : bench::BenchStore {
 
     LargeStore()
     {
-        char* made = g_dir_make_tmp("tavro-bench-XXXXXX", nullptr);
-        folder = made;
-        g_free(made);
-        storeFile = folder / "default.store";
-        ModelContainer::OpenError error;
-        auto context = ModelContainer::openOnDisk(storeFile, &error)->mainContext();
+        auto context = fillingContext();
         Date now = std::chrono::system_clock::now();
         auto space = Uuid::random();
         context->insert(std::make_shared<Space>(space, "Personal", "sunset+rose@80", "house", 0, now));
@@ -42,18 +36,6 @@ struct LargeStore {
             context->insert(std::make_shared<HistoryEntry>(url, "Visited page " + std::to_string(i), now - std::chrono::seconds(i)));
         }
         context->save();
-    }
-    ~LargeStore()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    std::shared_ptr<BrowserStore> launch()
-    {
-        auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
-        return BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
-            UserDefaults::inMemory("bench.permissions"), nullptr);
     }
 };
 
