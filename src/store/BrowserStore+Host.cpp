@@ -141,15 +141,7 @@ Task<bool> BrowserStore::askToOpenInOtherApp(std::weak_ptr<PageSession> weakPage
     std::weak_ptr<BrowserStore> weakStore = weak_from_this();
     bool allowed = false;
     if (isPopup) {
-        std::function<Task<std::optional<bool>>(std::optional<Uuid>)> prompt =
-            [weakStore, address](std::optional<Uuid> turnWindow) -> Task<std::optional<bool>> {
-            auto store = weakStore.lock();
-            if (!store || !store->askToOpen)
-                co_return std::nullopt;
-            auto sheet = store->askToOpen(address, turnWindow);
-            store.reset();
-            co_return co_await std::move(sheet);
-        };
+        auto prompt = promptThrough<bool>(&BrowserStore::askToOpen, address);
         auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
         allowed = answer.value_or(false);
         auto store = weakStore.lock();
@@ -218,16 +210,7 @@ Task<bool> BrowserStore::askAboutDownload(std::weak_ptr<PageSession> weakPage, D
         co_return false;
     if (isAttachedPopup(*page)) {
         page.reset();
-        std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-        std::function<Task<std::optional<bool>>(std::optional<Uuid>)> prompt =
-            [weakStore, request](std::optional<Uuid> window) -> Task<std::optional<bool>> {
-            auto store = weakStore.lock();
-            if (!store || !store->askToDownload)
-                co_return std::nullopt;
-            auto sheet = store->askToDownload(request, window);
-            store.reset();
-            co_return co_await std::move(sheet);
-        };
+        auto prompt = promptThrough<bool>(&BrowserStore::askToDownload, request);
         auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
         co_return answer.value_or(false);
     }

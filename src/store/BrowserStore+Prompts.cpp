@@ -109,16 +109,7 @@ Task<std::pair<PageDialogResult, bool>> BrowserStore::showPageDialog(std::weak_p
         co_return co_await std::move(sheet);
     }
     page.reset();
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    std::function<Task<std::optional<Answer>>(std::optional<Uuid>)> prompt =
-        [weakStore, dialog, offerStop](std::optional<Uuid> window) -> Task<std::optional<Answer>> {
-        auto store = weakStore.lock();
-        if (!store || !store->runPageDialog)
-            co_return std::nullopt;
-        auto sheet = store->runPageDialog(dialog, offerStop, window);
-        store.reset();
-        co_return co_await std::move(sheet);
-    };
+    auto prompt = promptThrough<Answer>(&BrowserStore::runPageDialog, dialog, offerStop);
     auto answer = co_await promptInTurn<Answer>(weakPage, std::move(prompt));
     co_return answer.value_or(Answer { PageDialogResult::cancel(), false });
 }
@@ -126,31 +117,13 @@ Task<std::pair<PageDialogResult, bool>> BrowserStore::showPageDialog(std::weak_p
 Task<std::optional<std::vector<Url>>> BrowserStore::askToChooseFiles(std::weak_ptr<PageSession> weakPage, FileChoice choice)
 {
     using Files = std::vector<Url>;
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    std::function<Task<std::optional<Files>>(std::optional<Uuid>)> prompt =
-        [weakStore, choice](std::optional<Uuid> window) -> Task<std::optional<Files>> {
-        auto store = weakStore.lock();
-        if (!store || !store->chooseFiles)
-            co_return std::nullopt;
-        auto panel = store->chooseFiles(choice, window);
-        store.reset();
-        co_return co_await std::move(panel);
-    };
+    auto prompt = promptThrough<Files>(&BrowserStore::chooseFiles, choice);
     co_return co_await promptInTurn<Files>(weakPage, std::move(prompt));
 }
 
 Task<std::optional<Credential>> BrowserStore::askToSignIn(std::weak_ptr<PageSession> weakPage, SignInChallenge challenge)
 {
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    std::function<Task<std::optional<Credential>>(std::optional<Uuid>)> prompt =
-        [weakStore, challenge](std::optional<Uuid> window) -> Task<std::optional<Credential>> {
-        auto store = weakStore.lock();
-        if (!store || !store->signIn)
-            co_return std::nullopt;
-        auto sheet = store->signIn(challenge, window);
-        store.reset();
-        co_return co_await std::move(sheet);
-    };
+    auto prompt = promptThrough<Credential>(&BrowserStore::signIn, challenge);
     co_return co_await promptInTurn<Credential>(weakPage, std::move(prompt));
 }
 
@@ -174,15 +147,7 @@ Task<bool> BrowserStore::askAboutCapture(std::weak_ptr<PageSession> weakPage, Ca
             co_return false;
     }
     std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    std::function<Task<std::optional<bool>>(std::optional<Uuid>)> prompt =
-        [weakStore, request](std::optional<Uuid> window) -> Task<std::optional<bool>> {
-        auto store = weakStore.lock();
-        if (!store || !store->askToCapture)
-            co_return std::nullopt;
-        auto sheet = store->askToCapture(request, window);
-        store.reset();
-        co_return co_await std::move(sheet);
-    };
+    auto prompt = promptThrough<bool>(&BrowserStore::askToCapture, request);
     auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
     if (!answer)
         co_return false;

@@ -212,6 +212,23 @@ public:
     // (one page prompt at a time per window); none when it could not be asked.
     template <typename T>
     Task<std::optional<T>> promptInTurn(std::weak_ptr<PageSession>, std::function<Task<std::optional<T>>(std::optional<Uuid>)>);
+    // The prompt that asks through one of the asking closures below with the
+    // question's arguments and the window of its turn; none when the store or
+    // the closure has gone by the time the turn comes.
+    template <typename T, typename Closure, typename... Arguments>
+    std::function<Task<std::optional<T>>(std::optional<Uuid>)> promptThrough(Closure BrowserStore::*closure,
+        Arguments... arguments)
+    {
+        std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+        return [weakStore, closure, arguments...](std::optional<Uuid> window) -> Task<std::optional<T>> {
+            auto store = weakStore.lock();
+            if (!store || !(store.get()->*closure))
+                co_return std::nullopt;
+            auto sheet = (store.get()->*closure)(arguments..., window);
+            store.reset();
+            co_return co_await std::move(sheet);
+        };
+    }
     // The window that shows the page (the tab's own, or for an attached
     // pop-up its opener tab's); none when no window shows it.
     std::optional<Uuid> pageWindow(const PageSession&) const;
