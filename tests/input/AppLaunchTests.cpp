@@ -12,6 +12,7 @@
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
 #include "support/MainLoop.h"
+#include "support/RealInput.h"
 #include "support/TemporaryDirectory.h"
 #include "window/WindowRecords.h"
 
@@ -337,25 +338,9 @@ TEST_F(AppLaunchTest, TheTestHostKeepsEverythingInMemoryAndRunsBesideTheProgram)
     EXPECT_FALSE(std::filesystem::exists(profile.path() / "config" / "tavro" / "com.tavro.browser.windows.json"));
 }
 
-namespace {
-
-// Runs an xdotool command against the test display and waits for it.
-bool xdotool(const std::string& arguments)
-{
-    std::string command = "xdotool " + arguments;
-    int status = 0;
-    GError* error = nullptr;
-    bool ran = g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, &error);
-    if (error)
-        g_error_free(error);
-    return ran && g_spawn_check_wait_status(status, nullptr);
-}
-
-}
-
 TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANewTabRow)
 {
-    if (!g_find_program_in_path("xdotool") || !g_getenv("DISPLAY"))
+    if (!realInputAvailable())
         GTEST_SKIP() << "needs an X display and xdotool";
     // A window showing a tab, so that the command bar is closed at first.
     Uuid space, shown;
@@ -375,15 +360,15 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["rows"].size() == 1; })) << windows().dump();
     ASSERT_TRUE(windows()[0]["commandBar"].is_null());
-    ASSERT_TRUE(xdotool("search --sync --onlyvisible --pid " + std::to_string(program.pid)
-        + " . windowfocus --sync %1"));
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), ".", "windowfocus",
+        "--sync", "%1" }));
 
-    ASSERT_TRUE(xdotool("key --clearmodifiers ctrl+t"));
+    ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+t" }));
     ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && !windows[0]["commandBar"].is_null(); }))
         << windows().dump();
 
     // What the person typed, then the completion's rest, selected.
-    ASSERT_TRUE(xdotool("type --delay 120 exa"));
+    ASSERT_TRUE(xdotool({ "type", "--delay", "120", "exa" }));
     ASSERT_TRUE(waitForWindows([](auto& windows) {
         if (windows.size() != 1)
             return false;
@@ -392,7 +377,7 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
             && bar["selectionEnd"] == 12;
     })) << windows().dump();
 
-    ASSERT_TRUE(xdotool("key Return"));
+    ASSERT_TRUE(xdotool({ "key", "Return" }));
     ASSERT_TRUE(waitForWindows([](auto& windows) {
         if (windows.size() != 1)
             return false;

@@ -10,6 +10,7 @@
 #include "commandbar/CommandBarView.h"
 #include "store/HistoryEntry.h"
 #include "support/MainLoop.h"
+#include "support/RealInput.h"
 #include "window/WindowFixture.h"
 
 #include <gdk/x11/gdkx.h>
@@ -58,7 +59,7 @@ protected:
         frame->set_child(*view);
         frame->present();
         ASSERT_TRUE(runMainLoopUntil([&] { return frame->get_mapped() && frame->get_width() > 0; }));
-        run("xdotool windowfocus --sync " + std::to_string(xid()));
+        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
         ASSERT_TRUE(runMainLoopUntil([&] { return frame->is_active(); }));
     }
 
@@ -79,33 +80,15 @@ protected:
         return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(frame->gobj())));
     }
 
-    // Runs the command while the main loop goes on, as it does while a
-    // person types: the window handles each key as it comes.
-    static void run(const std::string& command)
-    {
-        gchar** argv = nullptr;
-        GError* error = nullptr;
-        ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) << command;
-        GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
-        g_strfreev(argv);
-        ASSERT_TRUE(process) << command << ": " << (error ? error->message : "");
-        bool finished = false;
-        g_subprocess_wait_async(process, nullptr,
-            [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &finished);
-        EXPECT_TRUE(runMainLoopUntil([&] { return finished; }, std::chrono::seconds(20))) << command;
-        EXPECT_TRUE(g_subprocess_get_successful(process)) << command;
-        g_object_unref(process);
-    }
-
     // Sends keys and waits until the window has handled them.
     void keys(const std::string& names, std::function<bool()> handled)
     {
-        run("xdotool key --delay 30 " + names);
+        runWhileLooping("xdotool key --delay 30 " + names);
         EXPECT_TRUE(runMainLoopUntil(std::move(handled))) << names;
     }
     void type(const std::string& text, std::function<bool()> handled)
     {
-        run("xdotool type --delay 30 '" + text + "'");
+        runWhileLooping("xdotool type --delay 30 '" + text + "'");
         EXPECT_TRUE(runMainLoopUntil(std::move(handled))) << text;
     }
 

@@ -30,7 +30,7 @@ protected:
 
     void movePointer(std::pair<int, int> to)
     {
-        run("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(to.first) + " "
+        runWhileLooping("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(to.first) + " "
             + std::to_string(to.second));
         settle();
     }

@@ -8,6 +8,7 @@
 #include "sidebar/FolderRow.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/TabRow.h"
+#include "support/RealInput.h"
 
 #include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
@@ -34,10 +35,10 @@ protected:
     void showPage()
     {
         // The pointer starts away from where the window appears.
-        run("xdotool mousemove 1000 700");
+        runWhileLooping("xdotool mousemove 1000 700");
         page = Gtk::make_managed<SpacePage>(window, store->space(space));
         shown.emplace(show(*page, 300, 500));
-        run("xdotool windowfocus --sync " + std::to_string(xid()));
+        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
         settle();
     }
 
@@ -71,33 +72,15 @@ protected:
     }
     void moveExactlyTo(std::pair<int, int> point)
     {
-        run("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(point.first) + " "
+        runWhileLooping("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(point.first) + " "
             + std::to_string(point.second));
         settle();
     }
     void clickAt(std::pair<int, int> point, int clicks = 1)
     {
         moveTo(point);
-        run("xdotool click --repeat " + std::to_string(clicks) + " --delay 60 1");
+        runWhileLooping("xdotool click --repeat " + std::to_string(clicks) + " --delay 60 1");
         settle();
-    }
-
-    // Runs the command while the main loop goes on, as it does while a
-    // person uses the mouse: the window handles each event as it comes.
-    static void run(const std::string& command)
-    {
-        gchar** argv = nullptr;
-        ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, nullptr)) << command;
-        GError* error = nullptr;
-        GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
-        g_strfreev(argv);
-        ASSERT_TRUE(process) << command << ": " << (error ? error->message : "");
-        bool finished = false;
-        g_subprocess_wait_async(process, nullptr,
-            [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &finished);
-        EXPECT_TRUE(runMainLoopUntil([&] { return finished; }, std::chrono::seconds(20))) << command;
-        EXPECT_TRUE(g_subprocess_get_successful(process)) << command;
-        g_object_unref(process);
     }
 
     // A round trip through the X server, then the main loop until idle.

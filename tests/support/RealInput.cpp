@@ -1,5 +1,8 @@
 #include "support/RealInput.h"
 
+#include "support/MainLoop.h"
+
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <optional>
@@ -8,7 +11,7 @@ namespace tavro::testing {
 
 namespace {
 
-bool xdotool(const std::vector<std::string>& arguments, std::string* output = nullptr)
+bool runXdotool(const std::vector<std::string>& arguments, std::string* output)
 {
     std::vector<std::string> copies = { "xdotool" };
     copies.insert(copies.end(), arguments.begin(), arguments.end());
@@ -32,12 +35,33 @@ std::optional<std::string> windowID(GtkWindow* window)
     if (!title)
         return std::nullopt;
     std::string output;
-    if (!xdotool({ "search", "--sync", "--onlyvisible", "--name", std::string("^") + title + "$" }, &output))
+    if (!runXdotool({ "search", "--sync", "--onlyvisible", "--name", std::string("^") + title + "$" }, &output))
         return std::nullopt;
     return output.substr(0, output.find('\n'));
 }
 
 } // namespace
+
+void runWhileLooping(const std::string& commandLine)
+{
+    gchar** argv = nullptr;
+    GError* error = nullptr;
+    ASSERT_TRUE(g_shell_parse_argv(commandLine.c_str(), nullptr, &argv, &error)) << commandLine;
+    GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_NONE, &error);
+    g_strfreev(argv);
+    ASSERT_TRUE(process) << commandLine << ": " << (error ? error->message : "");
+    bool finished = false;
+    g_subprocess_wait_async(process, nullptr,
+        [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &finished);
+    EXPECT_TRUE(runMainLoopUntil([&] { return finished; }, std::chrono::seconds(20))) << commandLine;
+    EXPECT_TRUE(g_subprocess_get_successful(process)) << commandLine;
+    g_object_unref(process);
+}
+
+bool xdotool(const std::vector<std::string>& arguments)
+{
+    return runXdotool(arguments, nullptr);
+}
 
 bool realInputAvailable()
 {

@@ -10,6 +10,14 @@ typedef struct _GtkWindow GtkWindow;
 
 namespace tavro::testing {
 
+// Runs a command line (an xdotool call) while the main loop goes on, as it
+// does while a person types or uses the mouse: the window handles each event
+// as it comes. The test fails when the command fails or takes over 20 s.
+void runWhileLooping(const std::string& commandLine);
+
+// Runs xdotool with the arguments and waits for it; whether it succeeded.
+bool xdotool(const std::vector<std::string>& arguments);
+
 // Whether xdotool can reach a display.
 bool realInputAvailable();
 
