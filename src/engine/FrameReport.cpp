@@ -1,41 +1,12 @@
 #include "engine/FrameReport.h"
 
-#include <jsc/jsc.h>
+#include "engine/ScriptMessageValues.h"
 
-#include <memory>
+#include <jsc/jsc.h>
 
 namespace tavro {
 
 namespace {
-
-struct ValueDeleter {
-    void operator()(JSCValue* value) const { g_object_unref(value); }
-};
-using ValuePtr = std::unique_ptr<JSCValue, ValueDeleter>;
-
-ValuePtr property(JSCValue* body, const char* name)
-{
-    return ValuePtr(jsc_value_object_get_property(body, name));
-}
-
-std::optional<std::string> stringProperty(JSCValue* body, const char* name)
-{
-    auto value = property(body, name);
-    if (!value || !jsc_value_is_string(value.get()))
-        return std::nullopt;
-    char* text = jsc_value_to_string(value.get());
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
-}
-
-std::optional<bool> booleanProperty(JSCValue* body, const char* name)
-{
-    auto value = property(body, name);
-    if (!value || !jsc_value_is_boolean(value.get()))
-        return std::nullopt;
-    return jsc_value_to_boolean(value.get());
-}
 
 std::optional<FrameReport::Kind> kindNamed(const std::string& name)
 {

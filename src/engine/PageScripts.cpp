@@ -1,5 +1,7 @@
 #include "engine/PageScripts.h"
 
+#include "engine/ScriptMessageValues.h"
+
 #include <webkit/webkit.h>
 
 #include <memory>
@@ -273,37 +275,6 @@ std::string withHandler(const char* source, const char* handler)
     for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
         text.replace(at, placeholder.size(), handler);
     return text;
-}
-
-struct ValueDeleter {
-    void operator()(JSCValue* value) const { g_object_unref(value); }
-};
-using ValuePtr = std::unique_ptr<JSCValue, ValueDeleter>;
-
-ValuePtr property(JSCValue* body, const char* name)
-{
-    if (!body || !jsc_value_is_object(body))
-        return nullptr;
-    return ValuePtr(jsc_value_object_get_property(body, name));
-}
-
-std::optional<bool> booleanProperty(JSCValue* body, const char* name)
-{
-    auto value = property(body, name);
-    if (!value || !jsc_value_is_boolean(value.get()))
-        return std::nullopt;
-    return jsc_value_to_boolean(value.get());
-}
-
-std::optional<std::string> stringProperty(JSCValue* body, const char* name)
-{
-    auto value = property(body, name);
-    if (!value || !jsc_value_is_string(value.get()))
-        return std::nullopt;
-    char* text = jsc_value_to_string(value.get());
-    std::string result = text ? text : "";
-    g_free(text);
-    return result;
 }
 
 // Made once and never freed: every user-content manager of the run shares them.
