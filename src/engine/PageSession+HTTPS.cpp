@@ -83,14 +83,7 @@ void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step,
     if (webView_) {
         if (namedAddress_)
             namedAddress_->isIssued = true;
-        navigation = webView_->loadRequest(request);
-        if (namedAddress_) {
-            if (navigation)
-                namedAddress_->navigation = navigation;
-            else
-                namedAddress_.reset();
-        }
-        refreshShownAddress();
+        navigation = storeNamedNavigation(webView_->loadRequest(request));
         loadingAsRead.set(webView_->isLoading());
     }
     pendingHTTPSAttempt_ = HTTPSAttempt { InsecureLoadWarning { original, *host }, upgrade, asker, navigation, showsItsAddress };

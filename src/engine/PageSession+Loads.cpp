@@ -135,14 +135,7 @@ void PageSession::handOverNamedLoad(const URLRequest& request, bool isThePersons
     showsOnlyThePageOnScreen_ = false;
     if (namedAddress_)
         namedAddress_->isIssued = true;
-    auto navigation = webView_->loadRequest(request);
-    if (namedAddress_) {
-        if (navigation)
-            namedAddress_->navigation = navigation;
-        else
-            namedAddress_.reset();
-    }
-    refreshShownAddress();
+    auto navigation = storeNamedNavigation(webView_->loadRequest(request));
     if (isThePersonsOwn)
         notePersonsLoadIssued(navigation);
 }

@@ -203,12 +203,7 @@ void PageSession::reloadAfterTermination()
         namedLoadStanding_.reset();
         showsOnlyThePageOnScreen_ = false;
         namedAddress_->isIssued = true;
-        auto navigation = webView_->loadRequest(request);
-        if (navigation)
-            namedAddress_->navigation = navigation;
-        else
-            namedAddress_.reset();
-        refreshShownAddress();
+        storeNamedNavigation(webView_->loadRequest(request));
         loadingAsRead.set(webView_->isLoading());
         return;
     }

@@ -48,14 +48,7 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
             // restored current item is the restore load.
             applyContentBlocking(current->url());
             showsOnlyThePageOnScreen_ = false;
-            auto navigation = view->goToBackForwardItem(*current);
-            if (namedAddress_) {
-                if (navigation)
-                    namedAddress_->navigation = navigation;
-                else
-                    namedAddress_.reset();
-            }
-            refreshShownAddress();
+            storeNamedNavigation(view->goToBackForwardItem(*current));
         } else if (address) {
             issueNamedLoad(URLRequest { *address, "GET", false, restoreLoadTimeout }, restoreAsker, false);
         }
