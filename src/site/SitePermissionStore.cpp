@@ -30,6 +30,19 @@ std::optional<json> storedDictionary(const UserDefaults& defaults)
     return stored;
 }
 
+// The answers stored for one site; none when the value or the site's entry
+// cannot be read.
+std::optional<json> storedSite(const UserDefaults& defaults, const std::string& host)
+{
+    auto stored = storedDictionary(defaults);
+    if (!stored)
+        return std::nullopt;
+    auto site = stored->find(host);
+    if (site == stored->end() || !site->is_object())
+        return std::nullopt;
+    return std::move(*site);
+}
+
 // Applies a change to the stored dictionary and writes it back whole.
 template <typename Change>
 void change(UserDefaults& defaults, Change&& apply)
@@ -47,11 +60,8 @@ void change(UserDefaults& defaults, Change&& apply)
 
 std::optional<bool> SitePermissionStore::decision(SitePermissions::Kind kind, const std::string& host) const
 {
-    auto stored = storedDictionary(*defaults);
-    if (!stored)
-        return std::nullopt;
-    auto site = stored->find(host);
-    if (site == stored->end() || !site->is_object())
+    auto site = storedSite(*defaults, host);
+    if (!site)
         return std::nullopt;
     auto answer = site->find(std::string(SitePermissions::rawValue(kind)));
     if (answer == site->end() || !answer->is_boolean())
@@ -97,11 +107,8 @@ std::vector<std::string> SitePermissionStore::hosts() const
 
 std::optional<std::map<std::string, bool>> SitePermissionStore::answers(const std::string& host) const
 {
-    auto stored = storedDictionary(*defaults);
-    if (!stored)
-        return std::nullopt;
-    auto site = stored->find(host);
-    if (site == stored->end() || !site->is_object())
+    auto site = storedSite(*defaults, host);
+    if (!site)
         return std::nullopt;
     std::map<std::string, bool> result;
     for (auto& [name, value] : site->items()) {

@@ -27,12 +27,17 @@ void WindowState::openCommandBar(CommandBarMode mode)
         self->withAnimation(SharedAnimations::quickSpring, [&] { self->setCommandBar(mode); });
         self->requestCommandBarFocus();
     };
-    // A page showing a video in full screen leaves it first; the bar opens after.
+    afterPageLeavesFullScreen(std::move(opening));
+}
+
+void WindowState::afterPageLeavesFullScreen(Action action)
+{
+    // A page showing a video in full screen leaves it first.
     auto entry = selectedEntry();
     if (auto session = entry ? store_->existingSession(*entry) : nullptr)
-        session->afterLeavingFullScreen(std::move(opening));
+        session->afterLeavingFullScreen(std::move(action));
     else
-        opening();
+        action();
 }
 
 void WindowState::openLocation()
@@ -49,11 +54,7 @@ void WindowState::openLocation()
             self->requestCommandBarFocus();
         });
     };
-    auto entry = selectedEntry();
-    if (auto session = entry ? store_->existingSession(*entry) : nullptr)
-        session->afterLeavingFullScreen(std::move(opening));
-    else
-        opening();
+    afterPageLeavesFullScreen(std::move(opening));
 }
 
 void WindowState::performCommandBarResult(const CommandBarResult& result, CommandBarMode mode)

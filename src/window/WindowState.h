@@ -336,6 +336,9 @@ public:
     static constexpr Duration peekLeaveDelay = std::chrono::milliseconds(250);
 
 private:
+    // Runs the action once the selected page has left its element full
+    // screen (at once when it shows none).
+    void afterPageLeavesFullScreen(Action);
     WindowState(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>, std::weak_ptr<WindowRegistry>,
         Environment);
     void restore(bool selectsRestoredEntry, const std::optional<SceneSelection>&);
