@@ -6,6 +6,7 @@
 #include "commandbar/FaviconStore.h"
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 
 namespace tavro::testing {
 namespace {
-
-Url address(const char* text)
-{
-    auto parsed = Url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : Url();
-}
 
 // A loader whose answers the test lays out by address. An address without
 // an answer fails as a network error would.

@@ -6,18 +6,12 @@
 #include "commandbar/FaviconStore.h"
 #include "commandbar/FaviconView.h"
 #include "support/GtkTestEnvironment.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
 namespace tavro::testing {
 namespace {
-
-Url address(const char* text)
-{
-    auto parsed = Url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : Url();
-}
 
 TEST(FaviconLetter, TheSiteLabelIsTheNameBeforeTheEnding)
 {

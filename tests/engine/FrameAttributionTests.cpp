@@ -4,6 +4,7 @@
 #include "engine/FrameAttributionRule.h"
 #include "engine/ScriptMessageBody.h"
 #include "engine/WebViewFixture.h"
+#include "support/TestAddress.h"
 
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
@@ -13,11 +14,6 @@ using namespace tavro::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-Url address(const char* text)
-{
-    return *Url::parse(text);
-}
 
 FrameReport report(FrameReport::Kind kind, const char* url, FrameReport::Target target, bool isMainFrame,
     std::optional<std::string> host)

@@ -1,5 +1,6 @@
 #include "engine/AskerBookkeeping.h"
 #include "engine/NavigationAskers.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,7 @@
 namespace tavro {
 namespace {
 
-Url address(const char* text)
-{
-    auto url = Url::parse(text);
-    EXPECT_TRUE(url) << text;
-    return *url;
-}
+using testing::address;
 
 const std::optional<DownloadAsker> person = DownloadAsker::person();
 const std::optional<DownloadAsker> page = DownloadAsker::page();

@@ -2,6 +2,7 @@
 #include "engine/EffectiveHost.h"
 #include "engine/NavigationDecision.h"
 #include "engine/NavigationFacts.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@
 namespace tavro {
 namespace {
 
-Url address(const char* text)
-{
-    auto url = Url::parse(text);
-    EXPECT_TRUE(url) << text;
-    return *url;
-}
+using testing::address;
 
 NavigationAction click(const char* url, NavigationAction::Type type = NavigationAction::Type::linkActivated)
 {

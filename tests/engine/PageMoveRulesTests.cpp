@@ -2,6 +2,7 @@
 #include "engine/MoveVerdict.h"
 #include "engine/PageMoveInputs.h"
 #include "engine/WindowVerdict.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Url address(const char* text)
-{
-    auto url = Url::parse(text);
-    EXPECT_TRUE(url) << text;
-    return *url;
-}
+using testing::address;
 
 constexpr Duration now = 100s;
 

@@ -24,8 +24,26 @@ protected:
         if (!initialiseGtkOnce())
             GTEST_SKIP() << "no display";
         container = ModelContainer::inMemory();
+        makeStore(storeEnvironment());
+        window = GTK_WINDOW(gtk_window_new());
+        gtk_window_set_default_size(window, 800, 600);
+        pane = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_window_set_child(window, pane);
+        gtk_window_present(window);
+    }
+
+    // Saves on the test's manual scheduler.
+    BrowserStore::Environment storeEnvironment()
+    {
         BrowserStore::Environment environment;
         environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        return environment;
+    }
+
+    // A store over the container, with settings of its own, whose shown
+    // entry is `shownEntry`.
+    void makeStore(const BrowserStore::Environment& environment)
+    {
         store = BrowserStore::make(container, UserDefaults::inMemory("PageSessionTest." + Uuid::random().string()),
             nullptr, UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
             [] { return std::make_shared<SessionWaiter>(); }, environment);
@@ -36,11 +54,6 @@ protected:
             return ids;
         };
         space = store->spaces().front()->id();
-        window = GTK_WINDOW(gtk_window_new());
-        gtk_window_set_default_size(window, 800, 600);
-        pane = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-        gtk_window_set_child(window, pane);
-        gtk_window_present(window);
     }
 
     void TearDown() override

@@ -1,5 +1,6 @@
 #include "engine/PersonsLoad.h"
 #include "engine/PersonsLoadGuard.h"
+#include "support/TestAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,7 @@ using Kind = PersonsLoadGuard::Kind;
 using Action = PersonsLoadGuard::Action;
 using A = PersonsLoadGuard::Action::Type;
 
-Url address(const char* text)
-{
-    auto url = Url::parse(text);
-    EXPECT_TRUE(url) << text;
-    return *url;
-}
+using testing::address;
 
 NavigationRef newNavigation()
 {

@@ -20,20 +20,10 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(proxy.isListening());
-        BrowserStore::Environment environment;
-        environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        auto environment = storeEnvironment();
         environment.continuousClock = [this] { return clockNow; };
         environment.networkSession = proxy.networkSession();
-        store = BrowserStore::make(container, UserDefaults::inMemory("PolicyTest." + Uuid::random().string()), nullptr,
-            UserDefaults::inMemory("PolicyTest.permissions." + Uuid::random().string()),
-            [] { return std::make_shared<SessionWaiter>(); }, environment);
-        store->shownEntryIDs = [this] {
-            std::set<Uuid> ids;
-            if (shownEntry)
-                ids.insert(*shownEntry);
-            return ids;
-        };
-        space = store->spaces().front()->id();
+        makeStore(environment);
         store->runPageDialog = [this](PageDialog dialog, bool offerStop,
                                    std::optional<Uuid>) -> Task<std::pair<PageDialogResult, bool>> {
             dialogs.push_back({ dialog, offerStop });
