@@ -38,7 +38,7 @@ std::shared_ptr<PageSession> commandedPage(const WindowState& window)
 
 struct Accelerator {
     std::string action;
-    const char* key;
+    std::string key;
 };
 
 std::vector<Accelerator> accelerators()
@@ -57,12 +57,10 @@ std::vector<Accelerator> accelerators()
         { WindowActions::nextSpace, "<Control><Alt>Right" },
         { WindowActions::previousSpace, "<Control><Alt>Left" },
     };
-    static const char* const digits[] = { "<Control>1", "<Control>2", "<Control>3", "<Control>4", "<Control>5",
-        "<Control>6", "<Control>7", "<Control>8", "<Control>9" };
     for (int number = 1; number <= 9; ++number)
-        keys.push_back({ WindowActions::spaceAction(number), digits[number - 1] });
+        keys.push_back({ WindowActions::spaceAction(number), "<Control>" + std::to_string(number) });
     for (auto command : PageCommandGate::allCases)
-        keys.push_back({ WindowActions::actionName(command), PageCommandGate::accelerator(command).data() });
+        keys.push_back({ WindowActions::actionName(command), std::string(PageCommandGate::accelerator(command)) });
     return keys;
 }
 
@@ -100,7 +98,7 @@ void WindowActions::install(GtkWindow* toplevel, std::shared_ptr<WindowState> wi
 void WindowActions::setAccelerators(GtkApplication* application)
 {
     for (const auto& accelerator : accelerators()) {
-        const char* keys[] = { accelerator.key, nullptr };
+        const char* keys[] = { accelerator.key.c_str(), nullptr };
         gtk_application_set_accels_for_action(application, ("win." + accelerator.action).c_str(), keys);
     }
 }
