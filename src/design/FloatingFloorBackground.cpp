@@ -31,7 +31,7 @@ void FloatingFloorBackground::setWash(std::optional<FloorWash> wash)
 
 bool FloatingFloorBackground::isOpaque() const
 {
-    return KitLook::reduceTransparency() || KitEnvironment::drawsOpaqueGlass(*this);
+    return KitLook::drawsGlassOpaque() || KitEnvironment::drawsOpaqueGlass(*this);
 }
 
 std::vector<FloatingFloorBackground::Layer> FloatingFloorBackground::layers(bool opaque, bool hasWash)

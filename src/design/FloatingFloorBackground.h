@@ -1,7 +1,8 @@
 // The background of sheets shown over a window (appearance settings, the
 // space page and switcher, the site menu): the glass tint, or the opaque
-// raised floor while Reduce Transparency is on or the window asks for opaque
-// glass, with an optional top-to-bottom wash. Put it under the sheet's
+// raised floor while glass cannot blur what lies behind it (see KitLook),
+// Reduce Transparency is on or the window asks for opaque glass, with an
+// optional top-to-bottom wash. Put it under the sheet's
 // content (a Gtk::Overlay's main child, or a Gtk::Stack-free background).
 #pragma once
 

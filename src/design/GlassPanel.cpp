@@ -35,7 +35,7 @@ void GlassPanel::setChild(Gtk::Widget* child)
 
 void GlassPanel::updateForm()
 {
-    bool opaque = KitLook::reduceTransparency() || KitEnvironment::drawsOpaqueGlass(*this);
+    bool opaque = KitLook::drawsGlassOpaque() || KitEnvironment::drawsOpaqueGlass(*this);
     if (opaque == opaque_)
         return;
     opaque_ = opaque;

@@ -1,8 +1,9 @@
 // A rounded floating container (the held-move notice over the page, the
-// setup overlay): a glass tint with a hairline edge and an outer panel shadow,
-// or an opaque raised floor while Reduce Transparency is on or the window
-// asks for opaque glass. Its content counts as being on a floating surface,
-// so controls inside never draw glass of their own.
+// command bar, the setup overlay): a glass tint with a hairline edge and an
+// outer panel shadow, or an opaque raised floor while glass cannot blur what
+// lies behind it (see KitLook), Reduce Transparency is on or the window asks
+// for opaque glass. Its content counts as being on a floating surface, so
+// controls inside never draw glass of their own.
 #pragma once
 
 #include <gtkmm/widget.h>

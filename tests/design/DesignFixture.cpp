@@ -35,38 +35,10 @@ std::optional<GdkRGBA> namedColor(Gtk::Widget& widget, const char* name)
 
 std::optional<GdkRGBA> renderedPixel(Gtk::Window& window, Gtk::Widget& widget, double x, double y)
 {
-    GtkWidget* root = GTK_WIDGET(window.gobj());
-    int width = gtk_widget_get_width(root);
-    int height = gtk_widget_get_height(root);
-    if (width <= 0 || height <= 0)
+    auto rendered = renderWindow(window);
+    if (!rendered)
         return std::nullopt;
-    graphene_point_t local = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
-    graphene_point_t inWindow;
-    if (!gtk_widget_compute_point(widget.gobj(), root, &local, &inWindow))
-        return std::nullopt;
-
-    GdkPaintable* paintable = gtk_widget_paintable_new(root);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    if (!node)
-        return std::nullopt;
-    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
-    gsk_render_node_unref(node);
-
-    std::vector<guchar> pixels(static_cast<std::size_t>(width) * height * 4);
-    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
-    g_object_unref(texture);
-    int px = std::clamp(static_cast<int>(inWindow.x), 0, width - 1);
-    int py = std::clamp(static_cast<int>(inWindow.y), 0, height - 1);
-    // Downloaded as premultiplied B, G, R, A.
-    const guchar* pixel = &pixels[(static_cast<std::size_t>(py) * width + px) * 4];
-    float alpha = pixel[3] / 255.0f;
-    auto unpremultiplied = [alpha](guchar value) { return alpha > 0 ? value / 255.0f / alpha : 0.0f; };
-    return GdkRGBA { unpremultiplied(pixel[2]), unpremultiplied(pixel[1]), unpremultiplied(pixel[0]), alpha };
+    return rendered->at(widget, x, y);
 }
 
 void DesignWidgetTest::present()

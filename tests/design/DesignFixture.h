@@ -5,6 +5,7 @@
 
 #include "support/GtkTestEnvironment.h"
 #include "support/MainLoop.h"
+#include "support/RenderedWindow.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>

@@ -33,7 +33,6 @@ TEST_F(FloatingFloorBackgroundTest, ReduceTransparencyDrawsTheRaisedFloorWithout
     auto* background = Gtk::make_managed<FloatingFloorBackground>();
     window->set_child(*background);
     present();
-    EXPECT_FALSE(background->isOpaque());
 
     KitLook::setReduceTransparency(true);
     EXPECT_TRUE(background->isOpaque());
