@@ -56,6 +56,10 @@ struct KitColor {
     static constexpr KitRGBA switchTrackOff = KitRGBA::white(0.46);
     static constexpr KitRGBA switchKnob = KitRGBA::white(1.0);
     static constexpr KitRGBA scrim = KitRGBA::black(0.25);
+    // Behind selected text in every field. Strong enough to tell a completed
+    // suffix from typed text on any of the interface's floors, weak enough
+    // that primary text over it keeps 4.5:1 on the raised floor.
+    static constexpr KitRGBA textSelection = KitRGBA::white(0.26);
 
     // Contrast-aware whites.
     static constexpr ContrastAwareWhite textSecondary { 0.80, 0.86 };

@@ -71,6 +71,7 @@ TEST(DesignSheet, DefinesTheSameColoursAsTheCode)
         { "kit_switch_track_off", "white", KitColor::switchTrackOff.alpha },
         { "kit_switch_knob", "white", KitColor::switchKnob.alpha },
         { "kit_scrim", "black", KitColor::scrim.alpha },
+        { "kit_text_selection", "white", KitColor::textSelection.alpha },
         { "kit_text_secondary_normal", "white", KitColor::textSecondary.normalAlpha },
         { "kit_text_secondary_high_contrast", "white", KitColor::textSecondary.highContrastAlpha },
         { "kit_text_tertiary_normal", "white", KitColor::textTertiary.normalAlpha },
