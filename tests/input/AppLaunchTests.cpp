@@ -341,7 +341,8 @@ TEST_F(AppLaunchTest, AfterALoginLaunchWhatCannotBeOpenedStillBringsAWindow)
             ASSERT_TRUE(waitForExit(second));
         }
         ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
-        kill(program.pid, SIGTERM);
+        // Once a window was open, the launch from login holds nothing up.
+        ASSERT_TRUE(closeWindow(1));
         ASSERT_TRUE(waitForExit(program));
     }
 }
