@@ -52,7 +52,7 @@ void AppDelegate::settleFirstWindow(WindowRegistry& registry, bool noWindowCanBe
         registry.expectWindow(); // a window is on screen and has yet to register
 }
 
-void AppDelegate::openURLs(const std::vector<std::string>& addresses)
+bool AppDelegate::openURLs(const std::vector<std::string>& addresses)
 {
     std::vector<Url> urls;
     bool anyAcceptable = false;
@@ -64,7 +64,7 @@ void AppDelegate::openURLs(const std::vector<std::string>& addresses)
         urls.push_back(std::move(*url));
     }
     if (!anyAcceptable)
-        return;
+        return false;
     // The registry keeps the acceptable ones and strips their credentials.
     auto& registry = *browser_->registry();
     if (auto target = registry.linkTargetWindow())
@@ -72,6 +72,21 @@ void AppDelegate::openURLs(const std::vector<std::string>& addresses)
     else
         registry.openExternalLinks(urls);
     platform_.activateApplication();
+    return true;
+}
+
+std::optional<Url> AppDelegate::commandLineAddress(std::string_view argument,
+    const std::optional<std::filesystem::path>& folder, SearchEngine engine)
+{
+    if (folder && !argument.empty()) {
+        std::filesystem::path named { std::string(argument) };
+        if (named.is_relative())
+            named = *folder / named;
+        std::error_code error;
+        if (std::filesystem::exists(named, error))
+            return std::nullopt;
+    }
+    return navigableURL(argument, engine);
 }
 
 bool AppDelegate::shouldOpenUntitledFile() const

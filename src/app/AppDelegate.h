@@ -2,16 +2,21 @@
 // object graph, tells a launch from the login items, starts the long-running
 // services once launching has finished, settles the first window on the next
 // turn of the main loop, routes addresses other programs hand over, answers a
-// reopen, keeps the program running with no window and lets the registry wind
+// reopen, ends the program with its last window and lets the registry wind
 // down at quit. It draws nothing: the GTK application forwards its signals
 // here, and tests drive it directly.
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "platform/Url.h"
+#include "store/SearchEngine.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavro {
@@ -45,12 +50,23 @@ public:
     // desktop restores are open.
     void didFinishLaunching();
     // Addresses from outside: handed on only when at least one of them is a
-    // web address with a host, and then all of them, unfiltered.
-    void openURLs(const std::vector<std::string>& addresses);
+    // web address with a host, and then all of them, unfiltered. False when
+    // none was handed on.
+    bool openURLs(const std::vector<std::string>& addresses);
+    // What an argument of the command line asks to open. A person who types
+    // `tavro example.com` typed it as into the command bar, so it is read by
+    // the same rules; none for what must not be opened. A file that exists
+    // (a relative path counts from `folder`, the launch's working folder;
+    // none skips that test) is never read as typed text: "notes.txt" must
+    // not become a web address that sends a file's name out.
+    static std::optional<Url> commandLineAddress(std::string_view argument,
+        const std::optional<std::filesystem::path>& folder, SearchEngine);
     // Whether the launch opens a fresh window when none was restored.
     bool shouldOpenUntitledFile() const;
-    // The program keeps running when its last window closes.
-    bool shouldTerminateAfterLastWindowClosed() const { return false; }
+    // An invisible program holding its pages is of no use to anyone: closing
+    // the last window ends it, saving first as Quit does, unless something
+    // else of the program stays on screen.
+    bool shouldTerminateAfterLastWindowClosed() const { return true; }
     // A second launch without addresses: true leaves it to the ordinary
     // reopen (presenting a window); false when the registry took care of it.
     bool shouldHandleReopen();

@@ -18,6 +18,9 @@
 #include <giomm/simpleaction.h>
 
 #include <csignal>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace tavro {
 
@@ -43,6 +46,8 @@ TavroApplication::~TavroApplication()
 {
     for (auto source : signalSources_)
         g_source_remove(source);
+    if (closeRequestHook_)
+        g_signal_remove_emission_hook(closeRequestSignal_, closeRequestHook_);
 }
 
 void TavroApplication::on_startup()
@@ -51,8 +56,10 @@ void TavroApplication::on_startup()
     adw_init();
     KitLook::install();
     loadStylesheets();
-    // The program stays up with no window open; Quit ends it.
-    hold();
+    // Until the launch has opened its first window; the application holds
+    // itself for each window from then on.
+    holdsForLaunch_ = true;
+    holdWithoutWindow();
 
     bool testHost = isTestHost();
     auto browser = std::make_unique<Browser>(testHost ? Browser::Mode::testHost : Browser::Mode::ordinary);
@@ -101,6 +108,52 @@ void TavroApplication::on_startup()
         return nullptr;
     });
     installSignalHandlers();
+
+    // A window learns that it closes in its own close handler and leaves the
+    // registry there. Closing the last one quits first, as Quit does, so
+    // that it stays on the record and comes back at the next launch. An
+    // emission hook runs before any handler of the signal.
+    g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
+    closeRequestSignal_ = g_signal_lookup("close-request", GTK_TYPE_WINDOW);
+    closeRequestHook_ = g_signal_add_emission_hook(closeRequestSignal_, 0, onCloseRequest, this, nullptr);
+}
+
+void TavroApplication::holdWithoutWindow()
+{
+    ++holdsWithoutWindow_;
+    hold();
+}
+
+void TavroApplication::releaseWithoutWindow()
+{
+    if (holdsWithoutWindow_ == 0)
+        return;
+    --holdsWithoutWindow_;
+    release();
+}
+
+void TavroApplication::releaseLaunchHold()
+{
+    if (std::exchange(holdsForLaunch_, false))
+        releaseWithoutWindow();
+}
+
+gboolean TavroApplication::onCloseRequest(GSignalInvocationHint*, guint count, const GValue* values, gpointer self)
+{
+    if (count > 0 && G_VALUE_HOLDS_OBJECT(&values[0]) && GTK_IS_WINDOW(g_value_get_object(&values[0])))
+        static_cast<TavroApplication*>(self)->windowWillClose(GTK_WINDOW(g_value_get_object(&values[0])));
+    return TRUE; // stays installed
+}
+
+void TavroApplication::windowWillClose(GtkWindow* toplevel)
+{
+    auto* root = BrowserWindowRoot::of(toplevel);
+    if (!root || isQuitting_ || !delegate_ || holdsWithoutWindow_ > 0)
+        return;
+    auto& windows = delegate_->browser().registry()->windows();
+    bool isLast = windows.size() == 1 && windows.front() == root->window();
+    if (isLast && delegate_->shouldTerminateAfterLastWindowClosed())
+        quitProgram();
 }
 
 void TavroApplication::installSignalHandlers()
@@ -119,13 +172,23 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
 {
     bool fromLogin = false;
     commandLine->get_options_dict()->lookup_value(loginLaunchOption, fromLogin);
+    // The arguments are the person's typed text, read in the launch's own
+    // working folder (a later launch may run in another one).
+    std::optional<std::filesystem::path> folder;
+    if (auto cwd = commandLine->get_cwd(); !cwd.empty())
+        folder = cwd;
+    auto engine = delegate_->browser().engine();
     std::vector<std::string> addresses;
+    bool hasArguments = false;
     int argc = 0;
     char** argv = commandLine->get_arguments(argc);
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (!argument.empty() && argument != "--")
-            addresses.push_back(argument);
+        if (argument.empty() || argument == "--")
+            continue;
+        hasArguments = true;
+        if (auto address = AppDelegate::commandLineAddress(argument, folder, engine))
+            addresses.push_back(address->string());
     }
     g_strfreev(argv);
 
@@ -134,8 +197,8 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
         return 0;
     }
     // A later launch: its addresses open here, or it asks for a window.
-    if (!addresses.empty())
-        delegate_->openURLs(addresses);
+    if (hasArguments)
+        openAddresses(addresses);
     else if (!fromLogin)
         reopen();
     return 0;
@@ -150,7 +213,15 @@ void TavroApplication::on_open(const type_vec_files& files, const Glib::ustring&
     if (!hasLaunched_)
         launch(addresses, false);
     else
-        delegate_->openURLs(addresses);
+        openAddresses(addresses);
+}
+
+void TavroApplication::openAddresses(const std::vector<std::string>& addresses)
+{
+    // A person who asked the program for something that cannot be opened
+    // still finds a window; one already on screen is left as it is.
+    if (!delegate_->openURLs(addresses) && noWindowCanBecomeMain())
+        reopen();
 }
 
 void TavroApplication::on_activate()
@@ -176,9 +247,10 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         }
     }
     delegate_->didFinishLaunching();
-    if (!addresses.empty())
-        delegate_->openURLs(addresses);
-    else if (restored == 0 && delegate_->shouldOpenUntitledFile())
+    // Addresses that cannot be opened leave the launch as one without any:
+    // it still opens a window.
+    bool opened = delegate_->openURLs(addresses);
+    if (!opened && restored == 0 && delegate_->shouldOpenUntitledFile())
         openBrowserWindow();
     if (report_)
         report_->refresh();
@@ -204,6 +276,7 @@ void TavroApplication::openBrowserWindow()
 void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
     WindowActions::install(root->toplevel(), root->window());
+    releaseLaunchHold();
     if (!report_)
         return;
     g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),
@@ -239,7 +312,7 @@ void TavroApplication::quitProgram()
     isQuitting_ = true;
     if (delegate_)
         delegate_->willTerminate();
-    release();
+    releaseLaunchHold();
     quit();
 }
 
@@ -249,6 +322,8 @@ void TavroApplication::on_shutdown()
     if (delegate_)
         delegate_->willTerminate();
     report_.reset();
+    if (auto hook = std::exchange(closeRequestHook_, 0))
+        g_signal_remove_emission_hook(closeRequestSignal_, hook);
     for (auto* window : get_windows())
         gtk_window_destroy(window->gobj());
     Gtk::Application::on_shutdown();

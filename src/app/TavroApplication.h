@@ -1,11 +1,13 @@
 // The program as the desktop sees it: one unique GTK application,
 // "com.tavro.browser". Only the first instance builds the object graph; a
 // later launch hands its addresses to it, or asks it for a window, and
-// builds nothing. It restores the windows recorded at the last quit, keeps
-// running with no window open, and on Quit (the menu, or SIGTERM, SIGINT,
-// SIGHUP) records the open windows and saves every page's state before any
-// window goes. In the test-host mode it runs alone (not unique) with
-// everything in memory.
+// builds nothing. It restores the windows recorded at the last quit and
+// always leaves a window on screen after a launch that asked for one. On
+// Quit (the menu, SIGTERM, SIGINT, SIGHUP, or closing the last window while
+// nothing else of the program is on screen) it records the open windows and
+// saves every page's state before any window goes. Only a launch from login
+// keeps it running without a window. In the test-host mode it runs alone
+// (not unique) with everything in memory.
 #pragma once
 
 #include <gtkmm/application.h>
@@ -33,6 +35,11 @@ public:
     AppDelegate* delegate() const { return delegate_.get(); }
     // Ends the program the orderly way; what Quit and the signals call.
     void quitProgram();
+    // Something of the program other than a browser window is on screen (a
+    // card, a tray item): the program keeps running while it is, also when
+    // the last window closes. Each hold is released once.
+    void holdWithoutWindow();
+    void releaseWithoutWindow();
 
 protected:
     TavroApplication();
@@ -44,6 +51,8 @@ protected:
 
 private:
     void launch(const std::vector<std::string>& addresses, bool fromLogin);
+    // Addresses handed to the running program by a later launch or the desktop.
+    void openAddresses(const std::vector<std::string>& addresses);
     void reopen();
     void openBrowserWindow();
     // Gives a new window its actions and the report its news.
@@ -51,13 +60,24 @@ private:
     void presentLinkTarget();
     bool noWindowCanBecomeMain();
     void installSignalHandlers();
+    void releaseLaunchHold();
+    // Runs before the window's own close handlers, which take it off the
+    // registry's list.
+    void windowWillClose(GtkWindow*);
+    static gboolean onCloseRequest(GSignalInvocationHint*, guint, const GValue*, gpointer self);
 
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<WindowsReport> report_;
     bool hasLaunched_ = false;
     bool isLoginLaunch_ = false;
     bool isQuitting_ = false;
+    // Keeps the program up from its start until the first window is open, and
+    // after a launch from login with no window at all.
+    bool holdsForLaunch_ = false;
+    int holdsWithoutWindow_ = 0;
     std::vector<unsigned> signalSources_;
+    unsigned closeRequestSignal_ = 0;
+    unsigned long closeRequestHook_ = 0;
 };
 
 } // namespace tavro

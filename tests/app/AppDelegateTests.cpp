@@ -5,6 +5,9 @@
 #include "app/AppDelegate.h"
 #include "store/SidebarEntry.h"
 #include "store/Tab.h"
+#include "support/TemporaryDirectory.h"
+
+#include <fstream>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -71,10 +74,43 @@ TEST_F(AppDelegateTest, AddressesFromOutsideAreHandedOnOnlyWhenOneIsAWebAddressW
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
         make();
-        delegate->openURLs(row.addresses);
+        EXPECT_EQ(delegate->openURLs(row.addresses), row.activates);
         EXPECT_EQ(pendingLinks(), row.waiting);
         EXPECT_EQ(activations, row.activates ? 1 : 0);
         activations = 0;
+    }
+}
+
+TEST_F(AppDelegateTest, CommandLineArgumentsAreTypedTextButNeverAFileThatExists)
+{
+    TemporaryDirectory folder;
+    std::ofstream(folder.path() / "notes.txt") << "private";
+    std::filesystem::create_directory(folder.path() / "site.example");
+    std::optional<std::filesystem::path> here = folder.path(), nowhere;
+    struct Row {
+        const char* argument;
+        std::optional<std::filesystem::path> folder;
+        std::optional<std::string> address;
+    } rows[] = {
+        { "example.com", here, "https://example.com" },
+        { "127.0.0.1:8080/page", here, "http://127.0.0.1:8080/page" },
+        { "printer:8080", here, "http://printer:8080" },
+        // Credentials go later, in the registry, as for any address from outside.
+        { "https://user:pw@127.0.0.1/page", here, "https://user:pw@127.0.0.1/page" },
+        { "two words", here, "https://www.google.com/search?q=two%20words" },
+        { "mailto:x", here, std::nullopt },
+        { "javascript:alert(1)", here, std::nullopt },
+        { "file:///etc/hostname", here, std::nullopt },
+        { "/etc/hostname", nowhere, std::nullopt },
+        // A file or folder in the launch's folder is not a host.
+        { "notes.txt", here, std::nullopt },
+        { "site.example", here, std::nullopt },
+        { "notes.txt", nowhere, "https://notes.txt" },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(std::string(row.argument) + (row.folder ? " in the folder" : " without a folder"));
+        auto address = AppDelegate::commandLineAddress(row.argument, row.folder, SearchEngine::google);
+        EXPECT_EQ(address ? std::optional(address->string()) : std::nullopt, row.address);
     }
 }
 
@@ -161,7 +197,7 @@ TEST_F(AppDelegateTest, AReopenWithoutWindowsAsksForOneAndOtherwiseFallsThrough)
 
     registry->makeWindow(std::nullopt);
     EXPECT_TRUE(delegate->shouldHandleReopen()) << "a window exists: the ordinary reopen";
-    EXPECT_FALSE(delegate->shouldTerminateAfterLastWindowClosed());
+    EXPECT_TRUE(delegate->shouldTerminateAfterLastWindowClosed()) << "nothing else of the program is on screen";
 }
 
 TEST_F(AppDelegateTest, QuittingRecordsTheWindowsAndSavesOnce)

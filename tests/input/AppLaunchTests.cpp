@@ -103,6 +103,8 @@ protected:
     }
 
     bool asTestHost = false;
+    // The working folder of the next launches; none: the test's own.
+    std::optional<std::filesystem::path> folder;
 
     std::vector<std::string> environment() const
     {
@@ -139,8 +141,8 @@ protected:
 
         auto child = std::make_unique<Child>();
         GError* error = nullptr;
-        bool spawned = g_spawn_async(nullptr, argv.data(), envp.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-            &child->pid, &error);
+        bool spawned = g_spawn_async(folder ? folder->c_str() : nullptr, argv.data(), envp.data(),
+            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &child->pid, &error);
         EXPECT_TRUE(spawned) << (error ? error->message : "");
         g_child_watch_add(child->pid, +[](GPid pid, int status, gpointer data) {
             static_cast<Child*>(data)->status = status;
@@ -151,6 +153,43 @@ protected:
     }
 
     bool waitForExit(Child& child) { return runMainLoopUntil([&] { return child.status.has_value(); }, 30s); }
+
+    // The program on the test's bus has started once its report exists.
+    bool waitForStart() { return runMainLoopUntil([&] { return std::filesystem::exists(report); }, 30s); }
+
+    // Calls the running program over the test's bus, as the desktop does.
+    bool callProgram(const char* path, const char* interface, const char* method, GVariant* parameters)
+    {
+        GError* error = nullptr;
+        auto* bus = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        GVariant* reply = nullptr;
+        if (bus) {
+            reply = g_dbus_connection_call_sync(bus, "com.tavro.browser", path, interface, method, parameters, nullptr,
+                G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
+            g_object_unref(bus);
+        } else {
+            g_variant_unref(g_variant_ref_sink(parameters));
+        }
+        if (error) {
+            ADD_FAILURE() << method << ": " << error->message;
+            g_error_free(error);
+        }
+        if (reply)
+            g_variant_unref(reply);
+        return reply != nullptr;
+    }
+
+    // What the window's close button and Ctrl+Shift+W do; the windows are
+    // numbered from 1 in the order they opened.
+    bool closeWindow(int number)
+    {
+        auto path = "/com/tavro/browser/window/" + std::to_string(number);
+        return callProgram(path.c_str(), "org.gtk.Actions", "Activate",
+            g_variant_new_parsed("('close-window', @av [], @a{sv} {})"));
+    }
 
     nlohmann::json windows() const
     {
@@ -248,6 +287,92 @@ TEST_F(AppLaunchTest, AMailAddressAloneChangesNothing)
     // The report is rewritten on any change; give a change every chance to land.
     runMainLoopUntil([&] { return windows() != before; }, 1s);
     EXPECT_EQ(windows(), before);
+}
+
+TEST_F(AppLaunchTest, TypedTextOnTheCommandLineOpensAsFromTheCommandBar)
+{
+    auto port = std::to_string(closedPort());
+    auto& first = launch({ "127.0.0.1:" + port + "/first" });
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["url"] == "http://127.0.0.1:" + port + "/first";
+    })) << windows().dump();
+
+    auto& second = launch({ "127.0.0.1:" + port + "/second" });
+    ASSERT_TRUE(waitForExit(second));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["url"] == "http://127.0.0.1:" + port + "/second";
+    })) << windows().dump();
+    EXPECT_FALSE(first.status);
+}
+
+TEST_F(AppLaunchTest, AFirstLaunchWithWhatCannotBeOpenedStillShowsAWindow)
+{
+    // A file in the launch's folder whose name, read as typed text, would
+    // be an address on this machine.
+    auto file = "127.0.0.1:" + std::to_string(closedPort());
+    std::ofstream(profile.path() / file) << "a file";
+    folder = profile.path();
+    for (auto& argument : { std::string("mailto:x"), file }) {
+        SCOPED_TRACE(argument);
+        std::filesystem::remove(report);
+        auto& program = launch({ argument });
+        ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+        EXPECT_TRUE(windows()[0]["url"].is_null()) << windows().dump();
+        kill(program.pid, SIGTERM);
+        ASSERT_TRUE(waitForExit(program));
+        // The next launch is a first one again: no window to restore.
+        std::filesystem::remove(profile.path() / "config" / "tavro" / "com.tavro.browser.windows.json");
+    }
+}
+
+TEST_F(AppLaunchTest, AfterALoginLaunchWhatCannotBeOpenedStillBringsAWindow)
+{
+    // Handed over by a later launch, and by the desktop's own open request.
+    for (bool byTheDesktop : { false, true }) {
+        SCOPED_TRACE(byTheDesktop ? "the desktop's open request" : "a later launch");
+        std::filesystem::remove(report);
+        auto& program = launch({ "--launched-at-login" });
+        ASSERT_TRUE(waitForStart());
+        if (byTheDesktop) {
+            ASSERT_TRUE(callProgram("/com/tavro/browser", "org.freedesktop.Application", "Open",
+                g_variant_new_parsed("(['mailto:x'], @a{sv} {})")));
+        } else {
+            auto& second = launch({ "mailto:x" });
+            ASSERT_TRUE(waitForExit(second));
+        }
+        ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+        // Once a window was open, the launch from login holds nothing up.
+        ASSERT_TRUE(closeWindow(1));
+        ASSERT_TRUE(waitForExit(program));
+    }
+}
+
+TEST_F(AppLaunchTest, ClosingTheLastWindowQuitsAndTheWindowComesBackAtTheNextLaunch)
+{
+    auto kept = "http://127.0.0.1:" + std::to_string(closedPort()) + "/kept";
+    auto& program = launch({ kept });
+    ASSERT_TRUE(waitForWindows([&](auto& windows) { return allOnScreen(windows, 1) && windows[0]["url"] == kept; }))
+        << windows().dump();
+    auto entry = windows()[0]["entry"];
+
+    // A second window, closed first: the program keeps running with the other.
+    ASSERT_TRUE(callProgram("/com/tavro/browser", "org.gtk.Actions", "Activate",
+        g_variant_new_parsed("('new-window', @av [], @a{sv} {})")));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 2); })) << windows().dump();
+    ASSERT_TRUE(closeWindow(2));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1; })) << windows().dump();
+    EXPECT_FALSE(program.status);
+
+    ASSERT_TRUE(closeWindow(1));
+    ASSERT_TRUE(waitForExit(program)) << "no window is left, and nothing else of the program is on screen";
+    EXPECT_TRUE(g_spawn_check_wait_status(*program.status, nullptr)) << "an orderly end";
+
+    // The last window comes back as after Quit; the one closed before it does not.
+    std::filesystem::remove(report);
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    EXPECT_EQ(windows()[0]["entry"], entry);
+    EXPECT_EQ(windows()[0]["url"], kept);
 }
 
 TEST_F(AppLaunchTest, ALaunchFromLoginOpensNoWindow)
