@@ -197,6 +197,7 @@ public:
     // ---- The store as host of its page sessions (BrowserStore+Host.cpp) ----
     void sessionDidChange(PageSession&) override;
     void recordVisit(PageSession&, const Url&, const std::string& title) override;
+    void visitTitleChanged(PageSession&, const Url&, const std::string& title) override;
     void sessionDeclaredIcon(PageSession&, const Url&) override;
     void sessionShowsNothing(PageSession&) override;
     bool savesVideos() const override { return true; }
