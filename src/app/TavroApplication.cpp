@@ -8,6 +8,7 @@
 #include "app/WindowsReport.h"
 #include "commandbar/FaviconStore.h"
 #include "design/KitLook.h"
+#include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "store/DelayTimer.h"
 #include "window/BrowserWindowRoot.h"
@@ -327,6 +328,9 @@ void TavroApplication::on_shutdown()
     for (auto* window : get_windows())
         gtk_window_destroy(window->gobj());
     Gtk::Application::on_shutdown();
+    // Settings reach their files a moment after they change; the main loop
+    // that would have run those saves has ended.
+    UserDefaults::flushAll();
 }
 
 } // namespace tavro

@@ -49,6 +49,12 @@ void PageSession::webViewTitleChanged()
         setTabTitle(text);
         tellHost();
     }
+    if (isPrivate_ || !visitedPage_)
+        return;
+    if (auto item = webView_->currentItem(); item && item->url() == visitedPage_) {
+        if (auto owner = host_.lock())
+            owner->visitTitleChanged(*this, *visitedPage_, text);
+    }
 }
 
 void PageSession::webViewProgressChanged()
@@ -130,9 +136,17 @@ void PageSession::noteAddressChange()
         if (!item || !item->url())
             co_return;
         auto pageTitle = self->webView_->title();
-        if (auto owner = self->host_.lock())
-            owner->recordVisit(*self, *item->url(), pageTitle.empty() ? self->title.get() : pageTitle);
+        self->recordVisit(*item->url(), pageTitle.empty() ? self->title.get() : pageTitle);
     }, spaVisitTask_);
+}
+
+void PageSession::recordVisit(const Url& page, const std::string& pageTitle)
+{
+    if (isPrivate_)
+        return;
+    visitedPage_ = page;
+    if (auto owner = host_.lock())
+        owner->recordVisit(*this, page, pageTitle);
 }
 
 void PageSession::noteCurrentItemPage()

@@ -58,10 +58,8 @@ void PageSession::didFinishNavigation(TavroWebView& view, const NavigationRef&)
     noteFinishedLoad(pageTitle);
     if (isPrivate_)
         return;
-    if (auto item = view.currentItem(); item && item->url()) {
-        if (auto owner = host_.lock())
-            owner->recordVisit(*this, *item->url(), pageTitle);
-    }
+    if (auto item = view.currentItem(); item && item->url())
+        recordVisit(*item->url(), pageTitle);
 }
 
 void PageSession::didFailNavigation(TavroWebView& view, const NavigationRef& navigation, const LoadError& error)

@@ -398,6 +398,7 @@ private:
     void webViewSecureContentChanged();
     void webViewFullScreenChanged();
     bool isLoadingForVisits() const;
+    void recordVisit(const Url& page, const std::string& title);
     // PageSession+PersonsLoad.cpp
     StartWatchHooks startWatchHooks();
     // PageSession+Policy.cpp
@@ -455,6 +456,9 @@ private:
     int fullScreenExitMark_ = 0;
     int firstPaintMark_ = 0;
     CancellationSource spaVisitTask_;
+    // The page whose visit was recorded last: its title, when the engine
+    // tells it later (or the page changes it), goes to that visit.
+    std::optional<Url> visitedPage_;
 
     // The named load and the shown address.
     std::optional<NamedAddress> namedAddress_;

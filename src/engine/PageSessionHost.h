@@ -38,6 +38,9 @@ public:
     // The page at this address finished loading (or changed its address in
     // place): a history visit, unless the session is private.
     virtual void recordVisit(PageSession&, const Url&, const std::string& title) = 0;
+    // The page whose visit was recorded has a (new) title: the visit shows
+    // it. The engine often tells the title only after the load finished.
+    virtual void visitTitleChanged(PageSession&, const Url&, const std::string& title) = 0;
     // The page declared an icon; the favicon store may fetch it.
     virtual void sessionDeclaredIcon(PageSession&, const Url&) = 0;
     // The session's web view has no page after its wait.

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -133,13 +134,136 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// Test seams; main thread only, like the suites themselves.
+ScheduleFunction& scheduleForTesting()
+{
+    static ScheduleFunction schedule;
+    return schedule;
+}
+
+std::mutex& saveObserverMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(const std::string&)>& saveObserver()
+{
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
+// One thread writes every suite, so saves leave the main thread in the order
+// they were made and never compete with each other for the disk.
+void runOnSettingsWriter(std::function<void()> job)
+{
+    static GThreadPool* writer = g_thread_pool_new(
+        +[](gpointer data, gpointer) {
+            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(data));
+            (*owned)();
+        },
+        nullptr, 1, FALSE, nullptr);
+    g_thread_pool_push(writer, new std::function<void()>(std::move(job)), nullptr);
+}
+
+// Replaces the file with the text. Written beside the target and renamed
+// over it, so a reader (or a crash) sees the old file or the new one, never
+// half of one. The data is flushed before the rename: otherwise a power cut
+// could leave the new name pointing at an empty file.
+bool replaceFile(const std::filesystem::path& file, const std::string& text)
+{
+    auto folder = file.parent_path();
+    if (!ensurePrivateDirectory(folder)) {
+        defaultsLog().error("Save of {} failed: no private folder", file.string());
+        return false;
+    }
+    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        defaultsLog().error("Save of {} failed: {}", file.string(), std::strerror(errno));
+        return false;
+    }
+    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    int writeError = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        if (written)
+            writeError = errno;
+        ::unlink(temporary.c_str());
+        defaultsLog().error("Save of {} failed: {}", file.string(), std::strerror(writeError));
+        return false;
+    }
+    // Makes the rename itself durable; the data is safe either way.
+    if (int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+    return true;
+}
+
 } // namespace
+
+// The saves of one suite on their way to its file. Snapshots are numbered as
+// they are taken; one older than what the file already holds is dropped, so
+// a flush on the main thread that overtakes a queued save is never undone.
+struct UserDefaults::FileWriter {
+    std::filesystem::path file;
+    std::string suiteName;
+    std::mutex mutex;
+    std::condition_variable settled;
+    uint64_t taken = 0;   // snapshots numbered so far
+    uint64_t written = 0; // the newest one the file holds, or that may no longer be written
+    int queued = 0;       // saves handed to the writer and not yet done
+
+    // Any thread.
+    void write(uint64_t number, const json& snapshot)
+    {
+        {
+            std::lock_guard lock(mutex);
+            if (number <= written)
+                return;
+            written = number;
+            // Text that is not valid UTF-8 would make the dump throw; it is
+            // stored with replacement characters instead.
+            if (!replaceFile(file, snapshot.dump(2, ' ', false, json::error_handler_t::replace) + "\n"))
+                return;
+        }
+        std::lock_guard lock(saveObserverMutex());
+        if (auto& observer = saveObserver())
+            observer(suiteName);
+    }
+
+    uint64_t takeNumber()
+    {
+        std::lock_guard lock(mutex);
+        return ++taken;
+    }
+
+    void waitUntilSettled()
+    {
+        std::unique_lock lock(mutex);
+        settled.wait(lock, [this] { return queued == 0; });
+    }
+};
 
 UserDefaults::UserDefaults(std::string name, std::optional<std::filesystem::path> file)
     : name_(std::move(name))
     , file_(std::move(file))
 {
+    if (file_) {
+        writer_ = std::make_shared<FileWriter>();
+        writer_->file = *file_;
+        writer_->suiteName = name_;
+    }
     load();
+}
+
+UserDefaults::~UserDefaults()
+{
+    flush();
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard()
@@ -188,6 +312,9 @@ void UserDefaults::removePersistentDomain(const std::string& name)
             }
         }
     }
+    // A save still on its way would bring the file back after the delete.
+    for (auto& suite : live)
+        suite->abandonSaves();
     if (isPlainFileName(name)) {
         auto file = fileFor(name);
         if (::unlink(file.c_str()) != 0 && errno != ENOENT)
@@ -302,24 +429,120 @@ void UserDefaults::set(const std::string& key, json value)
         defaultsLog().error("Refused to store an unparsed value under \"{}\"", key);
         return;
     }
-    values_[key] = std::move(value);
-    save();
+    auto found = values_.find(key);
+    if (found == values_.end() || *found != value) {
+        values_[key] = std::move(value);
+        saveSoon();
+    }
     changed.emit(key);
 }
 
 void UserDefaults::remove(const std::string& key)
 {
-    values_.erase(key);
-    save();
+    if (values_.erase(key) > 0)
+        saveSoon();
     changed.emit(key);
+}
+
+void UserDefaults::saveSoon()
+{
+    if (!file_)
+        return;
+    hasUnsavedChanges_ = true;
+    // Counted from the first change, not the last: a steady stream of changes
+    // still reaches the file once a delay.
+    if (cancelSave_)
+        return;
+    auto& schedule = scheduleForTesting();
+    auto action = [this] {
+        cancelSave_ = nullptr;
+        saveInBackground();
+    };
+    cancelSave_ = schedule ? schedule(saveDelay, action) : scheduleOnMainLoop(saveDelay, action);
+}
+
+void UserDefaults::saveInBackground()
+{
+    if (!hasUnsavedChanges_)
+        return;
+    hasUnsavedChanges_ = false;
+    uint64_t number = writer_->takeNumber();
+    {
+        std::lock_guard lock(writer_->mutex);
+        ++writer_->queued;
+    }
+    // The worker gets its own copy of the values: the main thread goes on
+    // changing them.
+    runOnSettingsWriter([writer = writer_, number, snapshot = values_] {
+        writer->write(number, snapshot);
+        std::lock_guard lock(writer->mutex);
+        --writer->queued;
+        writer->settled.notify_all();
+    });
+}
+
+void UserDefaults::cancelPendingSave()
+{
+    if (auto cancel = std::exchange(cancelSave_, nullptr))
+        cancel();
+}
+
+void UserDefaults::flush()
+{
+    cancelPendingSave();
+    if (!writer_)
+        return;
+    if (std::exchange(hasUnsavedChanges_, false))
+        writer_->write(writer_->takeNumber(), values_);
+    writer_->waitUntilSettled();
+}
+
+void UserDefaults::flushAll()
+{
+    std::vector<std::shared_ptr<UserDefaults>> live;
+    {
+        auto& shared = registry();
+        std::lock_guard lock(shared.mutex);
+        for (auto& [name, suite] : shared.persistent) {
+            if (auto held = suite.lock())
+                live.push_back(std::move(held));
+        }
+    }
+    for (auto& suite : live)
+        suite->flush();
+}
+
+void UserDefaults::abandonSaves()
+{
+    cancelPendingSave();
+    hasUnsavedChanges_ = false;
+    if (!writer_)
+        return;
+    {
+        std::lock_guard lock(writer_->mutex);
+        writer_->written = writer_->taken;
+    }
+    writer_->waitUntilSettled();
 }
 
 void UserDefaults::reloadForTesting()
 {
     if (!file_)
         return;
+    flush();
     values_ = json::object();
     load();
+}
+
+void UserDefaults::setScheduleForTesting(ScheduleFunction schedule)
+{
+    scheduleForTesting() = std::move(schedule);
+}
+
+void UserDefaults::setSaveObserverForTesting(std::function<void(const std::string& name)> observer)
+{
+    std::lock_guard lock(saveObserverMutex());
+    saveObserver() = std::move(observer);
 }
 
 void UserDefaults::load()
@@ -358,50 +581,6 @@ void UserDefaults::load()
         return;
     }
     values_ = std::move(parsed);
-}
-
-bool UserDefaults::save() const
-{
-    if (!file_)
-        return true;
-    auto folder = file_->parent_path();
-    if (!ensurePrivateDirectory(folder)) {
-        defaultsLog().error("Save of {} failed: no private folder", file_->string());
-        return false;
-    }
-    // Text that is not valid UTF-8 would make the dump throw; it is stored
-    // with replacement characters instead.
-    std::string text = values_.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
-
-    // Written beside the target and renamed over it, so a reader (or a crash)
-    // sees the old file or the new one, never half of one. The data is
-    // flushed before the rename: otherwise a power cut could leave the new
-    // name pointing at an empty file.
-    std::string temporary = (folder / ("." + file_->filename().string() + ".XXXXXX")).string();
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        defaultsLog().error("Save of {} failed: {}", file_->string(), std::strerror(errno));
-        return false;
-    }
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    if (!written || ::rename(temporary.c_str(), file_->c_str()) != 0) {
-        if (written)
-            writeError = errno;
-        ::unlink(temporary.c_str());
-        defaultsLog().error("Save of {} failed: {}", file_->string(), std::strerror(writeError));
-        return false;
-    }
-    // Makes the rename itself durable; the data is safe either way.
-    if (int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
 }
 
 } // namespace tavro

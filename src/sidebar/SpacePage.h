@@ -1,8 +1,9 @@
-// One space of the sidebar: its title, its folders with their tabs, a divider
-// when it has folders, the "New Tab" row and its loose tabs, in a list that
-// scrolls on its own and fades at a cut-off end. The page hosts the selection
-// fill that slides between its rows and scrolls a newly selected row into
-// view. It changes nothing itself: its rows act through the window state.
+// One space of the sidebar: its title, the pinned tabs, its folders with their
+// tabs, a divider when it has folders, the "New Tab" row and its loose tabs,
+// in a list that scrolls on its own and fades at a cut-off end. The page
+// hosts the selection fill that slides between its rows and scrolls a newly
+// selected row into view. It changes nothing itself: its rows act through the
+// window state.
 #pragma once
 
 #include "platform/Connection.h"

@@ -1,5 +1,7 @@
-// The outline of one space page's list: its folders, with their rows while
-// expanded, and its loose tabs, one id per row and nothing else. It keys the
+// The outline of one space page's list: the pinned tabs (every page lists
+// them at its top, so a pinned tab is always in reach), its folders, with
+// their rows while expanded, and its loose tabs, one id per row and nothing
+// else. It keys the
 // list's animation (a changed title leaves it equal) and tells the selection
 // fill which rows the page holds.
 #pragma once
@@ -23,6 +25,7 @@ struct SpacePageShape {
         bool operator==(const Folder&) const = default;
     };
 
+    std::vector<Uuid> pinned;
     std::vector<Folder> folders;
     std::vector<Uuid> tabs;
 
@@ -31,7 +34,8 @@ struct SpacePageShape {
     static SpacePageShape of(const BrowserStore&, const Uuid& spaceID);
 
     // The row of the page that holds the selected entry; none when no row
-    // does (another space's tab, or one inside a collapsed folder).
+    // does (another space's tab, or one inside a collapsed folder). Pinned
+    // and loose rows sit in the page's own list, keyed by the entry alone.
     std::optional<SelectionFillKey> selectedKey(const std::optional<Uuid>& selectedEntryID) const;
     std::set<SelectionFillKey> presentKeys() const;
 };

@@ -62,6 +62,21 @@ void BrowserStore::recordVisit(PageSession& visited, const Url& address, const s
         fetchFavicon(address, visited.declaredIcon());
 }
 
+void BrowserStore::visitTitleChanged(PageSession& visited, const Url& address, const std::string& title)
+{
+    if (visited.isPrivate() || title.empty())
+        return;
+    for (auto& visit : latestVisits(visitsSearchedForMerge)) {
+        if (visit->url() == address) {
+            if (visit->title() != title) {
+                visit->setTitle(title);
+                scheduleSave();
+            }
+            return;
+        }
+    }
+}
+
 void BrowserStore::sessionDeclaredIcon(PageSession& declaring, const Url&)
 {
     if (declaring.isPrivate())

@@ -53,7 +53,7 @@ void BrowserStore::moveEntry(const std::shared_ptr<SidebarEntry>& given, const S
     }
     std::erase_if(siblings, [&](auto& sibling) { return sibling->id() == entry->id(); });
     entry->setOrder(orderKeyForEntry(destination.index, siblings));
-    resort();
+    resort(EntryLists::changed);
     save();
 }
 
@@ -129,7 +129,7 @@ void BrowserStore::deleteFolder(const std::shared_ptr<SidebarFolder>& folder)
     std::erase_if(all, [&](auto& candidate) { return candidate->id() == folder->id(); });
     setAllFolders(std::move(all));
     modelContext_->remove(folder);
-    resort();
+    resort(EntryLists::changed);
     save();
 }
 

@@ -74,7 +74,7 @@ std::vector<std::shared_ptr<SidebarEntry>> BrowserStore::siblings(const SidebarE
     return {};
 }
 
-void BrowserStore::resort()
+void BrowserStore::resort(EntryLists lists)
 {
     auto byOrder = [](auto& a, auto& b) { return a->order() < b->order(); };
     auto spaces = spaces_;
@@ -85,7 +85,12 @@ void BrowserStore::resort()
     setAllFolders(std::move(folders));
     auto entries = allEntries_;
     std::stable_sort(entries.begin(), entries.end(), byOrder);
-    setAllEntries(std::move(entries));
+    // An entry pinned or moved into a folder can keep its place in the one
+    // global order; the lists that draw it still have to hear of it.
+    if (entries == allEntries_ && lists == EntryLists::changed)
+        entriesChanged.emit();
+    else
+        setAllEntries(std::move(entries));
 }
 
 void BrowserStore::closeEntry(const std::shared_ptr<SidebarEntry>& entry, bool remember)

@@ -165,7 +165,10 @@ public:
     std::shared_ptr<SidebarEntry> addTab(const std::shared_ptr<Tab>&, const Uuid& spaceID,
         const std::shared_ptr<SidebarEntry>& anchor = nullptr);
     std::vector<std::shared_ptr<SidebarEntry>> siblings(const SidebarEntry&) const;
-    void resort();
+    // Whether entries changed their list (pinned, folder, space) before a
+    // re-sort: the lists are then told even when the order stayed the same.
+    enum class EntryLists { kept, changed };
+    void resort(EntryLists = EntryLists::kept);
     void closeEntry(const std::shared_ptr<SidebarEntry>&, bool remember);
     void closeEntries(const std::vector<std::shared_ptr<SidebarEntry>>&);
     void closeIntoRecentlyClosed(const std::shared_ptr<SidebarEntry>&, bool remember);
@@ -194,6 +197,7 @@ public:
     // ---- The store as host of its page sessions (BrowserStore+Host.cpp) ----
     void sessionDidChange(PageSession&) override;
     void recordVisit(PageSession&, const Url&, const std::string& title) override;
+    void visitTitleChanged(PageSession&, const Url&, const std::string& title) override;
     void sessionDeclaredIcon(PageSession&, const Url&) override;
     void sessionShowsNothing(PageSession&) override;
     bool savesVideos() const override { return true; }

@@ -18,6 +18,16 @@ std::vector<std::string> visitedAddresses(BrowserStore& store)
     return addresses;
 }
 
+// The title of the newest visit to the address, if there is one.
+std::optional<std::string> visitTitle(BrowserStore& store, const Url& address)
+{
+    for (auto& visit : store.latestVisits(100)) {
+        if (visit->url() == address)
+            return visit->title();
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsThePage)
@@ -168,6 +178,35 @@ TEST_F(PageSessionTest, AddressChangesInPlaceRecordOneVisitASecondAfterTheLast)
         }
         session->unloadWebView(false);
     }
+}
+
+TEST_F(PageSessionTest, AVisitCarriesThePagesTitleAlsoWhenTheTitleComesAfterTheLoad)
+{
+    server.route("/titled", TestServer::Response { .body = page("Form received") });
+    // No title in the document: the page names itself once it has loaded.
+    server.route("/late", TestServer::Response { .body = "<!doctype html><html><body><p>Late</p><script>"
+                                                          "addEventListener('load', () => setTimeout(() => {"
+                                                          " document.title = 'Named late'; }, 50));"
+                                                          "</script></body></html>" });
+    auto entry = newTab();
+    auto session = show(entry);
+    store->loadInTab(address("/titled"), *entry, DownloadAsker::person());
+    host(session);
+    EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received"; }, 60s))
+        << visitTitle(*store, address("/titled")).value_or("no visit");
+
+    // A title the page sets later replaces the one recorded.
+    webkit_web_view_evaluate_javascript(session->webView()->engineView(), "document.title = 'Form received again'",
+        -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received again"; }, 60s))
+        << visitTitle(*store, address("/titled")).value_or("no visit");
+
+    store->loadInTab(address("/late"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*session, address("/late")));
+    EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/late")) == "Named late"; }, 60s))
+        << visitTitle(*store, address("/late")).value_or("no visit");
+    EXPECT_EQ(visitTitle(*store, address("/titled")), "Form received again") << "the page left keeps its own title";
+    EXPECT_EQ(visitedAddresses(*store), (std::vector<std::string> { server.url("/late"), server.url("/titled") }));
 }
 
 TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenOneWhenShown)

@@ -1,8 +1,12 @@
 #include "platform/Logger.h"
+#include "platform/ManualScheduler.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"
 
+#include "support/MainLoop.h"
+
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace tavro;
@@ -41,10 +46,24 @@ protected:
             if (level == Logger::Level::error)
                 errors.push_back(category + ": " + message);
         });
+        // Saves wait for the test's clock; what a test reads from the file
+        // it flushes first, as the program does when it ends.
+        UserDefaults::setScheduleForTesting(clock.scheduleFunction());
+        UserDefaults::setSaveObserverForTesting([this](const std::string& suite) {
+            {
+                std::lock_guard lock(logMutex);
+                if (suite == name)
+                    saveThreads.push_back(std::this_thread::get_id());
+            }
+            // A test waiting on the main loop looks again.
+            g_main_context_wakeup(nullptr);
+        });
     }
 
     void TearDown() override
     {
+        UserDefaults::setSaveObserverForTesting({});
+        UserDefaults::setScheduleForTesting({});
         Logger::setSinkForTesting({});
         std::error_code ignored;
         fs::remove_all(fileOf(name), ignored);
@@ -65,9 +84,18 @@ protected:
         return found;
     }
 
+    size_t saveCount()
+    {
+        std::lock_guard lock(logMutex);
+        return saveThreads.size();
+    }
+
     std::string name = "test-" + Uuid::random().string();
+    ManualScheduler clock;
     std::mutex logMutex;
     std::vector<std::string> errors;
+    // The thread of each replacement of this test's suite file.
+    std::vector<std::thread::id> saveThreads;
 };
 
 } // namespace
@@ -129,6 +157,7 @@ TEST_F(UserDefaultsTest, EveryWriteReplacesThePrivateFileWhole)
     defaults->set("archiveAfterHours", 24);
     defaults->set("sitePermissions", json { { "example.com", { { "camera", true } } } });
     defaults->remove("archiveAfterHours");
+    defaults->flush();
 
     auto file = fileOf(name);
     auto stored = json::parse(readText(file), nullptr, false);
@@ -269,6 +298,7 @@ TEST_F(UserDefaultsTest, DamagedFileReadsAsEmptyAndStaysUntilTheFirstWrite)
         EXPECT_EQ(readText(file), row.contents);
 
         defaults->set("contentBlockingEnabled", true);
+        defaults->flush();
         EXPECT_EQ(json::parse(readText(file), nullptr, false), json({ { "contentBlockingEnabled", true } }));
         defaults.reset();
         fs::remove(file);
@@ -287,6 +317,7 @@ TEST_F(UserDefaultsTest, FailedSaveIsLoggedAndTheValueStillChanges)
     defaults->changed.connect([&](const std::string& key) { heard.push_back(key); });
     errors.clear();
     defaults->set("searchEngine", "duckDuckGo");
+    defaults->flush();
 
     EXPECT_EQ(defaults->stringForKey("searchEngine"), "duckDuckGo");
     EXPECT_EQ(heard, std::vector<std::string> { "searchEngine" });
@@ -301,6 +332,7 @@ TEST_F(UserDefaultsTest, TextThatIsNotUtf8IsSavedAsValidJson)
     auto defaults = UserDefaults::suite(name);
     defaults->set("title", "caf\xe9");
     defaults->set("bad\xff key", 1);
+    defaults->flush();
     EXPECT_TRUE(json::accept(readText(fileOf(name))));
     defaults->reloadForTesting();
     EXPECT_TRUE(defaults->stringForKey("title").has_value());
@@ -339,4 +371,73 @@ TEST_F(UserDefaultsTest, InMemorySuitesNeverTouchTheDisk)
     UserDefaults::removePersistentDomain(name);
     EXPECT_FALSE(memory->object("sitePermissions"));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDefaultsTest, ABurstOfChangesIsSavedOnceOffTheMainThreadAfterTheDelay)
+{
+    // Each tab selection remembers the space's entry and the current space.
+    auto defaults = UserDefaults::suite(name);
+    auto space = Uuid::random().string();
+    std::string lastEntry;
+    for (int selection = 0; selection < 200; ++selection) {
+        lastEntry = Uuid::random().string();
+        defaults->set("lastSelection", json { { space, lastEntry } });
+        defaults->set("lastSpaceID", space);
+    }
+    clock.advance(UserDefaults::saveDelay - std::chrono::milliseconds(1));
+    EXPECT_FALSE(fs::exists(fileOf(name))) << "nothing is written before the delay";
+
+    // Once the delay is over the file follows without a flush, so a crash
+    // from then on loses nothing.
+    clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(runMainLoopUntil([&] { return saveCount() > 0; }, std::chrono::seconds(60)));
+    defaults->flush();
+    ASSERT_EQ(saveCount(), 1u);
+    EXPECT_NE(saveThreads[0], std::this_thread::get_id()) << "the write left the main thread";
+    EXPECT_EQ(json::parse(readText(fileOf(name))), json({ { "lastSelection", { { space, lastEntry } } }, { "lastSpaceID", space } }));
+
+    // Writing what the suite already holds saves nothing.
+    defaults->set("lastSpaceID", space);
+    defaults->remove("absent");
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_TRUE(leftoverTemporaries().empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDefaultsTest, AFlushWritesWhatIsPendingAndNoOlderSaveOvertakesIt)
+{
+    auto defaults = UserDefaults::suite(name);
+    defaults->set("sidebarWidth", 240);
+    // The first value's save is on its way to the writer while the second
+    // value comes in; the flush at quit must leave the second on disk,
+    // whichever of the two reaches the file first.
+    clock.advance(UserDefaults::saveDelay);
+    defaults->set("sidebarWidth", 320);
+    UserDefaults::flushAll();
+    EXPECT_EQ(json::parse(readText(fileOf(name)), nullptr, false), json({ { "sidebarWidth", 320 } }));
+
+    // The delayed save has nothing left to do once flushed.
+    auto saves = saveCount();
+    clock.fireAll();
+    defaults->flush();
+    EXPECT_EQ(saveCount(), saves);
+
+    // A suite let go with a change still pending writes it as it goes.
+    defaults->set("sidebarWidth", 400);
+    defaults.reset();
+    EXPECT_EQ(UserDefaults::suite(name)->integerForKey("sidebarWidth"), 400);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(UserDefaultsTest, RemovingTheDomainOutrunsItsPendingSaves)
+{
+    auto defaults = UserDefaults::suite(name);
+    defaults->set("searchEngine", "bing");
+    clock.advance(UserDefaults::saveDelay);
+    defaults->set("searchEngine", "brave");
+    UserDefaults::removePersistentDomain(name);
+    clock.fireAll();
+    defaults->flush();
+    EXPECT_FALSE(fs::exists(fileOf(name)));
+    EXPECT_FALSE(defaults->object("searchEngine"));
 }

@@ -84,6 +84,32 @@ TEST_F(SpacePageTest, TheCloseButtonClosesTheTabAndKeepsItForReopening)
     EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey, loose[1]->id() }));
 }
 
+TEST_F(SpacePageTest, APinnedTabStaysInReachAtTheTopOfEveryPage)
+{
+    auto loose = looseTabs(space, { "a.example", "b.example" });
+    auto other = addSpace("Other");
+    auto page = makePage();
+    auto otherPage = std::make_unique<SpacePage>(window, other);
+    window->select(loose[1]);
+
+    // Ctrl+D on the selected tab.
+    window->togglePin(loose[1]);
+    ASSERT_TRUE(loose[1]->isPinned());
+    EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, loose[1]->id(), SpacePage::newTabKey, loose[0]->id() }));
+    EXPECT_EQ(otherPage->list().keys(), (std::vector { SpacePage::titleKey, loose[1]->id(), SpacePage::newTabKey }));
+    ASSERT_TRUE(page->tabRow(loose[1]->id()));
+    EXPECT_TRUE(page->tabRow(loose[1]->id())->isSelected());
+
+    // It is reached with a click from another tab, and unpinning brings it
+    // back among the loose tabs.
+    click(page->tabRow(loose[0]->id())->button());
+    click(page->tabRow(loose[1]->id())->button());
+    EXPECT_EQ(window->selectedEntryID.get(), loose[1]->id());
+    window->togglePin(loose[1]);
+    EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey, loose[1]->id(), loose[0]->id() }));
+    EXPECT_EQ(otherPage->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey }));
+}
+
 TEST_F(SpacePageTest, TheNewTabRowOpensTheCommandBarForANewTab)
 {
     auto page = makePage();

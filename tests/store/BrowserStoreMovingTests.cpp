@@ -92,6 +92,41 @@ TEST_F(MovingTest, MovesTakeKeysBetweenTheNewNeighboursAndSaveOnce)
     EXPECT_EQ(hostsOf(store->looseEntries(space)), (std::vector<std::string> { "a.example" }));
 }
 
+TEST_F(MovingTest, EveryChangeOfAnEntrysListTellsTheListsEvenWhenTheOrderStays)
+{
+    // One entry: whatever list it moves to, the global order stays the same,
+    // as it does for Ctrl+D on a tab that keeps its order key.
+    auto entry = open("https://a.example/");
+    auto folder = store->createFolder("Work", space, true);
+    auto other = store->createSpace("Other", store->suggestedTheme(), "book");
+    int told = 0;
+    auto connection = store->entriesChanged.connect([&] { ++told; });
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> arrived;
+    };
+    const Case cases[] = {
+        { "pinned", [&] { store->moveEntry(entry, SidebarDestination::pinned(0)); }, [&] { return entry->isPinned(); } },
+        { "unpinned", [&] { store->moveEntry(entry, SidebarDestination::loose(space, 0)); },
+            [&] { return !entry->isPinned() && entry->spaceID() == space; } },
+        { "into a folder", [&] { store->moveEntry(entry, SidebarDestination::folder(folder->id(), 0)); },
+            [&] { return entry->folderID() == folder->id(); } },
+        { "loose by deleting its folder", [&] { store->deleteFolder(folder); }, [&] { return !entry->folderID(); } },
+        { "to another space", [&] { store->moveEntry(entry, SidebarDestination::loose(other->id(), 0)); },
+            [&] { return entry->spaceID() == other->id(); } },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        told = 0;
+        row.change();
+        ASSERT_TRUE(row.arrived());
+        ASSERT_EQ(store->allEntries(), std::vector { entry });
+        EXPECT_GE(told, 1);
+    }
+    connection.disconnect();
+}
+
 TEST_F(MovingTest, MovesToSomethingGoneOrOfSomethingGoneChangeNothing)
 {
     auto entry = open("https://a.example/");
