@@ -6,11 +6,11 @@
 #include "app/TestHost.h"
 #include "app/WindowActions.h"
 #include "app/WindowsReport.h"
-#include "commandbar/FaviconStore.h"
+#include "favicon/FaviconStore.h"
 #include "design/KitLook.h"
 #include "site/ContentBlocker.h"
 #include "store/DelayTimer.h"
-#include "window/BrowserWindowRoot.h"
+#include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>

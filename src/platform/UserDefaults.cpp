@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 namespace tavro {
 
