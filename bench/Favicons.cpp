@@ -2,7 +2,7 @@
 // (most sites' icons are 16 or 32 pixels; some are rendered at the 64-pixel
 // limit), the cost of a view looking its site's icon up, and of reading an
 // icon back from its file at the next launch.
-#include "commandbar/FaviconStore.h"
+#include "favicon/FaviconStore.h"
 
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

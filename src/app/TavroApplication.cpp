@@ -6,12 +6,12 @@
 #include "app/TestHost.h"
 #include "app/WindowActions.h"
 #include "app/WindowsReport.h"
-#include "commandbar/FaviconStore.h"
+#include "favicon/FaviconStore.h"
 #include "design/KitLook.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "store/DelayTimer.h"
-#include "window/BrowserWindowRoot.h"
+#include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>

@@ -9,9 +9,9 @@
 #include "store/SidebarEntry.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
-#include "window/BrowserWindow.h"
-#include "window/BrowserWindowRoot.h"
-#include "window/SidebarFrame.h"
+#include "browser/BrowserWindow.h"
+#include "browser/BrowserWindowRoot.h"
+#include "browser/SidebarFrame.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 

@@ -4,7 +4,7 @@
 #include "commandbar/CommandBarModel.h"
 
 #include "commandbar/DisplayDecoding.h"
-#include "commandbar/TextUnits.h"
+#include "platform/TextUnits.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"

@@ -3,7 +3,7 @@
 // CommandBarModel+Results.cpp.
 #include "commandbar/CommandBarModel.h"
 
-#include "commandbar/TextUnits.h"
+#include "platform/TextUnits.h"
 #include "store/Bookmark.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "commandbar/CommandBarFieldKey.h"
-#include "commandbar/CommandBarResult.h"
+#include "window/CommandBarResult.h"
 #include "commandbar/CompletingFieldText.h"
 #include "commandbar/InlineCompletion.h"
 #include "commandbar/InlineCompletionIndex.h"
@@ -15,7 +15,7 @@
 #include "platform/Uuid.h"
 #include "store/SearchEngine.h"
 #include "window/CommandBarMode.h"
-#include "window/ObservedField.h"
+#include "platform/ObservedField.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "commandbar/CommandBarRow.h"
 
 #include "commandbar/CommandBarFont.h"
-#include "commandbar/FaviconView.h"
+#include "favicon/FaviconView.h"
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "store/SharedAnimations.h"

@@ -4,7 +4,7 @@
 // panel keeps one row per result id and updates it in place.
 #pragma once
 
-#include "commandbar/CommandBarResult.h"
+#include "window/CommandBarResult.h"
 #include "design/SpringValue.h"
 
 #include <gtkmm/button.h>
@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <gtkmm/box.h>
 
 namespace tavro {
 

@@ -1,6 +1,6 @@
 #include "commandbar/InlineCompletion.h"
 
-#include "commandbar/TextUnits.h"
+#include "platform/TextUnits.h"
 
 namespace tavro {
 

@@ -2,7 +2,7 @@
 
 #include "commandbar/DisplayDecoding.h"
 #include "commandbar/TextBlocks.h"
-#include "commandbar/TextUnits.h"
+#include "platform/TextUnits.h"
 #include "store/Bookmark.h"
 #include "store/BrowserStore.h"
 #include "store/HistoryEntry.h"

@@ -4,6 +4,7 @@
 #include "design/KitLook.h"
 
 #include <algorithm>
+#include <gtkmm/snapshot.h>
 
 namespace tavro {
 

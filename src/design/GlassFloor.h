@@ -6,7 +6,7 @@
 // display.
 #pragma once
 
-#include "design/GlassFloorRGB.h"
+#include "store/GlassFloorRGB.h"
 #include "design/KitShade.h"
 #include "design/QuietLayer.h"
 #include "store/SpaceColor.h"

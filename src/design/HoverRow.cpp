@@ -9,6 +9,7 @@
 #include <gtkmm/eventcontrollerfocus.h>
 
 #include <cmath>
+#include <gtkmm/snapshot.h>
 
 namespace tavro {
 

@@ -3,7 +3,7 @@
 // are styled by CSS never see one: they use the named colours of design.css.
 #pragma once
 
-#include "design/GlassFloorRGB.h"
+#include "store/GlassFloorRGB.h"
 
 namespace tavro {
 

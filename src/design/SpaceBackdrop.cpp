@@ -1,6 +1,7 @@
 #include "design/SpaceBackdrop.h"
 
 #include "design/KitColor.h"
+#include <gtkmm/snapshot.h>
 
 namespace tavro {
 

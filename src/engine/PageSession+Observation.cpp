@@ -6,6 +6,7 @@
 #include "engine/PageSession.h"
 
 #include "engine/TavroWebView.h"
+#include <gtk/gtk.h>
 
 namespace tavro {
 

@@ -8,6 +8,7 @@
 #include "engine/TavroWebView.h"
 #include "engine/WindowRequest.h"
 #include "engine/WindowVerdict.h"
+#include <webkit/webkit.h>
 
 namespace tavro {
 

@@ -1,6 +1,7 @@
 #include "platform/Sqlite.h"
 
 #include <sqlite3.h>
+#include <utility>
 
 namespace tavro {
 

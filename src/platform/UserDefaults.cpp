@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string_view>
 #include <vector>
+#include <sys/stat.h>
 
 namespace tavro {
 

@@ -10,7 +10,7 @@
 #include "sidebar/SidebarConstants.h"
 #include "window/WindowState.h"
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 // Both forms side by side in one place: each is measured all the time, the

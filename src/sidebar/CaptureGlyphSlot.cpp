@@ -3,7 +3,7 @@
 #include "design/IconButton.h"
 #include "design/KitFont.h"
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 namespace {

@@ -4,7 +4,7 @@
 #include "design/IconCatalogue.h"
 #include "design/Springs.h"
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 FolderChevron::FolderChevron()

@@ -4,7 +4,7 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 FolderNameField::FolderNameField(const std::string& name, std::function<void(std::optional<std::string>)> onEnd)

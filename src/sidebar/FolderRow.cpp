@@ -22,7 +22,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/gestureclick.h>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <gtkmm/snapshot.h>
 
 namespace tavro {
 

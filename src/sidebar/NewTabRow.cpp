@@ -8,7 +8,7 @@
 
 #include <gtkmm/box.h>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 NewTabRow::NewTabRow(std::shared_ptr<WindowState> window)

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <gtkmm/snapshot.h>
 
 namespace tavro {
 

@@ -10,7 +10,8 @@
 
 #include <gtk/gtk.h>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
+#include <gtkmm/snapshot.h>
 namespace tavro {
 
 using Phase = SelectionFillHandOver::Phase;

@@ -8,7 +8,7 @@
 #include "store/BrowserStore.h"
 #include "store/Space.h"
 #include "window/SidebarLayout.h"
-#include "window/UnsavedSessionNotice.h"
+#include "browser/UnsavedSessionNotice.h"
 #include "window/WindowState.h"
 
 #include <set>

@@ -19,6 +19,7 @@
 #include "window/WindowState.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 
 namespace tavro {
 

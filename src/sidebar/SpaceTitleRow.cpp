@@ -7,7 +7,7 @@
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 SpaceTitleRow::SpaceTitleRow(std::shared_ptr<Space> space)

@@ -1,6 +1,6 @@
 #include "sidebar/TabRow.h"
 
-#include "commandbar/FaviconView.h"
+#include "favicon/FaviconView.h"
 #include "design/IconButton.h"
 #include "design/KitColor.h"
 #include "design/KitFont.h"
@@ -18,7 +18,7 @@
 
 #include <glibmm/main.h>
 
-#include "window/AccessibleState.h"
+#include "design/AccessibleState.h"
 namespace tavro {
 
 namespace {

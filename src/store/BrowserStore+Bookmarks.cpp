@@ -9,7 +9,7 @@
 #include "store/LibraryBookmark.h"
 #include "store/LibraryRowHost.h"
 #include "store/OrderKey.h"
-#include "store/TextMatching.h"
+#include "platform/TextMatching.h"
 #include "store/TypedText.h"
 
 #include <glib.h>

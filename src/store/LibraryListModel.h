@@ -5,7 +5,7 @@
 // property they draw.
 #pragma once
 
-#include "store/TextMatching.h"
+#include "platform/TextMatching.h"
 
 #include <sigc++/signal.h>
 

@@ -2,7 +2,7 @@
 // value inside a theme's text form; every view that paints a space reads it.
 #pragma once
 
-#include "design/GlassFloorRGB.h"
+#include "store/GlassFloorRGB.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // settings read it back, and the design kit turns it into gradient stops.
 #pragma once
 
-#include "design/GlassFloorRGB.h"
+#include "store/GlassFloorRGB.h"
 #include "store/SpaceColor.h"
 #include "store/ThemeStops.h"
 

@@ -3,7 +3,7 @@
 // swipes from one space to the next.
 #pragma once
 
-#include "design/GlassFloorRGB.h"
+#include "store/GlassFloorRGB.h"
 
 namespace tavro {
 

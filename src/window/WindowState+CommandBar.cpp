@@ -3,7 +3,7 @@
 // tab or a new one), and dismissing it.
 #include "window/WindowState.h"
 
-#include "commandbar/CommandBarResult.h"
+#include "window/CommandBarResult.h"
 #include "engine/PageSession.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"

@@ -22,7 +22,7 @@
 #include "window/CommandBarMode.h"
 #include "window/EscapeFocus.h"
 #include "window/LibrarySection.h"
-#include "window/ObservedField.h"
+#include "platform/ObservedField.h"
 #include "window/PeekTracking.h"
 #include "window/ThemePreview.h"
 #include "window/WindowPoint.h"

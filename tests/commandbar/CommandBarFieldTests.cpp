@@ -11,6 +11,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
+#include <gtkmm/box.h>
 
 namespace tavro::testing {
 namespace {

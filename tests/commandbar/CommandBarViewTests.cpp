@@ -6,7 +6,7 @@
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
-#include "commandbar/FaviconView.h"
+#include "favicon/FaviconView.h"
 #include "support/MainLoop.h"
 #include "window/WindowFixture.h"
 

@@ -1,4 +1,4 @@
-#include "commandbar/TextUnits.h"
+#include "platform/TextUnits.h"
 
 #include <gtest/gtest.h>
 

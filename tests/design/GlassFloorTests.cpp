@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+#include <cmath>
 
 namespace tavro {
 namespace {

@@ -1,6 +1,7 @@
 // The web view's history and saved interaction state, and how it behaves
 // beneath the shown web view.
 #include "engine/WebViewFixture.h"
+#include <gtk/gtk.h>
 
 using namespace tavro;
 using namespace tavro::testing;

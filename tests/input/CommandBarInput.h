@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <glibmm/main.h>
 
 namespace tavro::testing {
 

@@ -12,6 +12,7 @@
 
 #include <gdk/x11/gdkx.h>
 #include <gio/gio.h>
+#include <glibmm/main.h>
 
 namespace tavro::testing {
 namespace {

@@ -2,6 +2,7 @@
 #include "platform/Uuid.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 using namespace tavro;
 

@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "engine/PageSession.h"
+#include <fmt/format.h>
 
 using namespace tavro;
 using namespace tavro::testing;

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include <fmt/format.h>
 
 using namespace tavro;
 using namespace tavro::testing;

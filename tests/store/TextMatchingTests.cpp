@@ -1,8 +1,9 @@
 #include "store/Calendar.h"
 #include "store/HistoryDay.h"
-#include "store/TextMatching.h"
+#include "platform/TextMatching.h"
 
 #include <gtest/gtest.h>
+#include <glib.h>
 
 using namespace tavro;
 

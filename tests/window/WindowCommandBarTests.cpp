@@ -1,7 +1,7 @@
 // Opening, committing and dismissing the command bar of a window.
 #include "WindowFixture.h"
 
-#include "commandbar/CommandBarResult.h"
+#include "window/CommandBarResult.h"
 
 using namespace tavro;
 using namespace tavro::testing;

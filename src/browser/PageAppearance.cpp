@@ -1,0 +1,17 @@
+#include "browser/PageAppearance.h"
+
+#include <webkit/webkit.h>
+
+namespace tavro {
+
+void PageAppearance::apply(Style, WebKitWebView* webView)
+{
+    if (!webView)
+        return;
+    // White under either style: a page that wants a dark canvas says so, and
+    // the engine draws that canvas itself.
+    static const GdkRGBA canvas { 1, 1, 1, 1 };
+    webkit_web_view_set_background_color(webView, &canvas);
+}
+
+} // namespace tavro

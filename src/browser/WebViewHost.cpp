@@ -1,0 +1,178 @@
+#include "browser/WebViewHost.h"
+
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
+#include "store/BrowserStore.h"
+#include "store/SidebarEntry.h"
+#include "browser/SystemAppearance.h"
+
+#include <gtk/gtk.h>
+
+namespace tavro {
+
+WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<BrowserStore> store,
+    PageHostTarget target, int focusRequest, bool isCovered)
+    : Glib::ObjectBase("TavroWebViewHost")
+    , WebViewContainer(SystemAppearance::shared())
+    , session_(std::move(session))
+    , store_(std::move(store))
+    , target_(target)
+    , focusRequest_(focusRequest)
+    , isCovered_(isCovered)
+    , webViewGeneration_(session_->webViewGeneration.get())
+{
+    // A host made for the generation a swap revealed takes the reveal over:
+    // its page keeps the focus it had, and it asks for none of its own.
+    if (session_->swap().revealHandOff.awaiting == webViewGeneration_) {
+        session_->noteGenerationShown(webViewGeneration_);
+        actedFocusRequest_ = focusRequest_;
+        hasArrived_ = true;
+    }
+
+    // Disposed before it is destroyed: it stops following at once.
+    disposal_ = signal_destroy().connect([this] { connections_.clear(); });
+    auto refresh = [this] { update(); };
+    connections_.emplace_back(store_->entriesChanged.connect(refresh));
+    connections_.emplace_back(store_->isHibernatingChanged.connect(refresh));
+    connections_.emplace_back(store_->popupsChanged.connect(refresh));
+    connections_.emplace_back(session_->webViewGeneration.changed.connect(refresh));
+    connections_.emplace_back(session_->isPageFullScreen.changed.connect(refresh));
+    // A swap's fresh web view, or one made again after the page was unloaded,
+    // shows up through the session's page state.
+    connections_.emplace_back(session_->isAwaitingFirstPaint.changed.connect(refresh));
+    connections_.emplace_back(session_->loadingAsRead.changed.connect(refresh));
+    connections_.emplace_back(session_->url.changed.connect(refresh));
+}
+
+WebViewHost::~WebViewHost()
+{
+    connections_.clear();
+    if (!isDisposed())
+        detachAll();
+}
+
+void WebViewHost::setFocusRequest(int request)
+{
+    if (request == focusRequest_)
+        return;
+    focusRequest_ = request;
+    update();
+}
+
+void WebViewHost::setCovered(bool covered)
+{
+    if (covered == isCovered_)
+        return;
+    isCovered_ = covered;
+    update();
+}
+
+std::shared_ptr<TavroWebView> WebViewHost::webViewToShow() const
+{
+    auto shown = [](PageSession& session) {
+        session.ensureWebView(std::nullopt);
+        auto& kept = session.swap().retiredUntilRevealed;
+        return kept ? kept : session.webView();
+    };
+    if (target_ == PageHostTarget::tab) {
+        auto entry = store_->entryForTab(session_->id());
+        return entry ? shown(*store_->session(*entry)) : nullptr;
+    }
+    // A pop-up moved into a tab of its own is shown by that tab's host now.
+    bool movedToTab = [&] {
+        auto registered = store_->sessions().find(session_->id());
+        return registered != store_->sessions().end() && registered->second == session_;
+    }();
+    if (!session_->isPopup() || movedToTab)
+        return nullptr;
+    if (!store_->entryOwning(*session_) && !store_->isLeavingPopup(*session_))
+        return nullptr;
+    if (!session_->webView())
+        return nullptr;
+    return shown(*session_);
+}
+
+void WebViewHost::update()
+{
+    std::shared_ptr<PageSession> resolved;
+    if (target_ == PageHostTarget::popup) {
+        resolved = session_;
+    } else if (auto entry = store_->entryForTab(session_->id())) {
+        resolved = store_->session(*entry);
+    }
+    if (resolved == session_ && resolved->webViewGeneration.get() != webViewGeneration_)
+        return; // a newer page layer replaces this host
+
+    if (store_->isHibernating()) {
+        detachAll();
+        return;
+    }
+    auto view = webViewToShow();
+    if (!view) {
+        detachAll();
+        return;
+    }
+    // The page's element full screen has the web view to itself.
+    if (view->isFullScreen())
+        return;
+
+    if (!holds(view->widget())) {
+        host(view->widget());
+        if (retiredHadFocus())
+            wantFocus();
+    }
+    if (resolved && resolved->swap().retiredUntilRevealed) {
+        auto& fresh = resolved->webView();
+        if (fresh && fresh != view && !holds(fresh->widget()))
+            placeBeneath(fresh->widget());
+    }
+
+    if (target_ == PageHostTarget::tab) {
+        updateFocus();
+        return;
+    }
+    std::weak_ptr<BrowserStore> weakStore = store_;
+    std::weak_ptr<PageSession> weakSession = session_;
+    setIsLeaving([weakStore, weakSession] {
+        auto store = weakStore.lock();
+        auto session = weakSession.lock();
+        return !store || !session || store->isLeavingPopup(*session);
+    });
+    if (hasArrived_) {
+        updateFocus();
+        return;
+    }
+    // A pop-up takes the focus when it first shows, unless covered.
+    hasArrived_ = true;
+    actedFocusRequest_ = focusRequest_;
+    if (isCovered_)
+        resignPageFocus();
+    else
+        wantFocus();
+}
+
+void WebViewHost::updateFocus()
+{
+    if (isCovered_) {
+        actedFocusRequest_ = focusRequest_;
+        resignPageFocus();
+        return;
+    }
+    if (focusRequest_ == actedFocusRequest_)
+        return;
+    actedFocusRequest_ = focusRequest_;
+    wantFocus();
+}
+
+bool WebViewHost::retiredHadFocus() const
+{
+    auto retired = session_->swap().retired.lock();
+    auto* root = gtk_widget_get_root(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    if (!retired || !root)
+        return false;
+    auto* focus = gtk_root_get_focus(root);
+    auto* old = retired->widget();
+    return focus && (focus == old || gtk_widget_is_ancestor(focus, old));
+}
+
+} // namespace tavro
