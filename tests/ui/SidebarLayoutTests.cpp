@@ -28,6 +28,7 @@ TEST(PageInsets, ThePageSitsBesideAShownSidebarAndBelowTheButtonsItWouldMeet)
 {
     WindowButtonSides right { .left = false, .right = true }; // GNOME's
     WindowButtonSides left { .left = true, .right = false };
+    WindowButtonSides tallRight { .left = false, .right = true, .bottom = 40 }; // a theme's larger buttons
     struct Row {
         const char* name;
         SidebarLayout layout;
@@ -46,6 +47,12 @@ TEST(PageInsets, ThePageSitsBesideAShownSidebarAndBelowTheButtonsItWouldMeet)
         { "hidden in full screen", layout(true, SidebarSide::left, WindowStyle::solid, true), left, { 8, 8, 8, 8 } },
         { "shown in full screen", layout(false, SidebarSide::right, WindowStyle::solid, true), left,
             { 8, 244, 8, 8 } },
+        { "tall buttons over the page", layout(false, SidebarSide::left), tallRight, { 244, 8, 40, 8 } },
+        { "tall buttons over a hidden sidebar's page", layout(true, SidebarSide::left), tallRight,
+            { 8, 8, 40, 8 } },
+        { "tall buttons under the sidebar", layout(false, SidebarSide::right), tallRight, { 8, 244, 8, 8 } },
+        { "hidden without buttons", layout(true, SidebarSide::left), WindowButtonSides { false, false, 40 },
+            { 8, 8, 34, 8 } },
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
