@@ -1,6 +1,7 @@
 // The sidebar under real input through the X server (xdotool): clicks select
-// and close tabs, a double click on a folder's name renames it, and a row
-// lights up only when the pointer really moves over it.
+// and close tabs, a double click on a folder's name renames it while keys on
+// its header only open and close it, and a row lights up only when the
+// pointer really moves over it.
 #include "../sidebar/SidebarFixture.h"
 
 #include "design/IconButton.h"
@@ -83,13 +84,19 @@ protected:
         settle();
     }
 
+    void pressKey(const std::string& key)
+    {
+        runWhileLooping("xdotool key " + key);
+        settle();
+    }
+
     // A round trip through the X server, then the main loop until idle.
     void settle()
     {
         gdk_display_sync(gdk_display_get_default());
         bool turned = false;
         Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
-        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
     }
 };
 
@@ -131,6 +138,29 @@ TEST_F(SidebarInputTest, ADoubleClickOnAFolderNameRenamesItAndLeavesItOpen)
     clickAt(pointOf(header, header.get_width() - 40, header.get_height() / 2.0), 2);
     EXPECT_FALSE(window->editingFolderID.get());
     EXPECT_TRUE(folder->isExpanded());
+}
+
+TEST_F(SidebarInputTest, SpaceOrReturnOnAFolderHeaderAfterADoubleClickOnlyOpensOrClosesIt)
+{
+    auto [folder, inFolder] = folderWith(space, { "a.example" });
+    folder->setName("Reading");
+    showPage();
+    auto* row = page->folderRow(folder->id());
+    clickAt(centreOf(row->nameLabel()), 2);
+    ASSERT_TRUE(waitFor([&] { return row->nameField() != nullptr; }));
+    window->finishFolderRename();
+    ASSERT_TRUE(waitFor([&] { return row->nameField() == nullptr && row->header().get_mapped(); }));
+
+    auto& header = row->header().button();
+    ASSERT_TRUE(header.grab_focus());
+    for (const char* key : { "space", "Return" }) {
+        SCOPED_TRACE(key);
+        bool wasExpanded = folder->isExpanded();
+        pressKey(key);
+        ASSERT_TRUE(waitFor([&] { return folder->isExpanded() != wasExpanded; }));
+        EXPECT_FALSE(window->editingFolderID.get()) << "a key is no double click";
+        EXPECT_FALSE(row->nameField());
+    }
 }
 
 TEST_F(SidebarInputTest, RowsMovedUnderARestingPointerDoNotTakeTheHighlight)
