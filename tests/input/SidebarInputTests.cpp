@@ -175,14 +175,39 @@ TEST_F(SidebarInputTest, RowsMovedUnderARestingPointerDoNotTakeTheHighlight)
 
     // The second tab closes: the third slides up under the resting pointer.
     window->withAnimation(SharedAnimations::quickSpring, [&] { window->closeEntry(tabs[1], true); });
-    EXPECT_TRUE(waitFor([&] { return !page->list().isAnimating(); }));
+    ASSERT_TRUE(waitFor([&] { return !page->list().isAnimating() && centreOf(*third) == at; }));
     settle();
-    EXPECT_EQ(centreOf(*third), at);
     EXPECT_FALSE(third->isHovered());
 
     // A real move over it lights it up.
     moveExactlyTo({ at.first + 2, at.second });
     EXPECT_TRUE(waitFor([&] { return third->isHovered(); }));
+}
+
+TEST_F(SidebarInputTest, TheFirstRealMoveOverARowThatSlidUnderThePointerLightsIt)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    showPage();
+    auto* first = page->tabRow(tabs[0]->id());
+    auto at = centreOf(*first);
+    moveTo(at);
+    ASSERT_TRUE(waitFor([&] { return first->isHovered(); }));
+
+    // A new tab at the top pushes the rows down: the new row slides under
+    // the resting pointer, and nothing crosses it until the pointer moves.
+    auto added = store->openNewTab(url("https://c.example/"), space);
+    TabRow* arrived = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        arrived = page->tabRow(added->id());
+        return arrived && !page->list().isAnimating() && centreOf(*arrived) == at;
+    })) << "the new row comes to stand where the first stood";
+    settle();
+    EXPECT_FALSE(arrived->isHovered());
+
+    // One move, a single motion event, is a move.
+    moveExactlyTo({ at.first + 2, at.second });
+    EXPECT_TRUE(waitFor([&] { return arrived->isHovered(); }));
+    EXPECT_TRUE(waitFor([&] { return !first->isHovered(); }));
 }
 
 } // namespace
