@@ -36,6 +36,17 @@ namespace {
 constexpr int minimumWidth = 720;
 constexpr int minimumHeight = 480;
 
+// How far down the window a corner's buttons reach, at the size the theme
+// gives them (they sit at the top; the measure counts both their margins).
+double buttonsBottom(const Gtk::WindowControls& controls)
+{
+    if (controls.get_empty())
+        return 0;
+    int minimum = 0, natural = 0, ignored = 0;
+    controls.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, ignored, ignored);
+    return natural - controls.get_margin_bottom();
+}
+
 } // namespace
 
 BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window)
@@ -209,9 +220,12 @@ SidebarLayout BrowserWindow::layout() const
 
 PageInsets BrowserWindow::pageInsets() const
 {
+    auto& start = *static_cast<Gtk::WindowControls*>(startControls_);
+    auto& end = *static_cast<Gtk::WindowControls*>(endControls_);
     WindowButtonSides buttons {
-        .left = !static_cast<Gtk::WindowControls*>(startControls_)->get_empty(),
-        .right = !static_cast<Gtk::WindowControls*>(endControls_)->get_empty(),
+        .left = !start.get_empty(),
+        .right = !end.get_empty(),
+        .bottom = std::max(buttonsBottom(start), buttonsBottom(end)),
     };
     return PageInsets::of(layout(), buttons);
 }
@@ -261,6 +275,10 @@ void BrowserWindow::relayout()
                                 : !static_cast<Gtk::WindowControls*>(endControls_)->get_empty();
     gutterToggle_->setSide(current.side, buttonsInCorner);
     gutterToggle_->set_visible(current.isHidden && !current.isFullScreen);
+    // In full screen the page reaches the top, and nothing of ours covers it:
+    // the window buttons, which have nothing to do there, go for that time.
+    startControls_->set_visible(!current.isFullScreen);
+    endControls_->set_visible(!current.isFullScreen);
     peekEdge_->set_halign(left ? Gtk::Align::START : Gtk::Align::END);
     peekEdge_->set_visible(current.isHidden && !current.isPeeking);
 

@@ -54,7 +54,7 @@ SidebarPeekEdge::~SidebarPeekEdge() = default;
 void SidebarPeekEdge::pointerMoved(WindowState& window, WindowPoint point)
 {
     auto& resting = window.peekTracking().edgeRestingPoint;
-    if (resting && std::abs(resting->x - point.x) <= 0.5 && std::abs(resting->y - point.y) <= 0.5)
+    if (PeekTracking::stillRests(resting, point))
         return;
     resting.reset();
     window.beginPointerPeek();

@@ -22,6 +22,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/gestureclick.h>
 
+#include <utility>
+
 #include "design/AccessibleState.h"
 namespace tavro {
 
@@ -50,8 +52,10 @@ FolderRow::FolderRow(std::shared_ptr<SidebarFolder> folder, std::shared_ptr<Wind
     add_css_class("folder-row");
 
     // The header at rest: a hover row, which never carries the selection.
+    // The press noted for a click is used once: a later activation by the
+    // keyboard (Space, Return) has no press and counts as a single click.
     header_ = Gtk::make_managed<HoverRow>(sidebarConstants::rowHeight, [this] {
-        handleClick(clickCount_, pressedOnName_);
+        handleClick(std::exchange(clickCount_, 0), std::exchange(pressedOnName_, false));
     });
     header_->add_css_class("folder-header");
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -115,6 +119,14 @@ FolderRow::FolderRow(std::shared_ptr<SidebarFolder> folder, std::shared_ptr<Wind
         pressedOnName_ = name_->get_mapped() && header_->translate_coordinates(*name_, x, y, nameX, nameY)
             && nameX >= 0 && nameY >= 0 && nameX <= name_->get_width() && nameY <= name_->get_height();
     });
+    // Space and Return activate the button without a press: such a click
+    // counts as a single one, whatever press came last (one released off the
+    // header leaves its count behind).
+    g_signal_connect(header_->button().gobj(), "activate", G_CALLBACK(+[](GtkButton*, gpointer self) {
+        auto* row = static_cast<FolderRow*>(self);
+        row->clickCount_ = 0;
+        row->pressedOnName_ = false;
+    }), this);
     header_->add_controller(press);
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);

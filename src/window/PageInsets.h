@@ -9,10 +9,12 @@
 namespace tavro {
 
 // Which top corners of the window hold the window buttons (the desktop's
-// decoration layout decides; GNOME keeps them on the right).
+// decoration layout decides; GNOME keeps them on the right), and how far
+// down from the window's top edge they reach (the theme decides their size).
 struct WindowButtonSides {
     bool left = false;
     bool right = true;
+    double bottom = 0;
     bool operator==(const WindowButtonSides&) const = default;
 };
 
@@ -25,7 +27,8 @@ struct PageInsets {
 
     static PageInsets of(const SidebarLayout&, WindowButtonSides);
     // The strip across the top that a page starts below when something of the
-    // window's own sits over its top edge.
+    // window's own sits over its top edge; deeper when the window buttons
+    // reach further down.
     static constexpr double belowTitleBar = 34;
 };
 

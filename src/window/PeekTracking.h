@@ -9,6 +9,7 @@
 #include "window/SidebarPeekHold.h"
 #include "window/WindowPoint.h"
 
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -20,6 +21,19 @@ struct PeekTracking {
     bool isPointerInside = false;
     CancelFunction cancelLeave; // empty: no leave check pending
     std::optional<WindowPoint> edgeRestingPoint;
+
+    // Moves smaller than this, on both axes, are the pointer's own jitter and
+    // keep it resting where the last peek left it.
+    static constexpr double restingTolerance = 0.5;
+
+    // Whether the pointer, now at `point`, still rests where the last peek
+    // left it: within the tolerance in x and in y. Half a point or more away
+    // on either axis is a move.
+    static bool stillRests(const std::optional<WindowPoint>& resting, WindowPoint point)
+    {
+        return resting && std::abs(resting->x - point.x) < restingTolerance
+            && std::abs(resting->y - point.y) < restingTolerance;
+    }
 };
 
 } // namespace tavro

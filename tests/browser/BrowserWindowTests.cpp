@@ -3,12 +3,17 @@
 // the delete-space confirmation and closing.
 #include "UiFixture.h"
 
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
 #include "store/AppearancePreferences.h"
 #include "store/Space.h"
 #include "browser/BrowserWindow.h"
 #include "browser/KeyMonitors.h"
+#include "support/TestServer.h"
 #include "browser/PagePane.h"
+#include "browser/SessionPage.h"
 #include "browser/SidebarFrame.h"
+#include "browser/WebViewHost.h"
 #include "browser/WindowChrome.h"
 
 #include <adwaita.h>
@@ -44,7 +49,94 @@ protected:
     }
 };
 
+// A browser window showing a real page, served on 127.0.0.1.
+class BrowserWindowPageTest : public UiFixture {
+protected:
+    TestServer server;
+    std::shared_ptr<WindowState> window;
+    BrowserWindow* view = nullptr;
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        if (IsSkipped())
+            return;
+        server.route("/", TestServer::Response { .body = "<title>Page</title><p>A page under the buttons.</p>" });
+        // The store wakes with the window and makes the page's web view.
+        keepAsleep.disconnect();
+        auto entry = store->openNewTab(url(server.url("/").c_str()), space);
+        window = openWindow();
+        window->select(entry);
+        view = Gtk::make_managed<BrowserWindow>(window);
+        auto& toplevel = show(*view, 1200, 760);
+        view->attach(toplevel.gobj());
+        settle();
+    }
+
+    void TearDown() override
+    {
+        if (view)
+            view->detach();
+        UiFixture::TearDown();
+    }
+
+    GtkWidget* webView() const
+    {
+        auto* page = view->pagePane().entryPage();
+        return page && page->host() ? page->host()->hosted() : nullptr;
+    }
+
+    static bool intersect(const std::array<double, 4>& a, const std::array<double, 4>& b)
+    {
+        return a[0] < b[0] + b[2] && b[0] < a[0] + a[2] && a[1] < b[1] + b[3] && b[1] < a[1] + a[3];
+    }
+};
+
 } // namespace
+
+TEST_F(BrowserWindowPageTest, TheWindowButtonsNeverCoverThePage)
+{
+    struct Row {
+        const char* name;
+        std::function<void()> arrange;
+    } rows[] = {
+        { "sidebar shown on the left", [] {} },
+        { "glass sidebar", [&] { window->appearance()->setWindowStyle(WindowStyle::glassSidebar); } },
+        { "sidebar hidden", [&] { window->toggleSidebar(); } },
+        { "sidebar peeking", [&] { window->revealSidebar(); } },
+        { "sidebar shown on the right", [&] {
+             window->endPeek();
+             window->toggleSidebar();
+             window->appearance()->setSidebarSide(SidebarSide::right);
+         } },
+        { "full screen", [&] { window->fullScreenDidChange(true, false); } },
+    };
+    auto buttons = withClass(*view, "window-buttons");
+    ASSERT_EQ(buttons.size(), 2u);
+    int seen = 0;
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.arrange();
+        settle();
+        auto* page = webView();
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return gtk_widget_get_mapped(page) && view->shownPageInsets() == view->pageInsets();
+        }, std::chrono::seconds(60)));
+        auto pageBounds = boundsInWindow(*Glib::wrap(page));
+        ASSERT_GT(pageBounds[2], 0);
+        for (auto* corner : buttons) {
+            if (gtk_window_controls_get_empty(GTK_WINDOW_CONTROLS(corner)) || !gtk_widget_get_mapped(corner))
+                continue;
+            ++seen;
+            auto cornerBounds = boundsInWindow(*Glib::wrap(corner));
+            EXPECT_FALSE(intersect(cornerBounds, pageBounds))
+                << "buttons at (" << cornerBounds[0] << ", " << cornerBounds[1] << ") " << cornerBounds[2] << " x "
+                << cornerBounds[3] << ", page from (" << pageBounds[0] << ", " << pageBounds[1] << ")";
+        }
+    }
+    EXPECT_GT(seen, 0) << "the desktop shows window buttons";
+}
 
 TEST_F(BrowserWindowTest, ThePageCardFollowsTheSidebarLayout)
 {
@@ -65,12 +157,16 @@ TEST_F(BrowserWindowTest, ThePageCardFollowsTheSidebarLayout)
          },
             false, true },
     };
+    auto* endButtons = withClass(*view, "window-buttons").back();
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.arrange();
         settle();
         auto expected = view->pageInsets();
-        EXPECT_EQ(expected, PageInsets::of(view->layout(), WindowButtonSides { .left = false, .right = true }))
+        auto [buttonsX, buttonsY, buttonsWidth, buttonsHeight] = boundsInWindow(*Glib::wrap(endButtons));
+        EXPECT_EQ(expected,
+            PageInsets::of(view->layout(),
+                WindowButtonSides { .left = false, .right = true, .bottom = buttonsY + buttonsHeight }))
             << "GNOME keeps the buttons on the right";
         EXPECT_EQ(view->shownPageInsets(), expected);
         auto [x, y, width, height] = boundsInWindow(view->pagePane());

@@ -28,6 +28,7 @@ TEST(PageInsets, ThePageSitsBesideAShownSidebarAndBelowTheButtonsItWouldMeet)
 {
     WindowButtonSides right { .left = false, .right = true }; // GNOME's
     WindowButtonSides left { .left = true, .right = false };
+    WindowButtonSides tallRight { .left = false, .right = true, .bottom = 40 }; // a theme's larger buttons
     struct Row {
         const char* name;
         SidebarLayout layout;
@@ -46,6 +47,12 @@ TEST(PageInsets, ThePageSitsBesideAShownSidebarAndBelowTheButtonsItWouldMeet)
         { "hidden in full screen", layout(true, SidebarSide::left, WindowStyle::solid, true), left, { 8, 8, 8, 8 } },
         { "shown in full screen", layout(false, SidebarSide::right, WindowStyle::solid, true), left,
             { 8, 244, 8, 8 } },
+        { "tall buttons over the page", layout(false, SidebarSide::left), tallRight, { 244, 8, 40, 8 } },
+        { "tall buttons over a hidden sidebar's page", layout(true, SidebarSide::left), tallRight,
+            { 8, 8, 40, 8 } },
+        { "tall buttons under the sidebar", layout(false, SidebarSide::right), tallRight, { 8, 244, 8, 8 } },
+        { "hidden without buttons", layout(true, SidebarSide::left), WindowButtonSides { false, false, 40 },
+            { 8, 8, 34, 8 } },
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -120,14 +127,30 @@ TEST_F(UiFixture, DraggingTheHandleResizesHoldsThePeekAndStoresTheWidthAtTheEnd)
 
 TEST_F(UiFixture, APointerStillRestingWhereThePeekLeftItStartsNoNewPeek)
 {
-    auto window = openWindow();
-    window->toggleSidebar();
-    window->peekTracking().edgeRestingPoint = WindowPoint { 3, 200 };
-    SidebarPeekEdge::pointerMoved(*window, WindowPoint { 3.4, 200.5 });
-    EXPECT_FALSE(window->isSidebarPeeking.get());
-    SidebarPeekEdge::pointerMoved(*window, WindowPoint { 3, 201 });
-    EXPECT_TRUE(window->isSidebarPeeking.get());
-    EXPECT_FALSE(window->peekTracking().edgeRestingPoint);
+    // Half a point or more on either axis is a move; less on both is rest.
+    struct Row {
+        const char* name;
+        WindowPoint to;
+        bool peeks;
+    } rows[] = {
+        { "not moved", { 3, 200 }, false },
+        { "just under half a point on both axes", { 3.49, 199.51 }, false },
+        { "exactly half a point in x", { 3.5, 200 }, true },
+        { "exactly half a point in y", { 3, 199.5 }, true },
+        { "exactly half a point back in x", { 2.5, 200 }, true },
+        { "over half a point", { 3, 201 }, true },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = openWindow();
+        if (!window->isSidebarHidden.get())
+            window->toggleSidebar(); // the last window's choice may carry over
+        window->peekTracking().edgeRestingPoint = WindowPoint { 3, 200 };
+        SidebarPeekEdge::pointerMoved(*window, row.to);
+        EXPECT_EQ(window->isSidebarPeeking.get(), row.peeks);
+        EXPECT_EQ(window->peekTracking().edgeRestingPoint.has_value(), !row.peeks)
+            << "a move forgets where the pointer rested";
+    }
 
     EXPECT_TRUE(SidebarPeekEdge::sidebarTakes(Gdk::ContentFormats::create("text/uri-list")));
     EXPECT_FALSE(SidebarPeekEdge::sidebarTakes(Gdk::ContentFormats::create("image/png")));

@@ -1,6 +1,7 @@
 // The sidebar under real input through the X server (xdotool): clicks select
-// and close tabs, a double click on a folder's name renames it, and a row
-// lights up only when the pointer really moves over it.
+// and close tabs, a double click on a folder's name renames it while keys on
+// its header only open and close it, and a row lights up only when the
+// pointer really moves over it.
 #include "../sidebar/SidebarFixture.h"
 
 #include "design/IconButton.h"
@@ -84,13 +85,19 @@ protected:
         settle();
     }
 
+    void pressKey(const std::string& key)
+    {
+        runWhileLooping("xdotool key " + key);
+        settle();
+    }
+
     // A round trip through the X server, then the main loop until idle.
     void settle()
     {
         gdk_display_sync(gdk_display_get_default());
         bool turned = false;
         Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
-        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
     }
 };
 
@@ -134,6 +141,29 @@ TEST_F(SidebarInputTest, ADoubleClickOnAFolderNameRenamesItAndLeavesItOpen)
     EXPECT_TRUE(folder->isExpanded());
 }
 
+TEST_F(SidebarInputTest, SpaceOrReturnOnAFolderHeaderAfterADoubleClickOnlyOpensOrClosesIt)
+{
+    auto [folder, inFolder] = folderWith(space, { "a.example" });
+    folder->setName("Reading");
+    showPage();
+    auto* row = page->folderRow(folder->id());
+    clickAt(centreOf(row->nameLabel()), 2);
+    ASSERT_TRUE(waitFor([&] { return row->nameField() != nullptr; }));
+    window->finishFolderRename();
+    ASSERT_TRUE(waitFor([&] { return row->nameField() == nullptr && row->header().get_mapped(); }));
+
+    auto& header = row->header().button();
+    ASSERT_TRUE(header.grab_focus());
+    for (const char* key : { "space", "Return" }) {
+        SCOPED_TRACE(key);
+        bool wasExpanded = folder->isExpanded();
+        pressKey(key);
+        ASSERT_TRUE(waitFor([&] { return folder->isExpanded() != wasExpanded; }));
+        EXPECT_FALSE(window->editingFolderID.get()) << "a key is no double click";
+        EXPECT_FALSE(row->nameField());
+    }
+}
+
 TEST_F(SidebarInputTest, RowsMovedUnderARestingPointerDoNotTakeTheHighlight)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
@@ -146,14 +176,39 @@ TEST_F(SidebarInputTest, RowsMovedUnderARestingPointerDoNotTakeTheHighlight)
 
     // The second tab closes: the third slides up under the resting pointer.
     window->withAnimation(SharedAnimations::quickSpring, [&] { window->closeEntry(tabs[1], true); });
-    EXPECT_TRUE(waitFor([&] { return !page->list().isAnimating(); }));
+    ASSERT_TRUE(waitFor([&] { return !page->list().isAnimating() && centreOf(*third) == at; }));
     settle();
-    EXPECT_EQ(centreOf(*third), at);
     EXPECT_FALSE(third->isHovered());
 
     // A real move over it lights it up.
     moveExactlyTo({ at.first + 2, at.second });
     EXPECT_TRUE(waitFor([&] { return third->isHovered(); }));
+}
+
+TEST_F(SidebarInputTest, TheFirstRealMoveOverARowThatSlidUnderThePointerLightsIt)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    showPage();
+    auto* first = page->tabRow(tabs[0]->id());
+    auto at = centreOf(*first);
+    moveTo(at);
+    ASSERT_TRUE(waitFor([&] { return first->isHovered(); }));
+
+    // A new tab at the top pushes the rows down: the new row slides under
+    // the resting pointer, and nothing crosses it until the pointer moves.
+    auto added = store->openNewTab(url("https://c.example/"), space);
+    TabRow* arrived = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        arrived = page->tabRow(added->id());
+        return arrived && !page->list().isAnimating() && centreOf(*arrived) == at;
+    })) << "the new row comes to stand where the first stood";
+    settle();
+    EXPECT_FALSE(arrived->isHovered());
+
+    // One move, a single motion event, is a move.
+    moveExactlyTo({ at.first + 2, at.second });
+    EXPECT_TRUE(waitFor([&] { return arrived->isHovered(); }));
+    EXPECT_TRUE(waitFor([&] { return !first->isHovered(); }));
 }
 
 } // namespace

@@ -48,7 +48,8 @@ protected:
         shown->set_default_size(width, height);
         shown->set_child(content);
         shown->present();
-        EXPECT_TRUE(runMainLoopUntil([&] { return content.get_mapped() && content.get_height() > 0; }));
+        EXPECT_TRUE(runMainLoopUntil([&] { return content.get_mapped() && content.get_height() > 0; },
+            std::chrono::seconds(60)));
         return ShownWindow(std::move(shown));
     }
 
@@ -57,8 +58,12 @@ protected:
     // Return in a text field.
     static void pressReturn(Gtk::Widget& field) { g_signal_emit_by_name(field.gobj(), "activate"); }
 
-    // Lets the main loop run until `done` holds (springs end, idles run).
-    static bool waitFor(std::function<bool()> done) { return runMainLoopUntil(std::move(done)); }
+    // Lets the main loop run until `done` holds (springs end, idles run), for
+    // as long as a busy machine may need.
+    static bool waitFor(std::function<bool()> done)
+    {
+        return runMainLoopUntil(std::move(done), std::chrono::seconds(60));
+    }
 
     // Lets every pending idle and frame of the main loop run once.
     static void turnMainLoop()
