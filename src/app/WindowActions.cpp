@@ -9,6 +9,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace tavro {
 
 namespace {
@@ -61,6 +63,12 @@ std::vector<Accelerator> accelerators()
         keys.push_back({ WindowActions::spaceAction(number), "<Control>" + std::to_string(number) });
     for (auto command : PageCommandGate::allCases)
         keys.push_back({ WindowActions::actionName(command), std::string(PageCommandGate::accelerator(command)) });
+    // The keys every Linux browser and GNOME's own programs use for the same
+    // page commands work as second keys; the menu shows the first.
+    using Command = PageCommandGate::Command;
+    keys.push_back({ WindowActions::actionName(Command::back), "<Alt>Left" });
+    keys.push_back({ WindowActions::actionName(Command::forward), "<Alt>Right" });
+    keys.push_back({ WindowActions::actionName(Command::reload), "F5" });
     return keys;
 }
 
@@ -97,9 +105,20 @@ void WindowActions::install(GtkWindow* toplevel, std::shared_ptr<WindowState> wi
 
 void WindowActions::setAccelerators(GtkApplication* application)
 {
-    for (const auto& accelerator : accelerators()) {
-        const char* keys[] = { accelerator.key.c_str(), nullptr };
-        gtk_application_set_accels_for_action(application, ("win." + accelerator.action).c_str(), keys);
+    // Each action's keys in the table's order: setting them replaces any
+    // set before, so an action with two keys is set once with both.
+    std::vector<std::pair<std::string, std::vector<const char*>>> byAction;
+    const auto table = accelerators();
+    for (const auto& accelerator : table) {
+        auto found = std::find_if(byAction.begin(), byAction.end(),
+            [&](const auto& entry) { return entry.first == accelerator.action; });
+        if (found == byAction.end())
+            found = byAction.insert(byAction.end(), { accelerator.action, {} });
+        found->second.push_back(accelerator.key.c_str());
+    }
+    for (auto& [action, keys] : byAction) {
+        keys.push_back(nullptr);
+        gtk_application_set_accels_for_action(application, ("win." + action).c_str(), keys.data());
     }
 }
 

@@ -3,11 +3,12 @@
 // command bar, the Library, the tab or the window, whichever is in front),
 // Close Window, Reopen Closed Tab, New Folder, Add or Remove Bookmark, Pin,
 // the next and previous tab and space, the first nine spaces (Ctrl+1…9), and
-// the page commands Reload, Stop, Back and Forward on the page in front of
-// the window. A page command is enabled only while that page allows it and
-// no Library covers it; the key of a disabled command goes on to the page.
-// Every action looks again at what it needs when it runs and does nothing on
-// a closed window. The actions live as long as the toplevel.
+// the page commands Reload (also F5), Stop, Back and Forward (also Alt+Left
+// and Alt+Right) on the page in front of the window. A page command is
+// enabled only while that page allows it and no Library covers it; the key
+// of a disabled command goes on to the page. Every action looks again at
+// what it needs when it runs and does nothing on a closed window. The
+// actions live as long as the toplevel.
 #pragma once
 
 #include "app/PageCommandGate.h"

@@ -8,6 +8,7 @@
 #include "design/SpaceSwipeColor.h"
 #include "design/SpringValue.h"
 #include "engine/PageSession.h"
+#include "sidebar/AddressPill.h"
 #include "sidebar/SidebarView.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -99,6 +100,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window)
 
     auto* sidebar = Gtk::make_managed<SidebarView>(window_);
     sidebarFrame_ = Gtk::make_managed<SidebarFrame>(window_, *sidebar, swipe_);
+    sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);
 
     // The window buttons float over everything, in the corners the desktop's

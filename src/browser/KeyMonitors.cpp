@@ -82,8 +82,18 @@ KeyMonitors::~KeyMonitors()
     gtk_widget_remove_controller(GTK_WIDGET(window_), controller_);
 }
 
-bool KeyMonitors::handleKeyPress(guint keyval, guint keycode, GdkModifierType state)
+bool KeyMonitors::handleKeyPress(guint keyval, guint keycode, GdkModifierType state, guint32 time)
 {
+    if (time != 0) {
+        bool inPage = isInsideWebView(gtk_root_get_focus(GTK_ROOT(window_)));
+        auto press = std::pair(time, keycode);
+        if (inPage) {
+            pagePress_ = press;
+        } else if (pagePress_ == press) {
+            pagePress_.reset();
+            return true;
+        }
+    }
     bool isRepeat = !keysDown_.insert(keycode).second;
     switch (ruleFor(keyval, state, isRepeat)) {
     case Rule::passOn:
@@ -113,10 +123,11 @@ void KeyMonitors::handleKeyRelease(guint keycode)
     keysDown_.erase(keycode);
 }
 
-gboolean KeyMonitors::onKeyPressed(GtkEventControllerKey*, guint keyval, guint keycode, GdkModifierType state,
-    gpointer self)
+gboolean KeyMonitors::onKeyPressed(GtkEventControllerKey* controller, guint keyval, guint keycode,
+    GdkModifierType state, gpointer self)
 {
-    return static_cast<KeyMonitors*>(self)->handleKeyPress(keyval, keycode, state);
+    auto time = gtk_event_controller_get_current_event_time(GTK_EVENT_CONTROLLER(controller));
+    return static_cast<KeyMonitors*>(self)->handleKeyPress(keyval, keycode, state, time);
 }
 
 void KeyMonitors::onKeyReleased(GtkEventControllerKey*, guint, guint keycode, GdkModifierType, gpointer self)

@@ -4,6 +4,12 @@
 // in the capture phase of the window's own toplevel sees each key before the
 // focus widget does; the browser window decides what each key does through
 // the three closures. Keys of other windows never reach it.
+//
+// The engine hands a key press the page did not use back to the window, the
+// very same press again. Tab past a page's last element (or Shift+Tab before
+// its first) is such a press, and the page has already moved the focus out
+// of itself by then: that press, given back, is swallowed, so that one Tab
+// moves the focus once.
 #pragma once
 
 #include "window/EscapeFocus.h"
@@ -11,7 +17,9 @@
 #include <gdk/gdk.h>
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <utility>
 #include <gtk/gtk.h>
 
 typedef struct _GtkWindow GtkWindow;
@@ -54,7 +62,8 @@ public:
     std::function<void(bool forward)> onStep;
 
     // Runs the rule for a key press as the controller does; true swallows it.
-    bool handleKeyPress(guint keyval, guint keycode, GdkModifierType);
+    // `time` is the press's event time (0: not known).
+    bool handleKeyPress(guint keyval, guint keycode, GdkModifierType, guint32 time = 0);
     void handleKeyRelease(guint keycode);
 
 private:
@@ -73,6 +82,9 @@ private:
     // Keys down now, by hardware code: a press of a key already down is the
     // keyboard's auto-repeat.
     std::set<guint> keysDown_;
+    // The last press seen while a page held the focus, by time and hardware
+    // code: the same pair again is that press given back.
+    std::optional<std::pair<guint32, guint>> pagePress_;
 };
 
 } // namespace tavro

@@ -5,6 +5,7 @@
 #include "design/KitColor.h"
 #include "design/SpaceBackdrop.h"
 #include "design/SpaceSwipeColor.h"
+#include "platform/FocusStep.h"
 #include "store/BrowserStore.h"
 #include "browser/SidebarPeekWatcher.h"
 #include "browser/SidebarResizeHandle.h"
@@ -12,6 +13,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollermotion.h>
+
+#include <algorithm>
 
 namespace tavro {
 
@@ -27,6 +30,7 @@ SidebarFrame::SidebarFrame(std::shared_ptr<WindowState> window, Gtk::Widget& sid
     , handle_(Gtk::make_managed<SidebarResizeHandle>(window_))
 {
     add_css_class("sidebar-frame");
+    setFocusStep<SidebarFrame, &SidebarFrame::moveFocus>(*this);
     content_->add_css_class("sidebar-frame-content");
     content_->set_parent(*this);
     // As a managed widget our destructor runs after GTK has finalised us;
@@ -115,6 +119,9 @@ void SidebarFrame::setLayout(const SidebarLayout& layout, bool reduceMotion, boo
 
     set_can_target(layout.takesPointer());
     setHiddenFromAccessibility(*this, !layout.takesPointer());
+    // The focus does not stay behind in a sidebar that leaves the window.
+    if (!layout.takesPointer() && holdsFocus())
+        window_->requestPageFocus();
 
     auto& animation = window_->animation();
     double offset = layout.slideOffset(reduceMotion);
@@ -129,6 +136,65 @@ void SidebarFrame::setLayout(const SidebarLayout& layout, bool reduceMotion, boo
     }
     refreshPanel();
     queue_resize();
+}
+
+void SidebarFrame::setFirstKeyboardStop(Gtk::Widget& stop)
+{
+    firstKeyboardStop_ = &stop;
+}
+
+bool SidebarFrame::holdsFocus() const
+{
+    auto* self = const_cast<GtkWidget*>(gobj());
+    auto* root = gtk_widget_get_root(self);
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    return focus && gtk_widget_is_ancestor(focus, self);
+}
+
+std::vector<GtkWidget*> SidebarFrame::keyboardParts() const
+{
+    std::vector<GtkWidget*> parts;
+    std::size_t first = 0;
+    auto* stop = firstKeyboardStop_ ? firstKeyboardStop_->gobj() : nullptr;
+    for (auto* part = gtk_widget_get_first_child(sidebar_.gobj()); part; part = gtk_widget_get_next_sibling(part)) {
+        if (!gtk_widget_get_mapped(part) || !gtk_widget_is_sensitive(part))
+            continue;
+        if (stop && (part == stop || gtk_widget_is_ancestor(stop, part)))
+            first = parts.size();
+        parts.push_back(part);
+    }
+    std::rotate(parts.begin(), parts.begin() + std::ptrdiff_t(first), parts.end());
+    return parts;
+}
+
+bool SidebarFrame::moveFocus(GtkDirectionType direction)
+{
+    if (!content_ || !layout_.takesPointer())
+        return false;
+    if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD)
+        return defaultFocusStep(GTK_WIDGET(gobj()), direction);
+    auto parts = keyboardParts();
+    if (direction == GTK_DIR_TAB_BACKWARD)
+        std::reverse(parts.begin(), parts.end());
+    auto* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    auto holding = std::find_if(parts.begin(), parts.end(),
+        [&](GtkWidget* part) { return focus && (focus == part || gtk_widget_is_ancestor(focus, part)); });
+    // On from the part that holds the focus, or from the first when the
+    // focus comes from outside.
+    auto next = holding;
+    if (holding != parts.end()) {
+        if (gtk_widget_child_focus(*holding, direction))
+            return true;
+        ++next;
+    } else {
+        next = parts.begin();
+    }
+    for (; next != parts.end(); ++next) {
+        if (gtk_widget_child_focus(*next, direction))
+            return true;
+    }
+    return false;
 }
 
 void SidebarFrame::refreshPanel()

@@ -2,8 +2,8 @@
 // when shown, slid out of the window (or faded where it stands, when motion
 // is reduced) when hidden, and floating over the page's edge with its shadow
 // while it peeks. It carries the sidebar itself, the resize handle on its
-// inner edge and the peek watcher, and keeps the peek open while the pointer
-// is over it.
+// inner edge and the peek watcher, keeps the peek open while the pointer
+// is over it, and leads the keyboard through the sidebar while it is seen.
 #pragma once
 
 #include "design/SpringValue.h"
@@ -40,6 +40,13 @@ public:
     SidebarResizeHandle& resizeHandle() const { return *handle_; }
     SidebarPeekWatcher& peekWatcher() const { return *watcher_; }
 
+    // Where Tab enters the sidebar (its address pill): the sidebar's parts
+    // are taken in their order from the one holding it, the parts above it
+    // last. A hidden sidebar takes no keyboard focus.
+    void setFirstKeyboardStop(Gtk::Widget&);
+    // GTK's step of keyboard navigation through the frame (FocusStep.h).
+    bool moveFocus(GtkDirectionType);
+
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -50,6 +57,9 @@ private:
     void letGo();
     void refreshPanel();
     void refreshTheme();
+    bool holdsFocus() const;
+    // The sidebar's parts in keyboard order.
+    std::vector<GtkWidget*> keyboardParts() const;
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<SpaceSwipeColor> swipe_;
@@ -63,6 +73,7 @@ private:
     SpaceBackdrop* backdropPanel_;
     Gtk::Widget& sidebar_;
     SidebarResizeHandle* handle_;
+    Gtk::Widget* firstKeyboardStop_ = nullptr; // a descendant of the sidebar
     std::unique_ptr<SidebarPeekWatcher> watcher_;
     std::unique_ptr<SpringValue> offset_;
     std::unique_ptr<SpringValue> opacity_;

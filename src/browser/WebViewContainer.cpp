@@ -1,6 +1,7 @@
 #include "browser/WebViewContainer.h"
 
 #include "browser/SystemAppearance.h"
+#include "platform/FocusStep.h"
 #include "platform/WidgetParent.h"
 
 #include <glibmm/main.h>
@@ -30,6 +31,7 @@ WebViewContainer::WebViewContainer(SystemAppearance& system)
     , system_(system)
 {
     add_css_class("web-view-container");
+    setFocusStep<WebViewContainer, &WebViewContainer::moveFocus>(*this);
     set_hexpand(true);
     set_vexpand(true);
     set_overflow(Gtk::Overflow::HIDDEN);
@@ -241,6 +243,30 @@ void WebViewContainer::size_allocate_vfunc(int width, int height, int baseline)
 {
     for (auto* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child))
         gtk_widget_allocate(child, width, height, baseline, nullptr);
+}
+
+bool WebViewContainer::moveFocus(GtkDirectionType)
+{
+    // The engine keeps an unseen text view of its own inside the web view
+    // (it reads key bindings there), and GTK's usual way through the web
+    // view's children would give that the focus. The page is one stop: Tab
+    // from outside gives the web view itself the focus, and once the page
+    // hands the focus on (past its last element, or before its first), it
+    // leaves the page.
+    auto* shown = hosted();
+    if (!shown || !takesKeyboardFocus() || !gtk_widget_is_sensitive(shown) || !gtk_widget_get_can_focus(shown))
+        return false;
+    auto* root = get_root() ? GTK_ROOT(get_root()->gobj()) : nullptr;
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    if (focus && (focus == shown || gtk_widget_is_ancestor(focus, shown))) {
+        // The page used the key itself, so GTK did not mark the window as
+        // navigated by keyboard: without that, the next stop would show no
+        // focus ring.
+        if (GTK_IS_WINDOW(root))
+            gtk_window_set_focus_visible(GTK_WINDOW(root), TRUE);
+        return false;
+    }
+    return gtk_widget_grab_focus(shown);
 }
 
 void WebViewContainer::on_map()

@@ -2,17 +2,18 @@
 // shown, and during a swap of web views the fresh one directly beneath it.
 // It borrows the web views (their page session owns them), paints the page
 // colour while it hosts one, gives the shown one the keyboard focus when
-// asked (as soon as it can), follows the desktop's light or dark style, and
-// while its pop-up leaves takes every click and scroll itself.
+// asked (as soon as it can) and to Tab and Shift+Tab as one stop, follows
+// the desktop's light or dark style, and while its pop-up leaves takes every
+// click and scroll itself.
 #pragma once
 
 #include "platform/Connection.h"
 
 #include <gtkmm/widget.h>
 
-#include <functional>
+#include <gtk/gtk.h>
 
-typedef struct _GtkWidget GtkWidget;
+#include <functional>
 
 namespace tavro {
 
@@ -49,6 +50,10 @@ public:
     void setIsLeaving(std::function<bool()>);
     void refreshLeaving();
 
+    // GTK's step of keyboard navigation through this widget (FocusStep.h):
+    // whether the focus stays here.
+    bool moveFocus(GtkDirectionType);
+
 protected:
     // GTK has let go of the widget; only the C++ object is left.
     bool isDisposed() const { return isDisposed_; }
@@ -56,6 +61,8 @@ protected:
         int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void on_map() override;
+    // Whether keyboard navigation may bring the focus into the page now.
+    virtual bool takesKeyboardFocus() const { return !isLeaving_(); }
 
 private:
     // Readies a web view for this container: out of any other parent, expanding,

@@ -46,6 +46,10 @@ public:
     // The focus request this host last acted on.
     int actedFocusRequest() const { return actedFocusRequest_; }
 
+protected:
+    // Nothing reaches a covered page from the keyboard either.
+    bool takesKeyboardFocus() const override { return !isCovered_ && WebViewContainer::takesKeyboardFocus(); }
+
 private:
     void updateFocus();
     bool retiredHadFocus() const;

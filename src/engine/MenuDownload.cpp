@@ -50,4 +50,15 @@ std::vector<MenuChange> menuChanges(const std::vector<std::optional<std::string>
     return changes;
 }
 
+std::optional<MenuOpenTarget> menuOpenTarget(std::string_view identifier)
+{
+    if (identifier == "open-link-in-new-window")
+        return MenuOpenTarget::link;
+    if (identifier == "open-image-in-new-window")
+        return MenuOpenTarget::image;
+    if (identifier == "open-video-in-new-window" || identifier == "open-audio-in-new-window")
+        return MenuOpenTarget::media;
+    return std::nullopt;
+}
+
 } // namespace tavro

@@ -61,4 +61,16 @@ struct MenuChange {
 // item without one), ordered by the download item's place.
 std::vector<MenuChange> menuChanges(const std::vector<std::optional<std::string>>& identifiers, bool savesVideos);
 
+// The engine's open-in-new-window items that open an address of the menu's
+// hit test. The engine asks for their window as it asks for a script's, with
+// no sign of the person's choice, so the session is told which address the
+// person chose before the request comes.
+enum class MenuOpenTarget {
+    link,
+    image,
+    media, // a video or audio element's source
+};
+
+std::optional<MenuOpenTarget> menuOpenTarget(std::string_view identifier);
+
 } // namespace tavro

@@ -3,6 +3,7 @@
 // tab, or a blocked window listed in the page notes.
 #include "engine/PageSession.h"
 
+#include "engine/ComparableAddress.h"
 #include "engine/NavigationFacts.h"
 #include "engine/PageMoveInputs.h"
 #include "engine/TavroWebView.h"
@@ -13,7 +14,10 @@
 namespace tavro {
 
 namespace {
-constexpr auto menuDownloadMarkLifetime = std::chrono::seconds(1);
+// A menu choice and the window request the engine makes of it are one IPC
+// round apart; a second is ample on a busy machine and short enough that a
+// later request cannot pass for the choice.
+constexpr auto menuMarkLifetime = std::chrono::seconds(1);
 constexpr auto seededInputAge = std::chrono::seconds(1);
 }
 
@@ -48,12 +52,17 @@ std::shared_ptr<TavroWebView> PageSession::createWebView(TavroWebView& view, con
     if (&view != webView_.get())
         return nullptr;
     if (auto mark = std::exchange(menuDownloadMark_, std::nullopt)) {
-        if (clock() - mark->armedAt <= menuDownloadMarkLifetime) {
+        // A download item runs the open item too: its open mark is no longer
+        // the person's choice of a window.
+        menuOpenMark_.reset();
+        if (clock() - mark->armedAt <= menuMarkLifetime) {
             startMenuDownload(mark->kind, action.request);
             return nullptr;
         }
     }
-    auto verdict = windowVerdict(windowRequest(action), activity_, clock());
+    auto request = windowRequest(action);
+    request.chosenFromMenu = takeMenuOpenMark(action.request.url);
+    auto verdict = windowVerdict(request, activity_, clock());
     switch (verdict) {
     case WindowVerdict::popup: {
         auto owner = host_.lock();
@@ -145,6 +154,29 @@ void PageSession::menuDownloadChosen(TavroWebView& view, MenuDownload kind)
     if (&view != webView_.get())
         return;
     menuDownloadMark_ = MenuDownloadMark { kind, clock() };
+}
+
+void PageSession::menuOpenChosen(TavroWebView& view, const Url& address)
+{
+    if (&view != webView_.get())
+        return;
+    menuOpenMark_ = MenuOpenMark { address, clock() };
+}
+
+bool PageSession::takeMenuOpenMark(const Url& requested)
+{
+    if (!menuOpenMark_)
+        return false;
+    if (clock() - menuOpenMark_->armedAt > menuMarkLifetime) {
+        menuOpenMark_.reset();
+        return false;
+    }
+    // Only the address the person chose passes for the choice: a script's
+    // window that comes first neither borrows the mark nor spends it.
+    if (!isSameComparableAddress(menuOpenMark_->address, requested))
+        return false;
+    menuOpenMark_.reset();
+    return true;
 }
 
 void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)

@@ -328,6 +328,10 @@ public:
     void webViewDidClose(TavroWebView&) override;
     bool savesVideos(TavroWebView&) override;
     void menuDownloadChosen(TavroWebView&, MenuDownload) override;
+    void menuOpenChosen(TavroWebView&, const Url&) override;
+    // Whether a window request for the address is the person's fresh menu
+    // choice; a match, or a mark too old, is used up.
+    bool takeMenuOpenMark(const Url& requested);
     WindowRequest windowRequest(const NavigationAction&) const;
     void noteBlockedWindow(const std::optional<Url>&);
     void startMenuDownload(MenuDownload, const URLRequest&);
@@ -490,6 +494,11 @@ private:
         Duration armedAt;
     };
     std::optional<MenuDownloadMark> menuDownloadMark_;
+    struct MenuOpenMark {
+        Url address;
+        Duration armedAt;
+    };
+    std::optional<MenuOpenMark> menuOpenMark_;
 
     // Moves the page makes.
     std::optional<MoveStanding> allowedMove_;

@@ -2,7 +2,9 @@
 // page session's back; each is replaced by an item of ours that marks a
 // download with the session and then runs the menu's matching
 // open-in-new-window item, whose window request the session turns into a
-// download of its own.
+// download of its own. The open items themselves stay the engine's; the
+// session is told the address the person chose from them, since the engine's
+// window request looks like a script's.
 #include "engine/TavroWebViewEngine.h"
 
 namespace tavro {
@@ -58,6 +60,32 @@ void forwardMenuDownload(GSimpleAction*, GVariant*, gpointer data)
     g_action_activate(open.get(), nullptr);
 }
 
+void noteMenuOpen(GSimpleAction*, GVariant*, gpointer data)
+{
+    auto* watcher = static_cast<TavroWebView::Engine::MenuOpenWatcher*>(data);
+    TavroWebView& owner = watcher->engine->owner;
+    auto keepAlive = owner.weak_from_this().lock();
+    if (WebViewDelegate* delegate = owner.delegate())
+        delegate->menuOpenChosen(owner, watcher->address);
+}
+
+std::optional<Url> addressOf(WebKitHitTestResult* hit, MenuOpenTarget target)
+{
+    const char* uri = nullptr;
+    switch (target) {
+    case MenuOpenTarget::link:
+        uri = webkit_hit_test_result_get_link_uri(hit);
+        break;
+    case MenuOpenTarget::image:
+        uri = webkit_hit_test_result_get_image_uri(hit);
+        break;
+    case MenuOpenTarget::media:
+        uri = webkit_hit_test_result_get_media_uri(hit);
+        break;
+    }
+    return uri ? Url::parse(uri) : std::nullopt;
+}
+
 } // namespace
 
 void TavroWebView::Engine::connectMenuSignals()
@@ -65,9 +93,10 @@ void TavroWebView::Engine::connectMenuSignals()
     connect(view.get(), "context-menu", G_CALLBACK(contextMenuTrampoline));
 }
 
-gboolean TavroWebView::Engine::onContextMenu(WebKitContextMenu* menu, WebKitHitTestResult*)
+gboolean TavroWebView::Engine::onContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit)
 {
     menuDownloadForwarders.clear();
+    menuOpenWatchers.clear();
     std::vector<WebKitContextMenuItem*> items;
     std::vector<std::optional<std::string>> identifiers;
     for (GList* listed = webkit_context_menu_get_items(menu); listed; listed = listed->next) {
@@ -82,6 +111,9 @@ gboolean TavroWebView::Engine::onContextMenu(WebKitContextMenu* menu, WebKitHitT
     std::vector<GRef<WebKitContextMenuItem>> held;
     for (auto* item : items)
         held.push_back(GRef<WebKitContextMenuItem>::retain(item));
+    // Watched before the engine builds its menu from the items, so ours runs
+    // ahead of the engine's own handler of each item's action.
+    watchMenuOpenItems(items, identifiers, hit);
     for (const MenuChange& change : menuChanges(identifiers, savesVideos)) {
         WebKitContextMenuItem* download = items[change.at];
         if (change.kind == MenuChange::Kind::route) {
@@ -107,6 +139,26 @@ gboolean TavroWebView::Engine::onContextMenu(WebKitContextMenu* menu, WebKitHitT
         webkit_context_menu_remove(menu, download);
     }
     return FALSE;
+}
+
+void TavroWebView::Engine::watchMenuOpenItems(const std::vector<WebKitContextMenuItem*>& items,
+    const std::vector<std::optional<std::string>>& identifiers, WebKitHitTestResult* hit)
+{
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        auto target = identifiers[index] ? menuOpenTarget(*identifiers[index]) : std::nullopt;
+        auto address = target && hit ? addressOf(hit, *target) : std::nullopt;
+        GAction* action = webkit_context_menu_item_get_gaction(items[index]);
+        // Only a simple action says when it is activated.
+        if (!address || !G_IS_SIMPLE_ACTION(action))
+            continue;
+        auto watcher = std::make_unique<MenuOpenWatcher>();
+        watcher->engine = this;
+        watcher->address = *address;
+        watcher->action = GRef<GAction>::retain(action);
+        watcher->activated = SignalHandler(action,
+            g_signal_connect(action, "activate", G_CALLBACK(noteMenuOpen), watcher.get()));
+        menuOpenWatchers.push_back(std::move(watcher));
+    }
 }
 
 } // namespace tavro

@@ -74,6 +74,18 @@ struct TavroWebView::Engine {
     };
     // The forwarders of the last menu opened; a menu item does not hold them.
     std::vector<std::unique_ptr<MenuDownloadForwarder>> menuDownloadForwarders;
+    // An open-in-new-window item of the last menu, watched so that the
+    // delegate learns the person chose it before the engine asks for the
+    // window.
+    struct MenuOpenWatcher {
+        Engine* engine;
+        Url address;
+        GRef<GAction> action; // the engine's item's
+        SignalHandler activated;
+    };
+    std::vector<std::unique_ptr<MenuOpenWatcher>> menuOpenWatchers;
+    void watchMenuOpenItems(const std::vector<WebKitContextMenuItem*>&,
+        const std::vector<std::optional<std::string>>& identifiers, WebKitHitTestResult*);
 
     // Observation (TavroWebView+Observation.cpp).
     void onPropertyChanged(const char* name);

@@ -91,6 +91,9 @@ public:
     // open-in-new-window request reaches `createWebView`.
     virtual bool savesVideos(TavroWebView&) { return false; }
     virtual void menuDownloadChosen(TavroWebView&, MenuDownload) { }
+    // The person chose an item of the menu that opens this address in a new
+    // window, told just before its request reaches `createWebView`.
+    virtual void menuOpenChosen(TavroWebView&, const Url&) { }
     // The page closed its window (window.close()).
     virtual void webViewDidClose(TavroWebView&) { }
 

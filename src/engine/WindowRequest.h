@@ -10,6 +10,9 @@ struct WindowRequest {
     bool shiftDown = false;
     bool fromPopup = false; // the asking session is an attached pop-up
     bool siteAllows = false; // the site's pop-ups and redirects answer is allow
+    // The person chose the page's open-in-new-window menu item for this very
+    // address a moment ago.
+    bool chosenFromMenu = false;
 
     bool operator==(const WindowRequest&) const = default;
 };

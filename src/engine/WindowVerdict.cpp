@@ -6,6 +6,10 @@ namespace tavro {
 
 WindowVerdict windowVerdict(const WindowRequest& request, const PageActivity& activity, Duration now)
 {
+    // The menu choice is the person's own, like a click on a link that
+    // targets a new window; the engine gives it no modifiers.
+    if (request.chosenFromMenu)
+        return WindowVerdict::tab;
     if (request.isLinkActivation && !request.scripted)
         return request.commandDown != request.shiftDown ? WindowVerdict::backgroundTab : WindowVerdict::tab;
     if (request.fromPopup)

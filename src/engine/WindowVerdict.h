@@ -1,6 +1,7 @@
-// The window rule: a link the person clicks opens a tab; a page may open a
-// pop-up only within 1 s of the person's unspent input, or when its site is
-// allowed to; a pop-up never opens another.
+// The window rule: a link the person clicks, or opens from the page's
+// context menu, opens a tab; a page may open a pop-up only within 1 s of the
+// person's unspent input, or when its site is allowed to; a pop-up never
+// opens another.
 #pragma once
 
 #include "engine/PageActivity.h"

@@ -7,6 +7,7 @@
 #include "store/Space.h"
 
 #include <gio/gio.h>
+#include <gtk/gtk.h>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -96,4 +97,28 @@ TEST_F(WindowActionsTest, ClosedWindowsIgnoreTheirKeys)
     press(WindowActions::newTab);
     EXPECT_TRUE(store->hasEntry(*tabs[0]));
     EXPECT_FALSE(window->commandBar.get());
+}
+
+TEST(WindowActionKeys, TheLinuxKeysForBackForwardAndReloadAreSecondKeysOfTheSameCommands)
+{
+    GtkApplication* application = gtk_application_new("com.tavro.tests.window-keys", G_APPLICATION_NON_UNIQUE);
+    WindowActions::setAccelerators(application);
+    struct Row {
+        const char* action;
+        std::vector<std::string> keys; // the first is the one the menu shows
+    } rows[] = {
+        { "win.back", { "<Control>bracketleft", "<Alt>Left" } },
+        { "win.forward", { "<Control>bracketright", "<Alt>Right" } },
+        { "win.reload", { "<Control>r", "F5" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.action);
+        char** keys = gtk_application_get_accels_for_action(application, row.action);
+        std::vector<std::string> got;
+        for (char** key = keys; key && *key; ++key)
+            got.emplace_back(*key);
+        g_strfreev(keys);
+        EXPECT_EQ(got, row.keys);
+    }
+    g_object_unref(application);
 }

@@ -350,3 +350,32 @@ TEST_F(PolicyTest, AScriptsMoveToAnotherAppIsAskedEveryTime)
     settle(*session);
     EXPECT_EQ(session->committedPage.get(), address("/page"));
 }
+
+TEST_F(PolicyTest, AMenuChoiceLetsOnlyItsOwnAddressOpenATabAndOnlyOnceWithinASecond)
+{
+    // The engine asks for the window of the page's "Open Link in New Window"
+    // as it asks for a script's; the menu's watcher tells the session first.
+    server.route("/page", TestServer::Response { .body = page("Page") });
+    server.route("/chosen", TestServer::Response { .body = page("Chosen") });
+    server.route("/other", TestServer::Response { .body = page("Other") });
+    auto session = openPage(server.url("/page"));
+    auto& view = *session->webView();
+
+    session->menuOpenChosen(view, address("/chosen"));
+    runScript(*session, "window.open('/other');");
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }))
+        << "a script's window for another address is judged as before";
+    runScript(*session, "window.open('/chosen');");
+    ASSERT_TRUE(waitFor([&] { return foregroundTabs.size() == 1; })) << "and leaves the choice standing";
+    EXPECT_EQ(store->tab(*foregroundTabs[0])->url(), address("/chosen"));
+
+    runScript(*session, "window.open('/chosen');");
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 2; })) << "the choice is used up";
+
+    session->menuOpenChosen(view, address("/chosen"));
+    advance(1100ms);
+    runScript(*session, "window.open('/chosen');");
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 3; })) << "a choice over a second old";
+    EXPECT_EQ(foregroundTabs.size(), 1u);
+    EXPECT_FALSE(store->attachedPopup(*entry));
+}

@@ -178,6 +178,11 @@ TEST(WindowVerdict, ACaseTable)
         { "a site that allows pop-ups", WindowRequest { .siteAllows = true }, {}, false, V::popup },
         { "allowed site, but from a pop-up", WindowRequest { .fromPopup = true, .siteAllows = true }, {}, false,
             V::blocked },
+        // The engine asks for the window of a menu choice as it asks for a
+        // script's: without the mark it is judged as one.
+        { "chosen from the menu long after input", WindowRequest { .chosenFromMenu = true }, 5s, true, V::tab },
+        { "chosen from the menu inside a pop-up", WindowRequest { .fromPopup = true, .chosenFromMenu = true }, {},
+            false, V::tab },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

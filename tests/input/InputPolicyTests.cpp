@@ -158,6 +158,7 @@ struct ShownMenu {
     bool shown = false;
     std::vector<std::string> identifiers;
     GAction* linkDownload = nullptr; // ours, owned by the menu
+    GAction* openLink = nullptr; // the engine's, owned by the menu
 };
 
 gboolean recordMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer data)
@@ -168,9 +169,12 @@ gboolean recordMenu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult
     GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
     for (GList* listed = webkit_context_menu_get_items(menu); listed; listed = listed->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(listed->data);
-        if (GEnumValue* value = g_enum_get_value(actions, int(webkit_context_menu_item_get_stock_action(item))))
-            shown->identifiers.push_back(value->value_nick);
         GAction* action = webkit_context_menu_item_get_gaction(item);
+        if (GEnumValue* value = g_enum_get_value(actions, int(webkit_context_menu_item_get_stock_action(item)))) {
+            shown->identifiers.push_back(value->value_nick);
+            if (g_str_equal(value->value_nick, "open-link-in-new-window"))
+                shown->openLink = action;
+        }
         if (action && g_str_equal(g_action_get_name(action), "tavro-menu-download-linkedFile"))
             shown->linkDownload = action;
     }
@@ -214,4 +218,42 @@ TEST_F(InputPolicyTest, ALinkedFileDownloadedFromTheContextMenuIsDownloadedWitho
     EXPECT_EQ(entriesInSpace(), 1u);
     EXPECT_FALSE(store->attachedPopup(*entry));
     g_signal_handler_disconnect(network, watch);
+}
+
+TEST_F(InputPolicyTest, OpenLinkInNewWindowFromTheContextMenuOpensATabNextToThePage)
+{
+    server.route("/page", TestServer::Response { .body = padPage("Page",
+        "<a href='/opened' " + std::string(fill) + ">A link</a>") });
+    server.route("/opened", TestServer::Response { .body = page("Opened") });
+    server.route("/late", TestServer::Response { .body = page("Late") });
+    auto session = openPage(server.url("/page"));
+    settle(*session);
+    WebKitWebView* view = session->webView()->engineView();
+    ShownMenu shown;
+    g_signal_connect(view, "context-menu", G_CALLBACK(recordMenu), &shown);
+
+    ASSERT_TRUE(movePointer(window, 200, 200));
+    ASSERT_TRUE(clickWhereThePointerIs({}, 3));
+    ASSERT_TRUE(waitFor([&] { return shown.shown; }));
+    ASSERT_TRUE(shown.openLink);
+    // Long after the right click: the choice itself is the person's input.
+    advance(5s);
+    g_action_activate(shown.openLink, nullptr);
+    ASSERT_TRUE(waitFor([&] { return foregroundTabs.size() == 1 && server.requestsTo("/opened").size() == 1; }));
+    EXPECT_EQ(store->tab(*foregroundTabs[0])->url(), address("/opened"));
+    auto entries = store->visibleEntries(space);
+    auto opener = std::find(entries.begin(), entries.end(), entry);
+    ASSERT_NE(opener, entries.end());
+    ASSERT_NE(opener + 1, entries.end());
+    EXPECT_EQ(*(opener + 1), foregroundTabs[0]) << "the tab opens next to the page's";
+    EXPECT_EQ(session->pageNotes.get().blockedCount, 0);
+    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_EQ(session->committedPage.get(), address("/page"));
+
+    // A script's window right after is judged as before.
+    runScript(*session, "window.open('/late');");
+    ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }));
+    EXPECT_EQ(foregroundTabs.size(), 1u);
+    EXPECT_TRUE(server.requestsTo("/late").empty());
+    g_signal_handlers_disconnect_by_data(view, &shown);
 }

@@ -1,0 +1,29 @@
+// GTK's step of keyboard navigation through a widget (Tab, Shift+Tab and the
+// arrow keys: the `focus` function of GtkWidgetClass) has no virtual function
+// in gtkmm 4.8. A widget type registered under a name of its own
+// (`Glib::ObjectBase("Name")`) has a GTK class of its own, so it may point
+// that class's step at a member function; true keeps the focus inside.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtkmm/widget.h>
+
+namespace tavro {
+
+template <typename Widget, bool (Widget::*step)(GtkDirectionType)>
+void setFocusStep(Widget& widget)
+{
+    GTK_WIDGET_GET_CLASS(widget.gobj())->focus = [](GtkWidget* raw, GtkDirectionType direction) -> gboolean {
+        auto* self = dynamic_cast<Widget*>(Glib::wrap(raw, false));
+        return self && (self->*step)(direction);
+    };
+}
+
+// GTK's own step for the widget, as its class would take it without ours.
+inline bool defaultFocusStep(GtkWidget* widget, GtkDirectionType direction)
+{
+    auto* parent = GTK_WIDGET_CLASS(g_type_class_peek_parent(GTK_WIDGET_GET_CLASS(widget)));
+    return parent->focus && parent->focus(widget, direction);
+}
+
+} // namespace tavro
