@@ -5,7 +5,7 @@
 // person can see, with its focus ring drawn. The Linux keys for back,
 // forward and reload work as the window's own keys do, also while the page
 // holds the focus.
-#include "../ui/UiFixture.h"
+#include "../browser/UiFixture.h"
 
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
@@ -16,6 +16,7 @@
 #include "browser/SidebarFrame.h"
 
 #include <gdk/x11/gdkx.h>
+#include <glibmm/main.h>
 #include <webkit/webkit.h>
 
 using namespace tavro;
