@@ -1,4 +1,4 @@
-#include "browser/UnsavedSessionNotice.h"
+#include "sidebar/UnsavedSessionNotice.h"
 
 #include "design/AccessibleState.h"
 
