@@ -3,7 +3,7 @@
 // CommandBarModel+Results.cpp.
 #include "commandbar/CommandBarModel.h"
 
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "store/Bookmark.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"

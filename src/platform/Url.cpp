@@ -1,5 +1,7 @@
 #include "platform/Url.h"
 
+#include "platform/Text.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -58,9 +60,7 @@ std::optional<Url::Components> componentsOf(GUri* uri)
     const char* scheme = g_uri_get_scheme(uri);
     if (!scheme || !*scheme)
         return std::nullopt;
-    char* lower = g_ascii_strdown(scheme, -1);
-    parts.scheme = lower;
-    g_free(lower);
+    parts.scheme = asciiLowercased(scheme);
     parts.user = optionalString(g_uri_get_user(uri));
     parts.password = optionalString(g_uri_get_password(uri));
     parts.host = optionalString(g_uri_get_host(uri));
@@ -120,10 +120,7 @@ std::optional<std::string> Url::lowercasedHost() const
 {
     if (!parts_.host || parts_.host->empty())
         return std::nullopt;
-    char* lower = g_ascii_strdown(parts_.host->c_str(), -1);
-    std::string result = lower;
-    g_free(lower);
-    return result;
+    return asciiLowercased(*parts_.host);
 }
 
 std::optional<std::string> Url::decodedHost() const

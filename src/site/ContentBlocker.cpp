@@ -2,6 +2,7 @@
 
 #include "engine/ContentRulesHook.h"
 #include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "site/TextFile.h"
 #include "site/WebKitRuleListStore.h"
@@ -198,14 +199,7 @@ void ContentBlocker::setAllowlist(const std::set<std::string>& keys)
 
 std::string ContentBlocker::siteKey(std::string_view host)
 {
-    const auto length = static_cast<gssize>(host.size());
-    gchar* lowered = g_utf8_validate(host.data(), length, nullptr) ? g_utf8_strdown(host.data(), length)
-                                                                     : g_ascii_strdown(host.data(), length);
-    std::string key(lowered);
-    g_free(lowered);
-    if (key.starts_with("www."))
-        key.erase(0, 4);
-    return key;
+    return tavro::siteKey(host);
 }
 
 std::string ContentBlocker::sha256Hex(std::string_view bytes)

@@ -9,7 +9,7 @@
 #include "store/LibraryArchivedTab.h"
 #include "store/LibraryListModel.h"
 #include "store/LibraryRowHost.h"
-#include "platform/TextMatching.h"
+#include "platform/Text.h"
 #include "store/TypedText.h"
 
 #include <unicode/calendar.h>
