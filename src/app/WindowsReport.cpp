@@ -4,6 +4,7 @@
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
+#include "platform/FileContents.h"
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -16,8 +17,6 @@
 #include "window/WindowState.h"
 
 #include <glib.h>
-
-#include <fstream>
 
 namespace tavro {
 
@@ -161,17 +160,14 @@ void WindowsReport::refresh()
 
 void WindowsReport::write(const std::string& text)
 {
-    written_ = text;
-    auto temporary = file_;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
+    // Remembered only once written: a failed write is tried again at the
+    // next look, and never leaves a short file where the last report was.
+    std::string error;
+    if (!replaceFileContents(file_, text, 0600, &error)) {
+        chromeLog().error("The windows report could not be written: {}", error);
+        return;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, file_, error);
-    if (error)
-        chromeLog().error("The windows report could not be written: {}", error.message());
+    written_ = text;
 }
 
 } // namespace tavro

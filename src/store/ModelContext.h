@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -94,10 +95,10 @@ private:
     bool writeRow(ModelObject&, SqliteError*);
     bool isPrivateTabID(const Uuid& tabID) const;
 
-    template <typename T, typename Make>
-    std::shared_ptr<T> mapped(std::unordered_map<Uuid, std::weak_ptr<T>>&, const Uuid&, Make&&);
-    template <typename T, typename Make>
-    std::shared_ptr<T> mapped(std::unordered_map<int64_t, std::weak_ptr<T>>&, int64_t, Make&&);
+    template <typename Key, typename T, typename Make>
+    std::shared_ptr<T> mapped(std::unordered_map<Key, std::weak_ptr<T>>&, const std::type_identity_t<Key>&, Make&&);
+    template <typename T, typename Row>
+    FetchResult<T> fetchRows(ModelKind, SqliteStatement&, Row&&);
     template <typename T>
     void mergePending(std::vector<std::shared_ptr<T>>&, ModelKind) const;
 

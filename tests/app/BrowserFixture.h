@@ -6,7 +6,7 @@
 #include "app/Browser.h"
 #include "engine/SessionWaiter.h"
 #include "platform/Connection.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/ModelContainer.h"

@@ -4,7 +4,7 @@
 // sign-in and other apps.
 #include "engine/PolicyFixture.h"
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 using namespace tavro;
 using namespace tavro::testing;

@@ -5,7 +5,7 @@
 
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "support/GtkTestEnvironment.h"

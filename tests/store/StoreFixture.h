@@ -2,7 +2,7 @@
 // test drives by hand.
 #pragma once
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/TypedText.h"
