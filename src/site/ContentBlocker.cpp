@@ -20,7 +20,7 @@ ContentBlocker::Collaborators ContentBlocker::standardCollaborators()
     return Collaborators {
         .defaults = UserDefaults::standard(),
         .store = std::make_shared<WebKitRuleListStore>(WebKitRuleListStore::standardFolder()),
-        .baseRules = [] { return readUtf8TextFile(resourcePath("ContentBlockRules.json")); },
+        .baseRules = [] { return shippedText("ContentBlockRules.json"); },
         .storedLists = [] { return readStoredFilterLists(filterListsDirectory()); },
     };
 }
