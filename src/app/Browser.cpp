@@ -1,5 +1,6 @@
 #include "app/Browser.h"
 
+#include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
 #include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
@@ -59,6 +60,10 @@ Browser::Browser(Mode mode, Collaborators parts)
     // so it must not delete history either.
     if (!testHost && !store_->launchReadFailed())
         parts.pruneHistory(*store_, historyDays, parts.now());
+
+    // Read while the launch leaves the main loop idle, so that the command
+    // bar's first opening finds its history and completion index ready.
+    CommandBarSources::of(store_);
 
     registry_ = parts.makeRegistry(store_, defaults_, !testHost, mode);
     if (store_->launchFoundNoSpaces())

@@ -112,7 +112,7 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
     }
 
     std::size_t bookmarkRows = 0;
-    for (const Saved& saved : bookmarks_) {
+    for (const Saved& saved : bookmarks_->items) {
         if (bookmarkRows == bookmarkRowLimit || rows.size() >= rowLimit)
             break;
         if (!contains(saved.foldedTitle, folded) && !contains(saved.foldedHost, folded))
@@ -136,7 +136,7 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
             shownAddresses.insert(tab->url()->string());
     }
 
-    for (const Visit& visit : history_) {
+    for (const Visit& visit : history_->items) {
         if (rows.size() >= rowLimit)
             break;
         if (shownAddresses.contains(visit.address.string()))

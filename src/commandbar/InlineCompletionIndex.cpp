@@ -274,6 +274,21 @@ double InlineCompletionIndex::weightForAge(double days)
     return 10; // also for an age that is not a number
 }
 
+namespace {
+
+// The age in days at which `weightForAge` next drops for a page that is
+// `days` old now; none once it weighs its least.
+std::optional<double> nextWeightDrop(double days)
+{
+    for (double boundary : { 4.0, 14.0, 31.0, 90.0 }) {
+        if (days < boundary)
+            return boundary;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 InlineCompletionIndex::InlineCompletionIndex(const std::vector<std::shared_ptr<HistoryEntry>>& history,
     const std::vector<std::shared_ptr<Bookmark>>& bookmarks, const std::vector<std::shared_ptr<Tab>>& tabs, Date now)
 {
@@ -372,6 +387,11 @@ void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
             continue;
         double ageSeconds = nowSeconds - std::chrono::duration<double>(page.date.time_since_epoch()).count();
         double weight = weightForAge(ageSeconds / 86'400);
+        if (auto drop = nextWeightDrop(ageSeconds / 86'400)) {
+            auto remaining = std::chrono::duration<double>(*drop * 86'400 - ageSeconds);
+            if (remaining < std::chrono::duration<double>(scoresHoldUntil_ - now))
+                scoresHoldUntil_ = now + std::chrono::duration_cast<Date::duration>(remaining);
+        }
         std::string_view title = trimmingWhitespace(page.title);
 
         Tally& site = siteTallies.tally(keyed.site(), std::nullopt);

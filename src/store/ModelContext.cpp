@@ -424,6 +424,8 @@ std::optional<int64_t> ModelContext::deleteVisitsBefore(Date cutoff, std::string
             visit->context_.reset();
         }
     }
+    if (deleted > 0)
+        kindChanged.emit(ModelKind::historyEntry);
     return deleted;
 }
 
@@ -487,6 +489,7 @@ void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
         object->isPending_ = true;
         pending_.push_back(object);
     }
+    kindChanged.emit(object->kind());
 }
 
 void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
@@ -505,25 +508,27 @@ void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
             object->isPending_ = false;
             std::erase(pending_, object);
         }
-        return;
+        break;
     case ModelObject::Persistence::stored:
         object->persistence_ = ModelObject::Persistence::deleted;
         if (!object->isPending_) {
             object->isPending_ = true;
             pending_.push_back(object);
         }
-        return;
+        break;
     }
+    kindChanged.emit(object->kind());
 }
 
 void ModelContext::noteChanged(ModelObject& object)
 {
     if (object.persistence_ != ModelObject::Persistence::stored && object.persistence_ != ModelObject::Persistence::inserted)
         return;
-    if (object.isPending_)
-        return;
-    object.isPending_ = true;
-    pending_.push_back(object.shared_from_this());
+    if (!object.isPending_) {
+        object.isPending_ = true;
+        pending_.push_back(object.shared_from_this());
+    }
+    kindChanged.emit(object.kind());
 }
 
 bool ModelContext::isPrivateTabID(const Uuid& tabID) const

@@ -62,6 +62,10 @@ public:
     // Whether the object belongs to this context and is not deleted.
     bool holds(const ModelObject&) const;
 
+    // Told whenever an object of that kind is inserted, changed or removed,
+    // also by a bulk delete: what readers that keep copies listen to.
+    sigc::signal<void(ModelKind)> kindChanged;
+
     void insert(const std::shared_ptr<ModelObject>&);
     void remove(const std::shared_ptr<ModelObject>&);
     bool hasChanges() const { return !pending_.empty(); }
