@@ -27,7 +27,6 @@ PageSession::PageSession(std::shared_ptr<Tab> tab, Collaborators collaborators)
     , delaySchedule_(collaborators.delaySchedule ? std::move(collaborators.delaySchedule) : scheduleOnMainLoop)
     , ruleListsMissing_(std::move(collaborators.ruleListsMissing))
     , ruleListsPrepared_(std::move(collaborators.ruleListsPrepared))
-    , standsInForThePersonForTesting_(collaborators.standsInForThePersonForTesting)
 {
     madeAt_ = continuousClock_();
     if (!ruleListsMissing_) {
@@ -109,12 +108,8 @@ void PageSession::removeBlockedItem(const BlockedItem& item)
 
 void PageSession::inheritDownloadRefusal(PageSession& opener)
 {
-    if (!opener.hasRefusedDownloadsThisVisit_)
-        return;
-    hasRefusedDownloadsThisVisit_ = true;
-    refusalOutlastsNextLoad_ = true;
-    refusalOpener_ = opener.weak_from_this();
-    refusalOpenerEpoch_ = opener.refusalEpoch_;
+    // Held through the opener's session, so the link lapses with it.
+    downloadRefusal_.inherit(std::shared_ptr<DownloadRefusal>(opener.shared_from_this(), &opener.downloadRefusal_));
 }
 
 std::shared_ptr<PageSession> PageSession::makePopup(PageSession& opener, GRef<WebKitNetworkSession> dataStore)
@@ -131,8 +126,8 @@ std::shared_ptr<PageSession> PageSession::makePopup(PageSession& opener, GRef<We
     collaborators.delaySchedule = opener.delaySchedule_;
     collaborators.ruleListsMissing = opener.ruleListsMissing_;
     collaborators.ruleListsPrepared = opener.ruleListsPrepared_;
-    collaborators.standsInForThePersonForTesting = opener.standsInForThePersonForTesting_;
     auto popup = make(std::move(tab), std::move(collaborators));
+    popup->seams_.standsInForThePerson = opener.seams_.standsInForThePerson;
     // Both clocks count from the opener's start.
     popup->madeAt_ = opener.madeAt_;
     popup->popupOpener_ = opener.weak_from_this();

@@ -3,6 +3,7 @@
 // focused on the window's requests and not while covered, and drawn on the
 // canvas the page asks for under either desktop style.
 #include "UiFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/GlassFloor.h"
 #include "engine/PageSession.h"
@@ -141,7 +142,7 @@ TEST_F(WebViewHostTest, AHostOfAnOlderGenerationChangesNothing)
     show(*host);
     host->update();
     ASSERT_EQ(host->hosted(), session()->webView()->widget());
-    session()->webViewGeneration.set(session()->webViewGeneration.get() + 1);
+    PageSessionTesting::set(session()->webViewGeneration, session()->webViewGeneration.get() + 1);
     store->setIsHibernating(true);
     host->update();
     EXPECT_EQ(host->hosted(), session()->webView()->widget()) << "a newer page layer takes over, not this host";

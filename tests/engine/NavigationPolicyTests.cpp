@@ -3,6 +3,7 @@
 // proxy, the person's loads against a page that stops them, dialogs, camera,
 // sign-in and other apps.
 #include "engine/PolicyFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "support/ManualScheduler.h"
 
@@ -29,12 +30,12 @@ TEST_F(PolicyTest, AMoveToAnotherSiteWithoutInputIsHeldForThePerson)
     EXPECT_EQ(session->url.get(), address("/page"));
 
     // "Go": the person's own load of the held move.
-    int mark = session->personsLoad().mark;
+    int mark = PageSessionTesting::personsLoad(*session).mark;
     session->goToHeldMove();
-    EXPECT_EQ(session->personsLoad().mark, mark + 1);
-    EXPECT_TRUE(session->personsLoad().isWatching());
+    EXPECT_EQ(PageSessionTesting::personsLoad(*session).mark, mark + 1);
+    EXPECT_TRUE(PageSessionTesting::personsLoad(*session).isWatching());
     ASSERT_TRUE(waitForPage(*session, away));
-    EXPECT_EQ(session->activity().pageStanding, Standing::persons);
+    EXPECT_EQ(PageSessionTesting::activity(*session).pageStanding, Standing::persons);
     EXPECT_FALSE(session->pageNotes.get().heldMove);
 
     // "Stay": a second try is listed as blocked, and nothing is held.
@@ -256,7 +257,7 @@ TEST_F(PolicyTest, FromTheSecondDialogOfAVisitThePersonMaySilenceThePage)
     EXPECT_EQ(dialogs[0].dialog.host, "127.0.0.1");
     EXPECT_FALSE(dialogs[0].offeredStop);
     EXPECT_TRUE(dialogs[1].offeredStop);
-    EXPECT_TRUE(session->dialogLimit().isStopped);
+    EXPECT_TRUE(PageSessionTesting::dialogLimit(*session).isStopped);
     EXPECT_EQ(callAsync(*session, "return String(prompt('five', 'x'));"), "null");
     EXPECT_EQ(dialogs.size(), 2u);
 

@@ -1,4 +1,5 @@
 #include "engine/PageSessionFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "store/HistoryEntry.h"
 
@@ -49,7 +50,7 @@ TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsTh
     EXPECT_EQ(store->tab(*entry)->title(), "Page One");
     EXPECT_DOUBLE_EQ(session->progress.get(), 1.0);
     EXPECT_FALSE(session->canGoBack.get());
-    EXPECT_FALSE(session->personsLoad().isWatching()) << "the person's load arrived";
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching()) << "the person's load arrived";
 
     store->loadInTab(address("/two"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/two")));
@@ -228,7 +229,7 @@ TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenO
     EXPECT_EQ(shown->url.get(), address("/shown"));
 
     webkit_web_view_terminate_web_process(hidden->webView()->engineView());
-    EXPECT_TRUE(waitFor([&] { return hidden->needsReloadAfterTermination(); }));
+    EXPECT_TRUE(waitFor([&] { return PageSessionTesting::needsReloadAfterTermination(*hidden); }));
     runMainLoopUntil([] { return false; }, 300ms);
     EXPECT_EQ(server.requestsTo("/hidden").size(), 1u) << "nothing loads while the tab is hidden";
     show(hiddenEntry);
@@ -307,9 +308,9 @@ TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page"; }));
     auto notes = session->pageNotes.get();
     notes.noteBlocked(BlockedItem::Kind::window, address("/popup"), PageNotes::blockedLimit);
-    session->pageNotes.set(notes);
+    PageSessionTesting::set(session->pageNotes, notes);
     std::weak_ptr<TavroWebView> view = session->webView();
-    int generation = session->loadGeneration();
+    int generation = PageSessionTesting::loadGeneration(*session);
 
     session->unloadWebView(true);
     EXPECT_FALSE(session->webView());
@@ -319,11 +320,11 @@ TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
     EXPECT_FALSE(session->loadingAsRead.get());
     EXPECT_FALSE(session->committedPage.get());
     EXPECT_FALSE(session->showsANavigationInProgress.get());
-    EXPECT_FALSE(session->namedAddress());
-    EXPECT_FALSE(session->restoreMark());
-    EXPECT_EQ(session->activity(), PageActivity());
-    EXPECT_GT(session->loadGeneration(), generation);
-    EXPECT_FALSE(session->personsLoad().isWatching());
+    EXPECT_FALSE(PageSessionTesting::namedAddress(*session));
+    EXPECT_FALSE(PageSessionTesting::restoreMark(*session));
+    EXPECT_EQ(PageSessionTesting::activity(*session), PageActivity());
+    EXPECT_GT(PageSessionTesting::loadGeneration(*session), generation);
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching());
     // What the window shows stays until the page comes back.
     EXPECT_EQ(session->url.get(), address("/page"));
     EXPECT_EQ(session->title.get(), "Page");
@@ -343,7 +344,7 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
     auto old = session->webView();
     int generation = session->webViewGeneration.get();
 
-    session->carryIntoFreshWebView(true);
+    PageSessionTesting::carryIntoFreshWebView(*session, true);
     EXPECT_EQ(session->swap().retiredUntilRevealed, old) << "the old web view stays on screen";
     EXPECT_NE(session->webView(), old);
     EXPECT_TRUE(session->webView()->isBeneath());
@@ -380,10 +381,10 @@ TEST_F(PageSessionTest, WithoutAFirstPaintTheFreshWebViewIsRevealedAfterEightSec
     ASSERT_TRUE(waitForPage(*session, address("/old")));
     int generation = session->webViewGeneration.get();
 
-    session->carryIntoFreshWebView(true);
+    PageSessionTesting::carryIntoFreshWebView(*session, true);
     session->load(address("/slow"), DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() == 1; }));
-    ASSERT_TRUE(session->personsLoad().isWatching());
+    ASSERT_TRUE(PageSessionTesting::personsLoad(*session).isWatching());
     auto armed = waiter->takeArmed();
     ASSERT_FALSE(armed.empty());
     // Only the newest first-paint wait is still current; the older ones are
@@ -410,16 +411,16 @@ TEST_F(PageSessionTest, BackAndForwardArePersonsLoadsThatBeginAVisit)
     store->loadInTab(address("/b"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/b")));
 
-    int mark = session->personsLoad().mark;
+    int mark = PageSessionTesting::personsLoad(*session).mark;
     auto notes = session->pageNotes.get();
     notes.noteBlocked(BlockedItem::Kind::move, address("/elsewhere"), PageNotes::blockedLimit);
-    session->pageNotes.set(notes);
+    PageSessionTesting::set(session->pageNotes, notes);
     session->goBack();
-    EXPECT_EQ(session->personsLoad().mark, mark + 1);
+    EXPECT_EQ(PageSessionTesting::personsLoad(*session).mark, mark + 1);
     EXPECT_EQ(session->pageNotes.get(), PageNotes()) << "a new visit";
     ASSERT_TRUE(waitForPage(*session, address("/a")));
     EXPECT_TRUE(session->canGoForward.get());
-    EXPECT_FALSE(session->personsLoad().isWatching());
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching());
     session->goForward();
     ASSERT_TRUE(waitForPage(*session, address("/b")));
     EXPECT_EQ(session->url.get(), address("/b"));
@@ -437,7 +438,7 @@ TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
     server.route("/popup", TestServer::Response { .body = page("Popup") });
     auto entry = newTab();
     auto session = show(entry);
-    session->setStandsInForThePersonForTesting(true);
+    PageSessionTesting::standInForThePerson(*session);
     store->loadInTab(address("/opener"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/opener")));

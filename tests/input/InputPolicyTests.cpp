@@ -1,6 +1,7 @@
 // The navigation policy against real input: clicks sent through the X server,
 // so that pages see trusted events, as a person's would be.
 #include "engine/PolicyFixture.h"
+#include "engine/PageSessionTesting.h"
 #include "support/RealInput.h"
 
 using namespace tavro;
@@ -109,7 +110,7 @@ TEST_F(InputPolicyTest, AWindowOpenedASecondAndAHalfAfterTheClickIsBlocked)
     auto session = openPage(server.url("/page"));
     click(*session);
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Clicked"; }));
-    ASSERT_TRUE(session->activity().lastInput);
+    ASSERT_TRUE(PageSessionTesting::activity(*session).lastInput);
     advance(1500ms);
     runScript(*session, "window.open('/late');");
     ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }));

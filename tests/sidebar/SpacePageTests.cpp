@@ -2,6 +2,7 @@
 // open and close folders, rename them in place, and read their page's notes
 // from live pages only.
 #include "SidebarFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/IconButton.h"
 #include "engine/PageSession.h"
@@ -254,13 +255,13 @@ TEST_F(SpacePageTest, DrawingRowsStartsNoPageAndANotedBlockShowsOnItsRow)
     store->tab(*loose[1])->setTitle("B");
     PageNotes notes;
     notes.blockedCount = 120;
-    session->pageNotes.assign(notes);
+    PageSessionTesting::assign(session->pageNotes, notes);
     auto& note = page->tabRow(loose[1]->id())->blockedNote();
     EXPECT_TRUE(note.get_visible());
     EXPECT_EQ(note.count(), 120);
     EXPECT_EQ(note.get_tooltip_text(), "120 pop-ups or redirects blocked");
 
-    session->pageNotes.assign(PageNotes());
+    PageSessionTesting::assign(session->pageNotes, PageNotes());
     EXPECT_FALSE(note.get_visible());
 }
 
@@ -270,7 +271,7 @@ TEST_F(SpacePageTest, AWideRowSpellsTheBlockedCountOutANarrowOneShowsTheHand)
     auto session = store->session(*loose[0]);
     PageNotes notes;
     notes.blockedCount = 3;
-    session->pageNotes.assign(notes);
+    PageSessionTesting::assign(session->pageNotes, notes);
 
     auto wide = makePage();
     auto wideWindow = show(*wide, 420);

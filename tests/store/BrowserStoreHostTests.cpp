@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "engine/PageSession.h"
+#include "engine/PageSessionTesting.h"
 #include <fmt/format.h>
 
 using namespace tavro;
@@ -155,11 +156,11 @@ TEST_F(HostTest, APopupListsWhatItBlockedOnItsOpener)
     auto entry = store->openNewTab(url("https://opener.example/"), space);
     shown = { entry->id() };
     auto opener = sessionOf(entry);
-    auto popup = PageSession::makePopup(*opener);
+    auto popup = PageSessionTesting::makePopup(*opener);
     EXPECT_TRUE(popup->isPopup());
     EXPECT_TRUE(popup->wasOpenedAsWindow());
     EXPECT_EQ(popup->popupOpener(), opener);
-    popup->noteBlocked(BlockedItem::Kind::window, url("https://ads.example/"));
+    PageSessionTesting::noteBlocked(*popup, BlockedItem::Kind::window, url("https://ads.example/"));
     EXPECT_EQ(opener->pageNotes.get().blockedCount, 1);
     EXPECT_EQ(popup->pageNotes.get().blockedCount, 0);
 }
