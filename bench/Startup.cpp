@@ -98,8 +98,16 @@ struct Profile {
 
     Profile()
     {
-        for (auto* sub : { "config", "data/tavro", "cache" })
+        for (auto* sub : { "config/tavro", "data/tavro", "cache" })
             std::filesystem::create_directories(folder / sub);
+        // Launching asks for the weekly filter-list update, which would fetch
+        // the published lists from the internet: these were updated just now.
+        GDateTime* now = g_date_time_new_now_utc();
+        gchar* text = g_date_time_format_iso8601(now);
+        nlohmann::json defaults { { "filterListsUpdatedAt", text } };
+        g_free(text);
+        g_date_time_unref(now);
+        std::ofstream(folder / "config" / "tavro" / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();
     }
     ~Profile()
     {

@@ -10,6 +10,7 @@
 #include "design/KitLook.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
+#include "site/FilterListUpdater.h"
 #include "store/DelayTimer.h"
 #include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
@@ -278,6 +279,10 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
     WindowActions::install(root->toplevel(), root->window());
     releaseLaunchHold();
+    // Each window asks for the weekly refresh of the filter lists; the
+    // updater does nothing until one is due. The test host keeps to what it has.
+    if (!isTestHost())
+        spawn([]() -> Task<void> { co_await FilterListUpdater::shared().update(false); });
     if (!report_)
         return;
     g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),

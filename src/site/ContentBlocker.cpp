@@ -140,6 +140,12 @@ Task<std::optional<RuleList>> ContentBlocker::ruleList(std::string identifier, s
     co_return std::move(compiled.list);
 }
 
+Task<bool> ContentBlocker::compileFilterList(std::string identifier, std::string json)
+{
+    auto list = co_await ruleList(filterListIdentifierPrefix + identifier, std::move(json));
+    co_return list.has_value();
+}
+
 // ---------------------------------------------------------------------------
 // Pages
 

@@ -75,6 +75,13 @@ public:
     // at once (not when the task is first awaited); the task waits for it.
     Task<void> reload() override;
 
+    // Compiles (or, when the text is the one compiled last, looks up) a
+    // filter list under its filter-list identifier and records its digest,
+    // so that the next preparation only looks it up. A refusal is logged;
+    // the list compiled earlier under the identifier stays. The updater
+    // calls it before it stores a new list.
+    Task<bool> compileFilterList(std::string identifier, std::string json);
+
     // Empties the manager's rule lists, then adds every prepared list unless
     // blocking is off or the host's site key is on the allow list. Without a
     // host the allow list is not consulted.
