@@ -77,10 +77,11 @@ void TavroApplication::on_startup()
     delegate_ = AppDelegate::make(std::move(browser), std::move(platform));
 
     if (!testHost) {
-        ContentBlocker::shared().start();
+        if (auto& blocker = delegate_->browser().contentBlocker())
+            blocker->start();
         // Site icons are fetched and cached on disk; the test host keeps
         // nothing of the sort.
-        FaviconStore::shared()->connect(*delegate_->browser().store());
+        FaviconStore::shared()->connect(*delegate_->browser().livePages());
     }
 
     auto quit = Gio::SimpleAction::create("quit");

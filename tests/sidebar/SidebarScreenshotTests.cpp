@@ -67,7 +67,7 @@ TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
     store->tab(*loose[1])->setTitle("GNOME");
     store->tab(*loose[3])->setTitle("GTK Documentation");
 
-    auto news = store->session(*loose[0]);
+    auto news = pages->session(*loose[0]);
     news->url.set(url("http://news.example/today"));
     news->committedPage.set(url("http://news.example/today"));
     PageNotes notes;
