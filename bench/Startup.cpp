@@ -127,7 +127,7 @@ struct Profile {
         {
             auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
             auto defaults = UserDefaults::standard();
-            auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+            auto store = BrowserStore::make(container, defaults, nullptr);
             store->setIsHibernating(true);
             auto space = store->spaces()[0]->id();
             std::shared_ptr<SidebarEntry> first;

@@ -5,6 +5,7 @@
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
 #include "platform/FileContents.h"
+#include "host/LivePages.h"
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -102,7 +103,7 @@ void WindowsReport::watchWindows()
         windowConnections_.emplace_back(window->currentSpaceID.changed.connect(changed));
         windowConnections_.emplace_back(window->selectedEntryID.changed.connect(changed));
         if (auto entry = window->selectedEntry()) {
-            if (auto session = registry_->store()->existingSession(*entry)) {
+            if (auto session = registry_->livePages()->existingSession(*entry)) {
                 windowConnections_.emplace_back(session->isAwaitingFirstPaint.changed.connect(changed));
                 windowConnections_.emplace_back(session->committedPage.changed.connect(changed));
                 windowConnections_.emplace_back(session->url.changed.connect(changed));
@@ -131,7 +132,7 @@ nlohmann::json WindowsReport::snapshot()
         item.update(view);
         if (onScreen && !times.shownAt)
             times.shownAt = now;
-        auto session = entry ? registry_->store()->existingSession(*entry) : nullptr;
+        auto session = entry ? registry_->livePages()->existingSession(*entry) : nullptr;
         bool painted = session && session->committedPage.get() && !session->isAwaitingFirstPaint.get();
         if (onScreen && painted && !times.paintedAt)
             times.paintedAt = now;

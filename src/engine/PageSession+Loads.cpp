@@ -8,7 +8,7 @@
 
 #include "engine/ComparableAddress.h"
 #include "engine/TavroWebView.h"
-#include "site/ContentBlocker.h"
+#include "site/PageContentRules.h"
 
 namespace tavro {
 
@@ -150,8 +150,8 @@ void PageSession::applyContentBlocking(const std::optional<Url>& address)
         seams_.contentBlocking(host);
         return;
     }
-    if (webView_)
-        ContentBlocker::shared().apply(webView_->userContentManager(), host);
+    if (webView_ && contentRules_)
+        contentRules_->apply(webView_->userContentManager(), host);
 }
 
 void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& address, const NavigationRef& navigation)

@@ -61,7 +61,7 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
 
 std::shared_ptr<TavroWebView> PageSession::makeWebView()
 {
-    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true), delaySchedule_);
+    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true, contentRules_), delaySchedule_);
     attachWebView(view);
     webViewWasMadeForAnOpener_ = false;
     return view;

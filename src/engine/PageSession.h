@@ -66,6 +66,7 @@ typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
+class PageContentRules;
 class TavroWebView;
 class PageSessionTesting;
 
@@ -88,8 +89,11 @@ public:
         // same-document visit, the full-screen fallback, request time-outs);
         // tests drive them.
         ScheduleFunction delaySchedule;
+        // The content rules of the session's web views; none: pages load
+        // unblocked and nothing waits for rules.
+        std::shared_ptr<PageContentRules> contentRules;
         // Whether the content rule lists are still missing, and the wait for
-        // their preparation; the shared content blocker's unless replaced.
+        // their preparation; the content rules' own unless replaced.
         std::function<bool()> ruleListsMissing;
         std::function<Task<void>()> ruleListsPrepared;
     };
@@ -432,6 +436,7 @@ private:
     Duration madeAt_ {};
     DateSupplier now_;
     ScheduleFunction delaySchedule_;
+    std::shared_ptr<PageContentRules> contentRules_;
     std::function<bool()> ruleListsMissing_;
     std::function<Task<void>()> ruleListsPrepared_;
 

@@ -1,6 +1,5 @@
 #include "site/ContentBlocker.h"
 
-#include "engine/ContentRulesHook.h"
 #include "platform/Resources.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
@@ -23,21 +22,6 @@ ContentBlocker::Collaborators ContentBlocker::standardCollaborators()
         .baseRules = [] { return shippedText("ContentBlockRules.json"); },
         .storedLists = [] { return readStoredFilterLists(filterListsDirectory()); },
     };
-}
-
-ContentBlocker& ContentBlocker::shared()
-{
-    // Never destroyed: the engine's objects it holds must not be let go
-    // after the engine itself has shut down at exit.
-    static ContentBlocker* blocker = [] {
-        auto* made = new ContentBlocker(standardCollaborators());
-        // From now on every new user-content manager starts with the lists
-        // for no host; the page session applies them for its host before
-        // each load.
-        setContentRulesForNoHostApplier([made](WebKitUserContentManager* manager) { made->apply(manager, std::nullopt); });
-        return made;
-    }();
-    return *blocker;
 }
 
 ContentBlocker::ContentBlocker(Collaborators collaborators)
@@ -165,6 +149,11 @@ std::vector<RuleList> ContentBlocker::ruleListsFor(const std::optional<std::stri
     if (host && allowlist().contains(siteKey(*host)))
         return {};
     return ruleLists_;
+}
+
+bool ContentBlocker::areRulesMissing() const
+{
+    return ruleLists_.empty() && isEnabled();
 }
 
 // ---------------------------------------------------------------------------

@@ -69,27 +69,21 @@ std::vector<FilterListUpdater::Source> FilterListUpdater::configuredSources(cons
     return sources;
 }
 
-FilterListUpdater::Collaborators FilterListUpdater::standardCollaborators()
+FilterListUpdater::Collaborators FilterListUpdater::standardCollaborators(std::shared_ptr<ContentBlocker> blocker)
 {
     auto defaults = UserDefaults::standard();
+    auto* blocking = blocker.get();
     return Collaborators {
         .defaults = defaults,
-        .blocking = &ContentBlocker::shared(),
-        .compileList = [](std::string identifier, std::string json) {
-            return ContentBlocker::shared().compileFilterList(std::move(identifier), std::move(json));
+        .blocking = blocking,
+        .compileList = [blocker = std::move(blocker)](std::string identifier, std::string json) {
+            return blocker->compileFilterList(std::move(identifier), std::move(json));
         },
         .sources = [defaults] { return configuredSources(*defaults); },
         .folder = filterListsDirectory(),
         .now = [] { return std::chrono::system_clock::now(); },
         .download = {},
     };
-}
-
-FilterListUpdater& FilterListUpdater::shared()
-{
-    // Never destroyed, like the content blocker it uses.
-    static FilterListUpdater* updater = new FilterListUpdater(standardCollaborators());
-    return *updater;
 }
 
 FilterListUpdater::FilterListUpdater(Collaborators collaborators)

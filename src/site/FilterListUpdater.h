@@ -29,6 +29,8 @@
 
 namespace tavro {
 
+class ContentBlocker;
+
 class ContentBlocking;
 class UserDefaults;
 
@@ -102,10 +104,9 @@ public:
         FilterListDownloader::Options download;
     };
 
-    static Collaborators standardCollaborators();
-    // Made on first use over the standard collaborators; lives as long as
-    // the program.
-    static FilterListUpdater& shared();
+    // The program's lists, prepared again by the given blocker, which must
+    // outlive the updater.
+    static Collaborators standardCollaborators(std::shared_ptr<ContentBlocker>);
 
     explicit FilterListUpdater(Collaborators);
     // Ends an update still running.

@@ -21,7 +21,7 @@ protected:
 
     void SetUp() override { window->select(entry); }
 
-    std::shared_ptr<PageSession> tabSession() { return store->session(*entry); }
+    std::shared_ptr<PageSession> tabSession() { return pages->session(*entry); }
 
     // Pop-ups attach only to a tab shown in an awake store; the store goes
     // back to sleep afterwards, keeping the pop-up.
@@ -30,7 +30,7 @@ protected:
         keepAsleep.disconnect();
         store->setIsHibernating(false);
         auto popup = PageSessionTesting::makePopup(*tabSession());
-        EXPECT_TRUE(store->attachPopup(*tabSession(), popup, std::nullopt));
+        EXPECT_TRUE(pages->attachPopup(*tabSession(), popup, std::nullopt));
         store->setIsHibernating(true);
         keepAsleep = keepStoreAsleep();
         return popup;
@@ -60,9 +60,9 @@ TEST_F(PageCommandsTest, ATabWithoutALiveSessionHasNoFrontSessionAndNoneIsMade)
 {
     auto other = looseTabs(space, { "other.example" })[0];
     window->select(other);
-    store->endSession(other->tabID());
+    pages->endSession(other->tabID());
     EXPECT_EQ(frontSession(*window, true), nullptr);
-    EXPECT_EQ(store->existingSession(*other), nullptr);
+    EXPECT_EQ(pages->existingSession(*other), nullptr);
 }
 
 TEST_F(PageCommandsTest, EachPageCommandIsEnabledByItsOwnStateOfTheSession)

@@ -31,14 +31,14 @@ protected:
         window->select(entry);
     }
 
-    std::shared_ptr<PageSession> session() { return store->session(*entry); }
+    std::shared_ptr<PageSession> session() { return pages->session(*entry); }
 
     std::shared_ptr<PageSession> attachPopup()
     {
         keepAsleep.disconnect();
         store->setIsHibernating(false);
         auto popup = PageSessionTesting::makePopup(*session());
-        EXPECT_TRUE(store->attachPopup(*session(), popup, std::nullopt));
+        EXPECT_TRUE(pages->attachPopup(*session(), popup, std::nullopt));
         store->setIsHibernating(true);
         keepAsleep = keepStoreAsleep();
         return popup;
@@ -135,7 +135,7 @@ TEST_F(PagePaneTest, APopupCoversTheTabsPageAsTheCommandBarAndTheLibraryDo)
     attachPopup();
     EXPECT_TRUE(pane->isCovered());
     EXPECT_TRUE(pane->entryPage()->host()->isCovered());
-    store->detachPopup(entry->tabID());
+    pages->detachPopup(entry->tabID());
     EXPECT_FALSE(pane->entryPage()->host()->isCovered());
     window->setLibrary(LibrarySection::history);
     EXPECT_TRUE(pane->entryPage()->host()->isCovered());
@@ -149,7 +149,7 @@ TEST_F(PagePaneTest, ShowsTheSelectedEntryAndNothingWithoutOne)
     auto other = looseTabs(space, { "127.0.0.2:1" })[0];
     window->select(other);
     EXPECT_EQ(pane->shownEntryID(), std::optional(other->id()));
-    EXPECT_EQ(pane->entryPage()->session(), store->session(*other)) << "another entry gets a page of its own";
+    EXPECT_EQ(pane->entryPage()->session(), pages->session(*other)) << "another entry gets a page of its own";
     window->setSelectedEntryID(std::nullopt);
     EXPECT_EQ(pane->entryPage(), nullptr);
 }

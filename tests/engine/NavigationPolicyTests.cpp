@@ -39,7 +39,7 @@ TEST_F(PolicyTest, AMoveToAnotherSiteWithoutInputIsHeldForThePerson)
     EXPECT_FALSE(session->pageNotes.get().heldMove);
 
     // "Stay": a second try is listed as blocked, and nothing is held.
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     advance(6s);
     runScript(*session, "location.href = '" + away.string() + "';");
@@ -120,7 +120,7 @@ TEST_F(PolicyTest, APlainHTTPAddressIsTriedOverHTTPSAndWarnedAboutWhenThatFails)
         auto plain = *Url::parse(std::string("http://") + name + "/");
         entry = newTab();
         auto session = show(entry);
-        store->loadInTab(plain, *entry, DownloadAsker::person());
+        pages->loadInTab(plain, *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitFor([&] { return session->insecureWarning.get().has_value(); }));
         EXPECT_EQ(session->insecureWarning.get()->url, plain);
@@ -138,7 +138,7 @@ TEST_F(PolicyTest, APlainHTTPAddressIsTriedOverHTTPSAndWarnedAboutWhenThatFails)
         EXPECT_FALSE(session->insecureWarning.get());
         EXPECT_EQ(proxy.count("GET " + plain.string()), 1u);
         auto more = *Url::parse(std::string("http://") + name + "/more");
-        store->loadInTab(more, *entry, DownloadAsker::person());
+        pages->loadInTab(more, *entry, DownloadAsker::person());
         ASSERT_TRUE(waitForPage(*session, more));
         EXPECT_EQ(proxy.count(std::string("CONNECT ") + name + ":443"), attempts);
     }
@@ -155,7 +155,7 @@ TEST_F(PolicyTest, TheHTTPSAttemptGivesUpAfterTenSecondsOfItsOwn)
     auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, std::chrono::system_clock::now(),
         std::chrono::system_clock::now(), false);
     PageSession::Collaborators collaborators;
-    collaborators.host = store;
+    collaborators.host = pages;
     collaborators.dataStore = proxy.networkSession();
     collaborators.delaySchedule = delays.scheduleFunction();
     collaborators.ruleListsMissing = [] { return false; };
@@ -182,7 +182,7 @@ TEST_F(PolicyTest, OtherPortsAndThisComputersOwnHostsAreNeverUpgraded)
     // A plain-HTTP site on its own port gets the warning at once.
     entry = newTab();
     auto session = show(entry);
-    store->loadInTab(*Url::parse("http://shop.test:8080/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(*Url::parse("http://shop.test:8080/page"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitFor([&] { return session->insecureWarning.get().has_value(); }));
     EXPECT_EQ(session->insecureWarning.get()->url, *Url::parse("http://shop.test:8080/page"));
@@ -203,7 +203,7 @@ TEST_F(PolicyTest, TheTypedAddressArrivesWhileTheOldPageKeepsStoppingLoads)
     server.route("/wanted", TestServer::Response { .body = page("Wanted") });
     auto session = openPage(server.url("/stopper"));
 
-    store->loadInTab(address("/wanted"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/wanted"), *entry, DownloadAsker::person());
     // A fresh web view the session may carry the load into is shown too.
     auto shown = session->webView();
     ASSERT_TRUE(waitFor([&] {
@@ -262,7 +262,7 @@ TEST_F(PolicyTest, FromTheSecondDialogOfAVisitThePersonMaySilenceThePage)
     EXPECT_EQ(dialogs.size(), 2u);
 
     // The person's load begins a new visit.
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     EXPECT_EQ(callAsync(*session, "return String(confirm('six'));"), "true");
     ASSERT_EQ(dialogs.size(), 3u);
@@ -295,13 +295,13 @@ TEST_F(PolicyTest, CameraRequestsFollowTheSitesStoredAnswerExceptInPrivateTabs)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         captureQuestions.clear();
-        store->sitePermissions().setDecision(*row.stored, SitePermissions::Kind::camera, "127.0.0.1");
+        pages->sitePermissions().setDecision(*row.stored, SitePermissions::Kind::camera, "127.0.0.1");
         auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "New Tab", std::nullopt,
             std::chrono::system_clock::now(), std::chrono::system_clock::now(), false, row.isPrivate);
         entry = store->addTab(tab, space);
         auto session = show(entry);
         withMockCamera(*session);
-        store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+        pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitForPage(*session, address("/page")));
         EXPECT_EQ(callAsync(*session, askForCamera), row.expected);
@@ -318,7 +318,7 @@ TEST_F(PolicyTest, SignInIsAskedForThePagesHostOnlyAndNotAfterThreeFailures)
     // Every answer is wrong: the page's host asks three times, then no more.
     entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/secret"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/secret"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitFor([&] { return signIns.size() == 3 && !session->loadingAsRead.get(); }));
     settle(*session);
@@ -330,7 +330,7 @@ TEST_F(PolicyTest, SignInIsAskedForThePagesHostOnlyAndNotAfterThreeFailures)
     // A frame of an unrelated host is refused without asking.
     signIns.clear();
     size_t frameRequests = server.requestsTo("/secret").size();
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("/secret").size() > frameRequests; }));
     settle(*session);
@@ -378,5 +378,5 @@ TEST_F(PolicyTest, AMenuChoiceLetsOnlyItsOwnAddressOpenATabAndOnlyOnceWithinASec
     runScript(*session, "window.open('/chosen');");
     ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 3; })) << "a choice over a second old";
     EXPECT_EQ(foregroundTabs.size(), 1u);
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
 }

@@ -40,7 +40,7 @@ TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsTh
 
     std::vector<std::string> titles;
     auto titleConnection = session->title.changed.connect([&] { titles.push_back(session->title.get()); });
-    store->loadInTab(address("/one"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/one"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/one")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page One"; }));
@@ -52,7 +52,7 @@ TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsTh
     EXPECT_FALSE(session->canGoBack.get());
     EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching()) << "the person's load arrived";
 
-    store->loadInTab(address("/two"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/two"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/two")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page Two"; }));
     EXPECT_TRUE(session->canGoBack.get());
@@ -114,19 +114,19 @@ TEST_F(PageSessionTest, AtMostEightWebViewsLiveAndAnUnloadedTabComesBackWithItsH
         auto entry = newTab();
         entries.push_back(entry);
         auto session = show(entry);
-        store->loadInTab(address("/tab" + std::to_string(i)), *entry, DownloadAsker::person());
+        pages->loadInTab(address("/tab" + std::to_string(i)), *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitForPage(*session, address("/tab" + std::to_string(i))));
         if (i == 0) {
-            store->loadInTab(address("/tab0/next"), *entry, DownloadAsker::person());
+            pages->loadInTab(address("/tab0/next"), *entry, DownloadAsker::person());
             ASSERT_TRUE(waitForPage(*session, address("/tab0/next")));
         }
     }
     size_t live = 0;
-    for (auto& [id, session] : store->sessions())
+    for (auto& [id, session] : pages->sessions())
         live += session->webView() ? 1 : 0;
     EXPECT_EQ(live, 8u);
-    auto first = store->existingSession(*entries[0]);
+    auto first = pages->existingSession(*entries[0]);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->webView()) << "the least recently used tab gave its web view up";
     EXPECT_TRUE(store->tab(*entries[0])->interactionState()) << "with its state saved first";
@@ -153,7 +153,7 @@ TEST_F(PageSessionTest, AddressChangesInPlaceRecordOneVisitASecondAfterTheLast)
         auto entry = store->addTab(tab, space);
         shownEntry = entry->id();
         PageSession::Collaborators collaborators;
-        collaborators.host = store;
+        collaborators.host = pages;
         collaborators.delaySchedule = delays.scheduleFunction();
         collaborators.ruleListsMissing = [] { return false; };
         auto session = PageSession::make(tab, collaborators);
@@ -191,7 +191,7 @@ TEST_F(PageSessionTest, AVisitCarriesThePagesTitleAlsoWhenTheTitleComesAfterTheL
                                                           "</script></body></html>" });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/titled"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/titled"), *entry, DownloadAsker::person());
     host(session);
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received"; }, 60s))
         << visitTitle(*store, address("/titled")).value_or("no visit");
@@ -202,7 +202,7 @@ TEST_F(PageSessionTest, AVisitCarriesThePagesTitleAlsoWhenTheTitleComesAfterTheL
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received again"; }, 60s))
         << visitTitle(*store, address("/titled")).value_or("no visit");
 
-    store->loadInTab(address("/late"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/late"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/late")));
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/late")) == "Named late"; }, 60s))
         << visitTitle(*store, address("/late")).value_or("no visit");
@@ -216,11 +216,11 @@ TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenO
     server.route("/hidden", TestServer::Response { .body = page("Hidden") });
     auto hiddenEntry = newTab();
     auto hidden = show(hiddenEntry);
-    store->loadInTab(address("/hidden"), *hiddenEntry, DownloadAsker::person());
+    pages->loadInTab(address("/hidden"), *hiddenEntry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*hidden, address("/hidden")));
     auto shownEntry = newTab();
     auto shown = show(shownEntry);
-    store->loadInTab(address("/shown"), *shownEntry, DownloadAsker::person());
+    pages->loadInTab(address("/shown"), *shownEntry, DownloadAsker::person());
     host(shown);
     ASSERT_TRUE(waitForPage(*shown, address("/shown")));
 
@@ -302,7 +302,7 @@ TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
     server.route("/page", TestServer::Response { .body = page("Page") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page"; }));
@@ -338,7 +338,7 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
     server.route("/new", TestServer::Response { .body = page("New") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/old"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/old"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/old")));
     auto old = session->webView();
@@ -354,7 +354,7 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
 
     // The page pane puts the fresh web view under the retired one.
     gtk_box_append(GTK_BOX(pane), session->webView()->widget());
-    store->loadInTab(address("/new"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/new"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return session->webViewGeneration.get() == generation + 1; }));
     EXPECT_FALSE(session->swap().retiredUntilRevealed);
     EXPECT_FALSE(session->webView()->isBeneath());
@@ -405,10 +405,10 @@ TEST_F(PageSessionTest, BackAndForwardArePersonsLoadsThatBeginAVisit)
     server.route("/b", TestServer::Response { .body = page("B") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/a"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/a"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/a")));
-    store->loadInTab(address("/b"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/b"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/b")));
 
     int mark = PageSessionTesting::personsLoad(*session).mark;
@@ -439,16 +439,16 @@ TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
     auto entry = newTab();
     auto session = show(entry);
     PageSessionTesting::standInForThePerson(*session);
-    store->loadInTab(address("/opener"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/opener"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/opener")));
 
     webkit_web_view_evaluate_javascript(session->webView()->engineView(), "window.open('/popup', 'x', 'width=400,height=300')",
         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(waitFor([&] { return store->attachedPopup(*entry).has_value(); }));
-    auto popup = store->attachedPopup(*entry)->session;
+    ASSERT_TRUE(waitFor([&] { return pages->attachedPopup(*entry).has_value(); }));
+    auto popup = pages->attachedPopup(*entry)->session;
     // The engine tells the size the page asked for once the window exists.
-    EXPECT_TRUE(waitFor([&] { return store->attachedPopup(*entry)->size == std::optional(std::pair(400, 300)); }));
+    EXPECT_TRUE(waitFor([&] { return pages->attachedPopup(*entry)->size == std::optional(std::pair(400, 300)); }));
     EXPECT_TRUE(popup->isPopup());
     EXPECT_EQ(popup->popupOpener(), session);
     EXPECT_TRUE(waitFor([&] { return server.requestsTo("/popup").size() == 1; }));
@@ -462,9 +462,9 @@ TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
     // The pop-up's page closes its own window.
     webkit_web_view_evaluate_javascript(popup->webView()->engineView(), "window.close()", -1, nullptr, nullptr, nullptr,
         nullptr, nullptr);
-    EXPECT_TRUE(waitFor([&] { return !store->attachedPopup(*entry).has_value(); }));
-    EXPECT_TRUE(store->isLeavingPopup(*popup));
+    EXPECT_TRUE(waitFor([&] { return !pages->attachedPopup(*entry).has_value(); }));
+    EXPECT_TRUE(pages->isLeavingPopup(*popup));
     saves.advance(450ms);
-    EXPECT_FALSE(store->isLeavingPopup(*popup));
+    EXPECT_FALSE(pages->isLeavingPopup(*popup));
     EXPECT_FALSE(popup->webView());
 }

@@ -264,7 +264,7 @@ protected:
             std::filesystem::create_directories(profile.path() / "data" / "tavro");
             auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
             auto defaults = UserDefaults::standard();
-            auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+            auto store = BrowserStore::make(container, defaults, nullptr);
             store->setIsHibernating(true);
             body(*store);
             ASSERT_TRUE(store->save());

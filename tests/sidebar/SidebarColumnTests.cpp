@@ -24,7 +24,7 @@ protected:
     // Selects a tab whose page is live, as a shown tab's is.
     std::shared_ptr<PageSession> selectLive(const std::shared_ptr<SidebarEntry>& entry)
     {
-        auto session = store->session(*entry);
+        auto session = pages->session(*entry);
         window->select(entry);
         turnMainLoop();
         return session;
@@ -43,7 +43,7 @@ TEST_F(SidebarColumnTest, ThePillShowsTheSelectedPagesHostAndOpensTheCommandBar)
     window->select(tabs[0]);
     turnMainLoop();
     EXPECT_EQ(pill.hostLabel().get_text(), "Search or Enter URL");
-    EXPECT_FALSE(store->existingSession(*tabs[0]));
+    EXPECT_FALSE(pages->existingSession(*tabs[0]));
     pill.activate();
     EXPECT_EQ(window->commandBar.get(), CommandBarMode::editCurrent);
     window->dismissCommandBar();

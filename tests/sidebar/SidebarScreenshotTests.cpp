@@ -68,7 +68,7 @@ TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
     store->tab(*loose[1])->setTitle("GNOME");
     store->tab(*loose[3])->setTitle("GTK Documentation");
 
-    auto news = store->session(*loose[0]);
+    auto news = pages->session(*loose[0]);
     PageSessionTesting::set(news->url, url("http://news.example/today"));
     PageSessionTesting::set(news->committedPage, url("http://news.example/today"));
     PageNotes notes;

@@ -248,10 +248,10 @@ TEST_F(SpacePageTest, DrawingRowsStartsNoPageAndANotedBlockShowsOnItsRow)
     turnMainLoop();
     // A tab without a live page has blocked nothing, and drawing its row does
     // not make one.
-    EXPECT_TRUE(store->sessions().empty());
+    EXPECT_TRUE(pages->sessions().empty());
     EXPECT_FALSE(page->tabRow(loose[1]->id())->blockedNote().get_visible());
 
-    auto session = store->session(*loose[1]);
+    auto session = pages->session(*loose[1]);
     store->tab(*loose[1])->setTitle("B");
     PageNotes notes;
     notes.blockedCount = 120;
@@ -268,7 +268,7 @@ TEST_F(SpacePageTest, DrawingRowsStartsNoPageAndANotedBlockShowsOnItsRow)
 TEST_F(SpacePageTest, AWideRowSpellsTheBlockedCountOutANarrowOneShowsTheHand)
 {
     auto loose = looseTabs(space, { "a.example" });
-    auto session = store->session(*loose[0]);
+    auto session = pages->session(*loose[0]);
     PageNotes notes;
     notes.blockedCount = 3;
     PageSessionTesting::assign(session->pageNotes, notes);

@@ -1,7 +1,7 @@
 // The filter-list updater against a server on 127.0.0.1, with a clock the
 // test sets, the engine's real rule-list store and a real content blocker.
 #include "platform/Logger.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "site/FilterListUpdater.h"

@@ -84,7 +84,7 @@ TEST_F(WindowCommandsTest, TheWindowGathersTheFactsItsRulesDecideOn)
     EXPECT_EQ(window->handleEscape({}), Escape::closeLibrary);
     window->closeLibrary();
     EXPECT_EQ(window->handleEscape({}), Escape::passOn) << "a tab without a live page has nothing to stop";
-    auto session = store->session(*tabs[0]);
+    auto session = pages->session(*tabs[0]);
     EXPECT_EQ(window->handleEscape({}), Escape::passOn);
     PageSessionTesting::set(session->loadingAsRead, true);
     EXPECT_EQ(window->handleEscape({}), Escape::stopLoading);

@@ -1,11 +1,14 @@
-// The store as host of its page sessions: what a page causes beyond its own
-// web view (saving soon, visits, declared icons, a page that shows nothing)
-// reaches the sidebar and the history only through these.
-#include "store/BrowserStore.h"
+// The host of the page sessions: what a page causes beyond its own web view
+// (saving soon, visits, declared icons, a page that shows nothing, another
+// app, a new tab, a download) reaches the sidebar, the history and the
+// windows only through these.
+#include "host/LivePages.h"
 
 #include "engine/PageSession.h"
 #include "site/SitePermissionStore.h"
 #include "site/SiteSettings.h"
+#include "store/BrowserStore.h"
+#include "store/HistoryEntry.h"
 #include "store/TypedText.h"
 
 namespace tavro {
@@ -15,28 +18,28 @@ constexpr auto visitMergeWindow = std::chrono::seconds(1800);
 constexpr size_t visitsSearchedForMerge = 8;
 }
 
-bool BrowserStore::isRegisteredSession(const PageSession& candidate) const
+bool LivePages::isRegisteredSession(const PageSession& candidate) const
 {
     auto it = sessions_.find(candidate.id());
     return it != sessions_.end() && it->second.get() == &candidate;
 }
 
-void BrowserStore::sessionDidChange(PageSession& changed)
+void LivePages::sessionDidChange(PageSession& changed)
 {
     if (changed.isPopup() && !isRegisteredSession(changed))
         return;
-    scheduleSave();
-    if (onSessionChanged)
-        onSessionChanged(changed.shared_from_this());
+    store_->scheduleSave();
+    if (auto registered = windows())
+        registered->sessionChanged(changed.shared_from_this());
 }
 
-void BrowserStore::recordVisit(PageSession& visited, const Url& address, const std::string& title)
+void LivePages::recordVisit(PageSession& visited, const Url& address, const std::string& title)
 {
     if (visited.isPrivate())
         return;
-    if (entryForTab(visited.id())) {
+    if (store_->entryForTab(visited.id())) {
         visited.saveInteractionState();
-        scheduleSave();
+        store_->scheduleSave();
     }
     if (!address.isHTTPOrHTTPS())
         return;
@@ -45,9 +48,9 @@ void BrowserStore::recordVisit(PageSession& visited, const Url& address, const s
     if (visitTitle.empty())
         visitTitle = address.host() && !address.host()->empty() ? *address.host() : address.string();
 
-    Date visitedAt = now();
+    Date visitedAt = store_->now();
     bool refreshed = false;
-    for (auto& visit : latestVisits(visitsSearchedForMerge)) {
+    for (auto& visit : store_->latestVisits(visitsSearchedForMerge)) {
         if (visit->url() == address && visit->visitedAt() > visitedAt - visitMergeWindow) {
             visit->setVisitedAt(visitedAt);
             visit->setTitle(visitTitle);
@@ -56,28 +59,28 @@ void BrowserStore::recordVisit(PageSession& visited, const Url& address, const s
         }
     }
     if (!refreshed)
-        modelContext_->insert(std::make_shared<HistoryEntry>(address, visitTitle, visitedAt));
-    scheduleSave();
+        store_->modelContext()->insert(std::make_shared<HistoryEntry>(address, visitTitle, visitedAt));
+    store_->scheduleSave();
     if (fetchFavicon)
         fetchFavicon(address, visited.declaredIcon());
 }
 
-void BrowserStore::visitTitleChanged(PageSession& visited, const Url& address, const std::string& title)
+void LivePages::visitTitleChanged(PageSession& visited, const Url& address, const std::string& title)
 {
     if (visited.isPrivate() || title.empty())
         return;
-    for (auto& visit : latestVisits(visitsSearchedForMerge)) {
+    for (auto& visit : store_->latestVisits(visitsSearchedForMerge)) {
         if (visit->url() == address) {
             if (visit->title() != title) {
                 visit->setTitle(title);
-                scheduleSave();
+                store_->scheduleSave();
             }
             return;
         }
     }
 }
 
-void BrowserStore::sessionDeclaredIcon(PageSession& declaring, const Url&)
+void LivePages::sessionDeclaredIcon(PageSession& declaring, const Url&)
 {
     if (declaring.isPrivate())
         return;
@@ -91,7 +94,7 @@ void BrowserStore::sessionDeclaredIcon(PageSession& declaring, const Url&)
         fetchFavicon(*page, declaring.declaredIcon());
 }
 
-void BrowserStore::sessionShowsNothing(PageSession& empty)
+void LivePages::sessionShowsNothing(PageSession& empty)
 {
     for (auto& [tabID, popup] : popups_) {
         if (popup.session.get() == &empty) {
@@ -101,88 +104,91 @@ void BrowserStore::sessionShowsNothing(PageSession& empty)
     }
     if (!isRegisteredSession(empty))
         return;
-    auto owner = entryForTab(empty.id());
+    auto owner = store_->entryForTab(empty.id());
     if (!owner || owedDownloadQuestions_.contains(owner->tabID()))
         return;
-    if (onCloseForItsPage)
-        onCloseForItsPage(owner);
+    if (auto registered = windows())
+        registered->closeForItsPage(owner);
     else
-        closeEntry(owner, false);
+        store_->closeEntry(owner, false);
 }
 
-SitePermissionStore& BrowserStore::sitePermissions()
+SitePermissionStore& LivePages::sitePermissions()
 {
     return *sitePermissions_;
 }
 
-void BrowserStore::openInOtherApp(PageSession& page, const Url& address)
+void LivePages::openInOtherApp(PageSession& page, const Url& address)
 {
     if (auto it = confirmedExternalURLs_.find(page.id()); it != confirmedExternalURLs_.end() && it->second == address) {
         confirmedExternalURLs_.erase(it);
-        if (openURL)
-            openURL(address);
+        if (auto desktop = sheets())
+            desktop->openURL(address);
         return;
     }
     const auto& scheme = address.scheme();
     if (scheme == "mailto" || scheme == "tel" || scheme == "facetime" || scheme == "facetime-audio") {
-        if (openURL)
-            openURL(address);
+        if (auto desktop = sheets())
+            desktop->openURL(address);
         return;
     }
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
     std::weak_ptr<PageSession> weakPage = std::static_pointer_cast<PageSession>(page.shared_from_this());
     auto window = pageWindow(page);
-    spawn([weakStore, weakPage, address, window]() -> Task<void> {
-        auto store = weakStore.lock();
-        if (!store || !store->askToOpen)
+    spawn([weakSelf, weakPage, address, window]() -> Task<void> {
+        auto self = weakSelf.lock();
+        auto asking = self ? self->sheets() : nullptr;
+        if (!asking)
             co_return;
-        bool allowed = co_await store->askToOpen(address, window);
-        store = weakStore.lock();
+        bool allowed = co_await asking->askToOpen(address, window);
+        self = weakSelf.lock();
         auto page = weakPage.lock();
-        if (allowed && store && page && store->entryForTab(page->id()) && store->openURL)
-            store->openURL(address);
+        auto desktop = self ? self->sheets() : nullptr;
+        if (allowed && page && desktop && self->store_->entryForTab(page->id()))
+            desktop->openURL(address);
     });
 }
 
-Task<bool> BrowserStore::askToOpenInOtherApp(std::weak_ptr<PageSession> weakPage, Url address)
+Task<bool> LivePages::askToOpenInOtherApp(std::weak_ptr<PageSession> weakPage, Url address)
 {
     auto page = weakPage.lock();
-    if (!page || !askToOpen)
+    auto asking = sheets();
+    if (!page || !asking)
         co_return false;
     Uuid pageID = page->id();
     bool isPopup = isAttachedPopup(*page);
     auto window = pageWindow(*page);
     page.reset();
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
     bool allowed = false;
     if (isPopup) {
-        auto prompt = promptThrough<bool>(&BrowserStore::askToOpen, address);
+        asking.reset();
+        auto prompt = promptThrough<bool>(&PageSheets::askToOpen, address);
         auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
         allowed = answer.value_or(false);
-        auto store = weakStore.lock();
-        if (!store)
+        auto self = weakSelf.lock();
+        if (!self)
             co_return false;
         if (allowed)
-            store->confirmedExternalURLs_[pageID] = address;
+            self->confirmedExternalURLs_[pageID] = address;
         else
-            store->confirmedExternalURLs_.erase(pageID);
+            self->confirmedExternalURLs_.erase(pageID);
         co_return allowed;
     }
-    auto sheet = askToOpen(address, window);
-    allowed = co_await std::move(sheet);
-    auto store = weakStore.lock();
-    if (!store)
+    allowed = co_await asking->askToOpen(address, window);
+    auto self = weakSelf.lock();
+    if (!self)
         co_return false;
     page = weakPage.lock();
-    if (allowed && page && store->entryForTab(page->id())) {
-        store->confirmedExternalURLs_[pageID] = address;
+    if (allowed && page && self->store_->entryForTab(page->id())) {
+        self->confirmedExternalURLs_[pageID] = address;
         co_return true;
     }
-    store->confirmedExternalURLs_.erase(pageID);
+    self->confirmedExternalURLs_.erase(pageID);
     co_return false;
 }
 
-void BrowserStore::openInNewTab(const URLRequest& request, PageSession& opener, bool inBackground,
+void LivePages::openInNewTab(const URLRequest& request, PageSession& opener, bool inBackground,
     const std::optional<DownloadAsker>& asker)
 {
     if (!request.url.isHTTPOrHTTPS())
@@ -193,8 +199,8 @@ void BrowserStore::openInNewTab(const URLRequest& request, PageSession& opener, 
     auto target = spaceForOpenedTab(*openerEntry);
     if (!target)
         return;
-    auto opened = openNewTab(request.url, *target, openerEntry);
-    if (!hasEntry(*opened))
+    auto opened = store_->openNewTab(request.url, *target, openerEntry);
+    if (!store_->hasEntry(*opened))
         return;
     auto page = session(*opened);
     page->inheritDownloadRefusal(opener);
@@ -204,11 +210,11 @@ void BrowserStore::openInNewTab(const URLRequest& request, PageSession& opener, 
     if (!openerHost)
         openerHost = opener.pageHostFor(opener.url.get());
     loadInTab(request.url, *opened, asker ? *asker : DownloadAsker::page(), openerHost);
-    if (!inBackground && onOpenInForeground)
-        onOpenInForeground(opened, openerEntry);
+    if (auto registered = windows(); registered && !inBackground)
+        registered->openInForeground(opened, openerEntry);
 }
 
-Task<bool> BrowserStore::askAboutDownload(std::weak_ptr<PageSession> weakPage, DownloadRequest request)
+Task<bool> LivePages::askAboutDownload(std::weak_ptr<PageSession> weakPage, DownloadRequest request)
 {
     auto page = weakPage.lock();
     if (!page)
@@ -221,21 +227,22 @@ Task<bool> BrowserStore::askAboutDownload(std::weak_ptr<PageSession> weakPage, D
         }
     }
     auto owner = entryOwning(*page);
-    if (!owner || !shownEntryIDs().contains(owner->id()) || !askToDownload)
+    auto asking = sheets();
+    if (!owner || !store_->shownEntryIDs().contains(owner->id()) || !asking)
         co_return false;
     if (isAttachedPopup(*page)) {
         page.reset();
-        auto prompt = promptThrough<bool>(&BrowserStore::askToDownload, request);
+        asking.reset();
+        auto prompt = promptThrough<bool>(&PageSheets::askToDownload, request);
         auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
         co_return answer.value_or(false);
     }
     auto window = pageWindow(*page);
     page.reset();
-    auto sheet = askToDownload(request, window);
-    co_return co_await std::move(sheet);
+    co_return co_await asking->askToDownload(request, window);
 }
 
-void BrowserStore::trackDownload(WebKitDownload* download, const std::optional<std::string>&)
+void LivePages::trackDownload(WebKitDownload* download, const std::optional<std::string>&)
 {
     // The Library's download list is not part of this program yet: a download
     // the person allowed goes to the engine's own handling (the Downloads

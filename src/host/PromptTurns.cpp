@@ -1,4 +1,4 @@
-#include "store/PromptTurns.h"
+#include "host/PromptTurns.h"
 
 #include <algorithm>
 

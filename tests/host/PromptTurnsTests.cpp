@@ -1,6 +1,6 @@
 #include "platform/Task.h"
 #include "platform/Uuid.h"
-#include "store/PromptTurns.h"
+#include "host/PromptTurns.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 using Key = PromptTurns::Key;
 using Numbers = std::vector<std::int64_t>;
 
-// One asking page as the store would describe it; tests move it between
+// One asking page as the live pages would describe it; tests move it between
 // windows, hide it or take its entry away while its prompt waits or shows.
 struct FakePage {
     Key key;

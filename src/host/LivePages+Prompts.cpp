@@ -2,11 +2,12 @@
 // and, where the flow takes one, in that window's prompt turn so that one page
 // prompt shows at a time per window. A question nobody can see (the tab is
 // hidden, its window closed) gets the negative answer.
-#include "store/BrowserStore.h"
+#include "host/LivePages.h"
 
 #include "engine/PageSession.h"
 #include "site/SitePermissionStore.h"
 #include "site/SiteSettings.h"
+#include "store/BrowserStore.h"
 
 namespace tavro {
 
@@ -46,7 +47,7 @@ StoredCapture storedCaptureAnswer(const SitePermissionStore& permissions, SitePe
 
 } // namespace
 
-std::optional<Uuid> BrowserStore::pageWindow(const PageSession& page) const
+std::optional<Uuid> LivePages::pageWindow(const PageSession& page) const
 {
     auto owner = entryOwning(page);
     if (!owner)
@@ -55,35 +56,35 @@ std::optional<Uuid> BrowserStore::pageWindow(const PageSession& page) const
 }
 
 template <typename T>
-Task<std::optional<T>> BrowserStore::promptInTurn(std::weak_ptr<PageSession> weakPage,
+Task<std::optional<T>> LivePages::promptInTurn(std::weak_ptr<PageSession> weakPage,
     std::function<Task<std::optional<T>>(std::optional<Uuid>)> prompt)
 {
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    auto owningEntry = [weakStore, weakPage]() -> std::shared_ptr<SidebarEntry> {
-        auto store = weakStore.lock();
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
+    auto owningEntry = [weakSelf, weakPage]() -> std::shared_ptr<SidebarEntry> {
+        auto self = weakSelf.lock();
         auto page = weakPage.lock();
-        return store && page ? store->entryOwning(*page) : nullptr;
+        return self && page ? self->entryOwning(*page) : nullptr;
     };
     PromptTurns::Page flow;
-    flow.isShown = [weakStore, owningEntry] {
-        auto store = weakStore.lock();
+    flow.isShown = [weakSelf, owningEntry] {
+        auto self = weakSelf.lock();
         auto entry = owningEntry();
-        return store && entry && store->shownEntryIDs().contains(entry->id());
+        return self && entry && self->store_->shownEntryIDs().contains(entry->id());
     };
-    flow.turnKey = [weakStore, owningEntry]() -> std::optional<Uuid> {
-        auto store = weakStore.lock();
+    flow.turnKey = [weakSelf, owningEntry]() -> std::optional<Uuid> {
+        auto self = weakSelf.lock();
         auto entry = owningEntry();
-        return store && entry ? store->windowIDShowing(entry->id()) : std::nullopt;
+        return self && entry ? self->windowIDShowing(entry->id()) : std::nullopt;
     };
-    flow.window = [weakStore, weakPage]() -> std::optional<Uuid> {
-        auto store = weakStore.lock();
+    flow.window = [weakSelf, weakPage]() -> std::optional<Uuid> {
+        auto self = weakSelf.lock();
         auto page = weakPage.lock();
-        if (!store || !page)
+        if (!self || !page)
             return std::nullopt;
-        if (auto window = store->pageWindow(*page))
+        if (auto window = self->pageWindow(*page))
             return window;
         if (auto opener = page->popupOpener())
-            return store->pageWindow(*opener);
+            return self->pageWindow(*opener);
         return std::nullopt;
     };
     flow.hasEntry = [owningEntry] { return owningEntry() != nullptr; };
@@ -91,49 +92,50 @@ Task<std::optional<T>> BrowserStore::promptInTurn(std::weak_ptr<PageSession> wea
     co_return answer;
 }
 
-// The other files of the store ask yes-or-no questions in turn too.
-template Task<std::optional<bool>> BrowserStore::promptInTurn<bool>(std::weak_ptr<PageSession>,
+// The other files of the live pages ask yes-or-no questions in turn too.
+template Task<std::optional<bool>> LivePages::promptInTurn<bool>(std::weak_ptr<PageSession>,
     std::function<Task<std::optional<bool>>(std::optional<Uuid>)>);
 
-Task<std::pair<PageDialogResult, bool>> BrowserStore::showPageDialog(std::weak_ptr<PageSession> weakPage, PageDialog dialog,
+Task<std::pair<PageDialogResult, bool>> LivePages::showPageDialog(std::weak_ptr<PageSession> weakPage, PageDialog dialog,
     bool offerStop)
 {
     using Answer = std::pair<PageDialogResult, bool>;
     auto page = weakPage.lock();
-    if (!page || !runPageDialog)
+    auto asking = sheets();
+    if (!page || !asking)
         co_return Answer { PageDialogResult::cancel(), false };
     if (!isAttachedPopup(*page)) {
         auto window = pageWindow(*page);
         page.reset();
-        auto sheet = runPageDialog(dialog, offerStop, window);
-        co_return co_await std::move(sheet);
+        co_return co_await asking->runPageDialog(dialog, offerStop, window);
     }
     page.reset();
-    auto prompt = promptThrough<Answer>(&BrowserStore::runPageDialog, dialog, offerStop);
+    asking.reset();
+    auto prompt = promptThrough<Answer>(&PageSheets::runPageDialog, dialog, offerStop);
     auto answer = co_await promptInTurn<Answer>(weakPage, std::move(prompt));
     co_return answer.value_or(Answer { PageDialogResult::cancel(), false });
 }
 
-Task<std::optional<std::vector<Url>>> BrowserStore::askToChooseFiles(std::weak_ptr<PageSession> weakPage, FileChoice choice)
+Task<std::optional<std::vector<Url>>> LivePages::askToChooseFiles(std::weak_ptr<PageSession> weakPage, FileChoice choice)
 {
     using Files = std::vector<Url>;
-    auto prompt = promptThrough<Files>(&BrowserStore::chooseFiles, choice);
+    auto prompt = promptThrough<Files>(&PageSheets::chooseFiles, choice);
     co_return co_await promptInTurn<Files>(weakPage, std::move(prompt));
 }
 
-Task<std::optional<Credential>> BrowserStore::askToSignIn(std::weak_ptr<PageSession> weakPage, SignInChallenge challenge)
+Task<std::optional<Credential>> LivePages::askToSignIn(std::weak_ptr<PageSession> weakPage, SignInChallenge challenge)
 {
-    auto prompt = promptThrough<Credential>(&BrowserStore::signIn, challenge);
+    auto prompt = promptThrough<Credential>(&PageSheets::signIn, challenge);
     co_return co_await promptInTurn<Credential>(weakPage, std::move(prompt));
 }
 
-Task<bool> BrowserStore::askAboutCapture(std::weak_ptr<PageSession> weakPage, CaptureRequest request)
+Task<bool> LivePages::askAboutCapture(std::weak_ptr<PageSession> weakPage, CaptureRequest request)
 {
     auto page = weakPage.lock();
     if (!page || request.originHost.empty())
         co_return false;
     auto owner = entryOwning(*page);
-    if (!owner || !shownEntryIDs().contains(owner->id()))
+    if (!owner || !store_->shownEntryIDs().contains(owner->id()))
         co_return false;
     bool isPrivate = page->isPrivate();
     page.reset();
@@ -146,19 +148,19 @@ Task<bool> BrowserStore::askAboutCapture(std::weak_ptr<PageSession> weakPage, Ca
         if (crossSite && stored == StoredCapture::deny)
             co_return false;
     }
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    auto prompt = promptThrough<bool>(&BrowserStore::askToCapture, request);
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
+    auto prompt = promptThrough<bool>(&PageSheets::askToCapture, request);
     auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
     if (!answer)
         co_return false;
-    auto store = weakStore.lock();
-    if (!store)
+    auto self = weakSelf.lock();
+    if (!self)
         co_return false;
     if (!isPrivate && !crossSite && !key.empty())
-        store->sitePermissions_->setDecision(*answer, request.kind, key);
+        self->sitePermissions_->setDecision(*answer, request.kind, key);
     page = weakPage.lock();
-    auto stillOwner = page ? store->entryOwning(*page) : nullptr;
-    co_return *answer && stillOwner && store->shownEntryIDs().contains(stillOwner->id());
+    auto stillOwner = page ? self->entryOwning(*page) : nullptr;
+    co_return *answer && stillOwner && self->store_->shownEntryIDs().contains(stillOwner->id());
 }
 
 } // namespace tavro

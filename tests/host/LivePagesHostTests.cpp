@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "LivePagesFixture.h"
 
 #include "engine/PageSession.h"
 #include "engine/PageSessionTesting.h"
@@ -10,24 +10,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class HostTest : public StoreFixture {
+class HostTest : public LivePagesFixture {
 protected:
     std::shared_ptr<BrowserStore> store = makeStore();
+    std::shared_ptr<LivePages> pages = makeLivePages(store);
     Uuid space = store->spaces()[0]->id();
     std::set<Uuid> shown;
 
     void SetUp() override
     {
-        store->shownEntryIDs = [this] { return shown; };
+        windows->shownEntries = [this] { return shown; };
     }
 
-    std::shared_ptr<PageSession> sessionOf(const std::shared_ptr<SidebarEntry>& entry) { return store->session(*entry); }
+    std::shared_ptr<PageSession> sessionOf(const std::shared_ptr<SidebarEntry>& entry) { return pages->session(*entry); }
 
     std::shared_ptr<PageSession> popupSession(bool isPrivate = false)
     {
         auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, clock, clock, false, isPrivate);
         PageSession::Collaborators collaborators;
-        collaborators.host = store;
+        collaborators.host = pages;
         return PageSession::make(tab, collaborators);
     }
 
@@ -46,19 +47,19 @@ TEST_F(HostTest, AVisitWithinHalfAnHourAmongTheEightNewestIsRefreshedOtherwiseAd
 {
     auto entry = store->openNewTab(url("https://a.example/"), space);
     auto page = sessionOf(entry);
-    store->recordVisit(*page, url("https://a.example/"), "First");
+    pages->recordVisit(*page, url("https://a.example/"), "First");
     clock += 29min;
-    store->recordVisit(*page, url("https://a.example/"), "Second");
+    pages->recordVisit(*page, url("https://a.example/"), "Second");
     EXPECT_EQ(visits(), (std::vector<std::pair<std::string, std::string>> { { "https://a.example/", "Second" } }));
     EXPECT_EQ(store->latestVisits(1)[0]->visitedAt(), clock);
 
     clock += 31min;
-    store->recordVisit(*page, url("https://a.example/"), "Third");
+    pages->recordVisit(*page, url("https://a.example/"), "Third");
     EXPECT_EQ(visits().size(), 2u) << "31 minutes after the last visit is a new visit";
 
     for (int i = 0; i < 8; ++i)
-        store->recordVisit(*page, url(fmt::format("https://other{}.example/", i).c_str()), "Other");
-    store->recordVisit(*page, url("https://a.example/"), "Behind eight");
+        pages->recordVisit(*page, url(fmt::format("https://other{}.example/", i).c_str()), "Other");
+    pages->recordVisit(*page, url("https://a.example/"), "Behind eight");
     EXPECT_EQ(visits().size(), 11u) << "a visit behind eight newer ones is not found again";
 }
 
@@ -66,13 +67,13 @@ TEST_F(HostTest, VisitTitlesFallBackAndOnlyWebAddressesOfOrdinaryTabsAreRecorded
 {
     auto entry = store->openNewTab(url("https://a.example/"), space);
     auto page = sessionOf(entry);
-    store->recordVisit(*page, url("https://Site.EXAMPLE/path"), "");
-    store->recordVisit(*page, url("about:blank"), "Blank");
-    store->recordVisit(*page, url("data:text/html,hi"), "Data");
+    pages->recordVisit(*page, url("https://Site.EXAMPLE/path"), "");
+    pages->recordVisit(*page, url("about:blank"), "Blank");
+    pages->recordVisit(*page, url("data:text/html,hi"), "Data");
     EXPECT_EQ(visits(), (std::vector<std::pair<std::string, std::string>> { { "https://Site.EXAMPLE/path", "Site.EXAMPLE" } }));
 
     auto hidden = store->addTab(makeTab("https://private.example/", true), space);
-    store->recordVisit(*sessionOf(hidden), url("https://private.example/"), "Private");
+    pages->recordVisit(*sessionOf(hidden), url("https://private.example/"), "Private");
     EXPECT_EQ(visits().size(), 1u) << "a private tab records nothing";
 }
 
@@ -96,10 +97,10 @@ TEST_F(HostTest, APopupIsAttachedOnlyToAShownRegisteredTabWithoutOne)
         SCOPED_TRACE(row.name);
         row.arrange();
         auto asking = row.openerFor();
-        EXPECT_EQ(store->attachPopup(*asking, popupSession(), std::pair(400, 300)), row.attaches);
+        EXPECT_EQ(pages->attachPopup(*asking, popupSession(), std::pair(400, 300)), row.attaches);
     }
-    ASSERT_TRUE(store->attachedPopup(*entry));
-    EXPECT_EQ(store->attachedPopup(*entry)->size, std::pair(400, 300));
+    ASSERT_TRUE(pages->attachedPopup(*entry));
+    EXPECT_EQ(pages->attachedPopup(*entry)->size, std::pair(400, 300));
 }
 
 TEST_F(HostTest, ADetachedPopupLeavesAfterAMomentAndListenersHearOfIt)
@@ -108,23 +109,23 @@ TEST_F(HostTest, ADetachedPopupLeavesAfterAMomentAndListenersHearOfIt)
     shown = { entry->id() };
     auto opener = sessionOf(entry);
     auto popup = popupSession();
-    ASSERT_TRUE(store->attachPopup(*opener, popup, std::nullopt));
+    ASSERT_TRUE(pages->attachPopup(*opener, popup, std::nullopt));
 
     auto owner = std::make_shared<int>(0);
     std::vector<Uuid> heard;
-    store->addPopupGoneListener(owner, [&](const Uuid& tabID) { heard.push_back(tabID); });
+    pages->addPopupGoneListener(owner, [&](const Uuid& tabID) { heard.push_back(tabID); });
     auto gone = std::make_shared<int>(0);
-    store->addPopupGoneListener(gone, [&](const Uuid&) { ADD_FAILURE() << "an owner that went away is not told"; });
+    pages->addPopupGoneListener(gone, [&](const Uuid&) { ADD_FAILURE() << "an owner that went away is not told"; });
     gone.reset();
 
-    EXPECT_EQ(store->detachPopup(entry->tabID()), popup);
+    EXPECT_EQ(pages->detachPopup(entry->tabID()), popup);
     EXPECT_EQ(heard, std::vector<Uuid> { entry->tabID() });
-    EXPECT_TRUE(store->isLeavingPopup(*popup));
+    EXPECT_TRUE(pages->isLeavingPopup(*popup));
     scheduler.advance(449ms);
-    EXPECT_TRUE(store->isLeavingPopup(*popup));
+    EXPECT_TRUE(pages->isLeavingPopup(*popup));
     scheduler.advance(1ms);
-    EXPECT_FALSE(store->isLeavingPopup(*popup));
-    EXPECT_FALSE(store->detachPopup(entry->tabID())) << "nothing attached any more";
+    EXPECT_FALSE(pages->isLeavingPopup(*popup));
+    EXPECT_FALSE(pages->detachPopup(entry->tabID())) << "nothing attached any more";
 }
 
 TEST_F(HostTest, APopupMovedIntoATabGoesRightAfterItsOpenerAndStaysLive)
@@ -134,16 +135,16 @@ TEST_F(HostTest, APopupMovedIntoATabGoesRightAfterItsOpenerAndStaysLive)
     shown = { entry->id() };
     auto popup = popupSession();
     popup->tab()->setURL(url("https://user:pw@popup.example/page"));
-    ASSERT_TRUE(store->attachPopup(*sessionOf(entry), popup, std::nullopt));
+    ASSERT_TRUE(pages->attachPopup(*sessionOf(entry), popup, std::nullopt));
     int told = 0;
     auto owner = std::make_shared<int>(0);
-    store->addPopupGoneListener(owner, [&](const Uuid&) { ++told; });
+    pages->addPopupGoneListener(owner, [&](const Uuid&) { ++told; });
 
-    auto moved = store->movePopupToNewTab(*entry);
+    auto moved = pages->movePopupToNewTab(*entry);
     ASSERT_TRUE(moved);
     EXPECT_EQ(told, 0);
     EXPECT_FALSE(popup->isPopup());
-    EXPECT_EQ(store->session(*moved), popup) << "the page lives on as the tab's session";
+    EXPECT_EQ(pages->session(*moved), popup) << "the page lives on as the tab's session";
     EXPECT_EQ(store->tab(*moved)->url()->string(), "https://popup.example/page");
     std::vector<Uuid> order;
     for (auto& loose : store->looseEntries(space))

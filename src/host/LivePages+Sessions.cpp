@@ -1,12 +1,12 @@
-// Live page sessions: finding or making a tab's session, loading into a tab,
-// showing and hiding entries, and the limit of live web views. At most eight
-// web views stay live; the others keep only their saved state in their tabs
-// and come back when shown.
-#include "store/BrowserStore.h"
+// Live page sessions: finding or making a tab's session, loading into a tab
+// or keeping the load until the tab is shown, showing and hiding entries, and
+// the limit of live web views. At most eight web views stay live; the others
+// keep only their saved state in their tabs and come back when shown.
+#include "host/LivePages.h"
 
 #include "engine/InsecureHosts.h"
 #include "engine/PageSession.h"
-#include "engine/TavroWebView.h"
+#include "store/BrowserStore.h"
 #include "store/TypedText.h"
 
 #include <algorithm>
@@ -14,16 +14,16 @@
 
 namespace tavro {
 
-std::shared_ptr<PageSession> BrowserStore::existingSession(const SidebarEntry& entry) const
+std::shared_ptr<PageSession> LivePages::existingSession(const SidebarEntry& entry) const
 {
     auto it = sessions_.find(entry.tabID());
     return it == sessions_.end() ? nullptr : it->second;
 }
 
-std::shared_ptr<PageSession> BrowserStore::session(const SidebarEntry& entry)
+std::shared_ptr<PageSession> LivePages::session(const SidebarEntry& entry)
 {
-    bool held = hasEntry(entry);
-    auto tab = this->tab(entry);
+    bool held = store_->hasEntry(entry);
+    auto tab = store_->tab(entry);
     if (held) {
         if (auto it = sessions_.find(tab->id()); it != sessions_.end())
             return it->second;
@@ -33,9 +33,10 @@ std::shared_ptr<PageSession> BrowserStore::session(const SidebarEntry& entry)
     PageSession::Collaborators collaborators;
     collaborators.host = held ? std::weak_ptr<PageSessionHost>(shared_from_this()) : std::weak_ptr<PageSessionHost>();
     collaborators.insecureHosts = insecureHosts_;
-    collaborators.waiter = sessionWaiter_ ? sessionWaiter_() : nullptr;
-    collaborators.now = environment_.now;
+    collaborators.waiter = collaborators_.sessionWaiter ? collaborators_.sessionWaiter() : nullptr;
+    collaborators.now = store_->clock();
     collaborators.continuousClock = environment_.continuousClock;
+    collaborators.contentRules = collaborators_.contentRules;
     // A private tab keeps an ephemeral session of its own.
     if (!tab->isPrivate())
         collaborators.dataStore = environment_.networkSession;
@@ -47,20 +48,20 @@ std::shared_ptr<PageSession> BrowserStore::session(const SidebarEntry& entry)
     return made;
 }
 
-void BrowserStore::loadInTab(const Url& url, const SidebarEntry& entry, const DownloadAsker& asker,
+void LivePages::loadInTab(const Url& url, const SidebarEntry& entry, const DownloadAsker& asker,
     std::optional<std::string> openerPageHost)
 {
-    if (!hasEntry(entry))
+    if (!store_->hasEntry(entry))
         return;
     auto cleaned = removingCredentials(url);
     if (!cleaned)
         return;
-    auto tab = this->tab(entry);
-    tab->setLastAccessedAt(now());
-    if (isHibernating_) {
+    auto tab = store_->tab(entry);
+    tab->setLastAccessedAt(store_->now());
+    if (store_->isHibernating()) {
         tab->setURL(cleaned);
         pendingLoads_.insert_or_assign(tab->id(), PendingLoad { *cleaned, asker, openerPageHost });
-        scheduleSave();
+        store_->scheduleSave();
         return;
     }
     pendingLoads_.erase(tab->id());
@@ -69,18 +70,18 @@ void BrowserStore::loadInTab(const Url& url, const SidebarEntry& entry, const Do
     page->setOpenerPageHost(openerPageHost);
     touchSession(tab->id(), !page->webView());
     page->load(*cleaned, asker);
-    scheduleSave();
+    store_->scheduleSave();
 }
 
-void BrowserStore::touchSession(const Uuid& tabID, bool aboutToGetAWebView)
+void LivePages::touchSession(const Uuid& tabID, bool aboutToGetAWebView)
 {
     std::erase(liveOrder_, tabID);
     liveOrder_.push_back(tabID);
     size_t limit = aboutToGetAWebView ? liveWebViewLimit - 1 : liveWebViewLimit;
 
     std::set<Uuid> shownTabs;
-    for (auto& entryID : shownEntryIDs()) {
-        if (auto shown = entry(entryID))
+    for (auto& entryID : store_->shownEntryIDs()) {
+        if (auto shown = store_->entry(entryID))
             shownTabs.insert(shown->tabID());
     }
     auto position = [&](const Uuid& id) -> long {
@@ -109,12 +110,12 @@ void BrowserStore::touchSession(const Uuid& tabID, bool aboutToGetAWebView)
     }
 }
 
-void BrowserStore::activateEntry(const SidebarEntry& entry)
+void LivePages::activateEntry(const SidebarEntry& entry)
 {
-    if (isHibernating_ || !hasEntry(entry))
+    if (store_->isHibernating() || !store_->hasEntry(entry))
         return;
-    auto tab = this->tab(entry);
-    tab->setLastAccessedAt(now());
+    auto tab = store_->tab(entry);
+    tab->setLastAccessedAt(store_->now());
     auto page = session(entry);
     touchSession(tab->id(), !page->webView());
     if (auto pending = pendingLoads_.extract(tab->id())) {
@@ -123,34 +124,56 @@ void BrowserStore::activateEntry(const SidebarEntry& entry)
     } else {
         page->ensureWebView(std::nullopt);
     }
-    scheduleSave();
+    store_->scheduleSave();
 }
 
-void BrowserStore::noteEntryHidden(const Uuid& entryID)
+void LivePages::noteEntryHidden(const Uuid& entryID)
 {
-    auto hidden = entry(entryID);
+    auto hidden = store_->entry(entryID);
     if (!hidden)
         return;
-    tab(*hidden)->setLastAccessedAt(now());
+    store_->tab(*hidden)->setLastAccessedAt(store_->now());
     if (auto page = existingSession(*hidden))
         page->saveInteractionState();
-    scheduleSave();
+    store_->scheduleSave();
 }
 
-void BrowserStore::saveSessionsForQuit()
+void LivePages::endSession(const Uuid& tabID)
 {
-    Date quitTime = now();
-    for (auto& entryID : shownEntryIDs()) {
-        if (auto shown = entry(entryID))
-            tab(*shown)->setLastAccessedAt(quitTime);
+    detachPopup(tabID);
+    owedDownloadQuestions_.erase(tabID);
+    if (auto it = sessions_.find(tabID); it != sessions_.end()) {
+        auto session = it->second;
+        sessions_.erase(it);
+        session->unloadWebView(false);
+        sessionsChanged.emit();
     }
-    for (auto& [id, page] : sessions_) {
-        if (!page->webView() || page->isPrivate())
-            continue;
-        if (auto state = page->webView()->interactionState())
-            page->tab()->setInteractionState(std::move(state));
-    }
-    save();
+    std::erase(liveOrder_, tabID);
+}
+
+std::shared_ptr<SidebarEntry> LivePages::openNewTab(const Url& url, const Uuid& spaceID,
+    const std::shared_ptr<SidebarEntry>& anchor, const DownloadAsker& asker)
+{
+    auto entry = store_->openNewTab(url, spaceID, anchor);
+    if (store_->hasEntry(*entry))
+        pendingLoads_.insert_or_assign(entry->tabID(), PendingLoad { *store_->tab(*entry)->url(), asker, std::nullopt });
+    return entry;
+}
+
+std::shared_ptr<SidebarEntry> LivePages::openNewTabAt(const std::optional<Url>& url,
+    const SidebarDestination& destination, const DownloadAsker& asker)
+{
+    auto entry = store_->openNewTabAt(url, destination);
+    if (store_->hasEntry(*entry))
+        pendingLoads_.insert_or_assign(entry->tabID(), PendingLoad { *store_->tab(*entry)->url(), asker, std::nullopt });
+    return entry;
+}
+
+void LivePages::resetToPinnedAddress(const SidebarEntry& entry)
+{
+    if (!store_->canResetToPinnedAddress(entry))
+        return;
+    loadInTab(*entry.homeURL(), entry, DownloadAsker::person());
 }
 
 } // namespace tavro

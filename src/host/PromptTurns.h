@@ -1,15 +1,15 @@
 // Makes page prompts take turns: per window at most one sheet a page asked for
 // is current, the others wait in the order they asked, and a closed window
-// answers all of its prompts with none at once. The browser store owns the one
+// answers all of its prompts with none at once. The live pages own the one
 // instance; the window registry cancels a closed window's turns.
 //
-// Wiring the page flow into the store. `runInTurn(Page, prompt)` knows
-// nothing of entries, sessions or windows; the store hands them in as
+// Wiring the page flow into the live pages. `runInTurn(Page, prompt)` knows
+// nothing of entries, sessions or windows; the live pages hand them in as
 // functions. They are called after waits, so they capture the session and the
-// store weakly and answer false / none once either is gone:
+// live pages weakly and answer false / none once either is gone:
 //
 //   template <typename T>
-//   Task<std::optional<T>> BrowserStore::promptInTurn(PageSession& session,
+//   Task<std::optional<T>> LivePages::promptInTurn(PageSession& session,
 //       std::function<Task<std::optional<T>>(std::optional<Uuid>)> prompt)
 //   {
 //       PromptTurns::Page page {
@@ -24,9 +24,9 @@
 //       return promptTurns.runInTurn<T>(std::move(page), std::move(prompt));
 //   }
 //
-// (`[=]` above stands for captures of weak references to the store and the
-// session.) The window is looked up once the turn is granted, so a tab moved
-// while it waited gets its new window. A window is named by its id; none
+// (`[=]` above stands for captures of weak references to the live pages and
+// the session.) The window is looked up once the turn is granted, so a tab
+// moved while it waited gets its new window. A window is named by its id; none
 // means no window could show the sheet, which then answers at once.
 #pragma once
 
@@ -64,7 +64,7 @@ public:
     };
 
     // What the page flow needs to know of the asking page; see the top of
-    // this file for the store's side.
+    // this file for the live pages' side.
     struct Page {
         std::function<bool()> isShown;
         std::function<Key()> turnKey;

@@ -2,27 +2,28 @@
 // tab, never as a browser window of its own. A tab has at most one. A
 // detached pop-up lingers for a moment (so its card can leave on screen)
 // before its web view goes.
-#include "store/BrowserStore.h"
+#include "host/LivePages.h"
 
 #include "engine/PageSession.h"
+#include "store/BrowserStore.h"
 #include "store/TypedText.h"
 
 namespace tavro {
 
-bool BrowserStore::attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup,
+bool LivePages::attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup,
     std::optional<std::pair<int, int>> size)
 {
-    if (isHibernating_ || !isRegisteredSession(opener))
+    if (store_->isHibernating() || !isRegisteredSession(opener))
         return false;
-    auto owner = entryForTab(opener.id());
-    if (!owner || !shownEntryIDs().contains(owner->id()) || popups_.contains(owner->tabID()))
+    auto owner = store_->entryForTab(opener.id());
+    if (!owner || !store_->shownEntryIDs().contains(owner->id()) || popups_.contains(owner->tabID()))
         return false;
     popups_[owner->tabID()] = AttachedPopup { popup, size };
     popupsChanged.emit();
     return true;
 }
 
-void BrowserStore::pageClosedWindow(PageSession& closing)
+void LivePages::pageClosedWindow(PageSession& closing)
 {
     for (auto& [tabID, popup] : popups_) {
         if (popup.session.get() == &closing) {
@@ -33,11 +34,11 @@ void BrowserStore::pageClosedWindow(PageSession& closing)
     // An ordinary tab's page cannot close its tab; one a page opened can.
     if (!closing.wasOpenedAsWindow() || !isRegisteredSession(closing))
         return;
-    if (auto owner = entryForTab(closing.id()))
-        closeEntry(owner, true);
+    if (auto owner = store_->entryForTab(closing.id()))
+        store_->closeEntry(owner, true);
 }
 
-void BrowserStore::popupAskedForSize(PageSession& popup, std::pair<int, int> size)
+void LivePages::popupAskedForSize(PageSession& popup, std::pair<int, int> size)
 {
     for (auto& [tabID, attached] : popups_) {
         if (attached.session.get() == &popup) {
@@ -50,7 +51,7 @@ void BrowserStore::popupAskedForSize(PageSession& popup, std::pair<int, int> siz
     }
 }
 
-std::optional<BrowserStore::AttachedPopup> BrowserStore::takePopup(const Uuid& tabID)
+std::optional<LivePages::AttachedPopup> LivePages::takePopup(const Uuid& tabID)
 {
     std::optional<AttachedPopup> taken;
     if (auto it = popups_.find(tabID); it != popups_.end()) {
@@ -61,7 +62,7 @@ std::optional<BrowserStore::AttachedPopup> BrowserStore::takePopup(const Uuid& t
     return taken;
 }
 
-std::shared_ptr<PageSession> BrowserStore::detachPopup(const Uuid& tabID)
+std::shared_ptr<PageSession> LivePages::detachPopup(const Uuid& tabID)
 {
     auto taken = takePopup(tabID);
     if (!taken)
@@ -78,26 +79,26 @@ std::shared_ptr<PageSession> BrowserStore::detachPopup(const Uuid& tabID)
     return popup;
 }
 
-void BrowserStore::retirePopupSession(const std::shared_ptr<PageSession>& popup)
+void LivePages::retirePopupSession(const std::shared_ptr<PageSession>& popup)
 {
-    if (isHibernating_) {
+    if (store_->isHibernating()) {
         popup->unloadWebView(false);
         return;
     }
     if (popup->isCapturing().any())
         popup->stopCapture();
     leavingPopups_.push_back(popup);
-    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
     std::weak_ptr<PageSession> weakPopup = popup;
-    environment_.delayTimer.schedule(popupLeaveDelay, [weakStore, weakPopup] {
-        auto store = weakStore.lock();
+    environment_.delayTimer.schedule(popupLeaveDelay, [weakSelf, weakPopup] {
+        auto self = weakSelf.lock();
         auto leaving = weakPopup.lock();
-        if (store && leaving)
-            store->finishRetiringPopup(leaving);
+        if (self && leaving)
+            self->finishRetiringPopup(leaving);
     });
 }
 
-void BrowserStore::finishRetiringPopup(const std::shared_ptr<PageSession>& popup)
+void LivePages::finishRetiringPopup(const std::shared_ptr<PageSession>& popup)
 {
     if (std::find(leavingPopups_.begin(), leavingPopups_.end(), popup) == leavingPopups_.end())
         return;
@@ -105,61 +106,61 @@ void BrowserStore::finishRetiringPopup(const std::shared_ptr<PageSession>& popup
     popup->unloadWebView(false);
 }
 
-bool BrowserStore::isLeavingPopup(const PageSession& candidate) const
+bool LivePages::isLeavingPopup(const PageSession& candidate) const
 {
     return std::any_of(leavingPopups_.begin(), leavingPopups_.end(),
         [&](auto& leaving) { return leaving.get() == &candidate; });
 }
 
-std::optional<BrowserStore::AttachedPopup> BrowserStore::attachedPopup(const SidebarEntry& entry) const
+std::optional<LivePages::AttachedPopup> LivePages::attachedPopup(const SidebarEntry& entry) const
 {
     if (auto it = popups_.find(entry.tabID()); it != popups_.end())
         return it->second;
     return std::nullopt;
 }
 
-bool BrowserStore::isAttachedPopup(const PageSession& candidate) const
+bool LivePages::isAttachedPopup(const PageSession& candidate) const
 {
     return candidate.isPopup() && !isRegisteredSession(candidate);
 }
 
-std::shared_ptr<SidebarEntry> BrowserStore::entryOwning(const PageSession& candidate) const
+std::shared_ptr<SidebarEntry> LivePages::entryOwning(const PageSession& candidate) const
 {
-    if (auto own = entryForTab(candidate.id()))
+    if (auto own = store_->entryForTab(candidate.id()))
         return own;
     if (!candidate.isPopup())
         return nullptr;
     for (auto& [tabID, popup] : popups_) {
         if (popup.session.get() == &candidate)
-            return entryForTab(tabID);
+            return store_->entryForTab(tabID);
     }
     return nullptr;
 }
 
-std::optional<Uuid> BrowserStore::spaceForOpenedTab(const SidebarEntry& entry) const
+std::optional<Uuid> LivePages::spaceForOpenedTab(const SidebarEntry& entry) const
 {
-    auto exists = [&](const std::optional<Uuid>& id) { return id && space(*id); };
+    auto exists = [&](const std::optional<Uuid>& id) { return id && store_->space(*id); };
     if (auto shown = spaceOfWindowShowing(entry.id()); exists(shown))
         return shown;
     if (exists(entry.spaceID()))
         return entry.spaceID();
     if (auto last = lastUsedSpaceID(); exists(last))
         return last;
-    if (spaces_.empty())
+    if (store_->spaces().empty())
         return std::nullopt;
-    return spaces_.front()->id();
+    return store_->spaces().front()->id();
 }
 
-std::optional<Uuid> BrowserStore::spaceForMovedPopup(const SidebarEntry& entry) const
+std::optional<Uuid> LivePages::spaceForMovedPopup(const SidebarEntry& entry) const
 {
-    if (!entry.isPinned() && entry.spaceID() && space(*entry.spaceID()))
+    if (!entry.isPinned() && entry.spaceID() && store_->space(*entry.spaceID()))
         return entry.spaceID();
     return spaceForOpenedTab(entry);
 }
 
-std::shared_ptr<SidebarEntry> BrowserStore::movePopupToNewTab(const SidebarEntry& opener)
+std::shared_ptr<SidebarEntry> LivePages::movePopupToNewTab(const SidebarEntry& opener)
 {
-    auto held = entry(opener.id());
+    auto held = store_->entry(opener.id());
     if (!held)
         return nullptr;
     auto target = spaceForMovedPopup(*held);
@@ -171,34 +172,34 @@ std::shared_ptr<SidebarEntry> BrowserStore::movePopupToNewTab(const SidebarEntry
     auto popup = taken->session;
     popup->becomeTab();
     auto tab = popup->tab();
-    tab->setLastAccessedAt(now());
+    tab->setLastAccessedAt(store_->now());
     if (tab->url())
         tab->setURL(removingCredentials(*tab->url()));
-    auto placed = addTab(tab, *target, held);
+    auto placed = store_->addTab(tab, *target, held);
     sessions_[tab->id()] = popup;
     sessionsChanged.emit();
     touchSession(tab->id(), false);
     return placed;
 }
 
-void BrowserStore::openBlockedItem(const BlockedItem& item, const SidebarEntry& opener)
+void LivePages::openBlockedItem(const BlockedItem& item, const SidebarEntry& opener)
 {
-    auto held = entry(opener.id());
+    auto held = store_->entry(opener.id());
     if (!held || !removingCredentials(item.url))
         return;
     auto target = spaceForOpenedTab(*held);
     if (!target)
         return;
     auto opened = openNewTab(item.url, *target, held, DownloadAsker::frame(std::nullopt));
-    if (!hasEntry(*opened))
+    if (!store_->hasEntry(*opened))
         return;
     if (auto page = existingSession(*held))
         page->removeBlockedItem(item);
-    if (onOpenInForeground)
-        onOpenInForeground(opened, held);
+    if (auto registered = windows())
+        registered->openInForeground(opened, held);
 }
 
-BrowserStore::CaptureState BrowserStore::captureState(const SidebarEntry& entry) const
+LivePages::CaptureState LivePages::captureState(const SidebarEntry& entry) const
 {
     CaptureState state;
     if (auto page = existingSession(entry)) {
@@ -212,7 +213,7 @@ BrowserStore::CaptureState BrowserStore::captureState(const SidebarEntry& entry)
     return state;
 }
 
-void BrowserStore::stopCapture(const SidebarEntry& entry)
+void LivePages::stopCapture(const SidebarEntry& entry)
 {
     if (auto page = existingSession(entry))
         page->stopCapture();
@@ -220,7 +221,7 @@ void BrowserStore::stopCapture(const SidebarEntry& entry)
         popup->session->stopCapture();
 }
 
-void BrowserStore::addPopupGoneListener(std::weak_ptr<void> owner, std::function<void(const Uuid&)> handler)
+void LivePages::addPopupGoneListener(std::weak_ptr<void> owner, std::function<void(const Uuid&)> handler)
 {
     std::erase_if(popupGoneListeners_, [](auto& listener) { return listener.owner.expired(); });
     popupGoneListeners_.push_back({ std::move(owner), std::move(handler) });
