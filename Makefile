@@ -1,9 +1,10 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run install test bench clean
 
 all: build
 
@@ -20,6 +21,10 @@ build: configure
 
 run: build
 	./$(BUILD)/tavro
+
+# The program, its launcher entry and icon under $(PREFIX) (bin/, share/).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # Tests need a display for GTK and the web engine: use the desktop's when
 # there is one, otherwise a private Xvfb server and session bus.

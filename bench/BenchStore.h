@@ -44,8 +44,7 @@ struct BenchStore {
     std::shared_ptr<BrowserStore> launch() const
     {
         auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
-        return BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
-            UserDefaults::inMemory("bench.permissions"), nullptr);
+        return BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr);
     }
 };
 

@@ -1,8 +1,9 @@
-// The command bar over a large store: opening it (reading the history, the
-// bookmarks and the tabs, building the completion index and the first rows)
+// The command bar over a large store: its first opening in a fresh process
+// (cold), a later opening with nothing changed (warm) and one after a visit,
 // and one keystroke's update of the completion and the rows.
 // A store with 100,000 visits, 10,000 bookmarks and 1,000 open tabs.
 #include "commandbar/CommandBarModel.h"
+#include "commandbar/CommandBarSources.h"
 #include "BenchStore.h"
 #include "platform/UserDefaults.h"
 #include "store/Bookmark.h"
@@ -15,7 +16,11 @@
 #include <benchmark/benchmark.h>
 #include <glib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 using namespace tavro;
 
@@ -47,6 +52,12 @@ struct LargeStore : bench::BenchStore {
         context->save();
     }
 };
+
+// The one space of the large store, as a fresh process finds it.
+Uuid largeStoreSpace(BrowserStore& store)
+{
+    return store.spaces().front()->id();
+}
 
 LargeStore& largeStore()
 {
@@ -84,6 +95,85 @@ void OpenCommandBar(benchmark::State& state)
     }
 }
 BENCHMARK(OpenCommandBar)->Unit(benchmark::kMillisecond);
+
+// An opening right after one new visit: the history is read again and the
+// index built again. With `idle`, the main loop was idle between the visit
+// and the opening, as it is while a person reads a page, and did that work.
+void OpenAfterAVisit(benchmark::State& state, bool idle)
+{
+    auto& store = launchedStore();
+    openBar();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto url = *Url::parse("https://fresh" + std::to_string(++i) + ".example/");
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(url, "Fresh", store->now()));
+        if (idle) {
+            while (g_main_context_iteration(nullptr, false)) { }
+        }
+        state.ResumeTiming();
+        auto model = openBar();
+        benchmark::DoNotOptimize(model->results.get().size());
+        state.PauseTiming();
+        model.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK_CAPTURE(OpenAfterAVisit, idleBetween, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAfterAVisit, noIdleBetween, false)->Unit(benchmark::kMillisecond);
+
+constexpr const char* coldOpenFlag = "--cold-open";
+
+// The child's side of ColdFirstOpen: launches the store as the program does
+// (with `prepared`, also letting the main loop go idle, when the program
+// reads the bar's sources), then times the first opening only and prints it
+// in nanoseconds.
+int runColdOpen(const char* storeFile, bool prepared)
+{
+    auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
+    auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
+        UserDefaults::inMemory("bench.permissions"), nullptr);
+    auto sources = CommandBarSources::of(store);
+    if (prepared) {
+        while (g_main_context_iteration(nullptr, false)) { }
+        if (sources->isStale())
+            return 1;
+    }
+    auto start = std::chrono::steady_clock::now();
+    auto model = std::make_unique<CommandBarModel>(store, CommandBarMode::newTab, largeStoreSpace(*store), std::nullopt,
+        "", SearchEngine::google);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    if (model->results.get().size() != 6)
+        return 1;
+    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
+    return 0;
+}
+
+// Each iteration starts this program again on the large store's file. The
+// first opening after a launch pays for every allocation; with `prepared`
+// the launch's idle moment has read the sources, without it (a bar opened
+// before the launch went idle) the opening reads them.
+void ColdFirstOpen(benchmark::State& state, bool prepared)
+{
+    auto file = largeStore().storeFile.string();
+    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (auto _ : state) {
+        const char* argv[] = { self.c_str(), coldOpenFlag, file.c_str(), prepared ? "prepared" : "unprepared", nullptr };
+        char* output = nullptr;
+        int status = 0;
+        bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+            nullptr, &output, nullptr, &status, nullptr);
+        std::string printed = output ? output : "";
+        g_free(output);
+        if (!ran || !g_spawn_check_wait_status(status, nullptr) || printed.empty()) {
+            state.SkipWithError("the fresh process did not open the bar");
+            break;
+        }
+        state.SetIterationTime(std::stod(printed) / 1e9);
+    }
+}
+BENCHMARK_CAPTURE(ColdFirstOpen, afterLaunchIdle, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFirstOpen, beforeLaunchIdle, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void CloseCommandBar(benchmark::State& state)
 {
@@ -143,4 +233,12 @@ BENCHMARK(KeystrokeMatchingWords)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], coldOpenFlag) == 0)
+        return runColdOpen(argv[2], std::strcmp(argv[3], "prepared") == 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,9 +3,12 @@
 // unloaded tab to the first paint of its restored page.
 // Run under a display (xvfb-run -a build/bench_PageSessions).
 #include "engine/PageSession.h"
+#include "engine/SessionWaiter.h"
 #include "engine/TavroWebView.h"
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
+#include "store/StoreWindows.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
@@ -67,7 +70,24 @@ struct Harness {
     SoupServer* server;
     std::string base;
     std::shared_ptr<BrowserStore> store;
+    std::shared_ptr<LivePages> pages;
     std::optional<Uuid> shown;
+
+    // The one window: it shows `shown`.
+    struct ShownWindows final : StoreWindows {
+        Harness* harness;
+        explicit ShownWindows(Harness* owner)
+            : harness(owner)
+        {
+        }
+        std::set<Uuid> shownEntryIDs() const override
+        {
+            return harness->shown ? std::set<Uuid> { *harness->shown } : std::set<Uuid>();
+        }
+        void entriesRemoved(const std::vector<Uuid>&) override { }
+        void folderDeleted(const Uuid&) override { }
+    };
+    std::shared_ptr<ShownWindows> windows = std::make_shared<ShownWindows>(this);
     GtkWindow* window;
     GtkWidget* pane;
 
@@ -89,9 +109,10 @@ struct Harness {
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
         if (!base.empty() && base.back() == '/')
             base.pop_back();
-        store = BrowserStore::make(ModelContainer::inMemory(), UserDefaults::inMemory("bench"), nullptr,
-            UserDefaults::inMemory("bench.permissions"), [] { return std::make_shared<SessionWaiter>(); });
-        store->shownEntryIDs = [this] { return shown ? std::set<Uuid> { *shown } : std::set<Uuid>(); };
+        store = BrowserStore::make(ModelContainer::inMemory(), UserDefaults::inMemory("bench"), nullptr);
+        store->setWindows(windows);
+        pages = LivePages::make(store,
+            { UserDefaults::inMemory("bench.permissions"), [] { return std::make_shared<SessionWaiter>(); }, nullptr });
         window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(window, 1000, 700);
         pane = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -102,12 +123,12 @@ struct Harness {
     void show(const std::shared_ptr<SidebarEntry>& entry)
     {
         if (shown)
-            store->noteEntryHidden(*shown);
+            pages->noteEntryHidden(*shown);
         shown = entry->id();
-        store->activateEntry(*entry);
+        pages->activateEntry(*entry);
         while (GtkWidget* child = gtk_widget_get_first_child(pane))
             gtk_box_remove(GTK_BOX(pane), child);
-        if (auto view = store->session(*entry)->webView()) {
+        if (auto view = pages->session(*entry)->webView()) {
             gtk_widget_set_vexpand(view->widget(), true);
             gtk_box_append(GTK_BOX(pane), view->widget());
         }
@@ -116,9 +137,9 @@ struct Harness {
     std::shared_ptr<SidebarEntry> openAndShow(int i)
     {
         auto url = *Url::parse(base + "/tab" + std::to_string(i));
-        auto entry = store->openNewTab(url, store->spaces()[0]->id(), nullptr, DownloadAsker::person());
+        auto entry = pages->openNewTab(url, store->spaces()[0]->id(), nullptr, DownloadAsker::person());
         show(entry);
-        auto session = store->session(*entry);
+        auto session = pages->session(*entry);
         runUntil([&] { return session->committedPage.get() && !session->isAwaitingFirstPaint.get(); });
         return entry;
     }
@@ -155,7 +176,7 @@ void ShowUnloadedTabToFirstPaint(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         h.show(other);
-        auto session = h.store->session(*first);
+        auto session = h.pages->session(*first);
         session->unloadWebView(true);
         state.ResumeTiming();
         h.show(first);

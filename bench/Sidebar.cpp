@@ -2,6 +2,7 @@
 // rows, the first layout and frame) and moving the selection from one tab to
 // another (the rows' update, the selection fill's start and a layout pass).
 // Run under a display: `xvfb-run -a build/bench_Sidebar`.
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/SpacePage.h"
@@ -24,21 +25,22 @@ namespace {
 // store stays asleep, so selecting a tab makes no web view.
 struct LargeSpace {
     std::shared_ptr<BrowserStore> store;
+    std::shared_ptr<LivePages> pages;
     std::shared_ptr<WindowState> window;
     std::vector<std::shared_ptr<SidebarEntry>> tabs;
 
     LargeSpace()
     {
         auto defaults = UserDefaults::inMemory("bench.sidebar");
-        store = BrowserStore::make(ModelContainer::inMemory(), defaults, nullptr,
-            UserDefaults::inMemory("bench.sidebar.permissions"), nullptr);
+        store = BrowserStore::make(ModelContainer::inMemory(), defaults, nullptr);
+        pages = LivePages::make(store, { UserDefaults::inMemory("bench.sidebar.permissions"), nullptr, nullptr });
         store->setIsHibernating(true);
         Uuid space = store->spaces().front()->id();
         for (int index = 0; index < 500; ++index) {
             auto url = *Url::parse("https://tab" + std::to_string(index) + ".example/page");
             tabs.push_back(store->openNewTab(url, space));
         }
-        window = WindowState::make(store, defaults, {}, false, WindowState::SceneSelection { space, std::nullopt });
+        window = WindowState::make(store, pages, defaults, {}, false, WindowState::SceneSelection { space, std::nullopt });
     }
 };
 

@@ -98,8 +98,16 @@ struct Profile {
 
     Profile()
     {
-        for (auto* sub : { "config", "data/tavro", "cache" })
+        for (auto* sub : { "config/tavro", "data/tavro", "cache" })
             std::filesystem::create_directories(folder / sub);
+        // Launching asks for the weekly filter-list update, which would fetch
+        // the published lists from the internet: these were updated just now.
+        GDateTime* now = g_date_time_new_now_utc();
+        gchar* text = g_date_time_format_iso8601(now);
+        nlohmann::json defaults { { "filterListsUpdatedAt", text } };
+        g_free(text);
+        g_date_time_unref(now);
+        std::ofstream(folder / "config" / "tavro" / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();
     }
     ~Profile()
     {
@@ -119,7 +127,7 @@ struct Profile {
         {
             auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
             auto defaults = UserDefaults::standard();
-            auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+            auto store = BrowserStore::make(container, defaults, nullptr);
             store->setIsHibernating(true);
             auto space = store->spaces()[0]->id();
             std::shared_ptr<SidebarEntry> first;

@@ -1,7 +1,10 @@
 #include "app/Browser.h"
 
+#include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
+#include "site/ContentBlocker.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
 #include "store/ModelContainer.h"
@@ -19,15 +22,25 @@ Browser::Collaborators Browser::Collaborators::standard()
     collaborators.standardDefaults = [] { return UserDefaults::standard(); };
     collaborators.removePersistentDomain = [](const std::string& suite) { UserDefaults::removePersistentDomain(suite); };
     collaborators.openTestHostSuite = [](const std::string& suite) { return UserDefaults::inMemory(suite); };
-    collaborators.makeStore = [](auto container, auto defaults, auto downloads, auto sitePermissions, auto waiters) {
-        return BrowserStore::make(std::move(container), std::move(defaults), std::move(downloads),
-            std::move(sitePermissions), std::move(waiters));
+    collaborators.makeStore = [](auto container, auto defaults, auto downloads) {
+        return BrowserStore::make(std::move(container), std::move(defaults), std::move(downloads));
     };
     collaborators.pruneHistory = [](BrowserStore& store, int days, Date now) { store.pruneHistory(days, now); };
-    collaborators.makeRegistry = [](auto store, auto defaults, bool offersSetup, Mode mode) {
+    collaborators.contentBlocker = [] {
+        // Never destroyed: the engine's objects it holds must not be let go
+        // after the engine itself has shut down at exit.
+        static const auto* blocker =
+            new std::shared_ptr<ContentBlocker>(std::make_shared<ContentBlocker>(ContentBlocker::standardCollaborators()));
+        return *blocker;
+    };
+    collaborators.makeLivePages = [](auto store, auto sitePermissionDefaults, auto waiters, auto contentBlocker) {
+        return LivePages::make(std::move(store), { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker) });
+    };
+    collaborators.makeRegistry = [](auto store, auto livePages, auto defaults, bool offersSetup, Mode mode) {
         WindowRegistry::Environment environment;
         environment.records = mode == Mode::testHost ? WindowRecords::inMemory() : WindowRecords::standard();
-        return WindowRegistry::make(std::move(store), std::move(defaults), offersSetup, nullptr, std::move(environment));
+        return WindowRegistry::make(std::move(store), std::move(livePages), std::move(defaults), offersSetup, nullptr,
+            std::move(environment));
     };
     return collaborators;
 }
@@ -51,16 +64,24 @@ Browser::Browser(Mode mode, Collaborators parts)
         downloads_ = parts.makeDownloadStore(mode);
     sitePermissionDefaults_ = testHost ? testHostSuite(testHostSitePermissionsSuiteName) : parts.standardDefaults();
 
-    // Each page session gets a waiter of its own that runs in real time.
-    auto sessionWaiters = [] { return std::make_shared<SessionWaiter>(SessionWaiter::Timing::realTime); };
-    store_ = parts.makeStore(container_, defaults_, downloads_, sitePermissionDefaults_, sessionWaiters);
+    store_ = parts.makeStore(container_, defaults_, downloads_);
 
     // A store that could not read the saved sidebar saves nothing this run,
     // so it must not delete history either.
     if (!testHost && !store_->launchReadFailed())
         parts.pruneHistory(*store_, historyDays, parts.now());
 
-    registry_ = parts.makeRegistry(store_, defaults_, !testHost, mode);
+    // Read while the launch leaves the main loop idle, so that the command
+    // bar's first opening finds its history and completion index ready.
+    CommandBarSources::of(store_);
+
+    // Each page session gets a waiter of its own that runs in real time.
+    auto sessionWaiters = [] { return std::make_shared<SessionWaiter>(SessionWaiter::Timing::realTime); };
+    if (parts.contentBlocker)
+        contentBlocker_ = parts.contentBlocker();
+    livePages_ = parts.makeLivePages(store_, sitePermissionDefaults_, sessionWaiters, contentBlocker_);
+
+    registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode);
     if (store_->launchFoundNoSpaces())
         registry_->appearance()->setSetupPending(true);
 }

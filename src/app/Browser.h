@@ -1,10 +1,11 @@
 // The one object graph of the program: every long-lived collaborator, made
 // once at launch in a fixed order and kept until the process ends. The
 // application makes it in its primary instance's start-up (a second launch
-// builds nothing); windows and services reach the store and the registry
-// through it. Objects that later parts of the program add (Quick Search, the
-// update model, the settings' navigation, the download store) join the build
-// at their place in the order.
+// builds nothing); windows and services reach the store, the live pages and
+// the registry through it, and it hands each the collaborators it needs.
+// Objects that later parts of the program add (Quick Search, the update
+// model, the settings' navigation, the download store) join the build at
+// their place in the order.
 #pragma once
 
 #include "platform/Scheduler.h"
@@ -17,7 +18,9 @@
 namespace tavro {
 
 class BrowserStore;
+class ContentBlocker;
 class DownloadStore;
+class LivePages;
 class ModelContainer;
 class SessionWaiter;
 class UserDefaults;
@@ -50,11 +53,15 @@ public:
         // Empty: the store runs without a download store.
         std::function<std::shared_ptr<DownloadStore>(Mode)> makeDownloadStore;
         std::function<std::shared_ptr<BrowserStore>(std::shared_ptr<ModelContainer>, std::shared_ptr<UserDefaults>,
-            std::shared_ptr<DownloadStore>, std::shared_ptr<UserDefaults> sitePermissionDefaults,
-            std::function<std::shared_ptr<SessionWaiter>()>)> makeStore;
+            std::shared_ptr<DownloadStore>)> makeStore;
         std::function<void(BrowserStore&, int days, Date now)> pruneHistory;
-        std::function<std::shared_ptr<WindowRegistry>(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>,
-            bool offersSetup, Mode)> makeRegistry;
+        // The one content blocker; empty: pages load without content rules.
+        std::function<std::shared_ptr<ContentBlocker>()> contentBlocker;
+        std::function<std::shared_ptr<LivePages>(std::shared_ptr<BrowserStore>,
+            std::shared_ptr<UserDefaults> sitePermissionDefaults, std::function<std::shared_ptr<SessionWaiter>()>,
+            std::shared_ptr<ContentBlocker>)> makeLivePages;
+        std::function<std::shared_ptr<WindowRegistry>(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>,
+            std::shared_ptr<UserDefaults>, bool offersSetup, Mode)> makeRegistry;
         DateSupplier now;
 
         // The real ones: the store file and settings under the XDG folders,
@@ -71,6 +78,8 @@ public:
     const std::shared_ptr<ModelContainer>& container() const { return container_; }
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     const std::shared_ptr<BrowserStore>& store() const { return store_; }
+    const std::shared_ptr<ContentBlocker>& contentBlocker() const { return contentBlocker_; }
+    const std::shared_ptr<LivePages>& livePages() const { return livePages_; }
     const std::shared_ptr<WindowRegistry>& registry() const { return registry_; }
 
     // The search engine the person chose, read from the defaults at each
@@ -84,6 +93,8 @@ private:
     std::shared_ptr<DownloadStore> downloads_;
     std::shared_ptr<UserDefaults> sitePermissionDefaults_;
     std::shared_ptr<BrowserStore> store_;
+    std::shared_ptr<ContentBlocker> contentBlocker_;
+    std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<WindowRegistry> registry_;
 };
 

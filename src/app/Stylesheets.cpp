@@ -5,22 +5,16 @@
 
 #include <gtk/gtk.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
 namespace tavro {
 
-std::vector<std::filesystem::path> stylesheetFiles(const std::filesystem::path& folder)
+std::vector<std::string> stylesheetNames()
 {
-    std::vector<std::filesystem::path> files;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && it->path().extension() == ".css")
-            files.push_back(it->path());
+    std::vector<std::string> names;
+    for (auto& name : shippedFileNames("css")) {
+        if (name.ends_with(".css"))
+            names.push_back("css/" + name);
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    return names;
 }
 
 bool loadStylesheets()
@@ -30,16 +24,14 @@ bool loadStylesheets()
         return false;
     bool allRead = true;
     std::string text;
-    for (auto& file : stylesheetFiles(resourcePath("css"))) {
-        std::ifstream stream(file);
-        std::stringstream contents;
-        contents << stream.rdbuf();
-        if (!stream) {
-            chromeLog().error("The style sheet {} could not be read", file.string());
+    for (auto& name : stylesheetNames()) {
+        auto sheet = shippedText(name);
+        if (!sheet) {
+            chromeLog().error("The style sheet {} could not be read", name);
             allRead = false;
             continue;
         }
-        text += contents.str();
+        text += *sheet;
         text += '\n';
     }
     // Made once and kept for the program's life by the display.

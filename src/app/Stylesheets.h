@@ -4,14 +4,13 @@
 // own sheet there.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace tavro {
 
-// The sheets found, in the order they apply.
-std::vector<std::filesystem::path> stylesheetFiles(const std::filesystem::path& folder);
+// The shipped sheets ("css/window.css"), in the order they apply.
+std::vector<std::string> stylesheetNames();
 // Loads them; false when a sheet could not be read (the others still apply).
 bool loadStylesheets();
 

@@ -10,6 +10,7 @@
 #include "design/KitLook.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
+#include "site/FilterListUpdater.h"
 #include "store/DelayTimer.h"
 #include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
@@ -77,10 +78,11 @@ void TavroApplication::on_startup()
     delegate_ = AppDelegate::make(std::move(browser), std::move(platform));
 
     if (!testHost) {
-        ContentBlocker::shared().start();
+        if (auto& blocker = delegate_->browser().contentBlocker())
+            blocker->start();
         // Site icons are fetched and cached on disk; the test host keeps
         // nothing of the sort.
-        FaviconStore::shared()->connect(*delegate_->browser().store());
+        FaviconStore::shared()->connect(*delegate_->browser().livePages());
     }
 
     auto quit = Gio::SimpleAction::create("quit");
@@ -278,6 +280,15 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
     WindowActions::install(root->toplevel(), root->window());
     releaseLaunchHold();
+    // Each window asks for the weekly refresh of the filter lists; the
+    // updater does nothing until one is due. The test host keeps to what it has.
+    if (!isTestHost()) {
+        if (auto& blocker = delegate_->browser().contentBlocker()) {
+            // Never destroyed, like the content blocker it prepares again.
+            static auto* updater = new FilterListUpdater(FilterListUpdater::standardCollaborators(blocker));
+            spawn([]() -> Task<void> { co_await updater->update(false); });
+        }
+    }
     if (!report_)
         return;
     g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),

@@ -4,6 +4,8 @@
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
+#include "platform/FileContents.h"
+#include "host/LivePages.h"
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -16,8 +18,6 @@
 #include "window/WindowState.h"
 
 #include <glib.h>
-
-#include <fstream>
 
 namespace tavro {
 
@@ -103,7 +103,7 @@ void WindowsReport::watchWindows()
         windowConnections_.emplace_back(window->currentSpaceID.changed.connect(changed));
         windowConnections_.emplace_back(window->selectedEntryID.changed.connect(changed));
         if (auto entry = window->selectedEntry()) {
-            if (auto session = registry_->store()->existingSession(*entry)) {
+            if (auto session = registry_->livePages()->existingSession(*entry)) {
                 windowConnections_.emplace_back(session->isAwaitingFirstPaint.changed.connect(changed));
                 windowConnections_.emplace_back(session->committedPage.changed.connect(changed));
                 windowConnections_.emplace_back(session->url.changed.connect(changed));
@@ -132,7 +132,7 @@ nlohmann::json WindowsReport::snapshot()
         item.update(view);
         if (onScreen && !times.shownAt)
             times.shownAt = now;
-        auto session = entry ? registry_->store()->existingSession(*entry) : nullptr;
+        auto session = entry ? registry_->livePages()->existingSession(*entry) : nullptr;
         bool painted = session && session->committedPage.get() && !session->isAwaitingFirstPaint.get();
         if (onScreen && painted && !times.paintedAt)
             times.paintedAt = now;
@@ -161,17 +161,14 @@ void WindowsReport::refresh()
 
 void WindowsReport::write(const std::string& text)
 {
-    written_ = text;
-    auto temporary = file_;
-    temporary += ".partial";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << text;
+    // Remembered only once written: a failed write is tried again at the
+    // next look, and never leaves a short file where the last report was.
+    std::string error;
+    if (!replaceFileContents(file_, text, 0600, &error)) {
+        chromeLog().error("The windows report could not be written: {}", error);
+        return;
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, file_, error);
-    if (error)
-        chromeLog().error("The windows report could not be written: {}", error.message());
+    written_ = text;
 }
 
 } // namespace tavro

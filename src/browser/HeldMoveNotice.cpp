@@ -2,7 +2,7 @@
 
 #include "design/AccessibleState.h"
 
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "design/GlassPanel.h"
 #include "platform/Connection.h"
 #include "design/IconCatalogue.h"

@@ -4,6 +4,7 @@
 
 #include "design/KitColor.h"
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "browser/SessionPage.h"
@@ -38,7 +39,7 @@ PagePane::PagePane(std::shared_ptr<WindowState> window)
     auto coverChanged = [this] { refreshCovered(); };
     connections_.emplace_back(window_->commandBar.changed.connect(coverChanged));
     connections_.emplace_back(window_->library.changed.connect(coverChanged));
-    connections_.emplace_back(window_->store()->popupsChanged.connect(coverChanged));
+    connections_.emplace_back(window_->livePages()->popupsChanged.connect(coverChanged));
     refreshEntry();
 }
 
@@ -49,7 +50,7 @@ bool PagePane::isCovered() const
     if (window_->commandBar.get() || window_->library.get())
         return true;
     auto entry = window_->selectedEntry();
-    return entry && window_->store()->attachedPopup(*entry).has_value();
+    return entry && window_->livePages()->attachedPopup(*entry).has_value();
 }
 
 void PagePane::refreshEntry()
@@ -68,7 +69,7 @@ void PagePane::refreshEntry()
     empty_->set_visible(!entry);
     if (entry) {
         // Showing the entry makes its page session when it has none.
-        auto session = window_->store()->session(*entry);
+        auto session = window_->livePages()->session(*entry);
         entryPage_ = Gtk::make_managed<SessionPage>(session, window_, PageHostTarget::tab, isCovered());
         add_overlay(*entryPage_);
         set_measure_overlay(*entryPage_, true);
@@ -85,7 +86,7 @@ void PagePane::refreshCovered()
     // The pop-up's own card lies over the tab's page; the page beneath is
     // hidden from assistive technologies meanwhile.
     auto entry = window_->selectedEntry();
-    bool popup = entry && window_->store()->attachedPopup(*entry).has_value();
+    bool popup = entry && window_->livePages()->attachedPopup(*entry).has_value();
     setHiddenFromAccessibility(*entryPage_, popup);
 }
 

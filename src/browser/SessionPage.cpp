@@ -70,7 +70,7 @@ void SessionPage::on_map()
 void SessionPage::replaceHost()
 {
     bool hostCovered = isCovered_ || session_->insecureWarning.get().has_value();
-    auto* fresh = Gtk::make_managed<WebViewHost>(session_, window_->store(), target_,
+    auto* fresh = Gtk::make_managed<WebViewHost>(session_, window_->livePages(), target_,
         window_->pageFocusRequest.get(), hostCovered);
     // The old host stays alive until the new one has taken its web views
     // over, so that the focus they held is seen.

@@ -2,6 +2,7 @@
 
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "browser/SystemAppearance.h"
@@ -10,12 +11,13 @@
 
 namespace tavro {
 
-WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<BrowserStore> store,
+WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<LivePages> livePages,
     PageHostTarget target, int focusRequest, bool isCovered)
     : Glib::ObjectBase("TavroWebViewHost")
     , WebViewContainer(SystemAppearance::shared())
     , session_(std::move(session))
-    , store_(std::move(store))
+    , livePages_(std::move(livePages))
+    , store_(livePages_->store())
     , target_(target)
     , focusRequest_(focusRequest)
     , isCovered_(isCovered)
@@ -34,7 +36,7 @@ WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<B
     auto refresh = [this] { update(); };
     connections_.emplace_back(store_->entriesChanged.connect(refresh));
     connections_.emplace_back(store_->isHibernatingChanged.connect(refresh));
-    connections_.emplace_back(store_->popupsChanged.connect(refresh));
+    connections_.emplace_back(livePages_->popupsChanged.connect(refresh));
     connections_.emplace_back(session_->webViewGeneration.changed.connect(refresh));
     connections_.emplace_back(session_->isPageFullScreen.changed.connect(refresh));
     // A swap's fresh web view, or one made again after the page was unloaded,
@@ -76,16 +78,16 @@ std::shared_ptr<TavroWebView> WebViewHost::webViewToShow() const
     };
     if (target_ == PageHostTarget::tab) {
         auto entry = store_->entryForTab(session_->id());
-        return entry ? shown(*store_->session(*entry)) : nullptr;
+        return entry ? shown(*livePages_->session(*entry)) : nullptr;
     }
     // A pop-up moved into a tab of its own is shown by that tab's host now.
     bool movedToTab = [&] {
-        auto registered = store_->sessions().find(session_->id());
-        return registered != store_->sessions().end() && registered->second == session_;
+        auto registered = livePages_->sessions().find(session_->id());
+        return registered != livePages_->sessions().end() && registered->second == session_;
     }();
     if (!session_->isPopup() || movedToTab)
         return nullptr;
-    if (!store_->entryOwning(*session_) && !store_->isLeavingPopup(*session_))
+    if (!livePages_->entryOwning(*session_) && !livePages_->isLeavingPopup(*session_))
         return nullptr;
     if (!session_->webView())
         return nullptr;
@@ -98,7 +100,7 @@ void WebViewHost::update()
     if (target_ == PageHostTarget::popup) {
         resolved = session_;
     } else if (auto entry = store_->entryForTab(session_->id())) {
-        resolved = store_->session(*entry);
+        resolved = livePages_->session(*entry);
     }
     if (resolved == session_ && resolved->webViewGeneration.get() != webViewGeneration_)
         return; // a newer page layer replaces this host
@@ -131,12 +133,12 @@ void WebViewHost::update()
         updateFocus();
         return;
     }
-    std::weak_ptr<BrowserStore> weakStore = store_;
+    std::weak_ptr<LivePages> weakPages = livePages_;
     std::weak_ptr<PageSession> weakSession = session_;
-    setIsLeaving([weakStore, weakSession] {
-        auto store = weakStore.lock();
+    setIsLeaving([weakPages, weakSession] {
+        auto pages = weakPages.lock();
         auto session = weakSession.lock();
-        return !store || !session || store->isLeavingPopup(*session);
+        return !pages || !session || pages->isLeavingPopup(*session);
     });
     if (hasArrived_) {
         updateFocus();

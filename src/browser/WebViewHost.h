@@ -17,12 +17,13 @@
 namespace tavro {
 
 class BrowserStore;
+class LivePages;
 class PageSession;
 class TavroWebView;
 
 class WebViewHost : public WebViewContainer {
 public:
-    WebViewHost(std::shared_ptr<PageSession>, std::shared_ptr<BrowserStore>, PageHostTarget, int focusRequest,
+    WebViewHost(std::shared_ptr<PageSession>, std::shared_ptr<LivePages>, PageHostTarget, int focusRequest,
         bool isCovered);
     ~WebViewHost() override;
 
@@ -55,6 +56,7 @@ private:
     bool retiredHadFocus() const;
 
     std::shared_ptr<PageSession> session_;
+    std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<BrowserStore> store_;
     PageHostTarget target_;
     int focusRequest_;

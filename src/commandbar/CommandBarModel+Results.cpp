@@ -4,7 +4,7 @@
 #include "commandbar/CommandBarModel.h"
 
 #include "commandbar/DisplayDecoding.h"
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -36,7 +36,7 @@ std::string CommandBarModel::displayAddress(const Url& url)
     if (!host || host->empty())
         return url.string();
     std::string shown = *host;
-    if (lowercasedText(shown.substr(0, 4)) == "www.")
+    if (equalIgnoringCase(shown.substr(0, 4), "www."))
         shown.erase(0, 4);
     if (url.port())
         shown += ":" + std::to_string(*url.port());
@@ -112,7 +112,7 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
     }
 
     std::size_t bookmarkRows = 0;
-    for (const Saved& saved : bookmarks_) {
+    for (const Saved& saved : bookmarks_->items) {
         if (bookmarkRows == bookmarkRowLimit || rows.size() >= rowLimit)
             break;
         if (!contains(saved.foldedTitle, folded) && !contains(saved.foldedHost, folded))
@@ -136,7 +136,7 @@ std::vector<CommandBarResult> CommandBarModel::buildResults() const
             shownAddresses.insert(tab->url()->string());
     }
 
-    for (const Visit& visit : history_) {
+    for (const Visit& visit : history_->items) {
         if (rows.size() >= rowLimit)
             break;
         if (shownAddresses.contains(visit.address.string()))

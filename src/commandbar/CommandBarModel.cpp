@@ -3,7 +3,7 @@
 // CommandBarModel+Results.cpp.
 #include "commandbar/CommandBarModel.h"
 
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "store/Bookmark.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"
@@ -12,26 +12,6 @@
 #include "store/Tab.h"
 
 namespace tavro {
-
-namespace {
-
-constexpr std::size_t historyLimit = 2000;
-
-} // namespace
-
-const std::optional<Url>& CommandBarModel::StoredAddress::url() const
-{
-    if (!url_)
-        url_ = Url::parse(text_);
-    return *url_;
-}
-
-const std::optional<Url>& CommandBarModel::StoredAddress::page() const
-{
-    if (!page_)
-        page_ = url() ? bookmarkAddress(*url()) : std::nullopt;
-    return *page_;
-}
 
 CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBarMode mode, Uuid currentSpaceID,
     std::optional<Uuid> currentEntryID, std::string initialText, SearchEngine searchEngine)
@@ -44,31 +24,14 @@ CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBar
     , currentEntryID_(currentEntryID)
     , searchEngine_(searchEngine)
 {
-    auto visits = store_->latestVisits(historyLimit);
-    history_.reserve(visits.size());
-    for (auto& visit : visits) {
-        if (!visit->url().isHTTPOrHTTPS())
-            continue;
-        const std::string& address = visit->url().string();
-        history_.push_back({ StoredAddress(texts_.keep(address)), texts_.keep(visit->title()),
-            texts_.keep(foldedText(visit->title())), texts_.keep(foldedText(address)) });
-    }
-
-    auto saved = store_->bookmarks("");
-    bookmarks_.reserve(saved.size());
-    for (auto& bookmark : saved) {
-        const Url& url = bookmark->url();
-        if (!url.isHTTPOrHTTPS())
-            continue;
-        bookmarks_.push_back({ StoredAddress(texts_.keep(url.string())), texts_.keep(bookmark->title()),
-            texts_.keep(foldedText(bookmark->title())), texts_.keep(foldedText(url.host().value_or(std::string()))) });
-    }
-
-    std::vector<std::shared_ptr<Tab>> tabs;
-    tabs.reserve(store_->allEntries().size());
-    for (auto& entry : store_->allEntries())
-        tabs.push_back(store_->tab(*entry));
-    completions_ = InlineCompletionIndex(visits, saved, tabs, store_->now());
+    auto sources = CommandBarSources::of(store_);
+    history_ = sources->visits();
+    bookmarks_ = sources->bookmarks();
+    completions_ = sources->completions();
+    if (!history_)
+        history_ = std::make_shared<CommandBarSources::List<Visit>>();
+    if (!bookmarks_)
+        bookmarks_ = std::make_shared<CommandBarSources::List<Saved>>();
 
     refresh();
 }

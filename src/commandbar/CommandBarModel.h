@@ -9,8 +9,8 @@
 #include "window/CommandBarResult.h"
 #include "commandbar/CompletingFieldText.h"
 #include "commandbar/InlineCompletion.h"
+#include "commandbar/CommandBarSources.h"
 #include "commandbar/InlineCompletionIndex.h"
-#include "commandbar/TextBlocks.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
 #include "store/SearchEngine.h"
@@ -43,8 +43,9 @@ public:
         bool operator==(const Outcome&) const = default;
     };
 
-    // Reads the history, the bookmarks and the open tabs once, builds the
-    // completion index and the first rows.
+    // Takes the history, the bookmarks and the completion index as the
+    // store's kept sources have them (reading only what changed since the
+    // last opening) and builds the first rows.
     CommandBarModel(std::shared_ptr<BrowserStore>, CommandBarMode, Uuid currentSpaceID,
         std::optional<Uuid> currentEntryID, std::string text, SearchEngine);
     CommandBarModel(const CommandBarModel&) = delete;
@@ -83,40 +84,9 @@ public:
     static std::string displayAddress(const Url&);
 
 private:
-    // An address kept as its text, made into a `Url` and a comparison
-    // address (`bookmarkAddress`) on first need: the bar keeps thousands of
-    // bookmarks and visits, and only the few that match the text are shown
-    // or compared, so making addresses for all of them would slow its opening.
-    class StoredAddress {
-    public:
-        explicit StoredAddress(std::string_view text) : text_(text) { }
-        std::string_view string() const { return text_; }
-        // None only if the text no longer parses, which the text of a parsed
-        // address never fails.
-        const std::optional<Url>& url() const;
-        const std::optional<Url>& page() const;
+    using Visit = CommandBarSources::Visit;
+    using Saved = CommandBarSources::Saved;
 
-    private:
-        std::string_view text_; // kept in the model's `texts_`
-        mutable std::optional<std::optional<Url>> url_;
-        mutable std::optional<std::optional<Url>> page_;
-    };
-    // One visit the rows may show, with its texts folded for matching once.
-    // Its texts are kept in the model's `texts_`.
-    struct Visit {
-        StoredAddress address;
-        std::string_view title;
-        std::string_view foldedTitle;
-        std::string_view foldedURLString;
-    };
-    // One bookmark the rows may show. Bookmarks whose comparison address
-    // cannot be formed are never shown; they are left out when first compared.
-    struct Saved {
-        StoredAddress address;
-        std::string_view title;
-        std::string_view foldedTitle;
-        std::string_view foldedHost;
-    };
     // What the next refresh does about the completion.
     struct NextCompletion {
         enum class Case { keep, none, lookUp };
@@ -142,11 +112,11 @@ private:
     static CommandBarResult topHitResult(const InlineCompletion&);
 
     std::shared_ptr<BrowserStore> store_;
-    TextBlocks texts_; // before the lists that view it
     Uuid currentSpaceID_;
     std::optional<Uuid> currentEntryID_;
-    std::vector<Visit> history_;
-    std::vector<Saved> bookmarks_;
+    // As the store's kept sources had them when the bar opened.
+    std::shared_ptr<const CommandBarSources::List<Visit>> history_;
+    std::shared_ptr<const CommandBarSources::List<Saved>> bookmarks_;
     SearchEngine searchEngine_;
     InlineCompletionIndex completions_;
     NextCompletion nextCompletion_;

@@ -1,6 +1,6 @@
 #include "commandbar/InlineCompletion.h"
 
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 
 namespace tavro {
 

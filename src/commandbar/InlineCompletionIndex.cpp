@@ -2,7 +2,7 @@
 
 #include "commandbar/DisplayDecoding.h"
 #include "commandbar/TextBlocks.h"
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "store/Bookmark.h"
 #include "store/BrowserStore.h"
 #include "store/HistoryEntry.h"
@@ -34,24 +34,6 @@ struct InlineCompletionIndex::Candidates {
 namespace {
 
 constexpr std::string_view www = "www.";
-
-std::string_view droppingWWW(std::string_view host)
-{
-    return host.starts_with(www) ? host.substr(www.size()) : host;
-}
-
-void lowercaseASCII(std::string& text)
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-}
-
-bool isASCII(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // What marks one engine's results pages, read once from its address template.
 struct ResultsPage {
@@ -173,16 +155,6 @@ struct KeyedAddress {
     }
 };
 
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (isASCII(a) && isASCII(b)) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-            return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x) == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
-        });
-    }
-    return lowercasedText(a) == lowercasedText(b);
-}
-
 // Whether the title would only repeat the address (or "www." and the address).
 bool repeatsAddress(std::string_view title, std::string_view address)
 {
@@ -302,6 +274,21 @@ double InlineCompletionIndex::weightForAge(double days)
     return 10; // also for an age that is not a number
 }
 
+namespace {
+
+// The age in days at which `weightForAge` next drops for a page that is
+// `days` old now; none once it weighs its least.
+std::optional<double> nextWeightDrop(double days)
+{
+    for (double boundary : { 4.0, 14.0, 31.0, 90.0 }) {
+        if (days < boundary)
+            return boundary;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 InlineCompletionIndex::InlineCompletionIndex(const std::vector<std::shared_ptr<HistoryEntry>>& history,
     const std::vector<std::shared_ptr<Bookmark>>& bookmarks, const std::vector<std::shared_ptr<Tab>>& tabs, Date now)
 {
@@ -400,6 +387,11 @@ void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
             continue;
         double ageSeconds = nowSeconds - std::chrono::duration<double>(page.date.time_since_epoch()).count();
         double weight = weightForAge(ageSeconds / 86'400);
+        if (auto drop = nextWeightDrop(ageSeconds / 86'400)) {
+            auto remaining = std::chrono::duration<double>(*drop * 86'400 - ageSeconds);
+            if (remaining < std::chrono::duration<double>(scoresHoldUntil_ - now))
+                scoresHoldUntil_ = now + std::chrono::duration_cast<Date::duration>(remaining);
+        }
         std::string_view title = trimmingWhitespace(page.title);
 
         Tally& site = siteTallies.tally(keyed.site(), std::nullopt);
@@ -467,9 +459,7 @@ std::string InlineCompletionIndex::lookupKey(std::string_view typed)
             break;
         }
     }
-    if (key.starts_with(www))
-        key.erase(0, www.size());
-    return key;
+    return std::string(droppingWWW(key));
 }
 
 std::optional<InlineCompletion> InlineCompletionIndex::completion(std::string_view typed) const

@@ -1,8 +1,8 @@
 // The sites and pages the person used before, keyed and ranked once from the
 // history, the bookmarks and the open tabs, and the lookup that turns typed
 // text into an inline completion. An immutable value: whoever wants fresher
-// data builds a new one (the command bar when it opens, Quick Search through
-// `fromStore`).
+// data builds a new one (the command bar's kept sources when the store
+// changed, Quick Search through `fromStore`).
 #pragma once
 
 #include "commandbar/InlineCompletion.h"
@@ -85,6 +85,11 @@ public:
     // The weight a page adds to its keys, by its age in days.
     static double weightForAge(double days);
 
+    // Until when the scores stand: the first moment a page counted grows old
+    // enough to weigh less (`weightForAge`). A kept index is built again
+    // from then on.
+    Date scoresHoldUntil() const { return scoresHoldUntil_; }
+
     // In candidate order.
     const std::vector<Candidate>& sites() const;
     const std::vector<Candidate>& pages() const;
@@ -103,6 +108,7 @@ private:
     // cheap and the key maps' views into the candidates stay valid.
     std::shared_ptr<const Candidates> sites_;
     std::shared_ptr<const Candidates> pages_;
+    Date scoresHoldUntil_ = Date::max();
 };
 
 } // namespace tavro

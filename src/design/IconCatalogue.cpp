@@ -100,8 +100,8 @@ void installShippedIcons()
     if (g_object_get_data(G_OBJECT(display), installedKey))
         return;
     g_object_set_data(G_OBJECT(display), installedKey, GINT_TO_POINTER(1));
-    auto folder = resourcePath("icons").string();
-    gtk_icon_theme_add_search_path(gtk_icon_theme_get_for_display(display), folder.c_str());
+    auto folder = shippedResourcePath("icons");
+    gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(display), folder.c_str());
 }
 
 std::string iconNameForSymbol(std::string_view symbol)

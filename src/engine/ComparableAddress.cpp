@@ -1,20 +1,8 @@
 #include "engine/ComparableAddress.h"
 
-#include <glib.h>
+#include "platform/Text.h"
 
 namespace tavro {
-
-namespace {
-
-std::string asciiLowercased(const std::string& text)
-{
-    char* lower = g_ascii_strdown(text.c_str(), -1);
-    std::string result = lower;
-    g_free(lower);
-    return result;
-}
-
-} // namespace
 
 std::string comparableAddress(const Url& url)
 {

@@ -1,4 +1,4 @@
-// The facts of one download decision that the browser store asks about: the
+// The facts of one download decision that the live pages ask about: the
 // file, the site it counts as coming from, and whether it belongs to the page.
 #pragma once
 

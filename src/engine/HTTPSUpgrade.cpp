@@ -1,20 +1,12 @@
 #include "engine/HTTPSUpgrade.h"
 
-#include <glib.h>
+#include "platform/Text.h"
 
 #include <algorithm>
 
 namespace tavro {
 
 namespace {
-
-std::string asciiLowercased(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = g_ascii_tolower(c);
-    return lowered;
-}
 
 bool endsWith(std::string_view text, std::string_view suffix)
 {

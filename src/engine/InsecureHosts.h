@@ -3,6 +3,8 @@
 // the choices end when the program quits, and hosts are never removed.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,19 +16,8 @@ public:
     // Lower-cased host names, as `plainHTTPHost` gives them.
     std::set<std::string> allowed;
 
-    void allow(std::string_view host) { allowed.insert(lowercased(host)); }
-    bool isAllowed(std::string_view host) const { return allowed.contains(lowercased(host)); }
-
-private:
-    static std::string lowercased(std::string_view host)
-    {
-        std::string text(host);
-        for (char& c : text) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        return text;
-    }
+    void allow(std::string_view host) { allowed.insert(asciiLowercased(host)); }
+    bool isAllowed(std::string_view host) const { return allowed.contains(asciiLowercased(host)); }
 };
 
 } // namespace tavro

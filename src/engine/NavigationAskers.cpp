@@ -1,9 +1,8 @@
 #include "engine/NavigationAskers.h"
 
 #include "engine/ComparableAddress.h"
+#include "platform/Text.h"
 #include "store/HostRules.h"
-
-#include <glib.h>
 
 namespace tavro {
 
@@ -76,10 +75,7 @@ std::optional<DownloadAsker> NavigationAskers::askerFor(const Url& address, bool
     }
     if (!sourceHost || sourceHost->empty())
         return DownloadAsker::frame(std::nullopt);
-    std::string host = *sourceHost;
-    for (char& c : host)
-        c = static_cast<char>(g_ascii_tolower(c));
-    return DownloadAsker::frame(host);
+    return DownloadAsker::frame(asciiLowercased(*sourceHost));
 }
 
 std::optional<DownloadAsker> NavigationAskers::recordedAsker(const std::optional<Url>& address) const

@@ -3,7 +3,6 @@
 // page. The person may open the site anyway for the rest of the run.
 #include "engine/PageSession.h"
 
-#include "engine/ComparableAddress.h"
 #include "engine/HTTPSUpgrade.h"
 #include "engine/LoadFailureMessages.h"
 #include "engine/TavroWebView.h"
@@ -12,7 +11,6 @@ namespace tavro {
 
 namespace {
 constexpr auto httpsAttemptTimeout = std::chrono::seconds(10);
-constexpr int httpsAttemptsPerAction = 3;
 
 // The lower-cased host of a plain-HTTP address that may be warned about.
 std::optional<std::string> warnableHost(const Url& address)
@@ -26,20 +24,12 @@ std::optional<std::string> warnableHost(const Url& address)
 }
 }
 
-PageSession::InsecureNavigationStep PageSession::insecureNavigationStep(const Url& address, bool isGET) const
+InsecureNavigationStep PageSession::insecureNavigationStep(const Url& address, bool isGET) const
 {
-    if (insecureWarning.get())
-        return InsecureNavigationStep::ignore();
-    auto host = plainHTTPHost(address);
-    if (!host || insecureHosts_->isAllowed(*host))
-        return InsecureNavigationStep::allow();
-    if (pendingHTTPSAttempt_ && pendingHTTPSAttempt_->original.host == *host)
-        return InsecureNavigationStep::warn(address);
-    if (isGET && httpsAttemptsSincePersonActed_ < httpsAttemptsPerAction) {
-        if (auto upgrade = httpsUpgrade(address))
-            return InsecureNavigationStep::tryHTTPS(address, httpsUpgradeForTesting ? httpsUpgradeForTesting(address) : *upgrade);
-    }
-    return InsecureNavigationStep::warn(address);
+    auto step = httpsAttempts_.stepFor(address, isGET, insecureWarning.get().has_value(), *insecureHosts_);
+    if (step.type == InsecureNavigationStep::Type::tryHTTPS && seams_.httpsUpgrade)
+        step.upgrade = seams_.httpsUpgrade(address);
+    return step;
 }
 
 void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step, const std::optional<DownloadAsker>& asker,
@@ -60,7 +50,7 @@ void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step,
     auto host = warnableHost(original);
     if (!host)
         return;
-    ++httpsAttemptsSincePersonActed_;
+    httpsAttempts_.countTry();
     if (showsItsAddress) {
         url.set(upgrade);
         setTabURL(upgrade);
@@ -86,7 +76,7 @@ void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step,
         navigation = storeNamedNavigation(webView_->loadRequest(request));
         loadingAsRead.set(webView_->isLoading());
     }
-    pendingHTTPSAttempt_ = HTTPSAttempt { InsecureLoadWarning { original, *host }, upgrade, asker, navigation, showsItsAddress };
+    httpsAttempts_.begin({ InsecureLoadWarning { original, *host }, upgrade, asker, navigation, showsItsAddress });
 }
 
 void PageSession::showInsecureWarning(const Url& address, const std::optional<DownloadAsker>& asker)
@@ -94,7 +84,7 @@ void PageSession::showInsecureWarning(const Url& address, const std::optional<Do
     auto host = warnableHost(address);
     if (!host)
         return;
-    if (auto attempt = std::exchange(pendingHTTPSAttempt_, std::nullopt); attempt && attempt->showsItsAddress) {
+    if (auto attempt = httpsAttempts_.take(); attempt && attempt->showsItsAddress) {
         url.set(address);
         setTabURL(address);
         tellHost();
@@ -111,42 +101,17 @@ void PageSession::showInsecureWarning(const Url& address, const std::optional<Do
 
 bool PageSession::httpsAttemptFailed(const LoadError& error, const std::optional<Url>& fallback, const NavigationRef& navigation)
 {
-    if (!pendingHTTPSAttempt_)
-        return false;
-    auto failing = error.failingURL ? error.failingURL : fallback;
-    bool belongs = (navigation && pendingHTTPSAttempt_->navigation == navigation)
-        || pendingHTTPSAttempt_->original.isHTTPSAddressOfItsHost(failing);
-    if (!belongs)
+    if (!httpsAttempts_.owns(navigation, error.failingURL ? error.failingURL : fallback))
         return false;
     if (isIgnorableLoadError(error) || !failureMeansNoHTTPS(error)) {
-        pendingHTTPSAttempt_.reset();
+        httpsAttempts_.forget();
         return false;
     }
     if (webView_)
         webView_->stopLoading();
-    auto attempt = *pendingHTTPSAttempt_;
+    auto attempt = *httpsAttempts_.pending();
     showInsecureWarning(attempt.original.url, attempt.asker);
     return true;
-}
-
-void PageSession::carryHTTPSAttempt(const NavigationRef& fresh, const NavigationRef& old)
-{
-    if (old && pendingHTTPSAttempt_ && pendingHTTPSAttempt_->navigation == old)
-        pendingHTTPSAttempt_->navigation = fresh;
-}
-
-void PageSession::settleHTTPSAttempt(const std::optional<Url>& address)
-{
-    if (!pendingHTTPSAttempt_ || !address || address->scheme() != "https")
-        return;
-    if (comparableHost(*address) == pendingHTTPSAttempt_->original.host)
-        pendingHTTPSAttempt_.reset();
-}
-
-void PageSession::forgetHTTPSAttempt(const Url& address)
-{
-    if (pendingHTTPSAttempt_ && comparableAddress(pendingHTTPSAttempt_->upgrade) == comparableAddress(address))
-        pendingHTTPSAttempt_.reset();
 }
 
 void PageSession::continueInsecurely()
@@ -160,7 +125,7 @@ void PageSession::continueInsecurely()
 
 void PageSession::clearInsecureWarning()
 {
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     if (!insecureWarning.get())
         return;
     insecureWarning.set(std::nullopt);

@@ -8,7 +8,7 @@
 
 #include "engine/ComparableAddress.h"
 #include "engine/TavroWebView.h"
-#include "site/ContentBlocker.h"
+#include "site/PageContentRules.h"
 
 namespace tavro {
 
@@ -95,7 +95,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
     int generation = ++loadGeneration_;
     nameLoad(request.url, asker, isThePersonsOwn);
 
-    bool waits = bool(contentRulesWaitForTesting) || ruleListsMissing_();
+    bool waits = bool(seams_.contentRulesWait) || ruleListsMissing_();
     if (!waits) {
         applyContentBlocking(request.url);
         handOverNamedLoad(request, isThePersonsOwn);
@@ -105,7 +105,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
 
     loadingAsRead.set(true);
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
-    auto testWait = contentRulesWaitForTesting;
+    auto testWait = seams_.contentRulesWait;
     auto schedule = delaySchedule_;
     auto prepared = ruleListsPrepared_;
     spawn([weakSelf, generation, request, asker, isThePersonsOwn, testWait, schedule, prepared]() -> Task<void> {
@@ -146,12 +146,12 @@ void PageSession::applyContentBlocking(const std::optional<Url>& address)
     if (address && address->host())
         host = *address->host();
     blockingAppliedHost_ = host;
-    if (contentBlockingForTesting) {
-        contentBlockingForTesting(host);
+    if (seams_.contentBlocking) {
+        seams_.contentBlocking(host);
         return;
     }
-    if (webView_)
-        ContentBlocker::shared().apply(webView_->userContentManager(), host);
+    if (webView_ && contentRules_)
+        contentRules_->apply(webView_->userContentManager(), host);
 }
 
 void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& address, const NavigationRef& navigation)
@@ -189,8 +189,8 @@ void PageSession::refuseNamedLoad()
     askers_.issued.reset();
     if (webView_)
         webView_->stopLoading();
-    if (pendingHTTPSAttempt_ && pendingHTTPSAttempt_->upgrade == standing->url)
-        pendingHTTPSAttempt_.reset();
+    if (httpsAttempts_.pending() && httpsAttempts_.pending()->upgrade == standing->url)
+        httpsAttempts_.forget();
     noteNavigationEnded(standing->url, nullptr);
 }
 
@@ -200,26 +200,7 @@ void PageSession::clearVisitState()
     pageNotes.assign(PageNotes());
     heldRequest_.reset();
     dialogsStartAgainAtCommit_ = true;
-    if (refusalOutlastsNextLoad_) {
-        refusalOutlastsNextLoad_ = false;
-        return;
-    }
-    hasRefusedDownloadsThisVisit_ = false;
-    ++refusalEpoch_;
-    refusalOpener_.reset();
-    refusalOpenerEpoch_.reset();
-}
-
-void PageSession::clearDownloadRefusal()
-{
-    hasRefusedDownloadsThisVisit_ = false;
-    refusalOutlastsNextLoad_ = false;
-    auto opener = refusalOpener_.lock();
-    if (opener && refusalOpenerEpoch_ && opener->refusalEpoch_ == *refusalOpenerEpoch_
-        && opener->hasRefusedDownloadsThisVisit_)
-        opener->clearDownloadRefusal();
-    refusalOpener_.reset();
-    refusalOpenerEpoch_.reset();
+    downloadRefusal_.visitStarted();
 }
 
 } // namespace tavro

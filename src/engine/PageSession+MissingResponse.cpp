@@ -70,7 +70,7 @@ void PageSession::noteMissingResponse(bool isForMainFrame, const NavigationRef& 
     missingResponse_.reset();
     if (personsLoadConcerned)
         endPersonsLoad(PersonsLoadEnd::failed, FreshWebViewStep::reveal);
-    settleHTTPSAttempt(missing);
+    httpsAttempts_.settle(missing);
     dialogsStartAgainAtCommit_ = false;
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
@@ -130,7 +130,7 @@ void PageSession::loadAgain(const LoadAgain& again)
     storeNamedNavigation(navigation);
     loadingAsRead.set(webView_->isLoading());
     missingResponse_ = MissingResponse::loadedAgain(navigation);
-    carryHTTPSAttempt(navigation, again.navigation);
+    httpsAttempts_.carry(navigation, again.navigation);
     if (isPersonsLoad)
         notePersonsLoadIssued(navigation);
 }

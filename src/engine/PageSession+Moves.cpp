@@ -36,7 +36,7 @@ void PageSession::spendInput()
     if (spent.stoppedMove) {
         if (webView_)
             webView_->stopLoading();
-        forgetHTTPSAttempt(spent.stoppedMove->url);
+        httpsAttempts_.forgetUpgrade(spent.stoppedMove->url);
         noteBlocked(BlockedItem::Kind::move, spent.stoppedMove->url);
         noteNavigationEnded(spent.stoppedMove->url, spent.stoppedMove->navigation);
     }

@@ -179,7 +179,7 @@ void PageSession::webContentProcessDidTerminate(TavroWebView& view)
 void PageSession::webContentEnded()
 {
     endPersonsLoad(PersonsLoadEnd::failed, FreshWebViewStep::reveal);
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     namedAddress_.reset();
     askers_.issued.reset();
     if (askers_.record)

@@ -7,6 +7,7 @@
 
 #include "engine/ComparableAddress.h"
 #include "engine/MoveJudgement.h"
+#include "engine/NavigationActionPlan.h"
 #include "engine/NavigationDecision.h"
 #include "engine/NavigationFacts.h"
 #include "engine/PageMoveInputs.h"
@@ -113,7 +114,7 @@ MoveJudgement PageSession::judgeMove(const NavigationAction& action, const Navig
     move.wasNamedRecently = wasNamedRecently(askers_, nameGivenAt_, facts.url, clock());
     move.addressAsLoaded = addressAsLoaded(facts.url, {});
     move.pageHost = currentPageHost();
-    move.siteAllows = standsInForThePersonForTesting_ || siteAllowsPopups();
+    move.siteAllows = seams_.standsInForThePerson || siteAllowsPopups();
     move.nameIsThePersonsOwn = nameIsThePersonsOwn_;
     move.allowedMove = allowedMove_;
     move.activity = activity_;
@@ -128,81 +129,74 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
         return;
     }
     auto facts = NavigationFacts::from(action);
-    if (standsInForThePersonForTesting_)
+    if (seams_.standsInForThePerson)
         facts.scripted = false;
     auto navigationDecision = tavro::navigationDecision(facts);
-    bool wantsDownload = false; // the engine never asks to download from an action here
     bool fromPageFrame = isThisPagesMainFrame(action);
-    DownloadAsker sourceAsker = fromPageFrame ? DownloadAsker::page() : DownloadAsker::frame(lowercasedHost(action.sourceHost));
     bool personsClick = isLinkOrForm(facts.kind) && !facts.scripted;
-    bool isAllow = navigationDecision.kind == NavigationDecision::Kind::allow;
+    bool isGET = g_ascii_strcasecmp(action.request.method.c_str(), "GET") == 0 || action.request.method.empty();
+    auto step = facts.targetIsMainFrame ? insecureNavigationStep(facts.url, isGET) : InsecureNavigationStep::allow();
+    auto background = facts.opensInBackgroundTab(isCommandClick(action), action.shiftKey);
+    bool issuedIsThis = askers_.issued && comparableAddress(askers_.issued->url) == comparableAddress(facts.url);
 
-    if (!facts.targetIsMainFrame) {
-        answerByDecision(navigationDecision, facts, false, false, std::move(decision));
+    NavigationActionFacts known;
+    known.allowed = navigationDecision.kind == NavigationDecision::Kind::allow;
+    known.targetIsMainFrame = facts.targetIsMainFrame;
+    known.opensNewWindow = facts.opensNewWindow;
+    known.step = step.type;
+    known.isFragmentMove = facts.targetIsMainFrame && !facts.opensNewWindow && isFragmentMoveOnSamePage(facts, currentItemURL());
+    known.hasRefusedNamedLoad = refusedNamedLoad_.has_value();
+    known.asksAgainForRefusedNamedLoad = refusedNamedLoad_ && facts.sourceIsMainFrame && !personsClick && !issuedIsThis
+        && comparableAddress(*refusedNamedLoad_) == comparableAddress(facts.url);
+    known.asksForNewTab = background && !facts.scripted && host_.lock();
+    known.isPersonsLoad = facts.targetIsMainFrame && isPersonsLoadNavigation(action, facts);
+    known.personsLoadSendsAForm = personsLoad_.issuedByTavro && sendsAForm(action, facts.kind);
+    if (facts.targetIsMainFrame && !known.isPersonsLoad && !facts.opensNewWindow)
+        known.gate = personsLoadGate(facts);
+    auto plan = planNavigationAction(known);
+
+    if (plan.forgetsRefusedNamedLoad)
+        refusedNamedLoad_.reset();
+    if (known.isPersonsLoad && (plan.route == NavigationActionPlan::Route::dropPersonsForm
+            || plan.route == NavigationActionPlan::Route::judge))
+        personsLoad_.stopStartWatch();
+
+    switch (plan.route) {
+    case NavigationActionPlan::Route::answerByDecision:
+        answerByDecision(navigationDecision, facts, std::move(decision));
+        return;
+    case NavigationActionPlan::Route::useForNewWindow:
+        decision.use();
+        return;
+    case NavigationActionPlan::Route::ignore:
+        decision.ignore();
+        return;
+    case NavigationActionPlan::Route::dropRefusedNamedLoad:
+        askers_.askerFor(facts.url, fromPageFrame, action.sourceHost, facts.kind == NavigationKind::backForward);
+        decision.ignore();
+        noteNavigationEnded(std::nullopt, nullptr);
+        return;
+    case NavigationActionPlan::Route::openInNewTab: {
+        decision.ignore();
+        DownloadAsker sourceAsker = fromPageFrame ? DownloadAsker::page() : DownloadAsker::frame(lowercasedHost(action.sourceHost));
+        if (auto owner = host_.lock())
+            owner->openInNewTab(action.request, *this, *background, sourceAsker);
+        spendInput();
         return;
     }
-
-    bool isGET = g_ascii_strcasecmp(action.request.method.c_str(), "GET") == 0 || action.request.method.empty();
-    auto step = insecureNavigationStep(facts.url, isGET);
-
-    bool isPageLoad = true;
-    bool isSameDocument = false;
-    if (facts.opensNewWindow) {
-        if (isAllow) {
-            if (step.type == InsecureNavigationStep::Type::ignore)
-                decision.ignore();
-            else
-                decision.use();
-            return;
-        }
-        isPageLoad = false;
-    } else if (wantsDownload) {
-        isPageLoad = false;
-    } else if (step.type == InsecureNavigationStep::Type::allow && isFragmentMoveOnSamePage(facts, currentItemURL())) {
-        isSameDocument = true;
-    }
-
-    if (isPageLoad && !isSameDocument && refusedNamedLoad_) {
-        auto refused = std::exchange(refusedNamedLoad_, std::nullopt);
-        bool issuedIsThis = askers_.issued && comparableAddress(askers_.issued->url) == comparableAddress(facts.url);
-        if (facts.sourceIsMainFrame && !personsClick && !issuedIsThis
-            && comparableAddress(*refused) == comparableAddress(facts.url)) {
-            askers_.askerFor(facts.url, fromPageFrame, action.sourceHost, facts.kind == NavigationKind::backForward);
-            decision.ignore();
-            noteNavigationEnded(std::nullopt, nullptr);
-            return;
-        }
-    }
-
-    if (step.type != InsecureNavigationStep::Type::ignore && isAllow && !facts.scripted && host_.lock()) {
-        if (auto background = facts.opensInBackgroundTab(isCommandClick(action), action.shiftKey)) {
-            decision.ignore();
-            if (auto owner = host_.lock())
-                owner->openInNewTab(action.request, *this, *background, sourceAsker);
-            spendInput();
-            return;
-        }
-    }
-
-    bool isPersonsLoad = isPersonsLoadNavigation(action, facts);
-    PersonsLoadGate gate = PersonsLoadGate::none;
-    if (isPersonsLoad) {
-        personsLoad_.stopStartWatch();
-        if (personsLoad_.issuedByTavro && sendsAForm(action, facts.kind)) {
-            decision.ignore();
-            personsLoad_.watch.noteSendsAForm();
-            personsLoad_.navigation.reset();
-            personsLoad_.stage = PersonsLoadStage::notIssued;
-            carryOutGuardAction(personsLoad_.watch.loadEnded(PersonsLoadEnd::dropped));
-            return;
-        }
-    } else if (!facts.opensNewWindow) {
-        gate = personsLoadGate(facts);
-        if (gate == PersonsLoadGate::awaitRestore || gate == PersonsLoadGate::refuse) {
-            decision.ignore();
-            refusePageMoveDuringPersonsLoad(facts, gate == PersonsLoadGate::awaitRestore);
-            return;
-        }
+    case NavigationActionPlan::Route::dropPersonsForm:
+        decision.ignore();
+        personsLoad_.watch.noteSendsAForm();
+        personsLoad_.navigation.reset();
+        personsLoad_.stage = PersonsLoadStage::notIssued;
+        carryOutGuardAction(personsLoad_.watch.loadEnded(PersonsLoadEnd::dropped));
+        return;
+    case NavigationActionPlan::Route::refusePageMove:
+        decision.ignore();
+        refusePageMoveDuringPersonsLoad(facts, known.gate == PersonsLoadGate::awaitRestore);
+        return;
+    case NavigationActionPlan::Route::judge:
+        break;
     }
 
     std::optional<MoveJudgement> judgement;
@@ -210,12 +204,12 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
     bool isRestore = false;
     bool isNamedLoad = false;
     NavigationRef setAside;
-    if (isPageLoad && !isSameDocument) {
-        continuesInFlight = continuesMoveInFlight(activity_, facts, askers_.issued, nextDecisionContinuesInFlightForTesting_);
+    if (plan.judgesMove) {
+        continuesInFlight = continuesMoveInFlight(activity_, facts, askers_.issued, seams_.nextDecisionContinuesInFlight);
         isRestore = takeRestoreMark(restoreMark_, facts.url);
-        if (isAllow && step.type != InsecureNavigationStep::Type::ignore) {
+        if (known.allowed && step.type != InsecureNavigationStep::Type::ignore) {
             bool seeded = takeSeededStanding(personsStandingSeededAt_, addressAsLoaded(facts.url, {}), clock());
-            judgement = judgeMove(action, facts, continuesInFlight, seeded, isRestore, isPersonsLoad);
+            judgement = judgeMove(action, facts, continuesInFlight, seeded, isRestore, known.isPersonsLoad);
         }
         if (continuesInFlight) {
             setAside = inFlightNavigation_;
@@ -224,55 +218,56 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
             allowedMove_.reset();
         }
         if (namedAddress_ && namedAddress_->isIssued) {
-            bool issuedIsThis = askers_.issued && comparableAddress(askers_.issued->url) == comparableAddress(facts.url);
             isNamedLoad = isRestore || (setAside && setAside == namedAddress_->navigation)
                 || (!continuesInFlight && fromPageFrame && issuedIsThis);
         }
     }
 
     bool followsRealClick = false;
-    if (isPageLoad) {
+    if (plan.isPageLoad) {
         followsRealClick = consumeRealClickThatOpenedIt(facts.url, personsClick, fromPageFrame);
         if (!followsRealClick && fromPageFrame && continuesInFlight)
             followsRealClick = isRealClickNavigationInFlight();
     }
 
-    std::optional<DownloadAsker> asker = wantsDownload
-        ? std::optional<DownloadAsker>(sourceAsker)
-        : askers_.askerFor(facts.url, fromPageFrame, action.sourceHost, facts.kind == NavigationKind::backForward);
+    auto asker = askers_.askerFor(facts.url, fromPageFrame, action.sourceHost, facts.kind == NavigationKind::backForward);
 
-    if (judgement && (judgement->verdict == MoveVerdict::blocked || judgement->verdict == MoveVerdict::held)) {
+    JudgedNavigationFacts judged;
+    judged.allowed = known.allowed;
+    judged.step = step.type;
+    if (judgement)
+        judged.verdict = judgement->verdict;
+    switch (planJudgedNavigation(judged)) {
+    case JudgedNavigationOutcome::holdOrBlock:
         decision.ignore();
-        if (isPersonsLoad)
+        if (known.isPersonsLoad)
             endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);
         holdOrBlockMove(judgement->verdict, action.request, asker);
         return;
-    }
-
-    if (step.type != InsecureNavigationStep::Type::allow && !wantsDownload) {
+    case JudgedNavigationOutcome::takeInsecureStep: {
         decision.ignore();
         if (followsRealClick && step.type == InsecureNavigationStep::Type::tryHTTPS)
             realClickThatOpenedIt_ = step.upgrade;
         Standing standing = judgement ? standingOf(judgement->verdict) : activity_.pageStanding;
         takeInsecureNavigationStep(step, asker, standing, judgement ? judgement->withoutInput : std::nullopt, isNamedLoad,
             judgement ? judgement->isThePersonsOwn : false);
-        if (isPersonsLoad) {
+        if (known.isPersonsLoad) {
             if (step.type == InsecureNavigationStep::Type::tryHTTPS)
-                handPersonsLoadTo(pendingHTTPSAttempt_ ? pendingHTTPSAttempt_->navigation : nullptr);
+                handPersonsLoadTo(httpsAttempts_.navigation());
             else
                 endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);
         }
         return;
     }
-
-    if (!isAllow) {
-        if (isPersonsLoad)
+    case JudgedNavigationOutcome::answerByDecision:
+        if (known.isPersonsLoad)
             endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);
-        answerByDecision(navigationDecision, facts, true, false, std::move(decision));
+        answerByDecision(navigationDecision, facts, std::move(decision));
         return;
+    case JudgedNavigationOutcome::use:
+        break;
     }
 
-    // An allowed main-frame navigation.
     if (judgement && (judgement->verdict == MoveVerdict::persons || judgement->verdict == MoveVerdict::pages)) {
         Standing standing = standingOf(judgement->verdict);
         if (!continuesInFlight) {
@@ -289,26 +284,26 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
         allowedMove_ = MoveStanding { facts.url, standing, facts.kind == NavigationKind::backForward, judgement->withoutInput,
             true, continuesInFlight, setAside, clock(), judgement->isThePersonsOwn };
     }
-    if (!facts.opensNewWindow && !isSameDocument)
+    if (!plan.isSameDocument)
         claimNamedAddress(isNamedLoad, nullptr);
     blockingAppliedForNavigation_ = facts.url;
     applyContentBlocking(facts.url);
     if (personsClick)
         personsActionAwaitsACommit_ = true;
-    if (!isPersonsLoad && gate == PersonsLoadGate::letThrough) {
+    if (!known.isPersonsLoad && known.gate == PersonsLoadGate::letThrough) {
         auto remembered = personsLoad_.navigation;
         endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::reveal);
         personsLoad_.overtaken = remembered;
         personsLoad_.watch.formWasStopped = false;
-    } else if (isPersonsLoad) {
-        letPersonsLoadGo(isSameDocument, sendsAForm(action, facts.kind));
+    } else if (known.isPersonsLoad) {
+        letPersonsLoadGo(plan.isSameDocument, sendsAForm(action, facts.kind));
     }
     recordNavigationAsker(facts.url, asker, followsRealClick);
     decision.use();
 }
 
 void PageSession::answerByDecision(const NavigationDecision& navigationDecision, const NavigationFacts& facts,
-    bool isMainFrame, bool wantsDownload, PolicyDecision decision)
+    PolicyDecision decision)
 {
     switch (navigationDecision.kind) {
     case NavigationDecision::Kind::openExternally:
@@ -336,8 +331,6 @@ void PageSession::answerByDecision(const NavigationDecision& navigationDecision,
         return;
     }
     case NavigationDecision::Kind::allow:
-        (void)wantsDownload;
-        (void)isMainFrame;
         decision.use();
         return;
     }

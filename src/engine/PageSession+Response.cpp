@@ -13,8 +13,8 @@ void PageSession::decidePolicyForNavigationResponse(TavroWebView& view, const Na
         return;
     }
     bool missing = false;
-    if (response.isForMainFrame && missingResponsesForTesting > 0) {
-        --missingResponsesForTesting;
+    if (response.isForMainFrame && seams_.missingResponses > 0) {
+        --seams_.missingResponses;
         missing = true;
     }
     if (response.isForMainFrame && isStoppedMove(nullptr, response.url)) {
@@ -83,7 +83,7 @@ void PageSession::refuseDownloadResponse(const NavigationResponse& response, Pol
     }
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
-    settleHTTPSAttempt(response.url);
+    httpsAttempts_.settle(response.url);
     applyContentBlockingForNavigation(response.url, nullptr);
     dialogsStartAgainAtCommit_ = false;
     decision.ignore();

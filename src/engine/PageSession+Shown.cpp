@@ -76,7 +76,7 @@ void PageSession::didCommit(const NavigationRef& navigation)
         setTabTitle("");
         tellHost();
     }
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     blockingAppliedForNavigation_.reset();
     missingResponse_.reset();
     if (namedAddress_ && namedAddress_->isIssued)
@@ -118,7 +118,7 @@ void PageSession::didCommit(const NavigationRef& navigation)
     if (askers_.record)
         askers_.record->isInFlight = false;
     askers_.unfinished.reset();
-    httpsAttemptsSincePersonActed_ = 0;
+    httpsAttempts_.personActed();
     clearInsecureWarning();
 }
 
@@ -179,7 +179,7 @@ void PageSession::noteNavigationEnded(const std::optional<Url>& address, const N
 
 void PageSession::resetNavigationState()
 {
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     missingResponse_.reset();
     namedLoadStanding_.reset();
     refusedNamedLoad_.reset();
@@ -189,7 +189,7 @@ void PageSession::resetNavigationState()
     activity_.inFlight.reset();
     inFlightNavigation_.reset();
     allowedMove_.reset();
-    httpsAttemptsSincePersonActed_ = 0;
+    httpsAttempts_.personActed();
     ++loadGeneration_;
     askers_.issued.reset();
 }

@@ -61,7 +61,7 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
 
 std::shared_ptr<TavroWebView> PageSession::makeWebView()
 {
-    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true), delaySchedule_);
+    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true, contentRules_), delaySchedule_);
     attachWebView(view);
     webViewWasMadeForAnOpener_ = false;
     return view;
@@ -129,7 +129,7 @@ void PageSession::clearPageState()
     declaredIcon_.reset();
     activity_ = PageActivity();
     personsStandingSeededAt_.reset();
-    ++refusalEpoch_;
+    downloadRefusal_.webViewReplaced();
     hasToldNothingToShow_ = false;
     allowedMove_.reset();
     inFlightNavigation_.reset();
@@ -148,7 +148,7 @@ void PageSession::clearPageState()
     needsReloadAfterTermination_ = false;
     insecureWarning.set(std::nullopt);
     warnedAsker_.reset();
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     missingResponse_.reset();
     askers_.issued.reset();
     if (askers_.record)
@@ -268,7 +268,7 @@ void PageSession::returnToRetiredWebView()
 
     ++loadGeneration_;
     namedAddress_.reset();
-    pendingHTTPSAttempt_.reset();
+    httpsAttempts_.forget();
     namedLoadStanding_.reset();
     refusedNamedLoad_.reset();
     stoppedByAWindow_.reset();

@@ -26,11 +26,11 @@ WindowRequest PageSession::windowRequest(const NavigationAction& action) const
     auto facts = NavigationFacts::from(action);
     WindowRequest request;
     request.isLinkActivation = action.type == NavigationAction::Type::linkActivated;
-    request.scripted = standsInForThePersonForTesting_ ? false : facts.scripted;
+    request.scripted = seams_.standsInForThePerson ? false : facts.scripted;
     request.commandDown = isCommandClick(action);
     request.shiftDown = action.shiftKey;
     request.fromPopup = isPopup_;
-    request.siteAllows = standsInForThePersonForTesting_ || siteAllowsPopups();
+    request.siteAllows = seams_.standsInForThePerson || siteAllowsPopups();
     return request;
 }
 

@@ -3,7 +3,7 @@
 #include "engine/PageSession.h"
 
 #include "engine/TavroWebView.h"
-#include "site/ContentBlocker.h"
+#include "site/PageContentRules.h"
 
 namespace tavro {
 
@@ -25,19 +25,17 @@ PageSession::PageSession(std::shared_ptr<Tab> tab, Collaborators collaborators)
     , continuousClock_(collaborators.continuousClock ? std::move(collaborators.continuousClock) : continuousNow)
     , now_(collaborators.now ? std::move(collaborators.now) : [] { return std::chrono::system_clock::now(); })
     , delaySchedule_(collaborators.delaySchedule ? std::move(collaborators.delaySchedule) : scheduleOnMainLoop)
+    , contentRules_(std::move(collaborators.contentRules))
     , ruleListsMissing_(std::move(collaborators.ruleListsMissing))
     , ruleListsPrepared_(std::move(collaborators.ruleListsPrepared))
-    , standsInForThePersonForTesting_(collaborators.standsInForThePersonForTesting)
 {
     madeAt_ = continuousClock_();
-    if (!ruleListsMissing_) {
-        ruleListsMissing_ = [] {
-            auto& blocker = ContentBlocker::shared();
-            return blocker.ruleLists().empty() && blocker.isEnabled();
-        };
-    }
+    if (!ruleListsMissing_)
+        ruleListsMissing_ = [rules = contentRules_] { return rules && rules->areRulesMissing(); };
+    if (!ruleListsPrepared_ && contentRules_)
+        ruleListsPrepared_ = [rules = contentRules_] { return rules->preparationTask(); };
     if (!ruleListsPrepared_)
-        ruleListsPrepared_ = [] { return ContentBlocker::shared().preparationTask(); };
+        ruleListsPrepared_ = []() -> Task<void> { co_return; };
 }
 
 PageSession::~PageSession()
@@ -109,12 +107,8 @@ void PageSession::removeBlockedItem(const BlockedItem& item)
 
 void PageSession::inheritDownloadRefusal(PageSession& opener)
 {
-    if (!opener.hasRefusedDownloadsThisVisit_)
-        return;
-    hasRefusedDownloadsThisVisit_ = true;
-    refusalOutlastsNextLoad_ = true;
-    refusalOpener_ = opener.weak_from_this();
-    refusalOpenerEpoch_ = opener.refusalEpoch_;
+    // Held through the opener's session, so the link lapses with it.
+    downloadRefusal_.inherit(std::shared_ptr<DownloadRefusal>(opener.shared_from_this(), &opener.downloadRefusal_));
 }
 
 std::shared_ptr<PageSession> PageSession::makePopup(PageSession& opener, GRef<WebKitNetworkSession> dataStore)
@@ -129,10 +123,11 @@ std::shared_ptr<PageSession> PageSession::makePopup(PageSession& opener, GRef<We
     collaborators.continuousClock = opener.continuousClock_;
     collaborators.now = opener.now_;
     collaborators.delaySchedule = opener.delaySchedule_;
+    collaborators.contentRules = opener.contentRules_;
     collaborators.ruleListsMissing = opener.ruleListsMissing_;
     collaborators.ruleListsPrepared = opener.ruleListsPrepared_;
-    collaborators.standsInForThePersonForTesting = opener.standsInForThePersonForTesting_;
     auto popup = make(std::move(tab), std::move(collaborators));
+    popup->seams_.standsInForThePerson = opener.seams_.standsInForThePerson;
     // Both clocks count from the opener's start.
     popup->madeAt_ = opener.madeAt_;
     popup->popupOpener_ = opener.weak_from_this();
@@ -149,7 +144,7 @@ std::shared_ptr<PageSession> PageSession::openedForPopup(PageSession& opener, co
 {
     auto popup = makePopup(opener, configuration.networkSession);
     auto withRelays = configuration;
-    withRelays.userContentManager = makeUserContentController(true);
+    withRelays.userContentManager = makeUserContentController(true, popup->contentRules_.get());
     withRelays.hasPageRelays = true;
     auto view = TavroWebView::make(withRelays, popup->delaySchedule_);
     popup->attachWebView(view);

@@ -5,18 +5,25 @@
 // only through its weak host and never saves anything itself: what outlives
 // it goes to its tab.
 //
-// The header is a table of contents: fields and operations are grouped by
-// the file that holds them. Views observe the `Observed` properties.
+// The public side is the engine's delegate and what views and the host call;
+// views observe the `ObservedField` properties, which only the session
+// writes. The private side is a table of contents: steps and fields are
+// grouped by the file that holds them, and self-contained rules live in
+// owned objects (HTTPS-first attempts, the download refusal). Tests reach
+// inside through `PageSessionTesting` alone.
 #pragma once
 
 #include "engine/DownloadAsker.h"
+#include "engine/DownloadRefusal.h"
 #include "engine/DialogLimit.h"
 #include "engine/DownloadRequest.h"
 #include "engine/FreshWebViewStep.h"
 #include "engine/FraudWarning.h"
+#include "engine/HTTPSAttempts.h"
 #include "engine/HeldRequest.h"
 #include "engine/InsecureHosts.h"
 #include "engine/InsecureLoadWarning.h"
+#include "engine/InsecureNavigationStep.h"
 #include "engine/MenuDownload.h"
 #include "engine/MissingResponse.h"
 #include "engine/MoveJudgement.h"
@@ -42,7 +49,7 @@
 #include "engine/WindowRequest.h"
 #include "engine/WebViewDelegate.h"
 #include "platform/GObjectRef.h"
-#include "platform/Observed.h"
+#include "platform/ObservedField.h"
 #include "platform/Scheduler.h"
 #include "platform/Task.h"
 #include "platform/Uuid.h"
@@ -59,7 +66,9 @@ typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
+class PageContentRules;
 class TavroWebView;
+class PageSessionTesting;
 
 class PageSession : public std::enable_shared_from_this<PageSession>, public WebViewDelegate,
                     public FirstPaintReceiver, public InputReceiver, public IconReceiver {
@@ -80,13 +89,13 @@ public:
         // same-document visit, the full-screen fallback, request time-outs);
         // tests drive them.
         ScheduleFunction delaySchedule;
+        // The content rules of the session's web views; none: pages load
+        // unblocked and nothing waits for rules.
+        std::shared_ptr<PageContentRules> contentRules;
         // Whether the content rule lists are still missing, and the wait for
-        // their preparation; the shared content blocker's unless replaced.
+        // their preparation; the content rules' own unless replaced.
         std::function<bool()> ruleListsMissing;
         std::function<Task<void>()> ruleListsPrepared;
-        // Tests that stand in for the person (the other platform's test
-        // scheme handlers): the window rule counts requests as unscripted.
-        bool standsInForThePersonForTesting = false;
     };
     static std::shared_ptr<PageSession> make(std::shared_ptr<Tab>, Collaborators);
     ~PageSession() override;
@@ -99,19 +108,19 @@ public:
     // The session clock: continuous time since the session was made.
     Duration clock() const;
 
-    // ---- What the page pane and the sidebar show ----
-    Observed<std::optional<Url>> url;
-    Observed<std::string> title;
-    Observed<bool> loadingAsRead { false };
-    Observed<double> progress { 0.0 };
-    Observed<bool> canGoBack { false };
-    Observed<bool> canGoForward { false };
-    Observed<bool> hasOnlySecureContent { false };
-    Observed<std::optional<TabLoadFailure>> failure;
-    Observed<std::optional<InsecureLoadWarning>> insecureWarning;
-    Observed<std::optional<Url>> committedPage;
-    Observed<FraudWarning> fraudWarning;
-    Observed<bool> isAwaitingFirstPaint { false };
+    // ---- What the page pane and the sidebar show; only the session writes it ----
+    ObservedField<std::optional<Url>, PageSession> url;
+    ObservedField<std::string, PageSession> title;
+    ObservedField<bool, PageSession> loadingAsRead { false };
+    ObservedField<double, PageSession> progress { 0.0 };
+    ObservedField<bool, PageSession> canGoBack { false };
+    ObservedField<bool, PageSession> canGoForward { false };
+    ObservedField<bool, PageSession> hasOnlySecureContent { false };
+    ObservedField<std::optional<TabLoadFailure>, PageSession> failure;
+    ObservedField<std::optional<InsecureLoadWarning>, PageSession> insecureWarning;
+    ObservedField<std::optional<Url>, PageSession> committedPage;
+    ObservedField<FraudWarning, PageSession> fraudWarning;
+    ObservedField<bool, PageSession> isAwaitingFirstPaint { false };
     struct Capturing {
         bool camera = false;
         bool microphone = false;
@@ -120,10 +129,10 @@ public:
     };
     const Capturing& isCapturing() const { return isCapturing_; }
     sigc::signal<void()> isCapturingChanged; // told on every write
-    Observed<bool> isPageFullScreen { false };
-    Observed<int> webViewGeneration { 0 };
-    Observed<PageNotes> pageNotes;
-    Observed<bool> showsANavigationInProgress { false };
+    ObservedField<bool, PageSession> isPageFullScreen { false };
+    ObservedField<int, PageSession> webViewGeneration { 0 };
+    ObservedField<PageNotes, PageSession> pageNotes;
+    ObservedField<bool, PageSession> showsANavigationInProgress { false };
 
     // ---- The web view and its swap (PageSession+WebViews.cpp) ----
     const std::shared_ptr<TavroWebView>& webView() const { return webView_; }
@@ -144,68 +153,172 @@ public:
     const WebViewSwap& swap() const { return swap_; }
     // The page pane calls this once it shows the revealed generation.
     void noteGenerationShown(int generation);
-
     std::shared_ptr<TavroWebView> ensureWebView(std::optional<DownloadAsker>);
+    void unloadWebView(bool saving);
+    void saveInteractionState();
+
+    // ---- The person's page commands (PageSession+Loads.cpp, PageSession+Reload.cpp) ----
+    void load(const Url&, std::optional<DownloadAsker>);
+    void reload();
+    void stopLoading();
+    void goBack();
+    void goForward();
+    // Forgets the navigation under way: the named load, its HTTPS attempt and
+    // the page's move in flight.
+    void resetNavigationState();
+    // Applies the content rule lists for an address's host to the web view.
+    void applyContentBlocking(const std::optional<Url>&);
+
+    // ---- The insecure-site warning (PageSession+HTTPS.cpp) ----
+    void continueInsecurely();
+    void clearInsecureWarning();
+
+    // ---- The held move and the blocked list (PageSession+Moves.cpp, PageSession.cpp) ----
+    void goToHeldMove();
+    void stayOnPage();
+    void removeBlockedItem(const BlockedItem&);
+
+    // ---- Page hosts, full screen and capture (PageSession+PageHost.cpp, PageSession+Observation.cpp) ----
+    std::optional<std::string> pageHostFor(const std::optional<Url>&) const;
+    std::optional<std::string> inheritedPageHost() const;
+    void afterLeavingFullScreen(Action);
+    void stopCapture();
+    const std::optional<Url>& declaredIcon() const { return declaredIcon_; }
+
+    // ---- Tabs a page opened and pop-ups (PageSession.cpp) ----
+    void setOpenerPageHost(std::optional<std::string> host) { openerPageHost_ = std::move(host); }
+    // A tab a page opened remembers the address of the real click behind it.
+    void setRealClickThatOpenedIt(std::optional<Url> address) { realClickThatOpenedIt_ = std::move(address); }
+    // A tab a page opened keeps its opener's download refusal for its first load.
+    void inheritDownloadRefusal(PageSession& opener);
+    bool isPopup() const { return isPopup_; }
+    bool wasOpenedAsWindow() const { return wasOpenedAsWindow_; }
+    std::shared_ptr<PageSession> popupOpener() const { return popupOpener_.lock(); }
+    // The pop-up moved into a tab of its own.
+    void becomeTab();
+
+    // ---- The web view's delegate and the page's reports ----
+    // PageSession+Policy.cpp
+    void decidePolicyForNavigationAction(TavroWebView&, const NavigationAction&, PolicyDecision) override;
+    // PageSession+Response.cpp
+    void decidePolicyForNavigationResponse(TavroWebView&, const NavigationResponse&, PolicyDecision) override;
+    void didBecomeDownload(TavroWebView&, WebKitDownload*) override;
+    // PageSession+Progress.cpp
+    void didStartProvisionalNavigation(TavroWebView&, const NavigationRef&) override;
+    void didReceiveServerRedirect(TavroWebView&, const NavigationRef&) override;
+    void didCommitNavigation(TavroWebView&, const NavigationRef&) override;
+    void didFinishNavigation(TavroWebView&, const NavigationRef&) override;
+    void didFailProvisionalNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
+    void didFailNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
+    // PageSession+Observation.cpp
+    void webContentProcessDidTerminate(TavroWebView&) override;
+    // PageSession+Windows.cpp
+    std::shared_ptr<TavroWebView> createWebView(TavroWebView&, const WebViewConfiguration&, const NavigationAction&) override;
+    void webViewDidClose(TavroWebView&) override;
+    bool savesVideos(TavroWebView&) override;
+    void menuDownloadChosen(TavroWebView&, MenuDownload) override;
+    void menuOpenChosen(TavroWebView&, const Url&) override;
+    // PageSession+Dialogs.cpp
+    void runJavaScriptAlert(TavroWebView&, const std::string& message, const FrameInfo&, std::function<void()> done) override;
+    void runJavaScriptConfirm(TavroWebView&, const std::string& message, const FrameInfo&,
+        std::function<void(bool)> answer) override;
+    void runJavaScriptTextInput(TavroWebView&, const std::string& prompt, const std::optional<std::string>& defaultText,
+        const FrameInfo&, std::function<void(std::optional<std::string>)> answer) override;
+    void runOpenPanel(TavroWebView&, const FileChoiceRequest&, const FrameInfo&,
+        std::function<void(std::optional<std::vector<Url>>)> answer) override;
+    void requestMediaCapturePermission(TavroWebView&, const std::string& originHost, const FrameInfo&, MediaCaptureType,
+        std::function<void(bool)> answer) override;
+    void didReceiveSignInRequest(TavroWebView&, const SignInRequest&,
+        std::function<void(std::optional<Credential>)> answer) override;
+    // PageSession+WebViews.cpp
+    void firstPaintArrived() override;
+    // PageSession.cpp
+    void inputReceived(bool isMainFrame, const std::optional<std::string>& frameHost) override;
+    void iconDeclared(const Url&) override;
+
+private:
+    // Tests reach the session's inner state and seams through this one friend.
+    friend class PageSessionTesting;
+
+    PageSession(std::shared_ptr<Tab>, Collaborators);
+
+    // The only doors by which the testing friend writes an observed value.
+    template <typename T>
+    static void setObserved(ObservedField<T, PageSession>& field, T value) { field.set(std::move(value)); }
+    template <typename T>
+    static void assignObserved(ObservedField<T, PageSession>& field, T value) { field.assign(std::move(value)); }
+
+    // ---- Construction and pop-ups (PageSession.cpp) ----
+    // The session of a window the opener's page asked for, with a transient
+    // tab of its own (never in the store), private like its opener, sharing
+    // the opener's host, clock, waiter and HTTPS allowances; no web view yet.
+    static std::shared_ptr<PageSession> makePopup(PageSession& opener, GRef<WebKitNetworkSession> dataStore = {});
+    // The same, with the web view for the engine's new window made from the
+    // configuration the engine handed over (its content manager replaced by
+    // one with the page relays).
+    static std::shared_ptr<PageSession> openedForPopup(PageSession& opener, const WebViewConfiguration&);
+    void setIsCapturing(Capturing);
+    void tellHost();
+    // Sets the tab's address and title through its own setters.
+    void setTabURL(const std::optional<Url>&);
+    void setTabTitle(const std::string&);
+
+    // ---- The web view and its swap (PageSession+WebViews.cpp) ----
     std::shared_ptr<TavroWebView> makeWebView();
     void attachWebView(const std::shared_ptr<TavroWebView>&);
-    void unloadWebView(bool saving);
     void carryIntoFreshWebView(bool keepingHistory);
     void retireWebView(const std::shared_ptr<TavroWebView>&);
     void returnToRetiredWebView();
     void watchFreshWebView();
     void revealFreshWebView();
     void clearPageState();
-    void saveInteractionState();
     void awaitFirstPaint();
-    void firstPaintArrived() override;
+    void dropObservations();
+    void takeDown(const std::shared_ptr<TavroWebView>&);
 
     // ---- Loads of the person and the session's named loads (PageSession+Loads.cpp) ----
-    void load(const Url&, std::optional<DownloadAsker>);
     void startPersonsLoad(const Url&, std::optional<DownloadAsker>);
     void issueNamedLoad(const URLRequest&, std::optional<DownloadAsker>, bool isThePersonsOwn);
-    void applyContentBlocking(const std::optional<Url>&);
     void applyContentBlockingForNavigation(const std::optional<Url>&, const NavigationRef&);
     std::optional<MoveStanding> standingOfNamedLoad() const;
     void refuseNamedLoad();
     void clearVisitState();
-    void clearDownloadRefusal();
     // Replaces the person's load with a fresh one for this kind of load.
     void replacePersonsLoad(PersonsLoadGuard::Kind, std::optional<URLRequest>, std::optional<DownloadAsker>,
         std::optional<Url> destination, std::optional<BackForwardItem>);
-    std::function<Task<void>()> contentRulesWaitForTesting;
-    std::function<void(const std::optional<std::string>& host)> contentBlockingForTesting;
+    void nameLoad(const Url&, const std::optional<DownloadAsker>&, bool isThePersonsOwn);
+    void handOverNamedLoad(const URLRequest&, bool isThePersonsOwn);
 
     // ---- Reload, stop, back and forward (PageSession+Reload.cpp) ----
-    void reload();
-    void stopLoading();
-    void goBack();
-    void goForward();
+    struct ReloadPlan {
+        enum class Type { inPlace, toItem, byAddress, nothing };
+        Type type = Type::nothing;
+        std::optional<Url> address; // inPlace: the page; byAddress: the address
+        std::optional<DownloadAsker> asker;
+        std::optional<BackForwardItem> item;
+        std::optional<Url> shown;
+        static ReloadPlan inPlace(std::optional<Url> page, std::optional<DownloadAsker> asker) { return { Type::inPlace, std::move(page), std::move(asker), std::nullopt, std::nullopt }; }
+        static ReloadPlan toItem(BackForwardItem item, Url shown) { return { Type::toItem, std::nullopt, std::nullopt, std::move(item), std::move(shown) }; }
+        static ReloadPlan byAddress(Url address, std::optional<DownloadAsker> asker) { return { Type::byAddress, std::move(address), std::move(asker), std::nullopt, std::nullopt }; }
+        static ReloadPlan nothing() { return {}; }
+    };
     void issuePersonsLoadAgain(const PersonsLoadGuard::Kind&);
     void checkForNothingToShow();
+    void settleSwapForCommand();
+    ReloadPlan makeReloadPlan(TavroWebView&, const std::optional<Url>& failed);
+    NavigationRef carryOutReloadPlan(const ReloadPlan&, TavroWebView&);
+    NavigationRef storeNamedNavigation(NavigationRef);
+    NavigationRef issueAddressLoad(const URLRequest&, const std::optional<DownloadAsker>&, bool askerIsThePerson);
+    std::optional<BackForwardItem> backForwardItemMatching(const Url& shown, TavroWebView&) const;
+    NavigationRef goBackOrForwardAgain(bool back, TavroWebView&);
+    void goBackOrForward(bool back);
 
     // ---- HTTPS first and the insecure-site warning (PageSession+HTTPS.cpp) ----
-    struct InsecureNavigationStep {
-        enum class Type { warn, tryHTTPS, allow, ignore };
-        Type type = Type::allow;
-        std::optional<Url> url; // warn: the address; tryHTTPS: the original
-        std::optional<Url> upgrade;
-        static InsecureNavigationStep warn(Url address) { return { Type::warn, std::move(address), std::nullopt }; }
-        static InsecureNavigationStep tryHTTPS(Url original, Url upgrade) { return { Type::tryHTTPS, std::move(original), std::move(upgrade) }; }
-        static InsecureNavigationStep allow() { return {}; }
-        static InsecureNavigationStep ignore() { return { Type::ignore, std::nullopt, std::nullopt }; }
-        bool operator==(const InsecureNavigationStep&) const = default;
-    };
     InsecureNavigationStep insecureNavigationStep(const Url&, bool isGET) const;
     void takeInsecureNavigationStep(const InsecureNavigationStep&, const std::optional<DownloadAsker>&, Standing,
         std::optional<Standing> withoutInput, bool showsItsAddress, bool isThePersonsOwn);
     void showInsecureWarning(const Url&, const std::optional<DownloadAsker>&);
     bool httpsAttemptFailed(const LoadError&, const std::optional<Url>& fallback, const NavigationRef&);
-    void carryHTTPSAttempt(const NavigationRef& fresh, const NavigationRef& old);
-    void settleHTTPSAttempt(const std::optional<Url>&);
-    void forgetHTTPSAttempt(const Url&);
-    void continueInsecurely();
-    void clearInsecureWarning();
-    std::function<Url(const Url&)> httpsUpgradeForTesting;
 
     // ---- The person's load (PageSession+PersonsLoad.cpp) ----
     void notePersonsLoadIssued(const NavigationRef&);
@@ -223,7 +336,7 @@ public:
     void armStartWatch();
     void holdPersonsLoad();
     void releaseHeldPersonsLoad(int token);
-    bool isWatchingPersonsLoad() const { return personsLoad_.isWatching(); }
+    StartWatchHooks startWatchHooks();
 
     // ---- Moves the page makes (PageSession+Moves.cpp) ----
     void noteAllowedMoveStarted(const NavigationRef&);
@@ -236,29 +349,22 @@ public:
     bool isStoppedMove(const NavigationRef&, const std::optional<Url>&) const;
     void noteBlocked(BlockedItem::Kind, const Url&);
     void holdOrBlockMove(MoveVerdict, const URLRequest&, const std::optional<DownloadAsker>&);
-    void stayOnPage();
-    void goToHeldMove();
     void resetPageNotes(Standing, bool isBackForward);
 
     // ---- Loading again after a missing response (PageSession+MissingResponse.cpp) ----
     void noteMissingResponse(bool isForMainFrame, const NavigationRef&);
     std::optional<LoadAgain> takeLoadAgain(const NavigationRef&, const std::optional<Url>& failingAddress);
     void loadAgain(const LoadAgain&);
-    int missingResponsesForTesting = 0;
 
-    // ---- Page hosts, downloads and full screen (PageSession+PageHost.cpp) ----
-    std::optional<std::string> pageHostFor(const std::optional<Url>&) const;
-    std::optional<std::string> inheritedPageHost() const;
+    // ---- Downloads (PageSession+PageHost.cpp) ----
     DownloadRequest makeDownloadRequest(const std::optional<std::string>& filename, const std::optional<Url>&,
         const std::optional<DownloadAsker>&, bool followsARealClick) const;
-    void afterLeavingFullScreen(Action);
 
     // ---- Commit, finish and the shown address (PageSession+Shown.cpp) ----
     void didCommit(const NavigationRef&);
     bool noteCommittedPage(const std::optional<Url>&);
     void noteFinishedLoad(const std::optional<std::string>& title);
     void noteNavigationEnded(const std::optional<Url>&, const NavigationRef&);
-    void resetNavigationState();
     void refreshLoadState();
     void refreshLoadingAsRead();
     std::optional<Url> webViewAddress() const;
@@ -274,7 +380,14 @@ public:
     void refreshCaptureState();
     void noteFullScreen(bool);
     void runAfterFullScreen();
-    void stopCapture();
+    void webViewTitleChanged();
+    void webViewProgressChanged();
+    void webViewLoadingChanged();
+    void webViewBackForwardChanged();
+    void webViewSecureContentChanged();
+    void webViewFullScreenChanged();
+    bool isLoadingForVisits() const;
+    void recordVisit(const Url& page, const std::string& title);
 
     // ---- Askers of the session's navigations (PageSession+Askers.cpp) ----
     void recordNavigationAsker(const Url&, const std::optional<DownloadAsker>&, bool followsARealClick);
@@ -284,128 +397,7 @@ public:
     std::optional<DownloadAsker> takeResponseAsker(const std::optional<Url>&);
     void forgetAskerOnFailure(const std::optional<Url>&, const NavigationRef&);
 
-    // ---- The page's reports and its input (PageSession.cpp) ----
-    void inputReceived(bool isMainFrame, const std::optional<std::string>& frameHost) override;
-    void iconDeclared(const Url&) override;
-    const std::optional<Url>& declaredIcon() const { return declaredIcon_; }
-    void removeBlockedItem(const BlockedItem&);
-    void setOpenerPageHost(std::optional<std::string> host) { openerPageHost_ = std::move(host); }
-    // A tab a page opened remembers the address of the real click behind it.
-    void setRealClickThatOpenedIt(std::optional<Url> address) { realClickThatOpenedIt_ = std::move(address); }
-    // A tab a page opened keeps its opener's download refusal for its first load.
-    void inheritDownloadRefusal(PageSession& opener);
-
-    // ---- Pop-ups ----
-    bool isPopup() const { return isPopup_; }
-    bool wasOpenedAsWindow() const { return wasOpenedAsWindow_; }
-    std::shared_ptr<PageSession> popupOpener() const { return popupOpener_.lock(); }
-    // The pop-up moved into a tab of its own.
-    void becomeTab();
-    // The session of a window the opener's page asked for, with a transient
-    // tab of its own (never in the store), private like its opener, sharing
-    // the opener's host, clock, waiter and HTTPS allowances; no web view yet.
-    static std::shared_ptr<PageSession> makePopup(PageSession& opener, GRef<WebKitNetworkSession> dataStore = {});
-    // The same, with the web view for the engine's new window made from the
-    // configuration the engine handed over (its content manager replaced by
-    // one with the page relays).
-    static std::shared_ptr<PageSession> openedForPopup(PageSession& opener, const WebViewConfiguration&);
-
-    // ---- The web view's delegate (PageSession+Delegate.cpp) ----
-    void decidePolicyForNavigationAction(TavroWebView&, const NavigationAction&, PolicyDecision) override;
-    void decidePolicyForNavigationResponse(TavroWebView&, const NavigationResponse&, PolicyDecision) override;
-    void didStartProvisionalNavigation(TavroWebView&, const NavigationRef&) override;
-    void didReceiveServerRedirect(TavroWebView&, const NavigationRef&) override;
-    void didCommitNavigation(TavroWebView&, const NavigationRef&) override;
-    void didFinishNavigation(TavroWebView&, const NavigationRef&) override;
-    void didFailProvisionalNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
-    void didFailNavigation(TavroWebView&, const NavigationRef&, const LoadError&) override;
-    void webContentProcessDidTerminate(TavroWebView&) override;
-    void didBecomeDownload(TavroWebView&, WebKitDownload*) override;
-    void showLoadFailure(const LoadError&);
-
-    // ---- Windows a page opens and closes (PageSession+Windows.cpp) ----
-    std::shared_ptr<TavroWebView> createWebView(TavroWebView&, const WebViewConfiguration&, const NavigationAction&) override;
-    void webViewDidClose(TavroWebView&) override;
-    bool savesVideos(TavroWebView&) override;
-    void menuDownloadChosen(TavroWebView&, MenuDownload) override;
-    void menuOpenChosen(TavroWebView&, const Url&) override;
-    // Whether a window request for the address is the person's fresh menu
-    // choice; a match, or a mark too old, is used up.
-    bool takeMenuOpenMark(const Url& requested);
-    WindowRequest windowRequest(const NavigationAction&) const;
-    void noteBlockedWindow(const std::optional<Url>&);
-    void startMenuDownload(MenuDownload, const URLRequest&);
-
-    // ---- Dialogs, file choice, capture and sign-in (PageSession+Dialogs.cpp) ----
-    void runJavaScriptAlert(TavroWebView&, const std::string& message, const FrameInfo&, std::function<void()> done) override;
-    void runJavaScriptConfirm(TavroWebView&, const std::string& message, const FrameInfo&,
-        std::function<void(bool)> answer) override;
-    void runJavaScriptTextInput(TavroWebView&, const std::string& prompt, const std::optional<std::string>& defaultText,
-        const FrameInfo&, std::function<void(std::optional<std::string>)> answer) override;
-    void runOpenPanel(TavroWebView&, const FileChoiceRequest&, const FrameInfo&,
-        std::function<void(std::optional<std::vector<Url>>)> answer) override;
-    void requestMediaCapturePermission(TavroWebView&, const std::string& originHost, const FrameInfo&, MediaCaptureType,
-        std::function<void(bool)> answer) override;
-    void didReceiveSignInRequest(TavroWebView&, const SignInRequest&,
-        std::function<void(std::optional<Credential>)> answer) override;
-    const DialogLimit& dialogLimit() const { return dialogLimit_; }
-
-    // Seams for tests.
-    void setStandsInForThePersonForTesting(bool stands) { standsInForThePersonForTesting_ = stands; }
-    // Capture state normally comes from the web view's camera and microphone.
-    void setIsCapturingForTesting(Capturing capturing) { setIsCapturing(capturing); }
-    int loadGeneration() const { return loadGeneration_; }
-    const PersonsLoad& personsLoad() const { return personsLoad_; }
-    const std::optional<NamedAddress>& namedAddress() const { return namedAddress_; }
-    const NavigationAskers& askers() const { return askers_; }
-    const PageActivity& activity() const { return activity_; }
-    const std::optional<Url>& restoreMark() const { return restoreMark_; }
-    const std::optional<Url>& openedWith() const { return openedWith_; }
-    int firstPaintMark() const { return firstPaintMark_; }
-    bool needsReloadAfterTermination() const { return needsReloadAfterTermination_; }
-
-private:
-    PageSession(std::shared_ptr<Tab>, Collaborators);
-
-    // PageSession+WebViews.cpp
-    void dropObservations();
-    void takeDown(const std::shared_ptr<TavroWebView>&);
-    // PageSession+Loads.cpp
-    void nameLoad(const Url&, const std::optional<DownloadAsker>&, bool isThePersonsOwn);
-    void handOverNamedLoad(const URLRequest&, bool isThePersonsOwn);
-    // PageSession+Reload.cpp
-    struct ReloadPlan {
-        enum class Type { inPlace, toItem, byAddress, nothing };
-        Type type = Type::nothing;
-        std::optional<Url> address; // inPlace: the page; byAddress: the address
-        std::optional<DownloadAsker> asker;
-        std::optional<BackForwardItem> item;
-        std::optional<Url> shown;
-        static ReloadPlan inPlace(std::optional<Url> page, std::optional<DownloadAsker> asker) { return { Type::inPlace, std::move(page), std::move(asker), std::nullopt, std::nullopt }; }
-        static ReloadPlan toItem(BackForwardItem item, Url shown) { return { Type::toItem, std::nullopt, std::nullopt, std::move(item), std::move(shown) }; }
-        static ReloadPlan byAddress(Url address, std::optional<DownloadAsker> asker) { return { Type::byAddress, std::move(address), std::move(asker), std::nullopt, std::nullopt }; }
-        static ReloadPlan nothing() { return {}; }
-    };
-    void settleSwapForCommand();
-    ReloadPlan makeReloadPlan(TavroWebView&, const std::optional<Url>& failed);
-    NavigationRef carryOutReloadPlan(const ReloadPlan&, TavroWebView&);
-    NavigationRef storeNamedNavigation(NavigationRef);
-    NavigationRef issueAddressLoad(const URLRequest&, const std::optional<DownloadAsker>&, bool askerIsThePerson);
-    std::optional<BackForwardItem> backForwardItemMatching(const Url& shown, TavroWebView&) const;
-    NavigationRef goBackOrForwardAgain(bool back, TavroWebView&);
-    void goBackOrForward(bool back);
-    // PageSession+Observation.cpp
-    void webViewTitleChanged();
-    void webViewProgressChanged();
-    void webViewLoadingChanged();
-    void webViewBackForwardChanged();
-    void webViewSecureContentChanged();
-    void webViewFullScreenChanged();
-    bool isLoadingForVisits() const;
-    void recordVisit(const Url& page, const std::string& title);
-    // PageSession+PersonsLoad.cpp
-    StartWatchHooks startWatchHooks();
-    // PageSession+Policy.cpp
+    // ---- The decision on a navigation (PageSession+Policy.cpp) ----
     bool isThisPagesMainFrame(const NavigationAction&) const;
     std::optional<Url> currentItemURL() const;
     bool isPersonsLoadNavigation(const NavigationAction&, const NavigationFacts&) const;
@@ -415,16 +407,22 @@ private:
     std::optional<std::string> currentPageHost() const;
     MoveJudgement judgeMove(const NavigationAction&, const NavigationFacts&, bool continuesInFlight, bool seededStanding,
         bool isRestore, bool isPersonsLoad);
-    void answerByDecision(const NavigationDecision&, const NavigationFacts&, bool isMainFrame, bool wantsDownload, PolicyDecision);
-    // PageSession+Dialogs.cpp
-    void askPageDialog(PageDialog, std::function<void(PageDialogResult)> answer);
-    // PageSession+Response.cpp
+    void answerByDecision(const NavigationDecision&, const NavigationFacts&, PolicyDecision);
+
+    // ---- Response and download (PageSession+Response.cpp) ----
     void refuseDownloadResponse(const NavigationResponse&, PolicyDecision);
-    void setIsCapturing(Capturing);
-    void tellHost();
-    // Sets the tab's address and title through its own setters.
-    void setTabURL(const std::optional<Url>&);
-    void setTabTitle(const std::string&);
+    void showLoadFailure(const LoadError&);
+
+    // ---- Windows a page opens (PageSession+Windows.cpp) ----
+    // Whether a window request for the address is the person's fresh menu
+    // choice; a match, or a mark too old, is used up.
+    bool takeMenuOpenMark(const Url& requested);
+    WindowRequest windowRequest(const NavigationAction&) const;
+    void noteBlockedWindow(const std::optional<Url>&);
+    void startMenuDownload(MenuDownload, const URLRequest&);
+
+    // ---- Dialogs (PageSession+Dialogs.cpp) ----
+    void askPageDialog(PageDialog, std::function<void(PageDialogResult)> answer);
 
     // Constant after construction.
     Uuid id_;
@@ -438,10 +436,26 @@ private:
     Duration madeAt_ {};
     DateSupplier now_;
     ScheduleFunction delaySchedule_;
+    std::shared_ptr<PageContentRules> contentRules_;
     std::function<bool()> ruleListsMissing_;
     std::function<Task<void>()> ruleListsPrepared_;
-    bool standsInForThePersonForTesting_ = false;
-    bool nextDecisionContinuesInFlightForTesting_ = false;
+
+    // Seams that only tests set, through PageSessionTesting.
+    struct Seams {
+        // Stands in for the person: the page's requests count as unscripted
+        // and its site as one that may open windows. Pop-ups inherit it.
+        bool standsInForThePerson = false;
+        // The next decision continues the move in flight.
+        bool nextDecisionContinuesInFlight = false;
+        // Main-frame responses to treat as never sent.
+        int missingResponses = 0;
+        std::function<Url(const Url&)> httpsUpgrade;
+        // Replaces the wait for the content rule lists before a named load.
+        std::function<Task<void>()> contentRulesWait;
+        // Replaces applying the content rule lists for a host.
+        std::function<void(const std::optional<std::string>& host)> contentBlocking;
+    };
+    Seams seams_;
 
     Capturing isCapturing_;
 
@@ -506,16 +520,7 @@ private:
     std::optional<StoppedMove> stoppedByAWindow_;
     std::optional<HeldRequest> heldRequest_;
 
-    // HTTPS first.
-    struct HTTPSAttempt {
-        InsecureLoadWarning original;
-        Url upgrade;
-        std::optional<DownloadAsker> asker;
-        NavigationRef navigation;
-        bool showsItsAddress = false;
-    };
-    std::optional<HTTPSAttempt> pendingHTTPSAttempt_;
-    int httpsAttemptsSincePersonActed_ = 0;
+    HTTPSAttempts httpsAttempts_;
 
     // Missing responses.
     std::optional<MissingResponse> missingResponse_;
@@ -524,11 +529,7 @@ private:
     DialogLimit dialogLimit_;
     int dialogVisit_ = 0;
     bool dialogsStartAgainAtCommit_ = false;
-    bool hasRefusedDownloadsThisVisit_ = false;
-    bool refusalOutlastsNextLoad_ = false;
-    int refusalEpoch_ = 0;
-    std::weak_ptr<PageSession> refusalOpener_;
-    std::optional<int> refusalOpenerEpoch_;
+    DownloadRefusal downloadRefusal_;
     bool hasToldNothingToShow_ = false;
 
     // Opener and pop-up.

@@ -1,4 +1,4 @@
-// What a page session asks of its host, the browser store: save soon, record
+// What a page session asks of its host, the live pages: save soon, record
 // a visit, fetch a declared icon, give up a page that shows nothing, open
 // what the page asks for elsewhere, and the questions that need the person.
 // A session holds its host weakly; a request to a host that went away does

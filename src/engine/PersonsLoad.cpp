@@ -2,8 +2,7 @@
 
 #include "engine/ComparableAddress.h"
 #include "engine/LoadFailureMessages.h"
-
-#include <glib.h>
+#include "platform/Text.h"
 
 namespace tavro {
 
@@ -308,9 +307,7 @@ bool PersonsLoad::isChallengeFor(const std::string& challengeHost, bool isProxy,
 
 bool hostMatchesEither(const std::string& host, const std::optional<Url>& a, const std::optional<Url>& b)
 {
-    char* lower = g_ascii_strdown(host.c_str(), -1);
-    std::string wanted = lower;
-    g_free(lower);
+    std::string wanted = asciiLowercased(host);
     auto hostA = lowercasedHostOf(a);
     auto hostB = lowercasedHostOf(b);
     return (hostA && *hostA == wanted) || (hostB && *hostB == wanted);

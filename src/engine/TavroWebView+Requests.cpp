@@ -162,7 +162,8 @@ GtkWidget* TavroWebView::Engine::onCreate(WebKitNavigationAction* action)
         return nullptr;
     // The engine only accepts a view that shares this one's web process,
     // which `related-view` arranges; it also keeps the network session.
-    WebViewConfiguration configuration = makeWebViewConfiguration(false, networkSession, true);
+    WebViewConfiguration configuration =
+        makeWebViewConfiguration(false, networkSession, true, owner.configuration_.contentRules);
     configuration.relatedView = GRef<WebKitWebView>::retain(view.get());
     auto created = delegate->createWebView(owner, configuration, *facts);
     // The engine borrows the widget; its owner is whoever holds `created`.

@@ -166,7 +166,8 @@ std::shared_ptr<TavroWebView> TavroWebView::make(const WebViewConfiguration& giv
         || webViewMarkedOn(configuration.userContentManager.get(), managerOwnerQuark())) {
         if (configuration.userContentManager)
             tabsLog().fault("A user-content manager was handed to a second web view; it gets a fresh one");
-        configuration.userContentManager = makeUserContentController(configuration.hasPageRelays);
+        configuration.userContentManager =
+            makeUserContentController(configuration.hasPageRelays, configuration.contentRules.get());
     }
 
     // A related view takes its opener's network session; the engine refuses

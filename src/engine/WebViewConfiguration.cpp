@@ -1,9 +1,9 @@
 #include "engine/WebViewConfiguration.h"
 
-#include "engine/ContentRulesHook.h"
 #include "engine/PageScripts.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "site/PageContentRules.h"
 
 #include <webkit/webkit.h>
 #include <sys/utsname.h>
@@ -120,7 +120,7 @@ GRef<WebKitNetworkSession> defaultNetworkSession()
     return *session;
 }
 
-GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays)
+GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays, const PageContentRules* contentRules)
 {
     auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     webkit_user_content_manager_add_script(manager.get(), resultPageStyleScript());
@@ -132,14 +132,17 @@ GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays)
         webkit_user_content_manager_add_script(manager.get(), declaredIconScript());
         webkit_user_content_manager_register_script_message_handler(manager.get(), iconHandler, pageScriptWorld);
     }
-    applyContentRulesForNoHost(manager.get());
+    if (contentRules)
+        contentRules->apply(manager.get(), std::nullopt);
     return manager;
 }
 
-WebViewConfiguration makeWebViewConfiguration(bool isPrivate, GRef<WebKitNetworkSession> dataStore, bool pageRelays)
+WebViewConfiguration makeWebViewConfiguration(bool isPrivate, GRef<WebKitNetworkSession> dataStore, bool pageRelays,
+    std::shared_ptr<PageContentRules> contentRules)
 {
     WebViewConfiguration configuration;
-    configuration.userContentManager = makeUserContentController(pageRelays);
+    configuration.userContentManager = makeUserContentController(pageRelays, contentRules.get());
+    configuration.contentRules = std::move(contentRules);
     configuration.settings = makeSettings(pageRelays);
     if (dataStore)
         configuration.networkSession = std::move(dataStore);

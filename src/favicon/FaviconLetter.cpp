@@ -1,6 +1,6 @@
 #include "favicon/FaviconLetter.h"
 
-#include "platform/TextUnits.h"
+#include "platform/Text.h"
 #include "store/HostRules.h"
 
 #include <glib.h>
@@ -67,10 +67,8 @@ std::uint64_t fnv1a(std::string_view bytes)
 
 std::string FaviconLetter::siteLabel(std::string_view host)
 {
-    std::string lowered = lowercasedText(host);
-    std::string_view bare = lowered;
-    if (bare.starts_with("www."))
-        bare.remove_prefix(4);
+    std::string key = siteKey(host);
+    std::string_view bare = key;
     auto parts = nonEmptyParts(bare);
     if (parts.size() < 2)
         return std::string(bare);

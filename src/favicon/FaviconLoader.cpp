@@ -1,5 +1,6 @@
 #include "favicon/FaviconLoader.h"
 
+#include "platform/Text.h"
 #include "store/HostRules.h"
 
 namespace tavro {
@@ -58,10 +59,7 @@ bool FaviconLoader::allowsRedirect(const std::optional<Url>& target, std::string
     auto host = target->lowercasedHost();
     if (!host)
         return false;
-    std::string page(pageHost);
-    for (char& c : page)
-        c = char(g_ascii_tolower(c));
-    return hostsAreRelated(*host, page);
+    return hostsAreRelated(*host, asciiLowercased(pageHost));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Uuid.h"
-#include "store/BrowserStore.h"
+#include "host/LivePages.h"
 #include "store/HostRules.h"
 
 #include <glib.h>
@@ -91,10 +91,10 @@ std::optional<std::filesystem::path> FaviconStore::defaultDirectory()
     return directory;
 }
 
-void FaviconStore::connect(BrowserStore& store)
+void FaviconStore::connect(LivePages& pages)
 {
     std::weak_ptr<FaviconStore> weakSelf = weak_from_this();
-    store.fetchFavicon = [weakSelf](const Url& page, const std::optional<Url>& declaredIcon) {
+    pages.fetchFavicon = [weakSelf](const Url& page, const std::optional<Url>& declaredIcon) {
         if (auto self = weakSelf.lock())
             self->startFetch(page, declaredIcon);
     };

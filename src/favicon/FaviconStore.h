@@ -27,7 +27,7 @@
 
 namespace tavro {
 
-class BrowserStore;
+class LivePages;
 
 class FaviconStore final : public std::enable_shared_from_this<FaviconStore> {
 public:
@@ -89,9 +89,9 @@ public:
     static Loader standardLoader();
     static std::optional<std::filesystem::path> defaultDirectory();
 
-    // Hands the browser store the way to ask for icons. The closure holds
+    // Hands the live pages the way to ask for icons. The closure holds
     // this store weakly.
-    void connect(BrowserStore&);
+    void connect(LivePages&);
 
     // The site's icon, from memory or the site's file; null when there is none.
     GRef<GdkTexture> image(const Url& page);

@@ -1,5 +1,8 @@
 #include "platform/Url.h"
 
+#include "platform/GMemory.h"
+#include "platform/Text.h"
+
 #include <glib.h>
 
 #include <memory>
@@ -58,9 +61,7 @@ std::optional<Url::Components> componentsOf(GUri* uri)
     const char* scheme = g_uri_get_scheme(uri);
     if (!scheme || !*scheme)
         return std::nullopt;
-    char* lower = g_ascii_strdown(scheme, -1);
-    parts.scheme = lower;
-    g_free(lower);
+    parts.scheme = asciiLowercased(scheme);
     parts.user = optionalString(g_uri_get_user(uri));
     parts.password = optionalString(g_uri_get_password(uri));
     parts.host = optionalString(g_uri_get_host(uri));
@@ -91,10 +92,8 @@ std::optional<Url> Url::parse(std::string_view text)
     auto parts = componentsOf(uri.get());
     if (!parts)
         return std::nullopt;
-    char* normalised = g_uri_to_string(uri.get());
     Url url;
-    url.text_ = normalised;
-    g_free(normalised);
+    url.text_ = takenString(g_uri_to_string(uri.get()));
     url.parts_ = std::move(*parts);
     return url;
 }
@@ -108,9 +107,7 @@ std::optional<Url> Url::fromComponents(const Components& parts)
         c(parts.host), parts.port.value_or(-1), parts.path.c_str(), c(parts.query), c(parts.fragment)));
     if (!uri)
         return std::nullopt;
-    char* text = g_uri_to_string(uri.get());
-    std::string built = text;
-    g_free(text);
+    std::string built = takenString(g_uri_to_string(uri.get()));
     // Round-trip through the parser so that a value built from pieces is the
     // same value as one parsed from its text.
     return parse(built);
@@ -120,10 +117,7 @@ std::optional<std::string> Url::lowercasedHost() const
 {
     if (!parts_.host || parts_.host->empty())
         return std::nullopt;
-    char* lower = g_ascii_strdown(parts_.host->c_str(), -1);
-    std::string result = lower;
-    g_free(lower);
-    return result;
+    return asciiLowercased(*parts_.host);
 }
 
 std::optional<std::string> Url::decodedHost() const
@@ -136,12 +130,8 @@ std::optional<std::string> Url::decodedHost() const
 std::string percentDecoded(std::string_view text)
 {
     std::string owned(text);
-    char* decoded = g_uri_unescape_string(owned.c_str(), nullptr);
-    if (!decoded)
-        return owned;
-    std::string result = decoded;
-    g_free(decoded);
-    return result;
+    GFreed<char> decoded(g_uri_unescape_string(owned.c_str(), nullptr));
+    return decoded ? std::string(decoded.get()) : owned;
 }
 
 } // namespace tavro

@@ -1,12 +1,12 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FileContents.h"
+#include "platform/GMemory.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 
 #include <glib.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,21 +120,6 @@ bool equalsIgnoringCase(std::string_view text, std::string_view word)
     return text.size() == word.size() && g_ascii_strncasecmp(text.data(), word.data(), text.size()) == 0;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(count);
-    }
-    return true;
-}
-
 // Test seams; main thread only, like the suites themselves.
 ScheduleFunction& scheduleForTesting()
 {
@@ -167,40 +152,18 @@ void runOnSettingsWriter(std::function<void()> job)
     g_thread_pool_push(writer, new std::function<void()>(std::move(job)), nullptr);
 }
 
-// Replaces the file with the text. Written beside the target and renamed
-// over it, so a reader (or a crash) sees the old file or the new one, never
-// half of one. The data is flushed before the rename: otherwise a power cut
-// could leave the new name pointing at an empty file.
+// Replaces the file with the text, whole: a reader, a crash or a power cut
+// finds the old file or the new one, never half of one or an empty one.
 bool replaceFile(const std::filesystem::path& file, const std::string& text)
 {
-    auto folder = file.parent_path();
-    if (!ensurePrivateDirectory(folder)) {
+    if (!ensurePrivateDirectory(file.parent_path())) {
         defaultsLog().error("Save of {} failed: no private folder", file.string());
         return false;
     }
-    std::string temporary = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        defaultsLog().error("Save of {} failed: {}", file.string(), std::strerror(errno));
+    std::string error;
+    if (!replaceFileContents(file, text, 0600, &error)) {
+        defaultsLog().error("Save of {} failed: {}", file.string(), error);
         return false;
-    }
-    bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    int writeError = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        writeError = errno;
-    }
-    if (!written || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        if (written)
-            writeError = errno;
-        ::unlink(temporary.c_str());
-        defaultsLog().error("Save of {} failed: {}", file.string(), std::strerror(writeError));
-        return false;
-    }
-    // Makes the rename itself durable; the data is safe either way.
-    if (int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
     }
     return true;
 }
@@ -550,17 +513,19 @@ void UserDefaults::load()
 {
     if (!file_)
         return;
-    gchar* contents = nullptr;
+    gchar* read = nullptr;
     gsize length = 0;
     GError* error = nullptr;
-    if (!g_file_get_contents(file_->c_str(), &contents, &length, &error)) {
+    bool wasRead = g_file_get_contents(file_->c_str(), &read, &length, &error);
+    GFreed<char> contents(read);
+    if (!wasRead) {
         // An absent file is simply a suite with nothing set yet.
         if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT))
             defaultsLog().error("Could not read {}: {}", file_->string(), error->message);
         g_error_free(error);
         return;
     }
-    std::string_view text(contents, length);
+    std::string_view text(contents.get(), length);
     int depth = 0;
     json parsed;
     try {
@@ -574,7 +539,6 @@ void UserDefaults::load()
     } catch (const json::exception&) {
         parsed = json(json::value_t::discarded);
     }
-    g_free(contents);
     // The file is left as it is: it is replaced only by the next write, so a
     // damaged file costs the settings it held and nothing more.
     if (parsed.is_discarded() || !parsed.is_object() || depth > deepestNesting) {

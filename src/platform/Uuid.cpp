@@ -1,15 +1,12 @@
 #include "platform/Uuid.h"
 
-#include <glib.h>
+#include "platform/GMemory.h"
 
 namespace tavro {
 
 Uuid Uuid::random()
 {
-    char* text = g_uuid_string_random();
-    auto id = parse(text);
-    g_free(text);
-    return *id;
+    return *parse(takenString(g_uuid_string_random()));
 }
 
 std::optional<Uuid> Uuid::parse(std::string_view text)

@@ -2,8 +2,7 @@
 
 #include "engine/HTTPSUpgrade.h"
 #include "engine/PageSession.h"
-
-#include <glib.h>
+#include "platform/Text.h"
 
 namespace tavro {
 
@@ -12,12 +11,7 @@ std::optional<std::string> displayHost(const Url& url)
     auto& host = url.host();
     if (!host || host->empty())
         return std::nullopt;
-    char* lowered = g_ascii_strdown(host->c_str(), -1);
-    std::string text(lowered);
-    g_free(lowered);
-    if (text.starts_with("www."))
-        text.erase(0, 4);
-    return text;
+    return siteKey(*host);
 }
 
 std::optional<Url> siteSettingsPage(const std::optional<Url>& address, const std::optional<TabLoadFailure>& failure,

@@ -29,6 +29,12 @@ std::optional<std::string> blockedCountPhrase(int count)
     return blockedCountHelp(count);
 }
 
+std::string titleWithBlockedCount(const std::string& title, int count)
+{
+    auto help = blockedCountHelp(count);
+    return help ? title + ", " + *help : title;
+}
+
 std::string accessibilityValueWithBlockedCount(const std::optional<std::string>& phrase, int count)
 {
     auto blocked = blockedCountPhrase(count);

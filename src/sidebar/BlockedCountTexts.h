@@ -16,6 +16,9 @@ std::optional<std::string> blockedCountCompact(int count);
 // exact count, however large.
 std::optional<std::string> blockedCountHelp(int count);
 std::optional<std::string> blockedCountPhrase(int count);
+// A pinned tile's help text: the title, then ", " and the help sentence;
+// the title alone below 1.
+std::string titleWithBlockedCount(const std::string& title, int count);
 // The state phrase and the blocked phrase, whichever exist, joined with
 // ", "; empty when neither does.
 std::string accessibilityValueWithBlockedCount(const std::optional<std::string>& phrase, int count);

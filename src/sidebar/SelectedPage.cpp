@@ -1,6 +1,7 @@
 #include "sidebar/SelectedPage.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/Tab.h"
 #include "window/WindowState.h"
@@ -19,7 +20,7 @@ SelectedPage::SelectedPage(std::shared_ptr<WindowState> window, Which which)
         // selecting it; look again once that is done.
         Glib::signal_idle().connect_once(sigc::mem_fun(*this, &SelectedPage::refresh));
     });
-    popupsConnection_ = window_->store()->popupsChanged.connect([this] { refresh(); });
+    popupsConnection_ = window_->livePages()->popupsChanged.connect([this] { refresh(); });
     refresh();
 }
 
@@ -28,17 +29,17 @@ SelectedPage::~SelectedPage() = default;
 void SelectedPage::refresh()
 {
     auto entry = window_->selectedEntry();
-    auto& store = *window_->store();
+    auto& pages = *window_->livePages();
     std::shared_ptr<PageSession> page;
     if (entry) {
         if (which_ == Which::front) {
-            if (auto popup = store.attachedPopup(*entry))
+            if (auto popup = pages.attachedPopup(*entry))
                 page = popup->session;
         }
         if (!page)
-            page = store.existingSession(*entry);
+            page = pages.existingSession(*entry);
     }
-    auto tab = entry ? store.tab(*entry) : nullptr;
+    auto tab = entry ? window_->store()->tab(*entry) : nullptr;
     if (tab != tab_) {
         tab_ = tab;
         tabConnection_ = tab_ ? Connection(tab_->changed.connect([this] { refresh(); })) : Connection();

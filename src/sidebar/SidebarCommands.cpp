@@ -1,6 +1,7 @@
 #include "sidebar/SidebarCommands.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "sidebar/AddressPillContent.h"
 #include "store/BrowserStore.h"
 #include "window/WindowState.h"
@@ -33,7 +34,7 @@ void showBlocked(WindowState& window, const std::shared_ptr<SidebarEntry>& entry
     userSelect(window, entry);
     // The site menu stands for the page's site; a page with none (a failed
     // load, a warning) has no menu to open.
-    auto session = window.store()->existingSession(*entry);
+    auto session = window.livePages()->existingSession(*entry);
     if (!session)
         return;
     auto page = siteSettingsPage(session->committedPage.get(), session->failure.get(), session->insecureWarning.get());

@@ -5,6 +5,7 @@
 #include "design/KitColor.h"
 #include "design/KitFont.h"
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "sidebar/BlockedCountTexts.h"
 #include "sidebar/BlockedNoteSlot.h"
 #include "sidebar/CaptureGlyphSlot.h"
@@ -91,7 +92,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
             Glib::signal_idle().connect_once(sigc::track_obj([this] { refreshSession(); }, *this));
         }
     });
-    popupsConnection_ = window_->store()->popupsChanged.connect([this] { refreshSession(); });
+    popupsConnection_ = window_->livePages()->popupsChanged.connect([this] { refreshSession(); });
     tab_ = window_->store()->tab(*entry_);
     tabConnection_ = tab_->changed.connect([this] {
         refreshTab();
@@ -125,7 +126,7 @@ void TabRow::makeGlyphs()
     auto stop = [this] {
         auto window = window_;
         auto entry = entry_;
-        window->withAnimation(SharedAnimations::settleSpring, [&] { window->store()->stopCapture(*entry); });
+        window->withAnimation(SharedAnimations::settleSpring, [&] { window->livePages()->stopCapture(*entry); });
     };
     leadingGlyph_ = Gtk::make_managed<CaptureGlyphSlot>(CaptureGlyphSlot::Style::row, stop);
     glyphs_->prepend(*leadingGlyph_);
@@ -188,12 +189,12 @@ void TabRow::refreshTab()
 
 void TabRow::refreshSession()
 {
-    auto& store = *window_->store();
+    auto& pages = *window_->livePages();
     // Only a live page counts: a row never makes a page for its tab.
-    bool held = store.hasEntry(*entry_);
-    std::shared_ptr<PageSession> page = held ? store.existingSession(*entry_) : nullptr;
+    bool held = window_->store()->hasEntry(*entry_);
+    std::shared_ptr<PageSession> page = held ? pages.existingSession(*entry_) : nullptr;
     std::shared_ptr<PageSession> popup;
-    if (auto attached = held ? store.attachedPopup(*entry_) : std::nullopt)
+    if (auto attached = held ? pages.attachedPopup(*entry_) : std::nullopt)
         popup = attached->session;
     if (page != session_.lock() || popup != popupSession_.lock())
         bindSession(std::move(page), std::move(popup));
@@ -220,7 +221,7 @@ void TabRow::refreshPageState()
 {
     auto page = session_.lock();
     int count = page ? page->pageNotes.get().blockedCount : 0;
-    auto state = window_->store()->captureState(*entry_);
+    auto state = window_->livePages()->captureState(*entry_);
     CaptureDevices capture { state.camera, state.microphone };
     if (count == blockedCount_ && capture == capture_)
         return;

@@ -1,7 +1,7 @@
 #include "site/ContentBlocker.h"
 
-#include "engine/ContentRulesHook.h"
 #include "platform/Resources.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "site/TextFile.h"
 #include "site/WebKitRuleListStore.h"
@@ -19,24 +19,9 @@ ContentBlocker::Collaborators ContentBlocker::standardCollaborators()
     return Collaborators {
         .defaults = UserDefaults::standard(),
         .store = std::make_shared<WebKitRuleListStore>(WebKitRuleListStore::standardFolder()),
-        .baseRules = [] { return readUtf8TextFile(resourcePath("ContentBlockRules.json")); },
+        .baseRules = [] { return shippedText("ContentBlockRules.json"); },
         .storedLists = [] { return readStoredFilterLists(filterListsDirectory()); },
     };
-}
-
-ContentBlocker& ContentBlocker::shared()
-{
-    // Never destroyed: the engine's objects it holds must not be let go
-    // after the engine itself has shut down at exit.
-    static ContentBlocker* blocker = [] {
-        auto* made = new ContentBlocker(standardCollaborators());
-        // From now on every new user-content manager starts with the lists
-        // for no host; the page session applies them for its host before
-        // each load.
-        setContentRulesForNoHostApplier([made](WebKitUserContentManager* manager) { made->apply(manager, std::nullopt); });
-        return made;
-    }();
-    return *blocker;
 }
 
 ContentBlocker::ContentBlocker(Collaborators collaborators)
@@ -139,6 +124,12 @@ Task<std::optional<RuleList>> ContentBlocker::ruleList(std::string identifier, s
     co_return std::move(compiled.list);
 }
 
+Task<bool> ContentBlocker::compileFilterList(std::string identifier, std::string json)
+{
+    auto list = co_await ruleList(filterListIdentifierPrefix + identifier, std::move(json));
+    co_return list.has_value();
+}
+
 // ---------------------------------------------------------------------------
 // Pages
 
@@ -158,6 +149,11 @@ std::vector<RuleList> ContentBlocker::ruleListsFor(const std::optional<std::stri
     if (host && allowlist().contains(siteKey(*host)))
         return {};
     return ruleLists_;
+}
+
+bool ContentBlocker::areRulesMissing() const
+{
+    return ruleLists_.empty() && isEnabled();
 }
 
 // ---------------------------------------------------------------------------
@@ -198,14 +194,7 @@ void ContentBlocker::setAllowlist(const std::set<std::string>& keys)
 
 std::string ContentBlocker::siteKey(std::string_view host)
 {
-    const auto length = static_cast<gssize>(host.size());
-    gchar* lowered = g_utf8_validate(host.data(), length, nullptr) ? g_utf8_strdown(host.data(), length)
-                                                                     : g_ascii_strdown(host.data(), length);
-    std::string key(lowered);
-    g_free(lowered);
-    if (key.starts_with("www."))
-        key.erase(0, 4);
-    return key;
+    return tavro::siteKey(host);
 }
 
 std::string ContentBlocker::sha256Hex(std::string_view bytes)

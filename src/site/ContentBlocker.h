@@ -3,14 +3,17 @@
 // changed since its last successful compile) and puts them on each page's
 // user-content manager, unless blocking is off or the page's site is on the
 // allow list. It also keeps those two settings in the standard defaults.
-// Page sessions, the web view configuration, the privacy and site settings,
-// the site menu and the filter-list updater call it. Main thread only.
+// The application makes the one instance and hands it in: page sessions and
+// their web views see it as their content rules; the privacy and site
+// settings, the site menu and the filter-list updater call it. Main thread
+// only.
 #pragma once
 
 #include "platform/Logger.h"
 #include "platform/Task.h"
 #include "site/Completion.h"
 #include "site/ContentBlocking.h"
+#include "site/PageContentRules.h"
 #include "site/RuleListStore.h"
 #include "site/SiteBlockingList.h"
 #include "site/StoredFilterList.h"
@@ -30,7 +33,7 @@ namespace tavro {
 
 class UserDefaults;
 
-class ContentBlocker final : public ContentBlocking, public SiteBlockingList {
+class ContentBlocker final : public ContentBlocking, public SiteBlockingList, public PageContentRules {
 public:
     // Rule-list identifiers in the engine's store, and the defaults keys.
     static constexpr const char* baseRulesIdentifier = "com.tavro.browser.contentblocker";
@@ -55,10 +58,6 @@ public:
     // shipped "ContentBlockRules.json" and the "FilterLists" folder.
     static Collaborators standardCollaborators();
 
-    // Made on first use over the standard collaborators; lives as long as
-    // the program.
-    static ContentBlocker& shared();
-
     explicit ContentBlocker(Collaborators);
     // Ends preparations still running, so none outlives the blocker.
     ~ContentBlocker() override;
@@ -70,15 +69,24 @@ public:
     // Waits for the current preparation, starting one when there is none.
     // The preparation itself runs on its own: cancelling or dropping the
     // returned wait never stops it. Waiting on a finished one returns at once.
-    Task<void> preparationTask();
+    Task<void> preparationTask() override;
     // Drops the current preparation without stopping it and starts a new one
     // at once (not when the task is first awaited); the task waits for it.
     Task<void> reload() override;
 
+    // Compiles (or, when the text is the one compiled last, looks up) a
+    // filter list under its filter-list identifier and records its digest,
+    // so that the next preparation only looks it up. A refusal is logged;
+    // the list compiled earlier under the identifier stays. The updater
+    // calls it before it stores a new list.
+    Task<bool> compileFilterList(std::string identifier, std::string json);
+
     // Empties the manager's rule lists, then adds every prepared list unless
     // blocking is off or the host's site key is on the allow list. Without a
     // host the allow list is not consulted.
-    void apply(WebKitUserContentManager*, std::optional<std::string> host) const;
+    void apply(WebKitUserContentManager*, std::optional<std::string> host) const override;
+    // No lists are prepared yet while blocking is on.
+    bool areRulesMissing() const override;
     // The lists `apply` adds for that host.
     std::vector<RuleList> ruleListsFor(const std::optional<std::string>& host) const;
 

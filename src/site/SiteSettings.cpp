@@ -1,5 +1,6 @@
 #include "site/SiteSettings.h"
 
+#include "platform/Text.h"
 #include "site/SiteBlockingList.h"
 #include "store/HostRules.h"
 

@@ -5,11 +5,10 @@
 // place in `tabs`.
 #include "store/BrowserStore.h"
 
-#include "engine/PageSession.h"
 #include "store/LibraryArchivedTab.h"
 #include "store/LibraryListModel.h"
 #include "store/LibraryRowHost.h"
-#include "platform/TextMatching.h"
+#include "platform/Text.h"
 #include "store/TypedText.h"
 
 #include <unicode/calendar.h>
@@ -27,8 +26,9 @@ void BrowserStore::archiveIdleTabs(Date now, const std::set<Uuid>& spared)
     if (!interval)
         return;
     Date cutoff = now - *interval;
-    std::set<Uuid> excluded = shownEntryIDs ? shownEntryIDs() : std::set<Uuid>();
+    std::set<Uuid> excluded = shownEntryIDs();
     excluded.insert(spared.begin(), spared.end());
+    auto pages = tabPages();
 
     std::vector<std::shared_ptr<SidebarEntry>> candidates;
     for (auto& entry : allEntries_) {
@@ -36,12 +36,7 @@ void BrowserStore::archiveIdleTabs(Date now, const std::set<Uuid>& spared)
             continue;
         if (!(tab(*entry)->lastAccessedAt() < cutoff))
             continue;
-        if (auto session = sessions_.find(entry->tabID()); session != sessions_.end()) {
-            auto capturing = session->second->isCapturing();
-            if (capturing.camera || capturing.microphone)
-                continue;
-        }
-        if (popups_.contains(entry->tabID()))
+        if (pages && (pages->isCapturing(entry->tabID()) || pages->hasPopup(entry->tabID())))
             continue;
         candidates.push_back(entry);
     }
@@ -52,12 +47,10 @@ void BrowserStore::archiveEntries(const std::vector<std::shared_ptr<SidebarEntry
 {
     if (entries.empty())
         return;
-    if (onEntriesRemoved) {
-        std::vector<Uuid> ids;
-        for (auto& entry : entries)
-            ids.push_back(entry->id());
-        onEntriesRemoved(ids);
-    }
+    std::vector<Uuid> ids;
+    for (auto& entry : entries)
+        ids.push_back(entry->id());
+    tellEntriesRemoved(ids);
     for (auto& given : entries) {
         auto held = entry(given->id());
         if (!held)
@@ -69,8 +62,7 @@ void BrowserStore::archiveEntries(const std::vector<std::shared_ptr<SidebarEntry
             removeEntry(held, true);
             continue;
         }
-        if (auto session = sessions_.find(tab->id()); session != sessions_.end())
-            session->second->saveInteractionState();
+        saveInteractionState(tab->id());
         tab->setIsArchived(true);
         tab->setLastAccessedAt(now);
         removeEntry(held, false);

@@ -1,16 +1,16 @@
 // Arrangements of single tabs that the tab menu and link drops ask for:
 // opening a tab straight at a sidebar place, duplicating a tab next to
-// itself, sending a pinned tab back to its pinned address, and the other
-// loose tabs of a space (what Close Other Tabs closes).
+// itself, whether a pinned tab can go back to its pinned address (the live
+// pages send it there), and the other loose tabs of a space (what Close
+// Other Tabs closes).
 #include "store/BrowserStore.h"
 
-#include "engine/PageSession.h"
 #include "store/TypedText.h"
 
 namespace tavro {
 
 std::shared_ptr<SidebarEntry> BrowserStore::openNewTabAt(const std::optional<Url>& url,
-    const SidebarDestination& destination, std::optional<DownloadAsker> asker)
+    const SidebarDestination& destination)
 {
     auto spaceID = destination.spaceID(*this);
     Uuid target = spaceID ? *spaceID : spaces_.front()->id();
@@ -18,7 +18,7 @@ std::shared_ptr<SidebarEntry> BrowserStore::openNewTabAt(const std::optional<Url
         // Nothing to open: an entry the store does not hold, as for a refused address.
         return std::make_shared<SidebarEntry>(Uuid::random(), Uuid::random(), false, target, std::nullopt, 0.0);
     }
-    auto entry = openNewTab(*url, target, nullptr, std::move(asker));
+    auto entry = openNewTab(*url, target, nullptr);
     moveEntry(entry, destination);
     return entry;
 }
@@ -33,8 +33,7 @@ std::shared_ptr<SidebarEntry> BrowserStore::duplicateEntry(const std::shared_ptr
     auto address = removingCredentials(*source->url());
     if (!address)
         return nullptr;
-    if (auto session = sessions_.find(source->id()); session != sessions_.end())
-        session->second->saveInteractionState();
+    saveInteractionState(source->id());
 
     // The copy is made private from the start: a private tab must never be
     // written to the store, not even for the moment before its flag is set.
@@ -50,13 +49,6 @@ bool BrowserStore::canResetToPinnedAddress(const SidebarEntry& entry) const
     if (!hasEntry(entry) || !entry.isPinned() || !entry.homeURL())
         return false;
     return tab(entry)->url() != entry.homeURL();
-}
-
-void BrowserStore::resetToPinnedAddress(const SidebarEntry& entry)
-{
-    if (!canResetToPinnedAddress(entry))
-        return;
-    loadInTab(*entry.homeURL(), entry, DownloadAsker::person());
 }
 
 std::vector<std::shared_ptr<SidebarEntry>> BrowserStore::otherLooseEntries(const SidebarEntry& entry) const

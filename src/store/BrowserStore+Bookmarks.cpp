@@ -9,7 +9,7 @@
 #include "store/LibraryBookmark.h"
 #include "store/LibraryRowHost.h"
 #include "store/OrderKey.h"
-#include "platform/TextMatching.h"
+#include "platform/Text.h"
 #include "store/TypedText.h"
 
 #include <glib.h>
@@ -23,11 +23,8 @@ std::optional<Url> bookmarkAddress(const Url& url)
         return std::nullopt;
     Url::Components parts = cleaned->components();
     parts.fragment = std::nullopt;
-    if (parts.host) {
-        char* lower = g_ascii_strdown(parts.host->c_str(), -1);
-        parts.host = lower;
-        g_free(lower);
-    }
+    if (parts.host)
+        parts.host = asciiLowercased(*parts.host);
     if (parts.path.empty())
         parts.path = "/";
     return Url::fromComponents(parts);

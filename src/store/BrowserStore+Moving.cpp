@@ -103,8 +103,8 @@ void BrowserStore::deleteFolder(const std::shared_ptr<SidebarFolder>& folder)
 {
     if (!folder || !hasFolder(*folder))
         return;
-    if (onFolderDeleted)
-        onFolderDeleted(folder->id());
+    if (auto registered = windows())
+        registered->folderDeleted(folder->id());
 
     // The folder's tabs become the first loose tabs of the space, in their
     // folder order, ahead of the tabs that were loose before.

@@ -1,10 +1,9 @@
 // Saving: at once after every operation that changes stored data, and one
 // second after the first of a burst of page changes, so that a page that
 // retitles itself twenty times writes once. Hibernation lets go of every web
-// view when the last window closes.
+// view when the last window closes; quitting saves the live pages' states.
 #include "store/BrowserStore.h"
 
-#include "engine/PageSession.h"
 #include "platform/Logger.h"
 
 namespace tavro {
@@ -40,18 +39,21 @@ void BrowserStore::scheduleSave()
 bool BrowserStore::hibernate()
 {
     setIsHibernating(true);
-    owedDownloadQuestions_.clear();
-    std::vector<Uuid> withPopups;
-    for (auto& [tabID, popup] : popups_)
-        withPopups.push_back(tabID);
-    for (auto& tabID : withPopups)
-        detachPopup(tabID); // while hibernating this unloads the pop-up at once
-    for (auto leaving : std::exchange(leavingPopups_, {}))
-        leaving->unloadWebView(false);
-    for (auto& [tabID, session] : sessions_)
-        session->unloadWebView(true);
-    liveOrder_.clear();
+    if (auto pages = tabPages())
+        pages->letGoOfWebViews();
     return save();
+}
+
+void BrowserStore::saveSessionsForQuit()
+{
+    Date quitTime = now();
+    for (auto& entryID : shownEntryIDs()) {
+        if (auto shown = entry(entryID))
+            tab(*shown)->setLastAccessedAt(quitTime);
+    }
+    if (auto pages = tabPages())
+        pages->saveStatesForQuit();
+    save();
 }
 
 } // namespace tavro

@@ -126,12 +126,10 @@ void BrowserStore::deleteSpace(const std::shared_ptr<Space>& space)
     std::erase_if(remaining, [&](auto& held) { return held->id() == spaceID; });
     setSpaces(std::move(remaining));
 
-    if (onEntriesRemoved) {
-        std::vector<Uuid> ids;
-        for (auto& entry : entries)
-            ids.push_back(entry->id());
-        onEntriesRemoved(ids);
-    }
+    std::vector<Uuid> ids;
+    for (auto& entry : entries)
+        ids.push_back(entry->id());
+    tellEntriesRemoved(ids);
     for (auto& entry : entries)
         closeIntoRecentlyClosed(entry, true);
 

@@ -3,7 +3,6 @@
 // list of recently closed tabs behind Reopen Closed Tab.
 #include "store/BrowserStore.h"
 
-#include "engine/PageSession.h"
 #include "store/TypedText.h"
 
 #include <unordered_set>
@@ -11,7 +10,7 @@
 namespace tavro {
 
 std::shared_ptr<SidebarEntry> BrowserStore::openNewTab(const Url& url, const Uuid& spaceID,
-    const std::shared_ptr<SidebarEntry>& anchor, std::optional<DownloadAsker> asker)
+    const std::shared_ptr<SidebarEntry>& anchor)
 {
     auto cleaned = removingCredentials(url);
     if (!cleaned) {
@@ -21,10 +20,7 @@ std::shared_ptr<SidebarEntry> BrowserStore::openNewTab(const Url& url, const Uui
     }
     Date made = now();
     auto tab = std::make_shared<Tab>(Uuid::random(), *cleaned, newTabTitle, std::nullopt, made, made, false);
-    auto entry = addTab(tab, spaceID, anchor);
-    if (asker)
-        pendingLoads_.insert_or_assign(entry->tabID(), PendingLoad { *cleaned, *asker, std::nullopt });
-    return entry;
+    return addTab(tab, spaceID, anchor);
 }
 
 std::shared_ptr<SidebarEntry> BrowserStore::addTab(const std::shared_ptr<Tab>& tab, const Uuid& spaceID,
@@ -100,8 +96,8 @@ void BrowserStore::closeEntry(const std::shared_ptr<SidebarEntry>& entry, bool r
     if (entry->isPinned()) {
         // A pinned entry stays and goes back to its pinned address.
         auto tab = this->tab(*entry);
-        endSession(tab->id());
-        pendingLoads_.erase(tab->id());
+        if (auto pages = tabPages())
+            pages->resetTab(tab->id());
         if (entry->homeURL())
             tab->setURL(entry->homeURL());
         tab->setTitle("");
@@ -109,8 +105,7 @@ void BrowserStore::closeEntry(const std::shared_ptr<SidebarEntry>& entry, bool r
         save();
         return;
     }
-    if (onEntriesRemoved)
-        onEntriesRemoved({ entry->id() });
+    tellEntriesRemoved({ entry->id() });
     closeIntoRecentlyClosed(entry, remember);
     save();
 }
@@ -124,12 +119,10 @@ void BrowserStore::closeEntries(const std::vector<std::shared_ptr<SidebarEntry>>
     }
     if (kept.empty())
         return;
-    if (onEntriesRemoved) {
-        std::vector<Uuid> ids;
-        for (auto& candidate : kept)
-            ids.push_back(candidate->id());
-        onEntriesRemoved(ids);
-    }
+    std::vector<Uuid> ids;
+    for (auto& candidate : kept)
+        ids.push_back(candidate->id());
+    tellEntriesRemoved(ids);
     for (auto& candidate : kept)
         closeIntoRecentlyClosed(candidate, true);
     save();
@@ -140,8 +133,7 @@ void BrowserStore::closeIntoRecentlyClosed(const std::shared_ptr<SidebarEntry>& 
     if (!entry || !hasEntry(*entry))
         return;
     auto tab = this->tab(*entry);
-    if (auto session = sessions_.find(tab->id()); session != sessions_.end())
-        session->second->saveInteractionState();
+    saveInteractionState(tab->id());
     if (remember && !tab->isPrivate() && tab->url()) {
         Uuid spaceID = entry->spaceID() ? *entry->spaceID() : spaces_.front()->id();
         auto closed = recentlyClosed_;
@@ -161,9 +153,8 @@ void BrowserStore::removeEntry(const std::shared_ptr<SidebarEntry>& entry, bool 
     bool tabShownElsewhere = std::any_of(allEntries_.begin(), allEntries_.end(),
         [&](auto& other) { return other->id() != entry->id() && other->tabID() == tabID; });
     if (!tabShownElsewhere) {
-        endSession(tabID);
-        confirmedExternalURLs_.erase(tabID);
-        pendingLoads_.erase(tabID);
+        if (auto pages = tabPages())
+            pages->forgetTab(tabID);
     }
 
     auto entries = allEntries_;
@@ -179,19 +170,6 @@ void BrowserStore::removeEntry(const std::shared_ptr<SidebarEntry>& entry, bool 
         }
     }
     modelContext_->remove(entry);
-}
-
-void BrowserStore::endSession(const Uuid& tabID)
-{
-    detachPopup(tabID);
-    owedDownloadQuestions_.erase(tabID);
-    if (auto it = sessions_.find(tabID); it != sessions_.end()) {
-        auto session = it->second;
-        sessions_.erase(it);
-        session->unloadWebView(false);
-        sessionsChanged.emit();
-    }
-    std::erase(liveOrder_, tabID);
 }
 
 std::shared_ptr<SidebarEntry> BrowserStore::reopenClosedTab()

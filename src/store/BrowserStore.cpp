@@ -4,7 +4,6 @@
 
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
-#include "site/SitePermissionStore.h"
 #include "store/BookmarkAddress.h"
 #include "store/SpaceTheme.h"
 #include "store/TypedText.h"
@@ -20,39 +19,56 @@ BrowserStore::Environment::Environment()
 }
 
 std::shared_ptr<BrowserStore> BrowserStore::make(std::shared_ptr<ModelContainer> container,
-    std::shared_ptr<UserDefaults> defaults, std::shared_ptr<DownloadStore> downloads,
-    std::shared_ptr<UserDefaults> sitePermissionDefaults, SessionWaiterFactory sessionWaiter, Environment environment)
+    std::shared_ptr<UserDefaults> defaults, std::shared_ptr<DownloadStore> downloads, Environment environment)
 {
-    auto store = std::shared_ptr<BrowserStore>(new BrowserStore(std::move(container), std::move(defaults),
-        std::move(downloads), std::move(sitePermissionDefaults), std::move(sessionWaiter), std::move(environment)));
+    auto store = std::shared_ptr<BrowserStore>(
+        new BrowserStore(std::move(container), std::move(defaults), std::move(downloads), std::move(environment)));
     store->loadSidebar();
     return store;
 }
 
 BrowserStore::BrowserStore(std::shared_ptr<ModelContainer> container, std::shared_ptr<UserDefaults> defaults,
-    std::shared_ptr<DownloadStore> downloads, std::shared_ptr<UserDefaults> sitePermissionDefaults,
-    SessionWaiterFactory sessionWaiter, Environment environment)
+    std::shared_ptr<DownloadStore> downloads, Environment environment)
     : container_(std::move(container))
     , modelContext_(container_->mainContext())
     , environment_(std::move(environment))
     , defaults_(std::move(defaults))
     , downloads_(std::move(downloads))
-    , sitePermissionDefaults_(std::move(sitePermissionDefaults))
-    , sessionWaiter_(std::move(sessionWaiter))
 {
-    if (!sitePermissionDefaults_) {
-        scratchSuiteName_ = "TavroScratch." + Uuid::random().string();
-        sitePermissionDefaults_ = UserDefaults::suite(*scratchSuiteName_);
-    }
-    sitePermissions_ = std::make_unique<SitePermissionStore>(SitePermissionStore { sitePermissionDefaults_ });
 }
 
 BrowserStore::~BrowserStore()
 {
     if (saveCancel_)
         saveCancel_();
-    if (scratchSuiteName_)
-        UserDefaults::removePersistentDomain(*scratchSuiteName_);
+}
+
+void BrowserStore::setWindows(std::weak_ptr<StoreWindows> windows)
+{
+    windows_ = std::move(windows);
+}
+
+void BrowserStore::setTabPages(std::weak_ptr<TabPages> pages)
+{
+    tabPages_ = std::move(pages);
+}
+
+std::set<Uuid> BrowserStore::shownEntryIDs() const
+{
+    auto registered = windows();
+    return registered ? registered->shownEntryIDs() : std::set<Uuid>();
+}
+
+void BrowserStore::tellEntriesRemoved(const std::vector<Uuid>& entryIDs)
+{
+    if (auto registered = windows())
+        registered->entriesRemoved(entryIDs);
+}
+
+void BrowserStore::saveInteractionState(const Uuid& tabID)
+{
+    if (auto pages = tabPages())
+        pages->saveInteractionState(tabID);
 }
 
 std::optional<Duration> BrowserStore::readArchiveAfter() const
@@ -154,8 +170,7 @@ void BrowserStore::loadSidebar()
         std::vector<Uuid> droppedIDs;
         for (auto& entry : dropped)
             droppedIDs.push_back(entry->id());
-        if (onEntriesRemoved)
-            onEntriesRemoved(droppedIDs);
+        tellEntriesRemoved(droppedIDs);
         std::unordered_set<Uuid> droppedSet(droppedIDs.begin(), droppedIDs.end());
         auto kept = allEntries_;
         std::erase_if(kept, [&](auto& entry) { return droppedSet.contains(entry->id()); });

@@ -34,27 +34,13 @@ const TextSet& mediaFileExtensions()
     return extensions;
 }
 
-std::string lowercased(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    // Hosts and MIME types are ASCII in practice; anything that is not UTF-8
-    // still lower-cases its ASCII letters rather than failing.
-    bool valid = g_utf8_validate_len(text.data(), text.size(), nullptr);
-    char* lower = valid ? g_utf8_strdown(text.data(), static_cast<gssize>(text.size()))
-                        : g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string result = lower;
-    g_free(lower);
-    return result;
-}
-
 std::string normalisedHost(std::string_view host)
 {
     std::size_t begin = host.find_first_not_of("[]");
     if (begin == std::string_view::npos)
         return {};
     std::size_t end = host.find_last_not_of("[]");
-    return lowercased(host.substr(begin, end - begin + 1));
+    return lowercasedText(host.substr(begin, end - begin + 1));
 }
 
 // Number characters of any script (decimal digits, letter numbers and other
@@ -143,7 +129,7 @@ std::string bareMIMEType(std::string_view type)
     if (begin == std::string_view::npos)
         return {};
     std::size_t end = bare.find_last_not_of(" \t");
-    return lowercased(bare.substr(begin, end - begin + 1));
+    return lowercasedText(bare.substr(begin, end - begin + 1));
 }
 
 SavedVideoVerdict savedVideoVerdict(std::optional<std::string_view> mimeType, std::string_view fileName,
@@ -154,7 +140,7 @@ SavedVideoVerdict savedVideoVerdict(std::optional<std::string_view> mimeType, st
 
     // The name is looked at before the type: servers often label playlists
     // as video.
-    std::string extension = lowercased(pathExtension(fileName));
+    std::string extension = lowercasedText(pathExtension(fileName));
     if (streamedVideoExtensions().contains(extension))
         return SavedVideoVerdict::streamed;
 
@@ -169,14 +155,6 @@ SavedVideoVerdict savedVideoVerdict(std::optional<std::string_view> mimeType, st
             return SavedVideoVerdict::notAVideo;
     }
     return mediaFileExtensions().contains(extension) ? SavedVideoVerdict::mediaFile : SavedVideoVerdict::notAVideo;
-}
-
-std::string siteKey(std::string_view host)
-{
-    std::string key = lowercased(host);
-    if (key.starts_with("www."))
-        key.erase(0, 4);
-    return key;
 }
 
 } // namespace tavro

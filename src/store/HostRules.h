@@ -5,6 +5,8 @@
 // to disk. Pure functions, safe on any thread.
 #pragma once
 
+#include "platform/Text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,9 +35,5 @@ std::string bareMIMEType(std::string_view type);
 // an HTTP response.
 SavedVideoVerdict savedVideoVerdict(std::optional<std::string_view> mimeType, std::string_view fileName,
     std::optional<int> statusCode);
-
-// The host lower-cased with one leading "www." removed, so that a site and
-// its "www." twin are filed together.
-std::string siteKey(std::string_view host);
 
 } // namespace tavro

@@ -5,7 +5,7 @@
 // property they draw.
 #pragma once
 
-#include "platform/TextMatching.h"
+#include "platform/Text.h"
 
 #include <sigc++/signal.h>
 

@@ -3,6 +3,7 @@
 // lower-case "www.". Shared by the archive, bookmark and history rows.
 #pragma once
 
+#include "platform/Text.h"
 #include "platform/Url.h"
 
 #include <string>
@@ -11,10 +12,7 @@ namespace tavro {
 
 inline std::string libraryRowHost(const Url& url)
 {
-    std::string host = url.host() && !url.host()->empty() ? *url.host() : url.string();
-    if (host.starts_with("www."))
-        host.erase(0, 4);
-    return host;
+    return std::string(droppingWWW(url.host() && !url.host()->empty() ? *url.host() : url.string()));
 }
 
 // The host that the stores' own queries search: the percent-encoded host, or

@@ -137,8 +137,10 @@ bool ModelContext::fetchFails(ModelKind kind, std::string* error) const
     return true;
 }
 
-template <typename T, typename Make>
-std::shared_ptr<T> ModelContext::mapped(std::unordered_map<Uuid, std::weak_ptr<T>>& map, const Uuid& id, Make&& make)
+// The held object of that id, or the one `make` reads from its row, which
+// the context then holds: one object per row, however often it is fetched.
+template <typename Key, typename T, typename Make>
+std::shared_ptr<T> ModelContext::mapped(std::unordered_map<Key, std::weak_ptr<T>>& map, const std::type_identity_t<Key>& id, Make&& make)
 {
     if (auto it = map.find(id); it != map.end()) {
         if (auto existing = it->second.lock())
@@ -147,25 +149,33 @@ std::shared_ptr<T> ModelContext::mapped(std::unordered_map<Uuid, std::weak_ptr<T
     std::shared_ptr<T> object = make();
     if (!object)
         return nullptr;
+    if constexpr (std::is_same_v<Key, int64_t>)
+        object->persistentID_ = id;
     adopt(*object, ModelObject::Persistence::stored);
     map[id] = object;
     return object;
 }
 
-template <typename T, typename Make>
-std::shared_ptr<T> ModelContext::mapped(std::unordered_map<int64_t, std::weak_ptr<T>>& map, int64_t id, Make&& make)
+// Every row the bound statement gives, made into its object by `row` (none
+// for a row that cannot be read), or the failure that stopped the fetch.
+template <typename T, typename Row>
+FetchResult<T> ModelContext::fetchRows(ModelKind kind, SqliteStatement& q, Row&& row)
 {
-    if (auto it = map.find(id); it != map.end()) {
-        if (auto existing = it->second.lock())
-            return existing->persistence() == ModelObject::Persistence::deleted ? nullptr : existing;
+    FetchResult<T> result;
+    std::string error;
+    if (fetchFails(kind, &error)) {
+        q.reset();
+        return { {}, error };
     }
-    std::shared_ptr<T> object = make();
-    if (!object)
-        return nullptr;
-    object->persistentID_ = id;
-    adopt(*object, ModelObject::Persistence::stored);
-    map[id] = object;
-    return object;
+    while (q.step()) {
+        if (std::shared_ptr<T> object = row(q))
+            result.items.push_back(std::move(object));
+    }
+    auto failure = q.error();
+    q.reset();
+    if (failure)
+        return { {}, failure->message };
+    return result;
 }
 
 // Objects inserted since the last save are part of every fetch.
@@ -186,24 +196,16 @@ static void sortByOrder(std::vector<std::shared_ptr<T>>& items)
 
 FetchResult<Space> ModelContext::fetchSpaces()
 {
-    FetchResult<Space> result;
-    std::string error;
-    if (fetchFails(ModelKind::space, &error))
-        return { {}, error };
-    auto& q = statements_->selectSpaces;
-    while (q.step()) {
+    auto result = fetchRows<Space>(ModelKind::space, statements_->selectSpaces, [&](SqliteStatement& q) -> std::shared_ptr<Space> {
         auto id = Uuid::parse(q.text(0));
         if (!id)
-            continue;
-        if (auto space = mapped(spaces_, *id, [&] {
-                return std::make_shared<Space>(*id, q.text(1), q.text(2), q.text(3), q.real(4), dateFromStoredSeconds(q.real(5)));
-            }))
-            result.items.push_back(space);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            return nullptr;
+        return mapped(spaces_, *id, [&] {
+            return std::make_shared<Space>(*id, q.text(1), q.text(2), q.text(3), q.real(4), dateFromStoredSeconds(q.real(5)));
+        });
+    });
+    if (result.error)
+        return result;
     mergePending(result.items, ModelKind::space);
     sortByOrder(result.items);
     return result;
@@ -211,25 +213,18 @@ FetchResult<Space> ModelContext::fetchSpaces()
 
 FetchResult<SidebarFolder> ModelContext::fetchFolders()
 {
-    FetchResult<SidebarFolder> result;
-    std::string error;
-    if (fetchFails(ModelKind::sidebarFolder, &error))
-        return { {}, error };
-    auto& q = statements_->selectFolders;
-    while (q.step()) {
-        auto id = Uuid::parse(q.text(0));
-        auto spaceID = Uuid::parse(q.text(1));
-        if (!id || !spaceID)
-            continue;
-        if (auto folder = mapped(folders_, *id, [&] {
+    auto result = fetchRows<SidebarFolder>(ModelKind::sidebarFolder, statements_->selectFolders,
+        [&](SqliteStatement& q) -> std::shared_ptr<SidebarFolder> {
+            auto id = Uuid::parse(q.text(0));
+            auto spaceID = Uuid::parse(q.text(1));
+            if (!id || !spaceID)
+                return nullptr;
+            return mapped(folders_, *id, [&] {
                 return std::make_shared<SidebarFolder>(*id, *spaceID, q.text(2), q.real(3), q.int64(4) != 0);
-            }))
-            result.items.push_back(folder);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            });
+        });
+    if (result.error)
+        return result;
     mergePending(result.items, ModelKind::sidebarFolder);
     sortByOrder(result.items);
     return result;
@@ -237,26 +232,19 @@ FetchResult<SidebarFolder> ModelContext::fetchFolders()
 
 FetchResult<SidebarEntry> ModelContext::fetchEntries()
 {
-    FetchResult<SidebarEntry> result;
-    std::string error;
-    if (fetchFails(ModelKind::sidebarEntry, &error))
-        return { {}, error };
-    auto& q = statements_->selectEntries;
-    while (q.step()) {
-        auto id = Uuid::parse(q.text(0));
-        auto tabID = Uuid::parse(q.text(1));
-        if (!id || !tabID)
-            continue;
-        if (auto entry = mapped(entries_, *id, [&] {
+    auto result = fetchRows<SidebarEntry>(ModelKind::sidebarEntry, statements_->selectEntries,
+        [&](SqliteStatement& q) -> std::shared_ptr<SidebarEntry> {
+            auto id = Uuid::parse(q.text(0));
+            auto tabID = Uuid::parse(q.text(1));
+            if (!id || !tabID)
+                return nullptr;
+            return mapped(entries_, *id, [&] {
                 return std::make_shared<SidebarEntry>(*id, *tabID, q.int64(2) != 0, optionalUuid(q, 3),
                     optionalUuid(q, 4), q.real(5), optionalUrl(q, 6));
-            }))
-            result.items.push_back(entry);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            });
+        });
+    if (result.error)
+        return result;
     mergePending(result.items, ModelKind::sidebarEntry);
     sortByOrder(result.items);
     return result;
@@ -264,27 +252,20 @@ FetchResult<SidebarEntry> ModelContext::fetchEntries()
 
 FetchResult<Tab> ModelContext::fetchTabs(TabFilter filter)
 {
-    FetchResult<Tab> result;
-    std::string error;
-    if (fetchFails(ModelKind::tab, &error))
-        return { {}, error };
-    auto& q = filter == TabFilter::all ? statements_->selectTabs : statements_->selectArchivedTabs;
-    while (q.step()) {
+    auto& statement = filter == TabFilter::all ? statements_->selectTabs : statements_->selectArchivedTabs;
+    auto result = fetchRows<Tab>(ModelKind::tab, statement, [&](SqliteStatement& q) -> std::shared_ptr<Tab> {
         auto id = Uuid::parse(q.text(0));
         if (!id)
-            continue;
-        if (auto tab = mapped(tabs_, *id, [&] {
-                auto made = std::make_shared<Tab>(*id, optionalUrl(q, 1), q.text(2), optionalUrl(q, 3),
-                    dateFromStoredSeconds(q.real(4)), dateFromStoredSeconds(q.real(5)), q.int64(6) != 0, q.int64(7) != 0);
-                made->markInteractionStateUnloaded();
-                return made;
-            }))
-            result.items.push_back(tab);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            return nullptr;
+        return mapped(tabs_, *id, [&] {
+            auto made = std::make_shared<Tab>(*id, optionalUrl(q, 1), q.text(2), optionalUrl(q, 3),
+                dateFromStoredSeconds(q.real(4)), dateFromStoredSeconds(q.real(5)), q.int64(6) != 0, q.int64(7) != 0);
+            made->markInteractionStateUnloaded();
+            return made;
+        });
+    });
+    if (result.error)
+        return result;
     mergePending(result.items, ModelKind::tab);
     if (filter == TabFilter::archivedOnly) {
         // The in-memory state wins over the stored one until it is saved.
@@ -302,53 +283,40 @@ FetchResult<Tab> ModelContext::fetchTabs(TabFilter filter)
 
 FetchResult<Bookmark> ModelContext::fetchBookmarks()
 {
-    FetchResult<Bookmark> result;
-    std::string error;
-    if (fetchFails(ModelKind::bookmark, &error))
-        return { {}, error };
-    auto& q = statements_->selectBookmarks;
-    while (q.step()) {
-        // Rows already held are not parsed again: fetches of every bookmark
-        // happen on each opening of the command bar.
-        if (auto bookmark = mapped(bookmarks_, q.int64(0), [&]() -> std::shared_ptr<Bookmark> {
+    // Rows already held are not parsed again: every bookmark is fetched
+    // whenever the command bar's copy of them is read again.
+    auto result = fetchRows<Bookmark>(ModelKind::bookmark, statements_->selectBookmarks,
+        [&](SqliteStatement& q) -> std::shared_ptr<Bookmark> {
+            return mapped(bookmarks_, q.int64(0), [&]() -> std::shared_ptr<Bookmark> {
                 auto url = Url::parse(q.text(1));
                 if (!url)
                     return nullptr;
                 return std::make_shared<Bookmark>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
-            }))
-            result.items.push_back(bookmark);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            });
+        });
+    if (result.error)
+        return result;
     mergePending(result.items, ModelKind::bookmark);
     return result;
 }
 
 FetchResult<HistoryEntry> ModelContext::fetchVisits(const VisitQuery& query)
 {
-    FetchResult<HistoryEntry> result;
-    std::string error;
-    if (fetchFails(ModelKind::historyEntry, &error))
-        return { {}, error };
-    auto& q = statements_->selectVisits;
-    q.bind(1, query.visitedSince ? storedSeconds(*query.visitedSince) : -1e300);
-    q.bind(2, query.visitedBefore ? storedSeconds(*query.visitedBefore) : 1e300);
-    q.bind(3, query.limit ? int64_t(*query.limit) : int64_t(-1));
-    while (q.step()) {
-        if (auto visit = mapped(visits_, q.int64(0), [&]() -> std::shared_ptr<HistoryEntry> {
+    auto& statement = statements_->selectVisits;
+    statement.bind(1, query.visitedSince ? storedSeconds(*query.visitedSince) : -1e300);
+    statement.bind(2, query.visitedBefore ? storedSeconds(*query.visitedBefore) : 1e300);
+    statement.bind(3, query.limit ? int64_t(*query.limit) : int64_t(-1));
+    auto result = fetchRows<HistoryEntry>(ModelKind::historyEntry, statement,
+        [&](SqliteStatement& q) -> std::shared_ptr<HistoryEntry> {
+            return mapped(visits_, q.int64(0), [&]() -> std::shared_ptr<HistoryEntry> {
                 auto url = Url::parse(q.text(1));
                 if (!url)
                     return nullptr;
                 return std::make_shared<HistoryEntry>(*url, q.text(2), dateFromStoredSeconds(q.real(3)));
-            }))
-            result.items.push_back(visit);
-    }
-    auto failure = q.error();
-    q.reset();
-    if (failure)
-        return { {}, failure->message };
+            });
+        });
+    if (result.error)
+        return result;
 
     // Unsaved visits and unsaved changes of their times take part too.
     for (auto& object : pending_) {
@@ -456,6 +424,8 @@ std::optional<int64_t> ModelContext::deleteVisitsBefore(Date cutoff, std::string
             visit->context_.reset();
         }
     }
+    if (deleted > 0)
+        kindChanged.emit(ModelKind::historyEntry);
     return deleted;
 }
 
@@ -519,6 +489,7 @@ void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
         object->isPending_ = true;
         pending_.push_back(object);
     }
+    kindChanged.emit(object->kind());
 }
 
 void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
@@ -537,25 +508,27 @@ void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
             object->isPending_ = false;
             std::erase(pending_, object);
         }
-        return;
+        break;
     case ModelObject::Persistence::stored:
         object->persistence_ = ModelObject::Persistence::deleted;
         if (!object->isPending_) {
             object->isPending_ = true;
             pending_.push_back(object);
         }
-        return;
+        break;
     }
+    kindChanged.emit(object->kind());
 }
 
 void ModelContext::noteChanged(ModelObject& object)
 {
     if (object.persistence_ != ModelObject::Persistence::stored && object.persistence_ != ModelObject::Persistence::inserted)
         return;
-    if (object.isPending_)
-        return;
-    object.isPending_ = true;
-    pending_.push_back(object.shared_from_this());
+    if (!object.isPending_) {
+        object.isPending_ = true;
+        pending_.push_back(object.shared_from_this());
+    }
+    kindChanged.emit(object.kind());
 }
 
 bool ModelContext::isPrivateTabID(const Uuid& tabID) const

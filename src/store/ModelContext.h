@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     // Whether the object belongs to this context and is not deleted.
     bool holds(const ModelObject&) const;
 
+    // Told whenever an object of that kind is inserted, changed or removed,
+    // also by a bulk delete: what readers that keep copies listen to.
+    sigc::signal<void(ModelKind)> kindChanged;
+
     void insert(const std::shared_ptr<ModelObject>&);
     void remove(const std::shared_ptr<ModelObject>&);
     bool hasChanges() const { return !pending_.empty(); }
@@ -94,10 +99,10 @@ private:
     bool writeRow(ModelObject&, SqliteError*);
     bool isPrivateTabID(const Uuid& tabID) const;
 
-    template <typename T, typename Make>
-    std::shared_ptr<T> mapped(std::unordered_map<Uuid, std::weak_ptr<T>>&, const Uuid&, Make&&);
-    template <typename T, typename Make>
-    std::shared_ptr<T> mapped(std::unordered_map<int64_t, std::weak_ptr<T>>&, int64_t, Make&&);
+    template <typename Key, typename T, typename Make>
+    std::shared_ptr<T> mapped(std::unordered_map<Key, std::weak_ptr<T>>&, const std::type_identity_t<Key>&, Make&&);
+    template <typename T, typename Row>
+    FetchResult<T> fetchRows(ModelKind, SqliteStatement&, Row&&);
     template <typename T>
     void mergePending(std::vector<std::shared_ptr<T>>&, ModelKind) const;
 

@@ -1,5 +1,7 @@
 #include "store/TypedText.h"
 
+#include "platform/Text.h"
+
 #include <glib.h>
 #include <unicode/ubrk.h>
 #include <unicode/utext.h>
@@ -85,17 +87,6 @@ std::string_view droppingLeadingWhiteSpace(std::string_view text)
         offset += scalar.size;
     }
     return text.substr(offset);
-}
-
-std::string lowercased(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    char* lower = isValidUTF8(text) ? g_utf8_strdown(text.data(), static_cast<gssize>(text.size()))
-                                    : g_ascii_strdown(text.data(), static_cast<gssize>(text.size()));
-    std::string result = lower;
-    g_free(lower);
-    return result;
 }
 
 bool isASCIILetter(char c)
@@ -348,7 +339,7 @@ bool hasNonWebScheme(std::string_view text)
     std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos)
         return false;
-    std::string candidate = lowercased(rest.substr(0, colon));
+    std::string candidate = lowercasedText(rest.substr(0, colon));
     if (nonWebSchemes().contains(candidate))
         return true;
     // Any other scheme written with "//" names another program's address; a

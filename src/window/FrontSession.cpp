@@ -1,6 +1,7 @@
 #include "window/FrontSession.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "window/WindowState.h"
@@ -20,9 +21,9 @@ std::shared_ptr<PageSession> heldMoveSession(const WindowState& window)
     auto offers = [](const std::shared_ptr<PageSession>& session) {
         return session && session->pageNotes.get().heldMove && !session->insecureWarning.get();
     };
-    if (auto attached = window.store()->attachedPopup(*entry))
+    if (auto attached = window.livePages()->attachedPopup(*entry))
         return offers(attached->session) ? attached->session : nullptr;
-    auto tab = window.store()->existingSession(*entry);
+    auto tab = window.livePages()->existingSession(*entry);
     return offers(tab) ? tab : nullptr;
 }
 

@@ -1,9 +1,10 @@
-// The registry's windows and the store's window callbacks: making a window,
-// its arrival, becoming key and closing, the answers to the store's questions
-// about windows, and the record of open windows.
+// The registry's windows and its answers about them: making a window, its
+// arrival, becoming key and closing, what the store and the live pages ask
+// of the windows, and the record of open windows.
 #include "window/WindowRegistry.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -21,18 +22,23 @@ constexpr const char* lastSpaceIDKey = "mac.lastSpaceID";
 WindowRegistry::Environment::Environment() = default;
 
 std::shared_ptr<WindowRegistry> WindowRegistry::make(std::shared_ptr<BrowserStore> store,
-    std::shared_ptr<UserDefaults> defaults, bool offersSetup, std::shared_ptr<UpdateModel> updates,
-    Environment environment)
+    std::shared_ptr<LivePages> livePages, std::shared_ptr<UserDefaults> defaults, bool offersSetup,
+    std::shared_ptr<UpdateModel> updates, Environment environment)
 {
-    std::shared_ptr<WindowRegistry> registry(new WindowRegistry(
-        std::move(store), std::move(defaults), offersSetup, std::move(updates), std::move(environment)));
-    registry->installStoreCallbacks();
+    std::shared_ptr<WindowRegistry> registry(new WindowRegistry(std::move(store), std::move(livePages),
+        std::move(defaults), offersSetup, std::move(updates), std::move(environment)));
+    // Both hold the registry weakly: once it is gone, their questions are
+    // answered with nothing and their news is ignored.
+    registry->store_->setWindows(registry);
+    registry->livePages_->setWindows(registry);
     return registry;
 }
 
-WindowRegistry::WindowRegistry(std::shared_ptr<BrowserStore> store, std::shared_ptr<UserDefaults> defaults,
-    bool offersSetup, std::shared_ptr<UpdateModel> updates, Environment environment)
+WindowRegistry::WindowRegistry(std::shared_ptr<BrowserStore> store, std::shared_ptr<LivePages> livePages,
+    std::shared_ptr<UserDefaults> defaults, bool offersSetup, std::shared_ptr<UpdateModel> updates,
+    Environment environment)
     : store_(std::move(store))
+    , livePages_(std::move(livePages))
     , defaults_(std::move(defaults))
     , appearance_(std::make_shared<AppearancePreferences>(defaults_))
     , updates_(std::move(updates))
@@ -55,76 +61,68 @@ WindowRegistry::~WindowRegistry()
         cancelRecord_();
 }
 
-void WindowRegistry::installStoreCallbacks()
+std::set<Uuid> WindowRegistry::shownEntryIDs() const
 {
-    // Each holds the registry weakly: once it is gone, questions are answered
-    // with nothing and events are ignored.
-    std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    auto& store = *store_;
+    std::set<Uuid> shown;
+    for (auto& window : windows_) {
+        if (auto id = window->selectedEntryID.get())
+            shown.insert(*id);
+    }
+    return shown;
+}
 
-    store.shownEntryIDs = [weakSelf] {
-        std::set<Uuid> shown;
-        if (auto self = weakSelf.lock()) {
-            for (auto& window : self->windows_) {
-                if (auto id = window->selectedEntryID.get())
-                    shown.insert(*id);
-            }
-        }
-        return shown;
-    };
-    store.spaceOfWindowShowing = [weakSelf](const Uuid& entryID) -> std::optional<Uuid> {
-        auto self = weakSelf.lock();
-        auto window = self ? self->windowShowing(entryID) : nullptr;
-        return window ? std::optional(window->currentSpaceID.get()) : std::nullopt;
-    };
-    store.windowIDShowing = [weakSelf](const Uuid& entryID) -> std::optional<Uuid> {
-        auto self = weakSelf.lock();
-        auto window = self ? self->windowShowing(entryID) : nullptr;
-        return window ? std::optional(window->id()) : std::nullopt;
-    };
-    store.lastUsedSpaceID = [weakSelf]() -> std::optional<Uuid> {
-        auto self = weakSelf.lock();
-        auto text = self ? self->defaults_->stringForKey(lastSpaceIDKey) : std::nullopt;
-        return text ? Uuid::parse(*text) : std::nullopt;
-    };
-    store.onOpenInForeground = [weakSelf](const std::shared_ptr<SidebarEntry>& opened,
-                                   const std::shared_ptr<SidebarEntry>& opener) {
-        auto self = weakSelf.lock();
-        if (auto window = self && opened && opener ? self->windowShowing(opener->id()) : nullptr)
-            window->showOpenedEntry(opened);
-    };
-    store.onCloseForItsPage = [weakSelf](const std::shared_ptr<SidebarEntry>& entry) {
-        auto self = weakSelf.lock();
-        if (!self || !entry)
-            return;
-        // Closed because of its page, so it is not kept for Reopen Closed Tab.
-        if (auto window = self->windowShowing(entry->id())) {
-            window->withAnimation(SharedAnimations::quickSpring, [&] { window->closeEntry(entry, false); });
-            return;
-        }
-        self->store_->closeEntry(entry, false);
-    };
-    store.onFolderDeleted = [weakSelf](const Uuid& folderID) {
-        auto self = weakSelf.lock();
-        if (!self)
-            return;
-        for (auto& window : std::vector(self->windows_)) {
-            if (window->editingFolderID.get() == std::optional(folderID))
-                window->setEditingFolderID(std::nullopt);
-        }
-    };
-    store.onSessionChanged = [weakSelf](const std::shared_ptr<PageSession>& session) {
-        auto self = weakSelf.lock();
-        if (!self || !session || !self->environment_.closeSiteMenuIfSiteChanged)
-            return;
-        auto entry = self->store_->entryForTab(session->id());
-        if (auto window = entry ? self->windowShowing(entry->id()) : nullptr)
-            self->environment_.closeSiteMenuIfSiteChanged(*window);
-    };
-    store.onEntriesRemoved = [weakSelf](const std::vector<Uuid>& ids) {
-        if (auto self = weakSelf.lock())
-            self->entriesRemoved(ids);
-    };
+std::optional<Uuid> WindowRegistry::spaceOfWindowShowing(const Uuid& entryID) const
+{
+    auto window = windowShowing(entryID);
+    return window ? std::optional(window->currentSpaceID.get()) : std::nullopt;
+}
+
+std::optional<Uuid> WindowRegistry::windowIDShowing(const Uuid& entryID) const
+{
+    auto window = windowShowing(entryID);
+    return window ? std::optional(window->id()) : std::nullopt;
+}
+
+std::optional<Uuid> WindowRegistry::lastUsedSpaceID() const
+{
+    auto text = defaults_->stringForKey(lastSpaceIDKey);
+    return text ? Uuid::parse(*text) : std::nullopt;
+}
+
+void WindowRegistry::openInForeground(const std::shared_ptr<SidebarEntry>& opened,
+    const std::shared_ptr<SidebarEntry>& opener)
+{
+    if (auto window = opened && opener ? windowShowing(opener->id()) : nullptr)
+        window->showOpenedEntry(opened);
+}
+
+void WindowRegistry::closeForItsPage(const std::shared_ptr<SidebarEntry>& entry)
+{
+    if (!entry)
+        return;
+    // Closed because of its page, so it is not kept for Reopen Closed Tab.
+    if (auto window = windowShowing(entry->id())) {
+        window->withAnimation(SharedAnimations::quickSpring, [&] { window->closeEntry(entry, false); });
+        return;
+    }
+    store_->closeEntry(entry, false);
+}
+
+void WindowRegistry::folderDeleted(const Uuid& folderID)
+{
+    for (auto& window : std::vector(windows_)) {
+        if (window->editingFolderID.get() == std::optional(folderID))
+            window->setEditingFolderID(std::nullopt);
+    }
+}
+
+void WindowRegistry::sessionChanged(const std::shared_ptr<PageSession>& session)
+{
+    if (!session || !environment_.closeSiteMenuIfSiteChanged)
+        return;
+    auto entry = store_->entryForTab(session->id());
+    if (auto window = entry ? windowShowing(entry->id()) : nullptr)
+        environment_.closeSiteMenuIfSiteChanged(*window);
 }
 
 void WindowRegistry::entriesRemoved(const std::vector<Uuid>& ids)
@@ -158,7 +156,7 @@ std::shared_ptr<WindowState> WindowRegistry::makeWindow(const std::optional<Wind
 {
     store_->setIsHibernating(false);
     // With links waiting, the new window shows them instead of its restored entry.
-    auto window = WindowState::make(store_, defaults_, weak_from_this(), pendingLinks_.empty(), scene,
+    auto window = WindowState::make(store_, livePages_, defaults_, weak_from_this(), pendingLinks_.empty(), scene,
         environment_.windows);
     for (auto& listed : std::vector(windows_)) {
         if (listed->setup.get())
@@ -208,7 +206,7 @@ void WindowRegistry::windowClosed(const WindowState& closing)
     windows_.erase(std::find(windows_.begin(), windows_.end(), window));
     watches_.erase(window.get());
     windowsChanged.emit();
-    store_->promptTurns().cancelAll(window->id());
+    livePages_->promptTurns().cancelAll(window->id());
     if (lastKeyWindow_.lock() == window)
         lastKeyWindow_.reset();
     recordWindowsSoon();

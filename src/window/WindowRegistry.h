@@ -1,16 +1,19 @@
 // The one object that knows every open browser window: it makes each window's
 // state, lists the windows in the order they were made, remembers the one
-// last key, and answers the browser store's questions about windows through
-// the callbacks it installs in the store (the store never holds a window).
+// last key, and answers the questions the browser store and the live pages
+// ask about windows, as the windows they register (neither holds a window).
 // Its program-wide duties — links from outside, asking for a window and
 // waiting for it, the archive timers, quitting — are WindowRegistry+Requests.cpp.
-// The application makes it once, after the store; views observe `windowsChanged`.
+// The application makes it once, after the store and the live pages; views
+// observe `windowsChanged`.
 #pragma once
 
 #include "platform/Connection.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
+#include "host/PageWindows.h"
 #include "store/DelayTimer.h"
+#include "store/StoreWindows.h"
 #include "window/WindowRecords.h"
 #include "window/WindowState.h"
 
@@ -19,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -26,10 +30,14 @@ namespace tavro {
 
 class AppearancePreferences;
 class BrowserStore;
+class LivePages;
+class PageSession;
+class SidebarEntry;
 class UpdateModel;
 class UserDefaults;
 
-class WindowRegistry final : public std::enable_shared_from_this<WindowRegistry> {
+class WindowRegistry final : public std::enable_shared_from_this<WindowRegistry>, public StoreWindows,
+                             public PageWindows {
 public:
     struct Environment {
         DelayTimer windowWaitTimer = DelayTimer::standard();
@@ -48,10 +56,11 @@ public:
         Environment();
     };
 
-    // ---- Windows and store callbacks (WindowRegistry.cpp) ----
-    static std::shared_ptr<WindowRegistry> make(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>,
-        bool offersSetup, std::shared_ptr<UpdateModel>, Environment = {});
-    ~WindowRegistry();
+    // ---- Windows and the answers about them (WindowRegistry.cpp) ----
+    // Registers itself as the windows of the store and of the live pages.
+    static std::shared_ptr<WindowRegistry> make(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>,
+        std::shared_ptr<UserDefaults>, bool offersSetup, std::shared_ptr<UpdateModel>, Environment = {});
+    ~WindowRegistry() override;
     WindowRegistry(const WindowRegistry&) = delete;
     WindowRegistry& operator=(const WindowRegistry&) = delete;
 
@@ -59,6 +68,7 @@ public:
     sigc::signal<void()> windowsChanged;
 
     const std::shared_ptr<BrowserStore>& store() const { return store_; }
+    const std::shared_ptr<LivePages>& livePages() const { return livePages_; }
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     const std::shared_ptr<AppearancePreferences>& appearance() const { return appearance_; }
     const std::shared_ptr<UpdateModel>& updates() const { return updates_; }
@@ -83,6 +93,19 @@ public:
     std::shared_ptr<WindowState> linkTargetWindow() const;
     std::shared_ptr<WindowState> windowShowing(const Uuid& entryID) const;
     std::shared_ptr<WindowState> lastKeyWindow() const;
+
+    // What the store asks of the windows.
+    std::set<Uuid> shownEntryIDs() const override;
+    void entriesRemoved(const std::vector<Uuid>&) override;
+    void folderDeleted(const Uuid& folderID) override;
+    // What the live pages ask of the windows.
+    std::optional<Uuid> spaceOfWindowShowing(const Uuid& entryID) const override;
+    std::optional<Uuid> windowIDShowing(const Uuid& entryID) const override;
+    std::optional<Uuid> lastUsedSpaceID() const override;
+    void openInForeground(const std::shared_ptr<SidebarEntry>& opened,
+        const std::shared_ptr<SidebarEntry>& opener) override;
+    void closeForItsPage(const std::shared_ptr<SidebarEntry>&) override;
+    void sessionChanged(const std::shared_ptr<PageSession>&) override;
 
     // The windows recorded when the program last ran, read once when the
     // registry was made, for the application to open again.
@@ -114,10 +137,8 @@ public:
     static constexpr int retriesPerAction = 2;
 
 private:
-    WindowRegistry(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>, bool offersSetup,
-        std::shared_ptr<UpdateModel>, Environment);
-    void installStoreCallbacks();
-    void entriesRemoved(const std::vector<Uuid>&);
+    WindowRegistry(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>, std::shared_ptr<UserDefaults>,
+        bool offersSetup, std::shared_ptr<UpdateModel>, Environment);
     void watch(const std::shared_ptr<WindowState>&);
     void recordWindowsSoon();
     void recordWindows();
@@ -128,6 +149,7 @@ private:
 
     std::vector<std::shared_ptr<WindowState>> windows_;
     std::shared_ptr<BrowserStore> store_;
+    std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<UserDefaults> defaults_;
     std::shared_ptr<AppearancePreferences> appearance_;
     std::shared_ptr<UpdateModel> updates_;

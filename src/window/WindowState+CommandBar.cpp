@@ -5,6 +5,7 @@
 
 #include "window/CommandBarResult.h"
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/TypedText.h"
@@ -34,7 +35,7 @@ void WindowState::afterPageLeavesFullScreen(Action action)
 {
     // A page showing a video in full screen leaves it first.
     auto entry = selectedEntry();
-    if (auto session = entry ? store_->existingSession(*entry) : nullptr)
+    if (auto session = entry ? livePages_->existingSession(*entry) : nullptr)
         session->afterLeavingFullScreen(std::move(action));
     else
         action();
@@ -86,10 +87,10 @@ bool WindowState::openTypedResult(const std::string& text, CommandBarMode mode)
     Uuid spaceID = validCurrentSpaceID();
     auto selected = selectedEntry();
     if (mode == CommandBarMode::editCurrent && selected) {
-        store_->loadInTab(*url, *selected, DownloadAsker::person());
+        livePages_->loadInTab(*url, *selected, DownloadAsker::person());
         requestPageFocus();
     } else {
-        showOpenedEntry(store_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person()));
+        showOpenedEntry(livePages_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person()));
     }
     setCommandBar(std::nullopt);
     return true;

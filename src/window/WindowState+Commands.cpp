@@ -5,6 +5,7 @@
 #include "window/WindowState.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "store/BookmarkAddress.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarFolder.h"
@@ -47,7 +48,7 @@ WindowState::CloseTarget WindowState::closeTarget() const
         .commandBarOpen = commandBar.get().has_value(),
         .libraryOpen = library.get().has_value(),
         .hasSelectedEntry = entry != nullptr,
-        .selectedEntryHasPopup = entry && store_->attachedPopup(*entry).has_value(),
+        .selectedEntryHasPopup = entry && livePages_->attachedPopup(*entry).has_value(),
     });
 }
 
@@ -73,11 +74,11 @@ std::shared_ptr<PageSession> WindowState::frontSession(bool lookingPastLibrary) 
     auto entry = selectedEntry();
     if (!entry)
         return nullptr;
-    if (auto popup = store_->attachedPopup(*entry))
+    if (auto popup = livePages_->attachedPopup(*entry))
         return popup->session;
     // Reading must not make a page: a tab without a live session has nothing
     // to reload, stop or go back in.
-    return store_->existingSession(*entry);
+    return livePages_->existingSession(*entry);
 }
 
 std::optional<BookmarkCommand> WindowState::bookmarkCommand(const SidebarEntry& entry) const

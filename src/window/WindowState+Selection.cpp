@@ -5,6 +5,7 @@
 #include "window/WindowState.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "window/WindowRegistry.h"
 
@@ -21,7 +22,7 @@ std::shared_ptr<PageSession> WindowState::selectedSession() const
 {
     // Reading never makes a page: the live session, or none.
     auto entry = selectedEntry();
-    return entry ? store_->existingSession(*entry) : nullptr;
+    return entry ? livePages_->existingSession(*entry) : nullptr;
 }
 
 std::shared_ptr<Space> WindowState::currentSpace() const
@@ -98,7 +99,7 @@ void WindowState::show(const std::shared_ptr<SidebarEntry>& entry, bool personCh
     setSelectedEntryID(entry->id());
     auto tab = store_->tab(*entry);
     Date lastAccessed = tab->lastAccessedAt();
-    store_->activateEntry(*entry);
+    livePages_->activateEntry(*entry);
     rememberSelection(entry->id(), currentSpaceID);
     if (personChoseIt) {
         tab->setLastAccessedAt(store_->now());

@@ -4,6 +4,7 @@
 #include "window/WindowState.h"
 
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -65,19 +66,20 @@ void askApplicationToQuit()
 WindowState::Environment::Environment() = default;
 
 std::shared_ptr<WindowState> WindowState::make(std::shared_ptr<BrowserStore> store,
-    std::shared_ptr<UserDefaults> defaults, std::weak_ptr<WindowRegistry> registry, bool selectsRestoredEntry,
-    std::optional<SceneSelection> scene, Environment environment)
+    std::shared_ptr<LivePages> livePages, std::shared_ptr<UserDefaults> defaults, std::weak_ptr<WindowRegistry> registry,
+    bool selectsRestoredEntry, std::optional<SceneSelection> scene, Environment environment)
 {
-    std::shared_ptr<WindowState> window(
-        new WindowState(std::move(store), std::move(defaults), std::move(registry), std::move(environment)));
+    std::shared_ptr<WindowState> window(new WindowState(std::move(store), std::move(livePages), std::move(defaults),
+        std::move(registry), std::move(environment)));
     window->restore(selectsRestoredEntry, scene);
     return window;
 }
 
-WindowState::WindowState(std::shared_ptr<BrowserStore> store, std::shared_ptr<UserDefaults> defaults,
-    std::weak_ptr<WindowRegistry> registry, Environment environment)
+WindowState::WindowState(std::shared_ptr<BrowserStore> store, std::shared_ptr<LivePages> livePages,
+    std::shared_ptr<UserDefaults> defaults, std::weak_ptr<WindowRegistry> registry, Environment environment)
     : id_(Uuid::random())
     , store_(std::move(store))
+    , livePages_(std::move(livePages))
     , defaults_(std::move(defaults))
     , registry_(std::move(registry))
     , environment_(std::move(environment))
@@ -123,12 +125,12 @@ void WindowState::restore(bool selectsRestoredEntry, const std::optional<SceneSe
         select(entry);
     } else {
         if (entry)
-            store_->noteEntryHidden(entry->id());
+            livePages_->noteEntryHidden(entry->id());
         setCommandBar(CommandBarMode::newTab);
     }
 
     std::weak_ptr<WindowState> weakSelf = weak_from_this();
-    store_->addPopupGoneListener(weakSelf, [weakSelf](const Uuid& tabID) {
+    livePages_->addPopupGoneListener(weakSelf, [weakSelf](const Uuid& tabID) {
         if (auto self = weakSelf.lock())
             self->popupGone(tabID);
     });
@@ -165,7 +167,7 @@ void WindowState::setSelectedEntryID(std::optional<Uuid> value)
     auto old = selectedEntryID.get();
     selectedEntryID.set(value);
     if (old && old != value)
-        store_->noteEntryHidden(*old);
+        livePages_->noteEntryHidden(*old);
     if (old != value)
         setSiteMenu(std::nullopt);
     if (cameFrom && value != std::optional(cameFrom->newTab))

@@ -1,7 +1,8 @@
 // The observable state of one browser window: the space it shows, the selected
 // sidebar entry, which overlay, editor or sheet is open, how the sidebar
 // stands, full screen, and the focus requests. It owns no model data: every
-// change to spaces, folders, entries and tabs goes through the browser store.
+// change to spaces, folders, entries and tabs goes through the browser store,
+// and every live page is reached through the live pages.
 // Only the window registry makes one; the window's views observe its fields
 // and act through its operations.
 //
@@ -40,6 +41,7 @@ namespace tavro {
 
 class AppearancePreferences;
 class BrowserStore;
+class LivePages;
 class PageSession;
 class SetupFlow;
 class SidebarEntry;
@@ -83,10 +85,10 @@ public:
         ThemePreviewCallback showThemePreview; // holds the window weakly
     };
 
-    // Collaborators beyond the store, the defaults and the registry. Pieces
-    // that come with later parts of the program (the setup flow, the
-    // downloads list) are reached through these functions; empty ones do
-    // nothing.
+    // Collaborators beyond the store, the live pages, the defaults and the
+    // registry. Pieces that come with later parts of the program (the setup
+    // flow, the downloads list) are reached through these functions; empty
+    // ones do nothing.
     struct Environment {
         DelayTimer peekTimer = DelayTimer::standard();
         // Makes the setup flow for a window (SetupFlow's initializer with its
@@ -100,14 +102,15 @@ public:
     };
 
     // ---- Fields, restore and lifecycle (WindowState.cpp) ----
-    static std::shared_ptr<WindowState> make(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>,
-        std::weak_ptr<WindowRegistry>, bool selectsRestoredEntry, std::optional<SceneSelection>,
-        Environment = {});
+    static std::shared_ptr<WindowState> make(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>,
+        std::shared_ptr<UserDefaults>, std::weak_ptr<WindowRegistry>, bool selectsRestoredEntry,
+        std::optional<SceneSelection>, Environment = {});
     WindowState(const WindowState&) = delete;
     WindowState& operator=(const WindowState&) = delete;
 
     const Uuid& id() const { return id_; }
     const std::shared_ptr<BrowserStore>& store() const { return store_; }
+    const std::shared_ptr<LivePages>& livePages() const { return livePages_; }
     const std::shared_ptr<UserDefaults>& defaults() const { return defaults_; }
     std::shared_ptr<WindowRegistry> registry() const { return registry_.lock(); }
     bool isClosed() const { return isClosed_; }
@@ -339,8 +342,8 @@ private:
     // Runs the action once the selected page has left its element full
     // screen (at once when it shows none).
     void afterPageLeavesFullScreen(Action);
-    WindowState(std::shared_ptr<BrowserStore>, std::shared_ptr<UserDefaults>, std::weak_ptr<WindowRegistry>,
-        Environment);
+    WindowState(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>, std::shared_ptr<UserDefaults>,
+        std::weak_ptr<WindowRegistry>, Environment);
     void restore(bool selectsRestoredEntry, const std::optional<SceneSelection>&);
 
     // WindowState+Tabs.cpp
@@ -356,6 +359,7 @@ private:
 
     Uuid id_;
     std::shared_ptr<BrowserStore> store_;
+    std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<UserDefaults> defaults_;
     std::weak_ptr<WindowRegistry> registry_;
     Environment environment_;

@@ -5,8 +5,10 @@
 
 #include "app/Browser.h"
 #include "engine/SessionWaiter.h"
+#include "host/LivePages.h"
+#include "site/ContentBlocker.h"
 #include "platform/Connection.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/ModelContainer.h"
@@ -62,17 +64,22 @@ protected:
             steps.push_back("download store");
             return nullptr;
         };
-        parts.makeStore = [this](auto madeContainer, auto defaults, auto downloads, auto permissions, auto waiters) {
+        parts.makeStore = [this](auto madeContainer, auto defaults, auto downloads) {
             steps.push_back("store");
             BrowserStore::Environment environment;
             environment.now = [this] { return clock; };
             environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
-            return BrowserStore::make(madeContainer, defaults, downloads, permissions, waiters, environment);
+            return BrowserStore::make(madeContainer, defaults, downloads, environment);
+        };
+        parts.makeLivePages = [this](auto store, auto permissions, auto waiters, auto contentBlocker) {
+            LivePages::Environment environment;
+            environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
+            return LivePages::make(store, { permissions, waiters, contentBlocker }, environment);
         };
         parts.pruneHistory = [this](BrowserStore&, int days, Date now) {
             steps.push_back("prune " + std::to_string(days) + (now == clock ? " days before now" : " days"));
         };
-        parts.makeRegistry = [this](auto store, auto defaults, bool offersSetup, Browser::Mode) {
+        parts.makeRegistry = [this](auto store, auto pages, auto defaults, bool offersSetup, Browser::Mode) {
             steps.push_back(offersSetup ? "registry offering setup" : "registry");
             WindowRegistry::Environment environment;
             environment.windowWaitTimer = DelayTimer { scheduler.scheduleFunction() };
@@ -80,7 +87,7 @@ protected:
             environment.nextTurn = DelayTimer { scheduler.scheduleFunction() };
             environment.windows.peekTimer = DelayTimer { scheduler.scheduleFunction() };
             environment.records = records;
-            return WindowRegistry::make(store, defaults, offersSetup, nullptr, environment);
+            return WindowRegistry::make(store, pages, defaults, offersSetup, nullptr, environment);
         };
         return parts;
     }

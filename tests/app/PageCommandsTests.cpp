@@ -1,6 +1,7 @@
 // The page in front of a window, the four page commands on it, the answers
 // to a held redirect, and the window's request for page focus.
 #include "../window/WindowFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "app/HeldMoveCommands.h"
 #include "app/PageCommandGate.h"
@@ -20,7 +21,7 @@ protected:
 
     void SetUp() override { window->select(entry); }
 
-    std::shared_ptr<PageSession> tabSession() { return store->session(*entry); }
+    std::shared_ptr<PageSession> tabSession() { return pages->session(*entry); }
 
     // Pop-ups attach only to a tab shown in an awake store; the store goes
     // back to sleep afterwards, keeping the pop-up.
@@ -28,8 +29,8 @@ protected:
     {
         keepAsleep.disconnect();
         store->setIsHibernating(false);
-        auto popup = PageSession::makePopup(*tabSession());
-        EXPECT_TRUE(store->attachPopup(*tabSession(), popup, std::nullopt));
+        auto popup = PageSessionTesting::makePopup(*tabSession());
+        EXPECT_TRUE(pages->attachPopup(*tabSession(), popup, std::nullopt));
         store->setIsHibernating(true);
         keepAsleep = keepStoreAsleep();
         return popup;
@@ -37,7 +38,7 @@ protected:
 
     static void holdAMove(PageSession& session, const char* address = "https://elsewhere.example/")
     {
-        session.pageNotes.set(PageNotes { .heldMove = HeldMove { Uuid::random(), url(address) } });
+        PageSessionTesting::set(session.pageNotes, PageNotes { .heldMove = HeldMove { Uuid::random(), url(address) } });
     }
 };
 
@@ -59,9 +60,9 @@ TEST_F(PageCommandsTest, ATabWithoutALiveSessionHasNoFrontSessionAndNoneIsMade)
 {
     auto other = looseTabs(space, { "other.example" })[0];
     window->select(other);
-    store->endSession(other->tabID());
+    pages->endSession(other->tabID());
     EXPECT_EQ(frontSession(*window, true), nullptr);
-    EXPECT_EQ(store->existingSession(*other), nullptr);
+    EXPECT_EQ(pages->existingSession(*other), nullptr);
 }
 
 TEST_F(PageCommandsTest, EachPageCommandIsEnabledByItsOwnStateOfTheSession)
@@ -73,22 +74,22 @@ TEST_F(PageCommandsTest, EachPageCommandIsEnabledByItsOwnStateOfTheSession)
         std::function<void(PageSession&)> state;
         std::set<Command> enabled;
     } rows[] = {
-        { "a blank page", [](PageSession& page) { page.url.set(std::nullopt); }, {} },
-        { "a page with an address", [](PageSession& page) { page.url.set(url("https://a.example/")); },
+        { "a blank page", [](PageSession& page) { PageSessionTesting::set(page.url, std::nullopt); }, {} },
+        { "a page with an address", [](PageSession& page) { PageSessionTesting::set(page.url, url("https://a.example/")); },
             { Command::reload } },
-        { "loading", [](PageSession& page) { page.loadingAsRead.set(true); }, { Command::reload, Command::stop } },
+        { "loading", [](PageSession& page) { PageSessionTesting::set(page.loadingAsRead, true); }, { Command::reload, Command::stop } },
         { "loading under the fraud warning",
-            [](PageSession& page) { page.fraudWarning.set(FraudWarning { .isUp = true, .loadingIsTrusted = false }); },
+            [](PageSession& page) { PageSessionTesting::set(page.fraudWarning, FraudWarning { .isUp = true, .loadingIsTrusted = false }); },
             { Command::reload } },
         { "loading, not yet trusted",
-            [](PageSession& page) { page.fraudWarning.set(FraudWarning { .isUp = false, .loadingIsTrusted = false }); },
+            [](PageSession& page) { PageSessionTesting::set(page.fraudWarning, FraudWarning { .isUp = false, .loadingIsTrusted = false }); },
             { Command::reload } },
         { "with history both ways",
             [](PageSession& page) {
-                page.fraudWarning.set(FraudWarning {});
-                page.loadingAsRead.set(false);
-                page.canGoBack.set(true);
-                page.canGoForward.set(true);
+                PageSessionTesting::set(page.fraudWarning, FraudWarning {});
+                PageSessionTesting::set(page.loadingAsRead, false);
+                PageSessionTesting::set(page.canGoBack, true);
+                PageSessionTesting::set(page.canGoForward, true);
             },
             { Command::reload, Command::back, Command::forward } },
     };
@@ -108,8 +109,8 @@ TEST_F(PageCommandsTest, TheWindowsKeyActionsFollowThePageInFrontAndCtrlTOpensTh
     {
         WindowActions actions(G_ACTION_MAP(group), window, nullptr);
         auto enabled = [&](const char* name) { return g_action_group_get_action_enabled(G_ACTION_GROUP(group), name); };
-        session->url.set(url("https://a.example/"));
-        session->canGoBack.set(true);
+        PageSessionTesting::set(session->url, url("https://a.example/"));
+        PageSessionTesting::set(session->canGoBack, true);
         EXPECT_TRUE(enabled("reload"));
         EXPECT_TRUE(enabled("back"));
         EXPECT_FALSE(enabled("forward"));
@@ -123,7 +124,7 @@ TEST_F(PageCommandsTest, TheWindowsKeyActionsFollowThePageInFrontAndCtrlTOpensTh
 
         auto popup = attachPopup();
         EXPECT_FALSE(enabled("back")) << "the pop-up in front has no history";
-        popup->canGoForward.set(true);
+        PageSessionTesting::set(popup->canGoForward, true);
         EXPECT_TRUE(enabled("forward"));
 
         window->setCommandBar(std::nullopt);
@@ -139,9 +140,9 @@ TEST_F(PageCommandsTest, AHeldMoveIsOfferedForThePopupAloneWhileOneIsAttached)
     EXPECT_EQ(heldMoveSession(*window), tabSession());
     EXPECT_TRUE(HeldMoveCommands::arePresent(*window));
 
-    tabSession()->insecureWarning.set(InsecureLoadWarning { url("http://plain.example/"), "plain.example" });
+    PageSessionTesting::set(tabSession()->insecureWarning, InsecureLoadWarning { url("http://plain.example/"), "plain.example" });
     EXPECT_EQ(heldMoveSession(*window), nullptr) << "a warning covers the held move";
-    tabSession()->insecureWarning.set(std::nullopt);
+    PageSessionTesting::set(tabSession()->insecureWarning, std::nullopt);
 
     auto popup = attachPopup();
     EXPECT_EQ(heldMoveSession(*window), nullptr) << "the tab's own held move is not offered under a pop-up";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -15,15 +16,25 @@ TEST(Stylesheets, EveryShippedSheetIsReadInNameOrderAndParsesCleanly)
 {
     if (!tavro::testing::initialiseGtkOnce())
         GTEST_SKIP() << "no display";
-    auto files = stylesheetFiles(resourcePath("css"));
-    ASSERT_FALSE(files.empty());
-    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
-    EXPECT_NE(std::find(files.begin(), files.end(), resourcePath("css") / "window.css"), files.end());
-    for (auto& file : files) {
-        SCOPED_TRACE(file.string());
-        std::ifstream in(file);
-        std::stringstream text;
-        text << in.rdbuf();
+    auto names = stylesheetNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    // A sheet added to the source folder but not to the resource list would
+    // silently go missing from the program.
+    for (auto& file : std::filesystem::directory_iterator(resourcePath("css"))) {
+        if (file.path().extension() == ".css")
+            EXPECT_NE(std::find(names.begin(), names.end(), "css/" + file.path().filename().string()), names.end())
+                << file.path();
+    }
+    for (auto& name : names) {
+        SCOPED_TRACE(name);
+        // The compiled-in sheet is the source tree's, byte for byte.
+        auto text = shippedText(name);
+        ASSERT_TRUE(text);
+        std::ifstream in(resourcePath(name));
+        std::stringstream source;
+        source << in.rdbuf();
+        EXPECT_EQ(*text, source.str());
         std::vector<std::string> errors;
         auto* provider = gtk_css_provider_new();
         g_signal_connect(provider, "parsing-error",
@@ -33,7 +44,7 @@ TEST(Stylesheets, EveryShippedSheetIsReadInNameOrderAndParsesCleanly)
                 g_free(where);
             }),
             &errors);
-        gtk_css_provider_load_from_data(provider, text.str().c_str(), -1);
+        gtk_css_provider_load_from_data(provider, text->c_str(), -1);
         g_object_unref(provider);
         EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
     }

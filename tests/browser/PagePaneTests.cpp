@@ -2,6 +2,7 @@
 // a load failure, a held redirect, an insecure-site warning and a pop-up,
 // in which order, and what the load line draws.
 #include "UiFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "engine/PageSession.h"
 #include "browser/HeldMoveNotice.h"
@@ -30,14 +31,14 @@ protected:
         window->select(entry);
     }
 
-    std::shared_ptr<PageSession> session() { return store->session(*entry); }
+    std::shared_ptr<PageSession> session() { return pages->session(*entry); }
 
     std::shared_ptr<PageSession> attachPopup()
     {
         keepAsleep.disconnect();
         store->setIsHibernating(false);
-        auto popup = PageSession::makePopup(*session());
-        EXPECT_TRUE(store->attachPopup(*session(), popup, std::nullopt));
+        auto popup = PageSessionTesting::makePopup(*session());
+        EXPECT_TRUE(pages->attachPopup(*session(), popup, std::nullopt));
         store->setIsHibernating(true);
         keepAsleep = keepStoreAsleep();
         return popup;
@@ -111,9 +112,9 @@ TEST_F(PagePaneTest, EachMixOfNoticesIsLayeredInItsOrderAndAWarningCoversTheRest
         bool hasFailure = mix & 1, hasHeldMove = mix & 2, hasWarning = mix & 4;
         SCOPED_TRACE(::testing::Message() << "failure " << hasFailure << ", held move " << hasHeldMove << ", warning "
                                           << hasWarning);
-        session()->failure.set(hasFailure ? std::optional(failure()) : std::nullopt);
-        session()->pageNotes.set(hasHeldMove ? heldMove() : PageNotes());
-        session()->insecureWarning.set(hasWarning ? std::optional(warning()) : std::nullopt);
+        PageSessionTesting::set(session()->failure, hasFailure ? std::optional(failure()) : std::nullopt);
+        PageSessionTesting::set(session()->pageNotes, hasHeldMove ? heldMove() : PageNotes());
+        PageSessionTesting::set(session()->insecureWarning, hasWarning ? std::optional(warning()) : std::nullopt);
 
         auto expected = SessionPageLayers::layers(hasFailure, hasHeldMove, hasWarning);
         EXPECT_EQ(page.layers(), expected);
@@ -134,7 +135,7 @@ TEST_F(PagePaneTest, APopupCoversTheTabsPageAsTheCommandBarAndTheLibraryDo)
     attachPopup();
     EXPECT_TRUE(pane->isCovered());
     EXPECT_TRUE(pane->entryPage()->host()->isCovered());
-    store->detachPopup(entry->tabID());
+    pages->detachPopup(entry->tabID());
     EXPECT_FALSE(pane->entryPage()->host()->isCovered());
     window->setLibrary(LibrarySection::history);
     EXPECT_TRUE(pane->entryPage()->host()->isCovered());
@@ -148,7 +149,7 @@ TEST_F(PagePaneTest, ShowsTheSelectedEntryAndNothingWithoutOne)
     auto other = looseTabs(space, { "127.0.0.2:1" })[0];
     window->select(other);
     EXPECT_EQ(pane->shownEntryID(), std::optional(other->id()));
-    EXPECT_EQ(pane->entryPage()->session(), store->session(*other)) << "another entry gets a page of its own";
+    EXPECT_EQ(pane->entryPage()->session(), pages->session(*other)) << "another entry gets a page of its own";
     window->setSelectedEntryID(std::nullopt);
     EXPECT_EQ(pane->entryPage(), nullptr);
 }
@@ -158,7 +159,7 @@ TEST_F(PagePaneTest, TheNoticesButtonsActOnTheSession)
     auto* page = Gtk::make_managed<SessionPage>(session(), window, PageHostTarget::tab, false);
     show(*page);
 
-    session()->pageNotes.set(heldMove());
+    PageSessionTesting::set(session()->pageNotes, heldMove());
     int focus = window->pageFocusRequest.get();
     auto buttons = withClass(*page->heldMoveNotice(), "notice-button"); // Stay, in both forms
     ASSERT_FALSE(buttons.empty());
@@ -167,10 +168,10 @@ TEST_F(PagePaneTest, TheNoticesButtonsActOnTheSession)
     EXPECT_EQ(window->pageFocusRequest.get(), focus + 1);
 
     // Go and Continue Anyway do nothing while no window is awake.
-    session()->pageNotes.set(heldMove());
+    PageSessionTesting::set(session()->pageNotes, heldMove());
     g_signal_emit_by_name(withClass(*page->heldMoveNotice(), "pill-button").front(), "clicked");
     EXPECT_TRUE(session()->pageNotes.get().heldMove);
-    session()->insecureWarning.set(warning());
+    PageSessionTesting::set(session()->insecureWarning, warning());
     auto warningButtons = withClass(*page->warningView(), "notice-button");
     ASSERT_EQ(warningButtons.size(), 2u);
     EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(warningButtons[0])), "Continue Anyway");
@@ -178,7 +179,7 @@ TEST_F(PagePaneTest, TheNoticesButtonsActOnTheSession)
     EXPECT_TRUE(session()->insecureWarning.get());
 
     // Return presses the topmost notice's default: Go Back under a warning...
-    session()->failure.set(failure());
+    PageSessionTesting::set(session()->failure, failure());
     EXPECT_TRUE(page->activateDefaultNotice());
     EXPECT_FALSE(session()->insecureWarning.get()) << "Go Back clears the warning";
     EXPECT_TRUE(session()->failure.get());

@@ -1,6 +1,6 @@
 // The desktop's light or dark style as the pages follow it: read at once
 // and a quarter second after each change notice, told only when it changed.
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "browser/SystemAppearance.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 // focused on the window's requests and not while covered, and drawn on the
 // canvas the page asks for under either desktop style.
 #include "UiFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/GlassFloor.h"
 #include "engine/PageSession.h"
@@ -41,7 +42,7 @@ protected:
         window->select(entry);
     }
 
-    std::shared_ptr<PageSession> session() { return store->session(*entry); }
+    std::shared_ptr<PageSession> session() { return pages->session(*entry); }
 
     // Stands in for the desktop's preference: libadwaita hands it to the
     // toolkit's settings, where the engine reads it, and the shared
@@ -137,11 +138,11 @@ TEST_F(WebViewHostTest, ThePageTakesTheFocusOnRequestAndGivesItUpWhenCovered)
 
 TEST_F(WebViewHostTest, AHostOfAnOlderGenerationChangesNothing)
 {
-    auto* host = Gtk::make_managed<WebViewHost>(session(), store, PageHostTarget::tab, 0, false);
+    auto* host = Gtk::make_managed<WebViewHost>(session(), pages, PageHostTarget::tab, 0, false);
     show(*host);
     host->update();
     ASSERT_EQ(host->hosted(), session()->webView()->widget());
-    session()->webViewGeneration.set(session()->webViewGeneration.get() + 1);
+    PageSessionTesting::set(session()->webViewGeneration, session()->webViewGeneration.get() + 1);
     store->setIsHibernating(true);
     host->update();
     EXPECT_EQ(host->hosted(), session()->webView()->widget()) << "a newer page layer takes over, not this host";
@@ -182,7 +183,7 @@ TEST_F(WebViewHostTest, APageIsDrawnOnTheCanvasItAsksForUnderEitherDesktopStyle)
         auto address = url(server.url(row.path).c_str());
         auto tab = store->openNewTab(address, space);
         window->select(tab);
-        auto shown = store->session(*tab);
+        auto shown = pages->session(*tab);
         ASSERT_TRUE(runMainLoopUntil([&] {
             return shown->committedPage.get() == address && !shown->isAwaitingFirstPaint.get();
         }, 60s));

@@ -3,8 +3,9 @@
 // proxy, the person's loads against a page that stops them, dialogs, camera,
 // sign-in and other apps.
 #include "engine/PolicyFixture.h"
+#include "engine/PageSessionTesting.h"
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -29,16 +30,16 @@ TEST_F(PolicyTest, AMoveToAnotherSiteWithoutInputIsHeldForThePerson)
     EXPECT_EQ(session->url.get(), address("/page"));
 
     // "Go": the person's own load of the held move.
-    int mark = session->personsLoad().mark;
+    int mark = PageSessionTesting::personsLoad(*session).mark;
     session->goToHeldMove();
-    EXPECT_EQ(session->personsLoad().mark, mark + 1);
-    EXPECT_TRUE(session->personsLoad().isWatching());
+    EXPECT_EQ(PageSessionTesting::personsLoad(*session).mark, mark + 1);
+    EXPECT_TRUE(PageSessionTesting::personsLoad(*session).isWatching());
     ASSERT_TRUE(waitForPage(*session, away));
-    EXPECT_EQ(session->activity().pageStanding, Standing::persons);
+    EXPECT_EQ(PageSessionTesting::activity(*session).pageStanding, Standing::persons);
     EXPECT_FALSE(session->pageNotes.get().heldMove);
 
     // "Stay": a second try is listed as blocked, and nothing is held.
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     advance(6s);
     runScript(*session, "location.href = '" + away.string() + "';");
@@ -119,7 +120,7 @@ TEST_F(PolicyTest, APlainHTTPAddressIsTriedOverHTTPSAndWarnedAboutWhenThatFails)
         auto plain = *Url::parse(std::string("http://") + name + "/");
         entry = newTab();
         auto session = show(entry);
-        store->loadInTab(plain, *entry, DownloadAsker::person());
+        pages->loadInTab(plain, *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitFor([&] { return session->insecureWarning.get().has_value(); }));
         EXPECT_EQ(session->insecureWarning.get()->url, plain);
@@ -137,7 +138,7 @@ TEST_F(PolicyTest, APlainHTTPAddressIsTriedOverHTTPSAndWarnedAboutWhenThatFails)
         EXPECT_FALSE(session->insecureWarning.get());
         EXPECT_EQ(proxy.count("GET " + plain.string()), 1u);
         auto more = *Url::parse(std::string("http://") + name + "/more");
-        store->loadInTab(more, *entry, DownloadAsker::person());
+        pages->loadInTab(more, *entry, DownloadAsker::person());
         ASSERT_TRUE(waitForPage(*session, more));
         EXPECT_EQ(proxy.count(std::string("CONNECT ") + name + ":443"), attempts);
     }
@@ -154,7 +155,7 @@ TEST_F(PolicyTest, TheHTTPSAttemptGivesUpAfterTenSecondsOfItsOwn)
     auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "", std::nullopt, std::chrono::system_clock::now(),
         std::chrono::system_clock::now(), false);
     PageSession::Collaborators collaborators;
-    collaborators.host = store;
+    collaborators.host = pages;
     collaborators.dataStore = proxy.networkSession();
     collaborators.delaySchedule = delays.scheduleFunction();
     collaborators.ruleListsMissing = [] { return false; };
@@ -181,7 +182,7 @@ TEST_F(PolicyTest, OtherPortsAndThisComputersOwnHostsAreNeverUpgraded)
     // A plain-HTTP site on its own port gets the warning at once.
     entry = newTab();
     auto session = show(entry);
-    store->loadInTab(*Url::parse("http://shop.test:8080/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(*Url::parse("http://shop.test:8080/page"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitFor([&] { return session->insecureWarning.get().has_value(); }));
     EXPECT_EQ(session->insecureWarning.get()->url, *Url::parse("http://shop.test:8080/page"));
@@ -202,7 +203,7 @@ TEST_F(PolicyTest, TheTypedAddressArrivesWhileTheOldPageKeepsStoppingLoads)
     server.route("/wanted", TestServer::Response { .body = page("Wanted") });
     auto session = openPage(server.url("/stopper"));
 
-    store->loadInTab(address("/wanted"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/wanted"), *entry, DownloadAsker::person());
     // A fresh web view the session may carry the load into is shown too.
     auto shown = session->webView();
     ASSERT_TRUE(waitFor([&] {
@@ -256,12 +257,12 @@ TEST_F(PolicyTest, FromTheSecondDialogOfAVisitThePersonMaySilenceThePage)
     EXPECT_EQ(dialogs[0].dialog.host, "127.0.0.1");
     EXPECT_FALSE(dialogs[0].offeredStop);
     EXPECT_TRUE(dialogs[1].offeredStop);
-    EXPECT_TRUE(session->dialogLimit().isStopped);
+    EXPECT_TRUE(PageSessionTesting::dialogLimit(*session).isStopped);
     EXPECT_EQ(callAsync(*session, "return String(prompt('five', 'x'));"), "null");
     EXPECT_EQ(dialogs.size(), 2u);
 
     // The person's load begins a new visit.
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     EXPECT_EQ(callAsync(*session, "return String(confirm('six'));"), "true");
     ASSERT_EQ(dialogs.size(), 3u);
@@ -294,13 +295,13 @@ TEST_F(PolicyTest, CameraRequestsFollowTheSitesStoredAnswerExceptInPrivateTabs)
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         captureQuestions.clear();
-        store->sitePermissions().setDecision(*row.stored, SitePermissions::Kind::camera, "127.0.0.1");
+        pages->sitePermissions().setDecision(*row.stored, SitePermissions::Kind::camera, "127.0.0.1");
         auto tab = std::make_shared<Tab>(Uuid::random(), std::nullopt, "New Tab", std::nullopt,
             std::chrono::system_clock::now(), std::chrono::system_clock::now(), false, row.isPrivate);
         entry = store->addTab(tab, space);
         auto session = show(entry);
         withMockCamera(*session);
-        store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+        pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitForPage(*session, address("/page")));
         EXPECT_EQ(callAsync(*session, askForCamera), row.expected);
@@ -317,7 +318,7 @@ TEST_F(PolicyTest, SignInIsAskedForThePagesHostOnlyAndNotAfterThreeFailures)
     // Every answer is wrong: the page's host asks three times, then no more.
     entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/secret"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/secret"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitFor([&] { return signIns.size() == 3 && !session->loadingAsRead.get(); }));
     settle(*session);
@@ -329,7 +330,7 @@ TEST_F(PolicyTest, SignInIsAskedForThePagesHostOnlyAndNotAfterThreeFailures)
     // A frame of an unrelated host is refused without asking.
     signIns.clear();
     size_t frameRequests = server.requestsTo("/secret").size();
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("/secret").size() > frameRequests; }));
     settle(*session);
@@ -377,5 +378,5 @@ TEST_F(PolicyTest, AMenuChoiceLetsOnlyItsOwnAddressOpenATabAndOnlyOnceWithinASec
     runScript(*session, "window.open('/chosen');");
     ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 3; })) << "a choice over a second old";
     EXPECT_EQ(foregroundTabs.size(), 1u);
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
 }

@@ -1,7 +1,7 @@
 // The navigation identity rules, event by event, in the orders the engine
 // produces (see the engine tests for the same orders on the real engine).
 #include "engine/NavigationTracker.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,16 @@
-// Page sessions on real web views: a browser store in memory whose sessions
-// load pages from a loopback server, and one window whose page pane shows the
+// Page sessions on real web views: a browser store in memory and its live
+// pages, whose sessions load pages from a loopback server, and one window whose page pane shows the
 // selected tab's web view, as the browser window would.
 #pragma once
 
 #include "engine/PageSession.h"
+#include "engine/SessionWaiter.h"
 #include "engine/TavroWebView.h"
-#include "platform/ManualScheduler.h"
+#include "host/LivePages.h"
+#include "support/ManualScheduler.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
+#include "store/StoreWindows.h"
 #include "support/GtkTestEnvironment.h"
 #include "support/MainLoop.h"
 #include "support/TestServer.h"
@@ -24,7 +27,7 @@ protected:
         if (!initialiseGtkOnce())
             GTEST_SKIP() << "no display";
         container = ModelContainer::inMemory();
-        makeStore(storeEnvironment());
+        makeStore(storeEnvironment(), pagesEnvironment());
         window = GTK_WINDOW(gtk_window_new());
         gtk_window_set_default_size(window, 800, 600);
         pane = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -40,19 +43,44 @@ protected:
         return environment;
     }
 
+    // Pop-ups leave on the same manual scheduler.
+    LivePages::Environment pagesEnvironment()
+    {
+        LivePages::Environment environment;
+        environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        return environment;
+    }
+
+    // The one window as the store sees it: it shows `shownEntry`.
+    struct ShownEntryWindows final : StoreWindows {
+        const std::optional<Uuid>* shownEntry;
+        explicit ShownEntryWindows(const std::optional<Uuid>* shown)
+            : shownEntry(shown)
+        {
+        }
+        std::set<Uuid> shownEntryIDs() const override
+        {
+            std::set<Uuid> ids;
+            if (*shownEntry)
+                ids.insert(**shownEntry);
+            return ids;
+        }
+        void entriesRemoved(const std::vector<Uuid>&) override { }
+        void folderDeleted(const Uuid&) override { }
+    };
+
     // A store over the container, with settings of its own, whose shown
-    // entry is `shownEntry`.
-    void makeStore(const BrowserStore::Environment& environment)
+    // entry is `shownEntry`, and its live pages.
+    void makeStore(const BrowserStore::Environment& environment,
+        const LivePages::Environment& livePagesEnvironment)
     {
         store = BrowserStore::make(container, UserDefaults::inMemory("PageSessionTest." + Uuid::random().string()),
-            nullptr, UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
-            [] { return std::make_shared<SessionWaiter>(); }, environment);
-        store->shownEntryIDs = [this] {
-            std::set<Uuid> ids;
-            if (shownEntry)
-                ids.insert(*shownEntry);
-            return ids;
-        };
+            nullptr, environment);
+        store->setWindows(storeWindows);
+        pages = LivePages::make(store,
+            { UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
+                [] { return std::make_shared<SessionWaiter>(); }, nullptr },
+            livePagesEnvironment);
         space = store->spaces().front()->id();
     }
 
@@ -60,6 +88,7 @@ protected:
     {
         if (window)
             gtk_window_destroy(window);
+        pages.reset();
         store.reset();
         runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
     }
@@ -85,10 +114,10 @@ protected:
     std::shared_ptr<PageSession> show(const std::shared_ptr<SidebarEntry>& entry)
     {
         if (shownEntry && *shownEntry != entry->id())
-            store->noteEntryHidden(*shownEntry);
+            pages->noteEntryHidden(*shownEntry);
         shownEntry = entry->id();
-        store->activateEntry(*entry);
-        auto session = store->session(*entry);
+        pages->activateEntry(*entry);
+        auto session = pages->session(*entry);
         host(session);
         return session;
     }
@@ -122,9 +151,11 @@ protected:
     ManualScheduler saves;
     TestServer server;
     std::shared_ptr<ModelContainer> container;
-    std::shared_ptr<BrowserStore> store;
-    Uuid space;
     std::optional<Uuid> shownEntry;
+    std::shared_ptr<ShownEntryWindows> storeWindows = std::make_shared<ShownEntryWindows>(&shownEntry);
+    std::shared_ptr<BrowserStore> store;
+    std::shared_ptr<LivePages> pages;
+    Uuid space;
     GtkWindow* window = nullptr;
     GtkWidget* pane = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "engine/PageSessionFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "store/HistoryEntry.h"
 
@@ -39,7 +40,7 @@ TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsTh
 
     std::vector<std::string> titles;
     auto titleConnection = session->title.changed.connect([&] { titles.push_back(session->title.get()); });
-    store->loadInTab(address("/one"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/one"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/one")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page One"; }));
@@ -49,9 +50,9 @@ TEST_F(PageSessionTest, ATypedAddressLoadsAsThePersonsLoadAndTheSessionFollowsTh
     EXPECT_EQ(store->tab(*entry)->title(), "Page One");
     EXPECT_DOUBLE_EQ(session->progress.get(), 1.0);
     EXPECT_FALSE(session->canGoBack.get());
-    EXPECT_FALSE(session->personsLoad().isWatching()) << "the person's load arrived";
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching()) << "the person's load arrived";
 
-    store->loadInTab(address("/two"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/two"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/two")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page Two"; }));
     EXPECT_TRUE(session->canGoBack.get());
@@ -113,19 +114,19 @@ TEST_F(PageSessionTest, AtMostEightWebViewsLiveAndAnUnloadedTabComesBackWithItsH
         auto entry = newTab();
         entries.push_back(entry);
         auto session = show(entry);
-        store->loadInTab(address("/tab" + std::to_string(i)), *entry, DownloadAsker::person());
+        pages->loadInTab(address("/tab" + std::to_string(i)), *entry, DownloadAsker::person());
         host(session);
         ASSERT_TRUE(waitForPage(*session, address("/tab" + std::to_string(i))));
         if (i == 0) {
-            store->loadInTab(address("/tab0/next"), *entry, DownloadAsker::person());
+            pages->loadInTab(address("/tab0/next"), *entry, DownloadAsker::person());
             ASSERT_TRUE(waitForPage(*session, address("/tab0/next")));
         }
     }
     size_t live = 0;
-    for (auto& [id, session] : store->sessions())
+    for (auto& [id, session] : pages->sessions())
         live += session->webView() ? 1 : 0;
     EXPECT_EQ(live, 8u);
-    auto first = store->existingSession(*entries[0]);
+    auto first = pages->existingSession(*entries[0]);
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->webView()) << "the least recently used tab gave its web view up";
     EXPECT_TRUE(store->tab(*entries[0])->interactionState()) << "with its state saved first";
@@ -152,7 +153,7 @@ TEST_F(PageSessionTest, AddressChangesInPlaceRecordOneVisitASecondAfterTheLast)
         auto entry = store->addTab(tab, space);
         shownEntry = entry->id();
         PageSession::Collaborators collaborators;
-        collaborators.host = store;
+        collaborators.host = pages;
         collaborators.delaySchedule = delays.scheduleFunction();
         collaborators.ruleListsMissing = [] { return false; };
         auto session = PageSession::make(tab, collaborators);
@@ -190,7 +191,7 @@ TEST_F(PageSessionTest, AVisitCarriesThePagesTitleAlsoWhenTheTitleComesAfterTheL
                                                           "</script></body></html>" });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/titled"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/titled"), *entry, DownloadAsker::person());
     host(session);
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received"; }, 60s))
         << visitTitle(*store, address("/titled")).value_or("no visit");
@@ -201,7 +202,7 @@ TEST_F(PageSessionTest, AVisitCarriesThePagesTitleAlsoWhenTheTitleComesAfterTheL
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/titled")) == "Form received again"; }, 60s))
         << visitTitle(*store, address("/titled")).value_or("no visit");
 
-    store->loadInTab(address("/late"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/late"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/late")));
     EXPECT_TRUE(waitFor([&] { return visitTitle(*store, address("/late")) == "Named late"; }, 60s))
         << visitTitle(*store, address("/late")).value_or("no visit");
@@ -215,11 +216,11 @@ TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenO
     server.route("/hidden", TestServer::Response { .body = page("Hidden") });
     auto hiddenEntry = newTab();
     auto hidden = show(hiddenEntry);
-    store->loadInTab(address("/hidden"), *hiddenEntry, DownloadAsker::person());
+    pages->loadInTab(address("/hidden"), *hiddenEntry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*hidden, address("/hidden")));
     auto shownEntry = newTab();
     auto shown = show(shownEntry);
-    store->loadInTab(address("/shown"), *shownEntry, DownloadAsker::person());
+    pages->loadInTab(address("/shown"), *shownEntry, DownloadAsker::person());
     host(shown);
     ASSERT_TRUE(waitForPage(*shown, address("/shown")));
 
@@ -228,7 +229,7 @@ TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenO
     EXPECT_EQ(shown->url.get(), address("/shown"));
 
     webkit_web_view_terminate_web_process(hidden->webView()->engineView());
-    EXPECT_TRUE(waitFor([&] { return hidden->needsReloadAfterTermination(); }));
+    EXPECT_TRUE(waitFor([&] { return PageSessionTesting::needsReloadAfterTermination(*hidden); }));
     runMainLoopUntil([] { return false; }, 300ms);
     EXPECT_EQ(server.requestsTo("/hidden").size(), 1u) << "nothing loads while the tab is hidden";
     show(hiddenEntry);
@@ -301,15 +302,15 @@ TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
     server.route("/page", TestServer::Response { .body = page("Page") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/page"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/page"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/page")));
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Page"; }));
     auto notes = session->pageNotes.get();
     notes.noteBlocked(BlockedItem::Kind::window, address("/popup"), PageNotes::blockedLimit);
-    session->pageNotes.set(notes);
+    PageSessionTesting::set(session->pageNotes, notes);
     std::weak_ptr<TavroWebView> view = session->webView();
-    int generation = session->loadGeneration();
+    int generation = PageSessionTesting::loadGeneration(*session);
 
     session->unloadWebView(true);
     EXPECT_FALSE(session->webView());
@@ -319,11 +320,11 @@ TEST_F(PageSessionTest, UnloadingLetsTheWebViewGoAndForgetsThePageState)
     EXPECT_FALSE(session->loadingAsRead.get());
     EXPECT_FALSE(session->committedPage.get());
     EXPECT_FALSE(session->showsANavigationInProgress.get());
-    EXPECT_FALSE(session->namedAddress());
-    EXPECT_FALSE(session->restoreMark());
-    EXPECT_EQ(session->activity(), PageActivity());
-    EXPECT_GT(session->loadGeneration(), generation);
-    EXPECT_FALSE(session->personsLoad().isWatching());
+    EXPECT_FALSE(PageSessionTesting::namedAddress(*session));
+    EXPECT_FALSE(PageSessionTesting::restoreMark(*session));
+    EXPECT_EQ(PageSessionTesting::activity(*session), PageActivity());
+    EXPECT_GT(PageSessionTesting::loadGeneration(*session), generation);
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching());
     // What the window shows stays until the page comes back.
     EXPECT_EQ(session->url.get(), address("/page"));
     EXPECT_EQ(session->title.get(), "Page");
@@ -337,13 +338,13 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
     server.route("/new", TestServer::Response { .body = page("New") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/old"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/old"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/old")));
     auto old = session->webView();
     int generation = session->webViewGeneration.get();
 
-    session->carryIntoFreshWebView(true);
+    PageSessionTesting::carryIntoFreshWebView(*session, true);
     EXPECT_EQ(session->swap().retiredUntilRevealed, old) << "the old web view stays on screen";
     EXPECT_NE(session->webView(), old);
     EXPECT_TRUE(session->webView()->isBeneath());
@@ -353,7 +354,7 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
 
     // The page pane puts the fresh web view under the retired one.
     gtk_box_append(GTK_BOX(pane), session->webView()->widget());
-    store->loadInTab(address("/new"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/new"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return session->webViewGeneration.get() == generation + 1; }));
     EXPECT_FALSE(session->swap().retiredUntilRevealed);
     EXPECT_FALSE(session->webView()->isBeneath());
@@ -380,10 +381,10 @@ TEST_F(PageSessionTest, WithoutAFirstPaintTheFreshWebViewIsRevealedAfterEightSec
     ASSERT_TRUE(waitForPage(*session, address("/old")));
     int generation = session->webViewGeneration.get();
 
-    session->carryIntoFreshWebView(true);
+    PageSessionTesting::carryIntoFreshWebView(*session, true);
     session->load(address("/slow"), DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() == 1; }));
-    ASSERT_TRUE(session->personsLoad().isWatching());
+    ASSERT_TRUE(PageSessionTesting::personsLoad(*session).isWatching());
     auto armed = waiter->takeArmed();
     ASSERT_FALSE(armed.empty());
     // Only the newest first-paint wait is still current; the older ones are
@@ -404,22 +405,22 @@ TEST_F(PageSessionTest, BackAndForwardArePersonsLoadsThatBeginAVisit)
     server.route("/b", TestServer::Response { .body = page("B") });
     auto entry = newTab();
     auto session = show(entry);
-    store->loadInTab(address("/a"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/a"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/a")));
-    store->loadInTab(address("/b"), *entry, DownloadAsker::person());
+    pages->loadInTab(address("/b"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitForPage(*session, address("/b")));
 
-    int mark = session->personsLoad().mark;
+    int mark = PageSessionTesting::personsLoad(*session).mark;
     auto notes = session->pageNotes.get();
     notes.noteBlocked(BlockedItem::Kind::move, address("/elsewhere"), PageNotes::blockedLimit);
-    session->pageNotes.set(notes);
+    PageSessionTesting::set(session->pageNotes, notes);
     session->goBack();
-    EXPECT_EQ(session->personsLoad().mark, mark + 1);
+    EXPECT_EQ(PageSessionTesting::personsLoad(*session).mark, mark + 1);
     EXPECT_EQ(session->pageNotes.get(), PageNotes()) << "a new visit";
     ASSERT_TRUE(waitForPage(*session, address("/a")));
     EXPECT_TRUE(session->canGoForward.get());
-    EXPECT_FALSE(session->personsLoad().isWatching());
+    EXPECT_FALSE(PageSessionTesting::personsLoad(*session).isWatching());
     session->goForward();
     ASSERT_TRUE(waitForPage(*session, address("/b")));
     EXPECT_EQ(session->url.get(), address("/b"));
@@ -437,17 +438,17 @@ TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
     server.route("/popup", TestServer::Response { .body = page("Popup") });
     auto entry = newTab();
     auto session = show(entry);
-    session->setStandsInForThePersonForTesting(true);
-    store->loadInTab(address("/opener"), *entry, DownloadAsker::person());
+    PageSessionTesting::standInForThePerson(*session);
+    pages->loadInTab(address("/opener"), *entry, DownloadAsker::person());
     host(session);
     ASSERT_TRUE(waitForPage(*session, address("/opener")));
 
     webkit_web_view_evaluate_javascript(session->webView()->engineView(), "window.open('/popup', 'x', 'width=400,height=300')",
         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(waitFor([&] { return store->attachedPopup(*entry).has_value(); }));
-    auto popup = store->attachedPopup(*entry)->session;
+    ASSERT_TRUE(waitFor([&] { return pages->attachedPopup(*entry).has_value(); }));
+    auto popup = pages->attachedPopup(*entry)->session;
     // The engine tells the size the page asked for once the window exists.
-    EXPECT_TRUE(waitFor([&] { return store->attachedPopup(*entry)->size == std::optional(std::pair(400, 300)); }));
+    EXPECT_TRUE(waitFor([&] { return pages->attachedPopup(*entry)->size == std::optional(std::pair(400, 300)); }));
     EXPECT_TRUE(popup->isPopup());
     EXPECT_EQ(popup->popupOpener(), session);
     EXPECT_TRUE(waitFor([&] { return server.requestsTo("/popup").size() == 1; }));
@@ -461,9 +462,9 @@ TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
     // The pop-up's page closes its own window.
     webkit_web_view_evaluate_javascript(popup->webView()->engineView(), "window.close()", -1, nullptr, nullptr, nullptr,
         nullptr, nullptr);
-    EXPECT_TRUE(waitFor([&] { return !store->attachedPopup(*entry).has_value(); }));
-    EXPECT_TRUE(store->isLeavingPopup(*popup));
+    EXPECT_TRUE(waitFor([&] { return !pages->attachedPopup(*entry).has_value(); }));
+    EXPECT_TRUE(pages->isLeavingPopup(*popup));
     saves.advance(450ms);
-    EXPECT_FALSE(store->isLeavingPopup(*popup));
+    EXPECT_FALSE(pages->isLeavingPopup(*popup));
     EXPECT_FALSE(popup->webView());
 }

@@ -1,10 +1,11 @@
 // Page sessions of a browser store whose page sessions read a clock the test
-// drives and reach named hosts through a proxy, with the store's questions to
+// drives and reach named hosts through a proxy, with the live pages' questions to
 // the person (dialogs, camera, sign-in, other apps) answered and recorded by
 // the test, and the new tabs it opens recorded.
 #pragma once
 
 #include "engine/PageSessionFixture.h"
+#include "host/PageDoubles.h"
 #include "site/SitePermissionStore.h"
 #include "support/TestProxy.h"
 
@@ -20,29 +21,32 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_TRUE(proxy.isListening());
-        auto environment = storeEnvironment();
+        auto environment = pagesEnvironment();
         environment.continuousClock = [this] { return clockNow; };
         environment.networkSession = proxy.networkSession();
-        makeStore(environment);
-        store->runPageDialog = [this](PageDialog dialog, bool offerStop,
+        makeStore(storeEnvironment(), environment);
+        pageWindows->store = store;
+        pages->setWindows(pageWindows);
+        pages->setSheets(sheets);
+        sheets->answerDialog = [this](PageDialog dialog, bool offerStop,
                                    std::optional<Uuid>) -> Task<std::pair<PageDialogResult, bool>> {
             dialogs.push_back({ dialog, offerStop });
             co_return answerDialog ? answerDialog(dialog, offerStop) : std::pair(PageDialogResult::ok(), false);
         };
-        store->askToCapture = [this](CaptureRequest request, std::optional<Uuid>) -> Task<std::optional<bool>> {
+        sheets->answerCapture = [this](CaptureRequest request, std::optional<Uuid>) -> Task<std::optional<bool>> {
             captureQuestions.push_back(request);
             co_return captureAnswer;
         };
-        store->signIn = [this](SignInChallenge challenge, std::optional<Uuid>) -> Task<std::optional<Credential>> {
+        sheets->answerSignIn = [this](SignInChallenge challenge, std::optional<Uuid>) -> Task<std::optional<Credential>> {
             signIns.push_back(challenge);
             co_return Credential { "person", "wrong" };
         };
-        store->askToOpen = [this](Url address, std::optional<Uuid>) -> Task<bool> {
+        sheets->answerOpen = [this](Url address, std::optional<Uuid>) -> Task<bool> {
             openQuestions.push_back(address);
             co_return openAnswer;
         };
-        store->openURL = [this](const Url& address) { openedElsewhere.push_back(address); };
-        store->onOpenInForeground = [this](const std::shared_ptr<SidebarEntry>& opened, const std::shared_ptr<SidebarEntry>&) {
+        sheets->onOpenURL = [this](const Url& address) { openedElsewhere.push_back(address); };
+        pageWindows->onOpenInForeground = [this](const std::shared_ptr<SidebarEntry>& opened, const std::shared_ptr<SidebarEntry>&) {
             foregroundTabs.push_back(opened);
         };
     }
@@ -61,7 +65,7 @@ protected:
     {
         entry = newTab();
         auto session = show(entry);
-        store->loadInTab(*Url::parse(address), *entry, DownloadAsker::person());
+        pages->loadInTab(*Url::parse(address), *entry, DownloadAsker::person());
         host(session);
         EXPECT_TRUE(waitForPage(*session, *Url::parse(address)));
         return session;
@@ -115,6 +119,8 @@ protected:
 
     size_t entriesInSpace() { return store->visibleEntries(space).size(); }
 
+    std::shared_ptr<PageWindowsDouble> pageWindows = std::make_shared<PageWindowsDouble>();
+    std::shared_ptr<PageSheetsDouble> sheets = std::make_shared<PageSheetsDouble>();
     TestProxy proxy;
     Duration clockNow = std::chrono::hours(1);
     std::shared_ptr<SidebarEntry> entry;

@@ -1,5 +1,5 @@
 #include "engine/SessionWaiter.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "support/MainLoop.h"
 
 #include <gtest/gtest.h>

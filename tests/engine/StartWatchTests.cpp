@@ -1,7 +1,7 @@
 #include "engine/PersonsLoad.h"
 #include "engine/SessionWaiter.h"
 #include "engine/StartWatchRunner.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // belongs to, and how loads that fail, are refused, stopped or time out reach
 // the delegate.
 #include "engine/WebViewFixture.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 using namespace tavro;
 using namespace tavro::testing;

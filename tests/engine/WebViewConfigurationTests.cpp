@@ -1,6 +1,6 @@
-#include "engine/ContentRulesHook.h"
 #include "engine/WebViewConfiguration.h"
 #include "platform/Paths.h"
+#include "site/PageContentRules.h"
 #include "support/GtkTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -60,11 +60,24 @@ TEST(WebViewConfiguration, TheUserAgentEndsWithTheSystemVersionAndApplicationNam
 
 TEST(WebViewConfiguration, NewManagersGetTheContentRulesForNoHost)
 {
+    struct RecordingRules final : PageContentRules {
+        std::vector<WebKitUserContentManager*>* applied;
+        explicit RecordingRules(std::vector<WebKitUserContentManager*>* list)
+            : applied(list)
+        {
+        }
+        void apply(WebKitUserContentManager* manager, std::optional<std::string> host) const override
+        {
+            EXPECT_FALSE(host);
+            applied->push_back(manager);
+        }
+        bool areRulesMissing() const override { return false; }
+        Task<void> preparationTask() override { co_return; }
+    };
     std::vector<WebKitUserContentManager*> applied;
-    setContentRulesForNoHostApplier([&](WebKitUserContentManager* manager) { applied.push_back(manager); });
-    auto configuration = makeWebViewConfiguration(true, {}, true);
-    auto controller = makeUserContentController(false);
-    setContentRulesForNoHostApplier(nullptr);
+    auto rules = std::make_shared<RecordingRules>(&applied);
+    auto configuration = makeWebViewConfiguration(true, {}, true, rules);
+    auto controller = makeUserContentController(false, rules.get());
 
     EXPECT_EQ(applied, (std::vector<WebKitUserContentManager*> { configuration.userContentManager.get(), controller.get() }));
 }

@@ -63,11 +63,27 @@ protected:
             GTEST_SKIP() << "the program is not built";
         for (auto* folder : { "config", "data", "cache" })
             std::filesystem::create_directories(profile.path() / folder);
+        markFilterListsCurrent();
         startBus();
         // The report is replaced whole on every change: its folder wakes the loop.
         auto* folder = g_file_new_for_path(profile.path().c_str());
         monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_NONE, nullptr, nullptr);
         g_object_unref(folder);
+    }
+
+    // A window's launch asks for the weekly filter-list update, which would
+    // fetch the published lists from the internet: this profile has them
+    // updated just now.
+    void markFilterListsCurrent()
+    {
+        auto folder = profile.path() / "config" / "tavro";
+        std::filesystem::create_directories(folder);
+        GDateTime* now = g_date_time_new_now_utc();
+        gchar* text = g_date_time_format_iso8601(now);
+        nlohmann::json defaults { { "filterListsUpdatedAt", text } };
+        g_free(text);
+        g_date_time_unref(now);
+        std::ofstream(folder / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();
     }
 
     void TearDown() override
@@ -248,7 +264,7 @@ protected:
             std::filesystem::create_directories(profile.path() / "data" / "tavro");
             auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
             auto defaults = UserDefaults::standard();
-            auto store = BrowserStore::make(container, defaults, nullptr, defaults, nullptr);
+            auto store = BrowserStore::make(container, defaults, nullptr);
             store->setIsHibernating(true);
             body(*store);
             ASSERT_TRUE(store->save());

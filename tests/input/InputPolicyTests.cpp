@@ -1,6 +1,7 @@
 // The navigation policy against real input: clicks sent through the X server,
 // so that pages see trusted events, as a person's would be.
 #include "engine/PolicyFixture.h"
+#include "engine/PageSessionTesting.h"
 #include "support/RealInput.h"
 
 using namespace tavro;
@@ -90,7 +91,7 @@ TEST_F(InputPolicyTest, AClickThatOpensTwoWindowsGetsOnePopupAndOneBlockedWindow
     server.route("/two", TestServer::Response { .body = page("Two") });
     auto session = openPage(server.url("/page"));
     click(*session);
-    ASSERT_TRUE(waitFor([&] { return store->attachedPopup(*entry).has_value() && session->pageNotes.get().blockedCount == 1; }));
+    ASSERT_TRUE(waitFor([&] { return pages->attachedPopup(*entry).has_value() && session->pageNotes.get().blockedCount == 1; }));
     ASSERT_TRUE(waitFor([&] { return !server.requestsTo("/one").empty(); }));
     ASSERT_EQ(session->pageNotes.get().blocked.size(), 1u);
     EXPECT_EQ(session->pageNotes.get().blocked[0].kind, BlockedItem::Kind::window);
@@ -109,12 +110,12 @@ TEST_F(InputPolicyTest, AWindowOpenedASecondAndAHalfAfterTheClickIsBlocked)
     auto session = openPage(server.url("/page"));
     click(*session);
     ASSERT_TRUE(waitFor([&] { return session->title.get() == "Clicked"; }));
-    ASSERT_TRUE(session->activity().lastInput);
+    ASSERT_TRUE(PageSessionTesting::activity(*session).lastInput);
     advance(1500ms);
     runScript(*session, "window.open('/late');");
     ASSERT_TRUE(waitFor([&] { return session->pageNotes.get().blockedCount == 1; }));
     EXPECT_EQ(session->pageNotes.get().blocked[0].kind, BlockedItem::Kind::window);
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
     EXPECT_TRUE(server.requestsTo("/late").empty());
 }
 
@@ -135,7 +136,7 @@ TEST_F(InputPolicyTest, ALinkToANewWindowOpensATabInFrontOrWithCtrlBehind)
     ASSERT_TRUE(waitFor([&] { return entriesInSpace() == entries + 2 && server.requestsTo("/opened").size() == 2; }));
     EXPECT_EQ(foregroundTabs.size(), 1u) << "the second tab stays behind";
     EXPECT_EQ(session->committedPage.get(), address("/page"));
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
 }
 
 TEST_F(InputPolicyTest, AMailLinkThePersonClicksGoesToTheDesktopsHandler)
@@ -216,7 +217,7 @@ TEST_F(InputPolicyTest, ALinkedFileDownloadedFromTheContextMenuIsDownloadedWitho
     EXPECT_TRUE(waitFor([&] { return !downloads.empty(); }));
     EXPECT_EQ(downloads, std::vector<std::string> { server.url("/file.bin") });
     EXPECT_EQ(entriesInSpace(), 1u);
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
     g_signal_handler_disconnect(network, watch);
 }
 
@@ -247,7 +248,7 @@ TEST_F(InputPolicyTest, OpenLinkInNewWindowFromTheContextMenuOpensATabNextToTheP
     ASSERT_NE(opener + 1, entries.end());
     EXPECT_EQ(*(opener + 1), foregroundTabs[0]) << "the tab opens next to the page's";
     EXPECT_EQ(session->pageNotes.get().blockedCount, 0);
-    EXPECT_FALSE(store->attachedPopup(*entry));
+    EXPECT_FALSE(pages->attachedPopup(*entry));
     EXPECT_EQ(session->committedPage.get(), address("/page"));
 
     // A script's window right after is judged as before.

@@ -54,7 +54,7 @@ protected:
         toplevel = &show(*view, 1200, 760);
         view->attach(toplevel->gobj());
         ASSERT_TRUE(runMainLoopUntil([&] {
-            auto session = store->session(*entry);
+            auto session = pages->session(*entry);
             return session->webView() && session->committedPage.get() && !session->webView()->isLoading();
         }, 60s));
         auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(toplevel->gobj())));
@@ -71,7 +71,7 @@ protected:
         UiFixture::TearDown();
     }
 
-    GtkWidget* webView() { return store->session(*entry)->webView()->widget(); }
+    GtkWidget* webView() { return pages->session(*entry)->webView()->widget(); }
     GtkWidget* focus() { return gtk_window_get_focus(toplevel->gobj()); }
     bool focusInPage()
     {
@@ -284,9 +284,9 @@ TEST_F(WindowKeyboardTest, AltLeftAltRightAndF5GoBackForwardAndReloadAsTheCtrlKe
     gtk_widget_insert_action_group(GTK_WIDGET(toplevel->gobj()), "win", G_ACTION_GROUP(group));
     WindowActions actions(G_ACTION_MAP(group), window, [] {});
 
-    auto session = store->session(*entry);
+    auto session = pages->session(*entry);
     auto first = url(server.url("/").c_str()), next = url(server.url("/next").c_str());
-    store->loadInTab(next, *entry, DownloadAsker::person());
+    pages->loadInTab(next, *entry, DownloadAsker::person());
     ASSERT_TRUE(runMainLoopUntil([&] {
         return session->committedPage.get() == next && !session->webView()->isLoading();
     }, 60s));

@@ -1,5 +1,5 @@
 #include "platform/GObjectRef.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/Task.h"
 #include "support/MainLoop.h"
 #include "support/TestServer.h"

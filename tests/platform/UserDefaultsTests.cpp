@@ -1,5 +1,5 @@
 #include "platform/Logger.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/Uuid.h"

@@ -2,6 +2,7 @@
 // controls row follow the selected page, and the column shows one page per
 // space, the current one in front.
 #include "SidebarFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/IconButton.h"
 #include "engine/PageSession.h"
@@ -23,7 +24,7 @@ protected:
     // Selects a tab whose page is live, as a shown tab's is.
     std::shared_ptr<PageSession> selectLive(const std::shared_ptr<SidebarEntry>& entry)
     {
-        auto session = store->session(*entry);
+        auto session = pages->session(*entry);
         window->select(entry);
         turnMainLoop();
         return session;
@@ -42,22 +43,22 @@ TEST_F(SidebarColumnTest, ThePillShowsTheSelectedPagesHostAndOpensTheCommandBar)
     window->select(tabs[0]);
     turnMainLoop();
     EXPECT_EQ(pill.hostLabel().get_text(), "Search or Enter URL");
-    EXPECT_FALSE(store->existingSession(*tabs[0]));
+    EXPECT_FALSE(pages->existingSession(*tabs[0]));
     pill.activate();
     EXPECT_EQ(window->commandBar.get(), CommandBarMode::editCurrent);
     window->dismissCommandBar();
 
     auto session = selectLive(tabs[1]);
-    session->url.set(url("http://www.News.example/today"));
+    PageSessionTesting::set(session->url, url("http://www.News.example/today"));
     EXPECT_EQ(pill.hostLabel().get_text(), "news.example");
     EXPECT_TRUE(pill.noticeLabel().get_visible());
     EXPECT_TRUE(pill.content().isNotEncrypted);
 
-    session->insecureWarning.set(InsecureLoadWarning { url("http://www.News.example/today"), "news.example" });
+    PageSessionTesting::set(session->insecureWarning, InsecureLoadWarning { url("http://www.News.example/today"), "news.example" });
     EXPECT_FALSE(pill.noticeLabel().get_visible());
-    session->insecureWarning.set(std::nullopt);
-    session->url.set(url("https://shop.example/"));
-    session->committedPage.set(url("https://shop.example/"));
+    PageSessionTesting::set(session->insecureWarning, std::nullopt);
+    PageSessionTesting::set(session->url, url("https://shop.example/"));
+    PageSessionTesting::set(session->committedPage, url("https://shop.example/"));
     EXPECT_FALSE(pill.noticeLabel().get_visible());
     EXPECT_TRUE(pill.siteButtonSlot().get_visible());
 }
@@ -70,15 +71,15 @@ TEST_F(SidebarColumnTest, TheControlsFollowTheFrontPageAndToggleTheSidebar)
     EXPECT_FALSE(controls.showsStop());
 
     auto session = selectLive(tabs[0]);
-    session->canGoBack.set(true);
-    session->url.set(url("https://a.example/"));
+    PageSessionTesting::set(session->canGoBack, true);
+    PageSessionTesting::set(session->url, url("https://a.example/"));
     EXPECT_TRUE(controls.backButton().isEnabled());
     EXPECT_FALSE(controls.forwardButton().isEnabled());
     EXPECT_TRUE(controls.reloadButton().isEnabled());
 
-    session->loadingAsRead.set(true);
+    PageSessionTesting::set(session->loadingAsRead, true);
     EXPECT_TRUE(controls.showsStop());
-    session->fraudWarning.set(FraudWarning { true, false });
+    PageSessionTesting::set(session->fraudWarning, FraudWarning { true, false });
     EXPECT_FALSE(controls.showsStop());
 
     // Opening the Library does not take the page from the buttons.

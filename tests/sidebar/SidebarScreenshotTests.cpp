@@ -2,6 +2,7 @@
 // look at (build/screenshots/sidebar.png): folders open and closed, loose
 // tabs, a selected tab, a blocked note and a plain-HTTP page in the pill.
 #include "SidebarFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/KitColor.h"
 #include "engine/PageSession.h"
@@ -67,12 +68,12 @@ TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
     store->tab(*loose[1])->setTitle("GNOME");
     store->tab(*loose[3])->setTitle("GTK Documentation");
 
-    auto news = store->session(*loose[0]);
-    news->url.set(url("http://news.example/today"));
-    news->committedPage.set(url("http://news.example/today"));
+    auto news = pages->session(*loose[0]);
+    PageSessionTesting::set(news->url, url("http://news.example/today"));
+    PageSessionTesting::set(news->committedPage, url("http://news.example/today"));
     PageNotes notes;
     notes.blockedCount = 3;
-    news->pageNotes.assign(notes);
+    PageSessionTesting::assign(news->pageNotes, notes);
     window->select(loose[0]);
 
     // The browser window draws the space's backdrop behind its sidebar; the

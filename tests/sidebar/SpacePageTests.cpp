@@ -2,6 +2,7 @@
 // open and close folders, rename them in place, and read their page's notes
 // from live pages only.
 #include "SidebarFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "design/IconButton.h"
 #include "engine/PageSession.h"
@@ -247,30 +248,30 @@ TEST_F(SpacePageTest, DrawingRowsStartsNoPageAndANotedBlockShowsOnItsRow)
     turnMainLoop();
     // A tab without a live page has blocked nothing, and drawing its row does
     // not make one.
-    EXPECT_TRUE(store->sessions().empty());
+    EXPECT_TRUE(pages->sessions().empty());
     EXPECT_FALSE(page->tabRow(loose[1]->id())->blockedNote().get_visible());
 
-    auto session = store->session(*loose[1]);
+    auto session = pages->session(*loose[1]);
     store->tab(*loose[1])->setTitle("B");
     PageNotes notes;
     notes.blockedCount = 120;
-    session->pageNotes.assign(notes);
+    PageSessionTesting::assign(session->pageNotes, notes);
     auto& note = page->tabRow(loose[1]->id())->blockedNote();
     EXPECT_TRUE(note.get_visible());
     EXPECT_EQ(note.count(), 120);
     EXPECT_EQ(note.get_tooltip_text(), "120 pop-ups or redirects blocked");
 
-    session->pageNotes.assign(PageNotes());
+    PageSessionTesting::assign(session->pageNotes, PageNotes());
     EXPECT_FALSE(note.get_visible());
 }
 
 TEST_F(SpacePageTest, AWideRowSpellsTheBlockedCountOutANarrowOneShowsTheHand)
 {
     auto loose = looseTabs(space, { "a.example" });
-    auto session = store->session(*loose[0]);
+    auto session = pages->session(*loose[0]);
     PageNotes notes;
     notes.blockedCount = 3;
-    session->pageNotes.assign(notes);
+    PageSessionTesting::assign(session->pageNotes, notes);
 
     auto wide = makePage();
     auto wideWindow = show(*wide, 420);

@@ -1,7 +1,5 @@
 #include "StoreFixture.h"
 
-#include "engine/PageSession.h"
-
 #include "store/LibraryArchivedTab.h"
 #include "store/LibraryListModel.h"
 
@@ -49,9 +47,9 @@ TEST_F(ArchiveTest, ThePassTakesOnlyIdleLooseTabsThatNoWindowNeeds)
     store->moveEntry(inFolder, SidebarDestination::folder(store->createFolder("F", space, true)->id(), 0));
     auto shown = openUsedAt("https://shown.example/", cutoff - 48h);
     auto spared = openUsedAt("https://spared.example/", cutoff - 48h);
-    store->shownEntryIDs = [&] { return std::set<Uuid> { shown->id() }; };
+    windows->shownEntries = [&] { return std::set<Uuid> { shown->id() }; };
     std::vector<std::vector<Uuid>> told;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told.push_back(ids); };
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told.push_back(ids); };
     int revision = store->archiveRevision();
 
     store->archiveIdleTabs(clock, { spared->id() });
@@ -70,30 +68,12 @@ TEST_F(ArchiveTest, ThePassTakesOnlyIdleLooseTabsThatNoWindowNeeds)
     EXPECT_EQ(store->archiveRevision(), revision + 1);
 }
 
-TEST_F(ArchiveTest, ATabWithAnAttachedPopupIsSparedAndALiveOneKeepsItsPage)
-{
-    auto opener = openUsedAt("https://opener.example/", cutoff - 1h);
-    auto live = openUsedAt("https://live.example/", cutoff - 1h);
-    auto openerSession = store->session(*opener);
-    auto liveSession = store->session(*live);
-    auto popup = PageSession::make(makeTab("https://popup.example/"), {});
-    store->shownEntryIDs = [&] { return std::set<Uuid> { opener->id() }; };
-    ASSERT_TRUE(store->attachPopup(*openerSession, popup, std::nullopt));
-    store->shownEntryIDs = [] { return std::set<Uuid>(); };
-
-    store->archiveIdleTabs(clock, {});
-    EXPECT_TRUE(store->hasEntry(*opener));
-    EXPECT_FALSE(store->hasEntry(*live));
-    EXPECT_FALSE(store->sessions().contains(live->tabID())) << "archiving ends the live page";
-    EXPECT_TRUE(store->archivedTab(live->tabID()));
-}
-
 TEST_F(ArchiveTest, AnIdlePrivateTabIsClosedAndLeavesNoTrace)
 {
     auto secret = openUsedAt("https://secret.example/", cutoff - 1h, true);
     auto tab = store->tab(*secret);
     std::vector<Uuid> told;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told = ids; };
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told = ids; };
 
     store->archiveIdleTabs(clock, {});
     EXPECT_EQ(told, (std::vector<Uuid> { secret->id() }));
@@ -129,7 +109,7 @@ TEST_F(ArchiveTest, NoIntervalMeansThePassNeverArchivesButTheCommandStillDoes)
 TEST_F(ArchiveTest, ArchivingGivenEntriesTellsAboutAllAndSavesOnce)
 {
     int calls = 0;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>&) { ++calls; };
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>&) { ++calls; };
     int revision = store->archiveRevision();
     int before = saves();
     store->archiveEntries({}, clock);
@@ -140,7 +120,7 @@ TEST_F(ArchiveTest, ArchivingGivenEntriesTellsAboutAllAndSavesOnce)
     auto gone = openUsedAt("https://gone.example/", clock);
     store->closeEntry(gone, false);
     std::vector<Uuid> told;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told = ids; };
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { told = ids; };
     store->scheduleSave();
     store->archiveEntries({ gone }, clock);
     EXPECT_EQ(told, (std::vector<Uuid> { gone->id() }));

@@ -21,72 +21,6 @@ protected:
 
 } // namespace
 
-TEST_F(ArrangingTest, ADroppedLinkOpensAtItsDestination)
-{
-    auto other = store->createSpace("Other", SpaceTheme::standard(), "book");
-
-    auto pinned = store->openNewTabAt(url("https://me:secret@site.example/page"), SidebarDestination::pinned(0),
-        DownloadAsker::person());
-    ASSERT_TRUE(store->hasEntry(*pinned));
-    EXPECT_TRUE(pinned->isPinned());
-    EXPECT_EQ(pinned->homeURL(), url("https://site.example/page"));
-    EXPECT_EQ(store->pendingLoads().at(pinned->tabID()).asker, DownloadAsker::person());
-
-    auto loose = store->openNewTabAt(url("https://loose.example/"), SidebarDestination::loose(other->id(), 0));
-    EXPECT_EQ(loose->spaceID(), other->id());
-
-    // A folder deleted during the drag leaves the tab loose in the first space.
-    auto folder = store->createFolder("Gone", other->id(), true);
-    store->deleteFolder(folder);
-    auto orphan = store->openNewTabAt(url("https://orphan.example/"), SidebarDestination::folder(folder->id(), 0));
-    EXPECT_TRUE(store->hasEntry(*orphan));
-    EXPECT_EQ(orphan->spaceID(), space);
-    EXPECT_FALSE(orphan->folderID());
-
-    size_t count = store->allEntries().size();
-    for (auto address : { Url::parse("data:text/plain,hi"), std::optional<Url>() }) {
-        auto refused = store->openNewTabAt(address, SidebarDestination::pinned(0));
-        EXPECT_FALSE(store->hasEntry(*refused));
-    }
-    EXPECT_EQ(store->allEntries().size(), count);
-}
-
-TEST_F(ArrangingTest, ADuplicateFollowsItsSourceWithItsTitleStateAndPrivacy)
-{
-    auto folder = store->createFolder("Folder", space, true);
-    auto source = store->openNewTab(url("https://me:pw@site.example/a"), space);
-    auto after = store->openNewTab(url("https://after.example/"), space);
-    store->moveEntry(source, SidebarDestination::folder(folder->id(), 0));
-    store->moveEntry(after, SidebarDestination::folder(folder->id(), 1));
-    auto sourceTab = store->tab(*source);
-    sourceTab->setURL(url("https://me:pw@site.example/b"));
-    sourceTab->setTitle("Source");
-    sourceTab->setInteractionState(Bytes { 1, 2, 3 });
-
-    auto copy = store->duplicateEntry(source);
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(store->entriesInFolder(folder->id()), (std::vector<std::shared_ptr<SidebarEntry>> { source, copy, after }));
-    auto copyTab = store->tab(*copy);
-    EXPECT_NE(copyTab->id(), sourceTab->id());
-    EXPECT_EQ(copyTab->url(), url("https://site.example/b"));
-    EXPECT_EQ(copyTab->title(), "Source");
-    EXPECT_EQ(copyTab->interactionState(), (Bytes { 1, 2, 3 }));
-    EXPECT_FALSE(copyTab->isPrivate());
-    EXPECT_TRUE(store->pendingLoads().empty());
-    EXPECT_TRUE(isStored(copyTab->id()));
-
-    // A private copy is private from the start, so nothing of it reaches the store.
-    auto privateSource = store->addTab(makeTab("https://secret.example/", true), space);
-    auto privateCopy = store->duplicateEntry(privateSource);
-    ASSERT_TRUE(privateCopy);
-    EXPECT_TRUE(store->tab(*privateCopy)->isPrivate());
-    EXPECT_EQ(store->tab(*privateCopy)->title(), "Example");
-    EXPECT_FALSE(isStored(privateCopy->tabID()));
-    auto storedEntries = store->modelContext()->fetchEntries().items;
-    EXPECT_TRUE(std::none_of(storedEntries.begin(), storedEntries.end(),
-        [&](auto& entry) { return entry->tabID() == privateCopy->tabID(); }));
-}
-
 TEST_F(ArrangingTest, SomeTabsCannotBeDuplicated)
 {
     auto pinned = store->openNewTab(url("https://pinned.example/"), space);
@@ -106,32 +40,6 @@ TEST_F(ArrangingTest, SomeTabsCannotBeDuplicated)
         EXPECT_FALSE(store->duplicateEntry(row.entry));
     }
     EXPECT_EQ(store->allEntries().size(), count);
-}
-
-TEST_F(ArrangingTest, APinnedTabCanBeResetOnlyAfterItWandered)
-{
-    auto entry = store->openNewTab(url("https://home.example/"), space);
-    EXPECT_FALSE(store->canResetToPinnedAddress(*entry)) << "not pinned";
-    store->moveEntry(entry, SidebarDestination::pinned(0));
-    EXPECT_FALSE(store->canResetToPinnedAddress(*entry)) << "still at its pinned address";
-    store->tab(*entry)->setURL(url("https://away.example/"));
-    EXPECT_TRUE(store->canResetToPinnedAddress(*entry));
-    store->tab(*entry)->setURL(std::nullopt);
-    EXPECT_TRUE(store->canResetToPinnedAddress(*entry)) << "no address differs from the pinned one";
-
-    // Sent back as the person's own load (kept for later while no window is open).
-    store->setIsHibernating(true);
-    store->resetToPinnedAddress(*entry);
-    EXPECT_EQ(store->pendingLoads().at(entry->tabID()),
-        (BrowserStore::PendingLoad { url("https://home.example/"), DownloadAsker::person(), std::nullopt }));
-    EXPECT_FALSE(store->canResetToPinnedAddress(*entry));
-
-    entry->setHomeURL(std::nullopt);
-    store->tab(*entry)->setURL(url("https://away.example/"));
-    EXPECT_FALSE(store->canResetToPinnedAddress(*entry)) << "no pinned address";
-    auto lookalike = std::make_shared<SidebarEntry>(Uuid::random(), entry->tabID(), true, std::nullopt, std::nullopt, 0,
-        url("https://home.example/"));
-    EXPECT_FALSE(store->canResetToPinnedAddress(*lookalike)) << "not held";
 }
 
 TEST_F(ArrangingTest, OtherLooseTabsLeaveOutFoldersAndTheTabItself)

@@ -21,7 +21,7 @@ protected:
 
     std::shared_ptr<BrowserStore> launch(std::shared_ptr<ModelContainer> disk)
     {
-        return BrowserStore::make(disk, defaults, nullptr, nullptr, nullptr, environment());
+        return BrowserStore::make(disk, defaults, nullptr, environment());
     }
 };
 

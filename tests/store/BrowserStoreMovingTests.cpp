@@ -161,7 +161,7 @@ TEST_F(MovingTest, DeletingAFolderPutsItsTabsFirstAmongTheLooseOnes)
         store->moveEntry(entry, SidebarDestination::folder(folder->id(), 99));
     }
     std::optional<Uuid> toldFolder;
-    store->onFolderDeleted = [&](const Uuid& id) {
+    windows->onFolderDeleted = [&](const Uuid& id) {
         toldFolder = id;
         EXPECT_TRUE(store->hasFolder(*folder)) << "told before the folder goes";
     };

@@ -132,7 +132,7 @@ TEST_F(SpacesTest, DeletingASpaceClosesItsTabsAndFoldersButNotThePinnedOnes)
     EXPECT_EQ(store->spaceEntries(doomed->id()), 5);
 
     std::vector<Uuid> told;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) {
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) {
         told = ids;
         EXPECT_FALSE(store->space(doomed->id())) << "told after the space left";
         EXPECT_EQ(store->allEntries().size(), 7u) << "told before any tab closed";

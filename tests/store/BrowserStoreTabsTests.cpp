@@ -40,24 +40,6 @@ TEST_F(TabsTest, NewTabsGoToTheTopOfTheLooseTabsUnlessAnchored)
         (std::vector<std::string> { "f.example", "e.example", "d.example", "c.example" }));
 }
 
-TEST_F(TabsTest, RefusedAddressesNeverBecomeTabs)
-{
-    for (const char* address : { "about:blank", "data:text/html,hi", "file:///etc/passwd", "https:///nohost" }) {
-        SCOPED_TRACE(address);
-        auto parsed = Url::parse(address);
-        if (!parsed)
-            continue;
-        auto entry = store->openNewTab(*parsed, space, nullptr, DownloadAsker::person());
-        EXPECT_FALSE(store->hasEntry(*entry));
-        EXPECT_TRUE(store->allEntries().empty());
-        EXPECT_TRUE(store->pendingLoads().empty());
-    }
-    auto entry = store->openNewTab(url("https://me:pw@site.example/a?b#c"), space, nullptr, DownloadAsker::person());
-    EXPECT_EQ(store->tab(*entry)->url()->string(), "https://site.example/a?b#c");
-    EXPECT_EQ(store->tab(*entry)->title(), "New Tab");
-    EXPECT_EQ(store->pendingLoads().at(entry->tabID()).url.string(), "https://site.example/a?b#c");
-}
-
 TEST_F(TabsTest, ClosingAPinnedEntryResetsItInPlace)
 {
     auto entry = store->openNewTab(url("https://wandered.example/deep"), space);
@@ -67,7 +49,7 @@ TEST_F(TabsTest, ClosingAPinnedEntryResetsItInPlace)
     tab->setTitle("Somewhere");
     tab->setInteractionState(Bytes { 1 });
     std::vector<Uuid> removed;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { removed = ids; };
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) { removed = ids; };
 
     store->closeEntry(entry, true);
     EXPECT_TRUE(store->hasEntry(*entry));
@@ -115,7 +97,7 @@ TEST_F(TabsTest, ClosingSeveralTellsTheWindowsOnceAndSavesOnce)
     pinned->setIsPinned(true);
     int calls = 0;
     std::vector<Uuid> told;
-    store->onEntriesRemoved = [&](const std::vector<Uuid>& ids) {
+    windows->onEntriesRemoved = [&](const std::vector<Uuid>& ids) {
         ++calls;
         told = ids;
     };

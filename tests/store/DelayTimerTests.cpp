@@ -1,4 +1,4 @@
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "store/DelayTimer.h"
 #include "support/MainLoop.h"
 

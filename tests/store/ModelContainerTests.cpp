@@ -65,7 +65,7 @@ TEST_F(StoreOpeningTest, ACorruptStoreIsMovedAsideWithItsCompanionsAndAFreshOneO
     EXPECT_EQ(logged[0].rfind("Persistence: Store failed to open, moving it aside: ", 0), 0u) << logged[0];
 
     // A first launch on the fresh store.
-    auto store = BrowserStore::make(container, defaults, nullptr, nullptr, nullptr, environment());
+    auto store = BrowserStore::make(container, defaults, nullptr, environment());
     EXPECT_TRUE(store->launchFoundNoSpaces());
     EXPECT_FALSE(store->launchReadFailed());
 }
@@ -86,7 +86,7 @@ TEST_F(StoreOpeningTest, ALockedStoreIsKeptAndTheSessionSavesNothing)
 {
     {
         auto first = open();
-        auto store = BrowserStore::make(first, defaults, nullptr, nullptr, nullptr, environment());
+        auto store = BrowserStore::make(first, defaults, nullptr, environment());
         ASSERT_TRUE(store->launchFoundNoSpaces());
     }
     auto sizeBefore = std::filesystem::file_size(storeFile);
@@ -98,7 +98,7 @@ TEST_F(StoreOpeningTest, ALockedStoreIsKeptAndTheSessionSavesNothing)
 
     auto container = open();
     EXPECT_TRUE(container->keptStoreError());
-    auto store = BrowserStore::make(container, defaults, nullptr, nullptr, nullptr, environment());
+    auto store = BrowserStore::make(container, defaults, nullptr, environment());
     EXPECT_TRUE(store->launchReadFailed());
     EXPECT_EQ(store->spaces().size(), 1u);
     EXPECT_FALSE(store->save());

@@ -1,6 +1,6 @@
 #include "store/Calendar.h"
 #include "store/HistoryDay.h"
-#include "platform/TextMatching.h"
+#include "platform/Text.h"
 
 #include <gtest/gtest.h>
 #include <glib.h>

@@ -33,7 +33,7 @@ TEST_F(WindowCommandBarTest, CommittingInANewTabOpensItAboveAndClosingItReturns)
     auto opened = window->selectedEntry();
     EXPECT_EQ(hostOf(opened), "new.example");
     EXPECT_EQ(store->looseEntries(space).front(), opened);
-    EXPECT_EQ(store->pendingLoads().at(opened->tabID()).asker, DownloadAsker::person());
+    EXPECT_EQ(pages->pendingLoads().at(opened->tabID()).asker, DownloadAsker::person());
 
     window->closeSelectedEntry(true);
     EXPECT_EQ(selectedHost(*window), "b.example") << "back to the tab it was opened from";
@@ -52,7 +52,7 @@ TEST_F(WindowCommandBarTest, EditingTheCurrentAddressLoadsIntoTheSelectedTab)
         CommandBarMode::editCurrent);
     EXPECT_EQ(store->allEntries().size(), 1u) << "no new entry";
     EXPECT_EQ(window->selectedEntryID.get(), tabs[0]->id());
-    EXPECT_EQ(store->pendingLoads().at(tabs[0]->tabID()).url, url("https://other.example/page"));
+    EXPECT_EQ(pages->pendingLoads().at(tabs[0]->tabID()).url, url("https://other.example/page"));
     EXPECT_EQ(window->pageFocusRequest.get(), focus + 1);
     EXPECT_FALSE(window->commandBar.get());
 

@@ -1,6 +1,7 @@
 // Menu and keyboard commands of a window: Ctrl+W, Escape, bookmarks,
 // folders, the Library and the archive's deletion.
 #include "WindowFixture.h"
+#include "engine/PageSessionTesting.h"
 
 #include "engine/PageSession.h"
 #include "store/BookmarkAddress.h"
@@ -83,13 +84,13 @@ TEST_F(WindowCommandsTest, TheWindowGathersTheFactsItsRulesDecideOn)
     EXPECT_EQ(window->handleEscape({}), Escape::closeLibrary);
     window->closeLibrary();
     EXPECT_EQ(window->handleEscape({}), Escape::passOn) << "a tab without a live page has nothing to stop";
-    auto session = store->session(*tabs[0]);
+    auto session = pages->session(*tabs[0]);
     EXPECT_EQ(window->handleEscape({}), Escape::passOn);
-    session->loadingAsRead.set(true);
+    PageSessionTesting::set(session->loadingAsRead, true);
     EXPECT_EQ(window->handleEscape({}), Escape::stopLoading);
-    session->fraudWarning.set(FraudWarning { true, false });
+    PageSessionTesting::set(session->fraudWarning, FraudWarning { true, false });
     EXPECT_EQ(window->handleEscape({}), Escape::passOn);
-    session->fraudWarning.set(FraudWarning {});
+    PageSessionTesting::set(session->fraudWarning, FraudWarning {});
     window->setEditingFolderID(Uuid::random());
     EXPECT_EQ(window->handleEscape({}), Escape::passOn);
 }

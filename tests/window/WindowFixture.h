@@ -2,12 +2,13 @@
 // turns the test drives by hand, and helpers that lay out a sidebar.
 //
 // No web view is ever made: a window made by the registry wakes the store,
-// and an awake store makes a web view for every entry a window shows. The
+// and the live pages of an awake store make a web view for every entry a
+// window shows. The
 // fixture keeps the store asleep (loads then wait as pending loads, which the
 // tests read); a test of waking and sleeping lets go of `keepAsleep` first.
 #pragma once
 
-#include "../store/StoreFixture.h"
+#include "../host/LivePagesFixture.h"
 
 #include "store/SidebarEntry.h"
 #include "store/SidebarFolder.h"
@@ -24,9 +25,10 @@
 
 namespace tavro::testing {
 
-class WindowFixture : public StoreFixture {
+class WindowFixture : public LivePagesFixture {
 protected:
     std::shared_ptr<BrowserStore> store = makeStore();
+    std::shared_ptr<LivePages> pages = makeLivePages(store);
     Connection keepAsleep = keepStoreAsleep();
     std::shared_ptr<WindowRecords> records = WindowRecords::inMemory();
     std::shared_ptr<WindowRegistry> registry = makeRegistry();
@@ -54,7 +56,7 @@ protected:
 
     std::shared_ptr<WindowRegistry> makeRegistry(bool offersSetup = false)
     {
-        return WindowRegistry::make(store, defaults, offersSetup, nullptr, registryEnvironment());
+        return WindowRegistry::make(store, pages, defaults, offersSetup, nullptr, registryEnvironment());
     }
 
     // A window opened on a space, showing nothing yet (its command bar stands
@@ -73,7 +75,7 @@ protected:
     std::shared_ptr<WindowState> restoreWindow(const std::optional<WindowState::SceneSelection>& scene,
         bool selectsRestoredEntry = true)
     {
-        return WindowState::make(store, defaults, registry, selectsRestoredEntry, scene,
+        return WindowState::make(store, pages, defaults, registry, selectsRestoredEntry, scene,
             registryEnvironment().windows);
     }
 

@@ -24,7 +24,7 @@ protected:
             return std::shared_ptr<SetupFlow>(owner, reinterpret_cast<SetupFlow*>(owner.get()));
         };
         environment.windows.endSetupFlow = [this](auto&, WindowState::SetupEnding ending) { ended.push_back(ending); };
-        registry = WindowRegistry::make(store, defaults, true, nullptr, environment);
+        registry = WindowRegistry::make(store, pages, defaults, true, nullptr, environment);
     }
 };
 
@@ -58,14 +58,14 @@ TEST_F(WindowRegistryTest, TheStoreAsksTheRegistryAboutWindows)
     auto window = openWindow();
     window->select(tabs[0]);
     EXPECT_EQ(store->shownEntryIDs(), std::set<Uuid> { tabs[0]->id() });
-    EXPECT_EQ(store->spaceOfWindowShowing(tabs[0]->id()), other->id());
-    EXPECT_EQ(store->windowIDShowing(tabs[0]->id()), window->id());
-    EXPECT_EQ(store->windowIDShowing(tabs[1]->id()), std::nullopt);
-    EXPECT_EQ(store->lastUsedSpaceID(), other->id());
+    EXPECT_EQ(pages->spaceOfWindowShowing(tabs[0]->id()), other->id());
+    EXPECT_EQ(pages->windowIDShowing(tabs[0]->id()), window->id());
+    EXPECT_EQ(pages->windowIDShowing(tabs[1]->id()), std::nullopt);
+    EXPECT_EQ(pages->lastUsedSpaceID(), other->id());
 
     registry.reset();
     EXPECT_TRUE(store->shownEntryIDs().empty()) << "a registry that is gone answers nothing";
-    EXPECT_EQ(store->windowIDShowing(tabs[0]->id()), std::nullopt);
+    EXPECT_EQ(pages->windowIDShowing(tabs[0]->id()), std::nullopt);
 }
 
 TEST_F(WindowRegistryTest, RemovedEntriesMoveTheWindowsThatShowThem)
@@ -130,9 +130,9 @@ TEST_F(WindowRegistryTest, ATabClosedByItsPageCannotBeReopened)
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
     auto window = openWindow();
     window->select(tabs[1]);
-    store->onCloseForItsPage(tabs[1]);
+    registry->closeForItsPage(tabs[1]);
     EXPECT_EQ(selectedHost(*window), "c.example");
-    store->onCloseForItsPage(tabs[0]); // shown by no window: the store closes it
+    registry->closeForItsPage(tabs[0]); // shown by no window: the store closes it
     EXPECT_FALSE(store->hasEntry(*tabs[0]));
     EXPECT_TRUE(store->recentlyClosed().empty());
 }
@@ -142,7 +142,7 @@ TEST_F(WindowRegistryTest, APageOpenedInTheForegroundIsShownAsOpenedFromItsOpene
     auto tabs = looseTabs(space, { "opener.example", "opened.example" });
     auto window = openWindow();
     window->select(tabs[0]);
-    store->onOpenInForeground(tabs[1], tabs[0]);
+    registry->openInForeground(tabs[1], tabs[0]);
     EXPECT_EQ(window->selectedEntryID.get(), tabs[1]->id());
     ASSERT_TRUE(window->cameFrom);
     EXPECT_EQ(window->cameFrom->previous, tabs[0]->id());

@@ -169,10 +169,10 @@ TEST_F(WindowSelectionTest, ReadingTheSelectedSessionNeverMakesOne)
     auto tabs = looseTabs(space, { "a.example" });
     auto window = openWindow();
     window->select(tabs[0]);
-    EXPECT_FALSE(store->existingSession(*tabs[0]));
+    EXPECT_FALSE(pages->existingSession(*tabs[0]));
     EXPECT_FALSE(window->selectedSession());
     EXPECT_FALSE(window->frontSession());
-    EXPECT_FALSE(store->existingSession(*tabs[0])) << "reading made no page";
-    auto made = store->session(*tabs[0]);
+    EXPECT_FALSE(pages->existingSession(*tabs[0])) << "reading made no page";
+    auto made = pages->session(*tabs[0]);
     EXPECT_EQ(window->selectedSession(), made);
 }

@@ -192,7 +192,7 @@ TEST_F(WindowStateTest, ChangeRulesKeepEditorsAndOverlaysApart)
     int downloadsSeen = 0;
     auto environment = registryEnvironment();
     environment.windows.markFinishedDownloadsSeen = [&] { ++downloadsSeen; };
-    registry = WindowRegistry::make(store, defaults, false, nullptr, environment);
+    registry = WindowRegistry::make(store, pages, defaults, false, nullptr, environment);
     auto window = openWindow();
 
     window->setLibrary(LibrarySection::bookmarks);
@@ -226,7 +226,7 @@ TEST_F(WindowStateTest, OpeningAnOverlayInterruptsTheSetupFlow)
     auto environment = registryEnvironment();
     environment.windows.makeSetupFlow = [](const WindowState::SetupRequest&) { return someSetupFlow(); };
     environment.windows.endSetupFlow = [&](auto&, WindowState::SetupEnding ending) { endings.push_back(ending); };
-    registry = WindowRegistry::make(store, defaults, false, nullptr, environment);
+    registry = WindowRegistry::make(store, pages, defaults, false, nullptr, environment);
     auto window = openWindow();
 
     window->beginSetup(WindowState::SetupMode::again);
@@ -250,6 +250,7 @@ TEST_F(WindowStateTest, AFailedLaunchReadShowsTheSidebarAndRemembersNothing)
     defaults->set("mac.sidebarHidden", true);
     container->mainContext()->setFetchFailureForTesting(ModelKind::bookmark);
     store = makeStore();
+    pages = makeLivePages(store);
     container->mainContext()->setFetchFailureForTesting(std::nullopt);
     ASSERT_TRUE(store->launchReadFailed());
     keepAsleep = keepStoreAsleep();

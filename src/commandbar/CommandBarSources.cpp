@@ -1,0 +1,197 @@
+#include "commandbar/CommandBarSources.h"
+
+#include "platform/Text.h"
+#include "store/Bookmark.h"
+#include "store/BookmarkAddress.h"
+#include "store/BrowserStore.h"
+#include "store/HistoryEntry.h"
+#include "store/ModelContext.h"
+#include "store/SidebarEntry.h"
+#include "store/Tab.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tavro {
+
+namespace {
+
+// The visits the rows and the index read: enough to find what a person uses,
+// few enough to read in a moment.
+constexpr std::size_t historyLimit = 2000;
+
+// Every store's kept sources, for as long as the store lives: they must
+// outlive each bar, and a store gone takes its sources with it at the next
+// look-up.
+std::vector<std::pair<std::weak_ptr<BrowserStore>, std::shared_ptr<CommandBarSources>>>& keptSources()
+{
+    static std::vector<std::pair<std::weak_ptr<BrowserStore>, std::shared_ptr<CommandBarSources>>> kept;
+    return kept;
+}
+
+} // namespace
+
+const std::optional<Url>& CommandBarSources::StoredAddress::url() const
+{
+    if (!url_)
+        url_ = Url::parse(text_);
+    return *url_;
+}
+
+const std::optional<Url>& CommandBarSources::StoredAddress::page() const
+{
+    if (!page_)
+        page_ = url() ? bookmarkAddress(*url()) : std::nullopt;
+    return *page_;
+}
+
+std::shared_ptr<CommandBarSources> CommandBarSources::of(const std::shared_ptr<BrowserStore>& store)
+{
+    auto& kept = keptSources();
+    std::erase_if(kept, [](auto& pair) { return pair.first.expired(); });
+    for (auto& [weak, sources] : kept) {
+        if (weak.lock() == store)
+            return sources;
+    }
+    auto made = std::make_shared<CommandBarSources>(store);
+    kept.emplace_back(store, made);
+    return made;
+}
+
+CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store) : store_(store)
+{
+    if (auto& context = store->modelContext()) {
+        changes_ = context->kindChanged.connect([this](ModelKind kind) {
+            switch (kind) {
+            case ModelKind::historyEntry:
+                noteChange(true, false);
+                break;
+            case ModelKind::bookmark:
+                noteChange(false, true);
+                break;
+            case ModelKind::tab:
+            case ModelKind::sidebarEntry:
+                noteChange(false, false);
+                break;
+            case ModelKind::space:
+            case ModelKind::sidebarFolder:
+                break;
+            }
+        });
+    }
+    noteChange(true, true);
+}
+
+CommandBarSources::~CommandBarSources()
+{
+    if (idleSource_)
+        g_source_remove(idleSource_);
+}
+
+void CommandBarSources::noteChange(bool visits, bool bookmarks)
+{
+    visitsStale_ = visitsStale_ || visits;
+    bookmarksStale_ = bookmarksStale_ || bookmarks;
+    indexStale_ = true;
+    // A burst of changes (a page loading, a launch) is read once, after it.
+    if (idleSource_)
+        return;
+    idleSource_ = g_idle_add_full(
+        G_PRIORITY_LOW,
+        +[](gpointer data) -> gboolean {
+            auto* sources = static_cast<CommandBarSources*>(data);
+            sources->idleSource_ = 0;
+            sources->update();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+}
+
+bool CommandBarSources::isStale() const
+{
+    if (visitsStale_ || bookmarksStale_ || indexStale_)
+        return true;
+    auto store = store_.lock();
+    return store && completions_ && store->now() >= completions_->scoresHoldUntil();
+}
+
+void CommandBarSources::update()
+{
+    auto store = store_.lock();
+    if (!store)
+        return;
+    if (visitsStale_)
+        readVisits(*store);
+    if (bookmarksStale_)
+        readBookmarks(*store);
+    if (indexStale_ || !completions_ || store->now() >= completions_->scoresHoldUntil())
+        buildIndex(*store);
+}
+
+void CommandBarSources::readVisits(BrowserStore& store)
+{
+    visitEntries_ = store.latestVisits(historyLimit);
+    auto list = std::make_shared<List<Visit>>();
+    list->items.reserve(visitEntries_.size());
+    for (auto& visit : visitEntries_) {
+        if (!visit->url().isHTTPOrHTTPS())
+            continue;
+        auto& texts = list->texts;
+        const std::string& address = visit->url().string();
+        list->items.push_back({ StoredAddress(texts.keep(address)), texts.keep(visit->title()),
+            texts.keep(foldedText(visit->title())), texts.keep(foldedText(address)) });
+    }
+    visits_ = std::move(list);
+    visitsStale_ = false;
+    indexStale_ = true;
+}
+
+void CommandBarSources::readBookmarks(BrowserStore& store)
+{
+    bookmarkEntries_ = store.bookmarks("");
+    auto list = std::make_shared<List<Saved>>();
+    list->items.reserve(bookmarkEntries_.size());
+    for (auto& bookmark : bookmarkEntries_) {
+        const Url& url = bookmark->url();
+        if (!url.isHTTPOrHTTPS())
+            continue;
+        auto& texts = list->texts;
+        list->items.push_back({ StoredAddress(texts.keep(url.string())), texts.keep(bookmark->title()),
+            texts.keep(foldedText(bookmark->title())), texts.keep(foldedText(url.host().value_or(std::string()))) });
+    }
+    bookmarks_ = std::move(list);
+    bookmarksStale_ = false;
+    indexStale_ = true;
+}
+
+void CommandBarSources::buildIndex(BrowserStore& store)
+{
+    std::vector<std::shared_ptr<Tab>> tabs;
+    tabs.reserve(store.allEntries().size());
+    for (auto& entry : store.allEntries())
+        tabs.push_back(store.tab(*entry));
+    completions_ = InlineCompletionIndex(visitEntries_, bookmarkEntries_, tabs, store.now());
+    indexStale_ = false;
+}
+
+std::shared_ptr<const CommandBarSources::List<CommandBarSources::Visit>> CommandBarSources::visits()
+{
+    update();
+    return visits_;
+}
+
+std::shared_ptr<const CommandBarSources::List<CommandBarSources::Saved>> CommandBarSources::bookmarks()
+{
+    update();
+    return bookmarks_;
+}
+
+InlineCompletionIndex CommandBarSources::completions()
+{
+    update();
+    return completions_.value_or(InlineCompletionIndex());
+}
+
+} // namespace tavro

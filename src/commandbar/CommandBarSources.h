@@ -1,0 +1,108 @@
+// What the command bar reads at every opening, kept from one opening to the
+// next: the latest visits and every bookmark with their texts folded for
+// matching, and the inline completion index. The store's changes mark the
+// part they touch (a visit, a bookmark, a tab) and only that part is read
+// again, when the main loop is next idle or at the next opening, whichever
+// comes first; an opening after nothing changed reads nothing.
+#pragma once
+
+#include "commandbar/InlineCompletionIndex.h"
+#include "commandbar/TextBlocks.h"
+#include "platform/Connection.h"
+#include "platform/Url.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tavro {
+
+class Bookmark;
+class BrowserStore;
+class HistoryEntry;
+
+class CommandBarSources {
+public:
+    // An address kept as its text, made into a `Url` and a comparison
+    // address (`bookmarkAddress`) on first need: the bar keeps thousands of
+    // bookmarks and visits, and only the few that match the text are shown
+    // or compared, so making addresses for all of them would slow its opening.
+    class StoredAddress {
+    public:
+        explicit StoredAddress(std::string_view text) : text_(text) { }
+        std::string_view string() const { return text_; }
+        // None only if the text no longer parses, which the text of a parsed
+        // address never fails.
+        const std::optional<Url>& url() const;
+        const std::optional<Url>& page() const;
+
+    private:
+        std::string_view text_; // kept in its list's `texts`
+        mutable std::optional<std::optional<Url>> url_;
+        mutable std::optional<std::optional<Url>> page_;
+    };
+    // One visit the rows may show, with its texts folded for matching once.
+    struct Visit {
+        StoredAddress address;
+        std::string_view title;
+        std::string_view foldedTitle;
+        std::string_view foldedURLString;
+    };
+    // One bookmark the rows may show. Bookmarks whose comparison address
+    // cannot be formed are never shown; they are left out when first compared.
+    struct Saved {
+        StoredAddress address;
+        std::string_view title;
+        std::string_view foldedTitle;
+        std::string_view foldedHost;
+    };
+    // One read of a part, never changed once made: an open bar keeps the
+    // lists it opened with while later changes make new ones.
+    template <typename Item>
+    struct List {
+        TextBlocks texts; // before the items that view it
+        std::vector<Item> items;
+    };
+
+    // The kept sources of that store, made on first use and kept while the
+    // store lives.
+    static std::shared_ptr<CommandBarSources> of(const std::shared_ptr<BrowserStore>&);
+
+    explicit CommandBarSources(const std::shared_ptr<BrowserStore>&);
+    ~CommandBarSources();
+    CommandBarSources(const CommandBarSources&) = delete;
+    CommandBarSources& operator=(const CommandBarSources&) = delete;
+
+    // Each brought up to date first if the store changed since the last read.
+    std::shared_ptr<const List<Visit>> visits();
+    std::shared_ptr<const List<Saved>> bookmarks();
+    InlineCompletionIndex completions();
+
+    // Reads whatever changed now rather than at the next idle moment.
+    void update();
+    // Whether a part waits to be read again.
+    bool isStale() const;
+
+private:
+    void noteChange(bool visits, bool bookmarks);
+    void readVisits(BrowserStore&);
+    void readBookmarks(BrowserStore&);
+    void buildIndex(BrowserStore&);
+
+    std::weak_ptr<BrowserStore> store_;
+    // The models last read, which the index is built from again when only
+    // the tabs changed.
+    std::vector<std::shared_ptr<HistoryEntry>> visitEntries_;
+    std::vector<std::shared_ptr<Bookmark>> bookmarkEntries_;
+    std::shared_ptr<const List<Visit>> visits_;
+    std::shared_ptr<const List<Saved>> bookmarks_;
+    std::optional<InlineCompletionIndex> completions_;
+    bool visitsStale_ = true;
+    bool bookmarksStale_ = true;
+    bool indexStale_ = true;
+    unsigned idleSource_ = 0;
+    Connection changes_;
+};
+
+} // namespace tavro
