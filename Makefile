@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run install test bench clean
+.PHONY: all deps configure build run install test test-asan bench clean
 
 all: build
 
@@ -36,8 +36,18 @@ test: build
 			sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'; \
 	fi
 
+# The tests that need neither the web engine nor a display, built again with
+# AddressSanitizer, UndefinedBehaviorSanitizer and assertions.
+ASAN_BUILD ?= build-asan
+ASAN_AREAS ?= store platform
+test-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) $(foreach area,$(ASAN_AREAS),--target tests_$(area))
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS) -L '^($(subst $(eval) ,|,$(strip $(ASAN_AREAS))))$$'
+
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -14,10 +14,14 @@ struct SpringMotion::Hook {
 
 namespace {
 
+double pace = 1;
+
 AdwSpringParams* springParams(const SharedAnimations::Spring& spring)
 {
     auto parameters = springParameters(spring);
-    return adw_spring_params_new(parameters.dampingRatio, parameters.mass, parameters.stiffness);
+    // The same damping ratio with the stiffness divided by the square of the
+    // factor gives the same path, that many times slower.
+    return adw_spring_params_new(parameters.dampingRatio, parameters.mass, parameters.stiffness / (pace * pace));
 }
 
 } // namespace
@@ -97,6 +101,11 @@ void SpringMotion::jump(double value)
     }
     value_ = value;
     onValue_(value);
+}
+
+void SpringMotion::setPaceForTesting(double factor)
+{
+    pace = factor;
 }
 
 void SpringMotion::finish()

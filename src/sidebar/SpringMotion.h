@@ -33,6 +33,12 @@ public:
     double value() const { return value_; }
     bool isRunning() const { return isRunning_; }
 
+    // Every motion started from now on runs `factor` times slower (1: as
+    // designed). Animations run on the frame clock's wall time, which a test
+    // cannot hold: a slow spring lets it catch a motion half way on a machine
+    // busy enough to skip many frames.
+    static void setPaceForTesting(double factor);
+
 private:
     struct Hook;
     static void valueChanged(double, void*);

@@ -15,6 +15,7 @@
 #include "browser/SidebarFrame.h"
 #include "browser/WebViewHost.h"
 #include "browser/WindowChrome.h"
+#include "support/PrivateDisplay.h"
 
 #include <adwaita.h>
 #include <gtkmm/windowcontrols.h>
@@ -256,15 +257,23 @@ TEST_F(BrowserWindowTest, ClosingTheWindowTakesItOffTheRegistry)
 
 TEST_F(BrowserWindowTest, TheActiveWindowIsTheLastKeyWindow)
 {
+    // On the shared display any other test's window may take the focus.
+    switch (onPrivateDisplay()) {
+    case PrivateDisplay::unavailable:
+        GTEST_SKIP() << "needs xvfb-run for a display of its own";
+    case PrivateDisplay::elsewhere:
+        return;
+    case PrivateDisplay::here:
+        break;
+    }
     auto other = openWindow();
     auto* otherView = Gtk::make_managed<BrowserWindow>(other);
     auto& otherToplevel = show(*otherView, 800, 600);
     otherView->attach(otherToplevel.gobj());
-    runMainLoopUntil([&] { return gtk_window_is_active(otherToplevel.gobj()); }, std::chrono::seconds(2));
-    if (!gtk_window_is_active(otherToplevel.gobj()))
+    if (!runMainLoopUntil([&] { return gtk_window_is_active(otherToplevel.gobj()); }))
         GTEST_SKIP() << "nothing gives the windows the focus on this display";
-    EXPECT_TRUE(runMainLoopUntil([&] { return registry->lastKeyWindow() == other; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(runMainLoopUntil([&] { return registry->lastKeyWindow() == other; }));
     toplevel->present();
-    EXPECT_TRUE(runMainLoopUntil([&] { return registry->lastKeyWindow() == window; }, std::chrono::seconds(2)));
+    EXPECT_TRUE(runMainLoopUntil([&] { return registry->lastKeyWindow() == window; }));
     otherView->detach();
 }

@@ -193,7 +193,7 @@ TEST_F(FieldSelectionTest, SelectedTextIsHighlightedInEveryFieldUnderEitherDeskt
             if (auto* name = dynamic_cast<FolderNameField*>(field))
                 name->cancel();
             window.destroy();
-            runMainLoopUntil([] { return false; }, 20ms);
+            settleWindows();
         }
     }
 }

@@ -32,7 +32,7 @@ protected:
         for (auto* window : toplevels)
             gtk_window_destroy(window->gobj());
         toplevels.clear();
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(20));
+        settleWindows();
     }
 
     // A toplevel of the given size holding the widget, shown and laid out.
@@ -49,10 +49,7 @@ protected:
     }
 
     // Lets pending layout and idle work run.
-    static void settle()
-    {
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
-    }
+    static void settle() { EXPECT_TRUE(settleWindows()); }
 
     // The widget's rectangle in its toplevel.
     static std::array<double, 4> boundsInWindow(Gtk::Widget& widget)

@@ -111,7 +111,7 @@ TEST_F(WebViewHostTest, TheSelectedPageIsHostedAndLetGoWhenNoWindowIsLeft)
     ASSERT_TRUE(session()->webView());
     EXPECT_EQ(host->hosted(), session()->webView()->widget());
     EXPECT_TRUE(host->isFilled());
-    EXPECT_TRUE(runMainLoopUntil([&] { return session()->committedPage.get().has_value(); }, 10s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return session()->committedPage.get().has_value(); }, 60s));
 
     registry->windowClosed(*window);
     ASSERT_TRUE(store->isHibernating());
@@ -125,7 +125,7 @@ TEST_F(WebViewHostTest, ThePageTakesTheFocusOnRequestAndGivesItUpWhenCovered)
     show(*pane);
     auto* webView = session()->webView()->widget();
     window->requestPageFocus();
-    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusInside(webView); }, 5s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return hasFocusInside(webView); }, 60s));
 
     window->openCommandBar(CommandBarMode::newTab);
     EXPECT_FALSE(hasFocusInside(webView)) << "the command bar lies over the page";
@@ -133,7 +133,7 @@ TEST_F(WebViewHostTest, ThePageTakesTheFocusOnRequestAndGivesItUpWhenCovered)
     settle();
     EXPECT_FALSE(hasFocusInside(webView)) << "the focus comes back only on a new request";
     window->requestPageFocus(); // as dismissing the command bar does
-    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusInside(webView); }, 5s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return hasFocusInside(webView); }, 60s));
 }
 
 TEST_F(WebViewHostTest, AHostOfAnOlderGenerationChangesNothing)

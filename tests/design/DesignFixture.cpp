@@ -45,15 +45,9 @@ void DesignWidgetTest::present()
 {
     window->present();
     GtkWidget* root = GTK_WIDGET(window->gobj());
-    runMainLoopUntil([root] { return gtk_widget_get_mapped(root) && gtk_widget_get_width(root) > 0; });
+    ASSERT_TRUE(runMainLoopUntil([root] { return gtk_widget_get_mapped(root) && gtk_widget_get_width(root) > 0; }));
     // One more frame so that size allocation and style have settled.
-    bool drawn = false;
-    GdkFrameClock* clock = gtk_widget_get_frame_clock(root);
-    gulong handler = clock ? g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* flag) { *flag = true; }), &drawn) : 0;
-    gtk_widget_queue_draw(root);
-    runMainLoopUntil([&drawn] { return drawn; }, std::chrono::seconds(5));
-    if (clock)
-        g_signal_handler_disconnect(clock, handler);
+    EXPECT_TRUE(settleWindows());
 }
 
 } // namespace tavro::testing

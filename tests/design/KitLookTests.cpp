@@ -4,6 +4,7 @@
 #include "design/KitColor.h"
 #include "design/KitFont.h"
 #include "design/KitLook.h"
+#include "design/ThemeShadow.h"
 #include "platform/Resources.h"
 
 #include <gtkmm/box.h>
@@ -47,6 +48,32 @@ std::optional<double> definedAlpha(const std::string& sheet, const std::string& 
     return std::stod(match[1]);
 }
 
+// The red, green and blue a sheet line "@define-color NAME rgb(R%, G%, B%);"
+// gives, from 0 to 1.
+std::optional<KitRGBA> definedColour(const std::string& sheet, const std::string& name)
+{
+    std::regex line("@define-color " + name + " rgb\\(([0-9.]+)%, ([0-9.]+)%, ([0-9.]+)%\\);");
+    std::smatch match;
+    if (!std::regex_search(sheet, match, line))
+        return std::nullopt;
+    return KitRGBA { std::stod(match[1]) / 100, std::stod(match[2]) / 100, std::stod(match[3]) / 100, 1 };
+}
+
+// The shadow a sheet rule ".CLASS { box-shadow: X Y BLUR alpha(black, A); }"
+// draws; a CSS blur is twice the design's radius.
+std::optional<ThemeShadow> definedShadow(const std::string& sheet, const std::string& cssClass)
+{
+    std::regex rule("\\." + cssClass
+        + " \\{ box-shadow: (-?[0-9.]+)(?:px)? (-?[0-9.]+)(?:px)? ([0-9.]+)(?:px)? alpha\\(black, ([0-9.]+)\\); \\}");
+    std::smatch match;
+    if (!std::regex_search(sheet, match, rule))
+        return std::nullopt;
+    return ThemeShadow { KitRGBA::black(std::stod(match[4])), std::stod(match[3]) / 2, std::stod(match[1]),
+        std::stod(match[2]) };
+}
+
+// The sheet and the code each hold the kit's colours, fonts and shadows; this
+// is the one place that holds them against each other.
 TEST(DesignSheet, DefinesTheSameColoursAsTheCode)
 {
     const std::string sheet = designSheet();
@@ -72,12 +99,12 @@ TEST(DesignSheet, DefinesTheSameColoursAsTheCode)
         { "kit_switch_knob", "white", KitColor::switchKnob.alpha },
         { "kit_scrim", "black", KitColor::scrim.alpha },
         { "kit_text_selection", "white", KitColor::textSelection.alpha },
-        { "kit_text_secondary_normal", "white", KitColor::textSecondary.normalAlpha },
-        { "kit_text_secondary_high_contrast", "white", KitColor::textSecondary.highContrastAlpha },
-        { "kit_text_tertiary_normal", "white", KitColor::textTertiary.normalAlpha },
-        { "kit_text_tertiary_high_contrast", "white", KitColor::textTertiary.highContrastAlpha },
-        { "kit_hairline_normal", "white", KitColor::hairline.normalAlpha },
-        { "kit_hairline_high_contrast", "white", KitColor::hairline.highContrastAlpha },
+        { "kit_text_secondary_normal", "white", KitColor::textSecondary.resolved(Contrast::normal).alpha },
+        { "kit_text_secondary_high_contrast", "white", KitColor::textSecondary.resolved(Contrast::high).alpha },
+        { "kit_text_tertiary_normal", "white", KitColor::textTertiary.resolved(Contrast::normal).alpha },
+        { "kit_text_tertiary_high_contrast", "white", KitColor::textTertiary.resolved(Contrast::high).alpha },
+        { "kit_hairline_normal", "white", KitColor::hairline.resolved(Contrast::normal).alpha },
+        { "kit_hairline_high_contrast", "white", KitColor::hairline.resolved(Contrast::high).alpha },
         // The floors are the measured opacities.
         { "kit_control_floor", "@kit_floor", GlassFloor::controlOpacity() },
         { "kit_glass_tint", "@kit_floor", GlassFloor::glassTint().alpha },
@@ -91,6 +118,30 @@ TEST(DesignSheet, DefinesTheSameColoursAsTheCode)
         ASSERT_TRUE(alpha);
         EXPECT_DOUBLE_EQ(*alpha, row.alpha);
     }
+    const std::pair<const char*, KitRGBA> fixed[] = {
+        { "kit_floor", KitColor::floor },
+        { "kit_raised_floor", KitColor::raisedFloor },
+        { "kit_page_floor", KitColor::pageFloor },
+        { "kit_warning", KitColor::warning },
+        { "kit_destructive", KitColor::destructive },
+    };
+    for (const auto& [name, colour] : fixed) {
+        SCOPED_TRACE(name);
+        auto defined = definedColour(sheet, name);
+        ASSERT_TRUE(defined);
+        EXPECT_DOUBLE_EQ(defined->red, colour.red);
+        EXPECT_DOUBLE_EQ(defined->green, colour.green);
+        EXPECT_DOUBLE_EQ(defined->blue, colour.blue);
+        EXPECT_EQ(colour.alpha, 1);
+    }
+    for (const ThemeShadow* shadow : { &ThemeShadow::lift, &ThemeShadow::panel, &ThemeShadow::floating, &ThemeShadow::knob }) {
+        ASSERT_TRUE(shadow->cssClass());
+        SCOPED_TRACE(shadow->cssClass());
+        auto defined = definedShadow(sheet, shadow->cssClass());
+        ASSERT_TRUE(defined);
+        EXPECT_EQ(*defined, *shadow);
+    }
+    EXPECT_EQ((ThemeShadow { KitRGBA::black(0.1), 2, 0, 0 }).cssClass(), nullptr) << "a shadow of no class";
     for (const KitFont* font :
         { &KitFont::body, &KitFont::bodyMedium, &KitFont::small, &KitFont::smallStrong, &KitFont::label, &KitFont::badge }) {
         SCOPED_TRACE(font->cssClass);

@@ -188,8 +188,11 @@ TEST_F(FrameAttributionTest, FramesThatLoadAndMoveThemselvesAreFramesNavigations
     server.route("/same", TestServer::Response { .body = page("same") });
     server.route("/same2", TestServer::Response { .body = page("same again") });
     server.route("/dynamic", TestServer::Response { .body = page("dynamic") });
+    // The frame moves once its own frame has loaded: a move any earlier could
+    // stop the nested load before its request left the engine.
     server.route("/cross", TestServer::Response { .body = page(
-        "<iframe src='/nested'></iframe><script>setTimeout(function () { location.href = '/cross2'; }, 50);</script>") });
+        "<iframe src='/nested'></iframe>"
+        "<script>addEventListener('load', function () { location.href = '/cross2'; });</script>") });
     server.route("/cross2", TestServer::Response { .body = page("<script>location.reload();</script>") });
     server.route("/nested", TestServer::Response { .body = page("nested") });
     auto webView = makeWebView();

@@ -63,8 +63,11 @@ TEST_F(PolicyTest, FramesThatLoadAndMoveThemselvesAreNeverHeldUpgradedOrBlocked)
     server.route("/same", TestServer::Response { .body = page("Same",
         "<script>setTimeout(function () { location.href = '/same2'; }, 20);</script>") });
     server.route("/same2", TestServer::Response { .body = page("Same again") });
+    // The frame moves once its own frame has loaded: a move any earlier could
+    // stop the nested load before its request left the engine.
     server.route("/cross", TestServer::Response { .body = page("Cross",
-        "<iframe src='/nested'></iframe><script>setTimeout(function () { location.href = '/cross2'; }, 20);</script>") });
+        "<iframe src='/nested'></iframe>"
+        "<script>addEventListener('load', function () { location.href = '/cross2'; });</script>") });
     server.route("/cross2", TestServer::Response { .body = page("Cross again") });
     server.route("/nested", TestServer::Response { .body = page("Nested") });
     server.route("/ad", TestServer::Response { .body = page("Ad",
@@ -73,9 +76,9 @@ TEST_F(PolicyTest, FramesThatLoadAndMoveThemselvesAreNeverHeldUpgradedOrBlocked)
     auto session = openPage(server.url("/page"));
     // Well after the load, as a page that is settled.
     advance(10s);
+    server.route("/dynamic", TestServer::Response { .body = page("Dynamic") });
     runScript(*session, "var frame = document.createElement('iframe'); frame.src = '" + elsewhere("/dynamic") + "';"
                         "document.body.appendChild(frame);");
-    server.route("/dynamic", TestServer::Response { .body = page("Dynamic") });
 
     ASSERT_TRUE(waitFor([&] {
         return !server.requestsTo("/same2").empty() && !server.requestsTo("/cross2").empty()
@@ -165,7 +168,7 @@ TEST_F(PolicyTest, TheHTTPSAttemptGivesUpAfterTenSecondsOfItsOwn)
     ASSERT_TRUE(waitFor([&] { return proxy.count("CONNECT slow.test:443") >= 1; }));
 
     delays.advance(9999ms);
-    runMainLoopUntil([] { return false; }, 200ms);
+    roundTrip(*session);
     EXPECT_FALSE(session->insecureWarning.get());
     delays.advance(1ms);
     ASSERT_TRUE(waitFor([&] { return session->insecureWarning.get().has_value(); }));
@@ -240,7 +243,7 @@ TEST_F(PolicyTest, AFormThePageStopsIsReportedAndNeverSentAgain)
     runScript(*session, "window.stop();");
     ASSERT_TRUE(waitFor([&] { return session->failure.get().has_value(); }));
     EXPECT_EQ(session->failure.get()->message, "This page stopped your form from being sent. Tavro did not send it again.");
-    runMainLoopUntil([] { return false; }, 500ms);
+    ASSERT_TRUE(roundTrip(*session));
     EXPECT_EQ(posts, 2) << "the form was sent once when the person asked, and not again";
 }
 

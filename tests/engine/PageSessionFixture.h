@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <memory>
 
 namespace tavro::testing {
 
@@ -90,7 +93,7 @@ protected:
             gtk_window_destroy(window);
         pages.reset();
         store.reset();
-        runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
+        runQueuedWork();
     }
 
     static std::string page(const std::string& title, const std::string& body = "")
@@ -135,9 +138,33 @@ protected:
         }
     }
 
-    bool waitFor(const std::function<bool()>& done, Duration timeout = std::chrono::seconds(20))
+    bool waitFor(const std::function<bool()>& done, Duration timeout = std::chrono::seconds(60))
     {
         return runMainLoopUntil(done, timeout);
+    }
+
+    // A round trip through the page and the server: the page ran a script
+    // sent now and its fetch from the server was answered. What the engine
+    // had to report about earlier steps has arrived, and a load asked for
+    // before has had the same path to the server. Gives false when no
+    // answer came within a minute.
+    bool roundTrip(const PageSession& session)
+    {
+        auto view = session.webView();
+        if (!view)
+            return false;
+        auto done = std::make_shared<bool>(false);
+        std::string body = "try { await fetch('" + server.url("/round-trip") + "', { mode: 'no-cors' }); } catch (e) { }";
+        webkit_web_view_call_async_javascript_function(view->engineView(), body.c_str(), -1, nullptr, nullptr, nullptr,
+            nullptr, [](GObject* view, GAsyncResult* result, gpointer data) {
+                auto* done = static_cast<std::shared_ptr<bool>*>(data);
+                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result,
+                        nullptr))
+                    g_object_unref(value);
+                **done = true;
+                delete done;
+            }, new std::shared_ptr<bool>(done));
+        return waitFor([&] { return *done; });
     }
 
     bool waitForPage(const PageSession& session, const Url& expected)

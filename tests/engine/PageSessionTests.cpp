@@ -2,6 +2,7 @@
 #include "engine/PageSessionTesting.h"
 
 #include "store/HistoryEntry.h"
+#include "support/TestProxy.h"
 
 #include <webkit/webkit.h>
 
@@ -93,7 +94,7 @@ TEST_F(PageSessionTest, ALoadWaitsForTheRuleListsAtMostFourTenthsOfASecond)
         host(session);
         size_t before = server.requestsTo("/page").size();
         delays.advance(row.handedOverAfter - 1ms);
-        runMainLoopUntil([] { return false; }, 300ms);
+        roundTrip(*session);
         EXPECT_EQ(server.requestsTo("/page").size(), before) << "nothing reaches the web view during the wait";
         EXPECT_TRUE(session->loadingAsRead.get());
         delays.advance(1ms);
@@ -230,11 +231,12 @@ TEST_F(PageSessionTest, TheEndOfTheContentProcessReloadsAShownTabOnceAndAHiddenO
 
     webkit_web_view_terminate_web_process(hidden->webView()->engineView());
     EXPECT_TRUE(waitFor([&] { return PageSessionTesting::needsReloadAfterTermination(*hidden); }));
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(roundTrip(*shown));
     EXPECT_EQ(server.requestsTo("/hidden").size(), 1u) << "nothing loads while the tab is hidden";
     show(hiddenEntry);
     EXPECT_TRUE(waitFor([&] { return server.requestsTo("/hidden").size() == 2; }));
-    runMainLoopUntil([] { return false; }, 300ms);
+    ASSERT_TRUE(waitForPage(*hidden, address("/hidden")));
+    ASSERT_TRUE(roundTrip(*hidden));
     EXPECT_EQ(server.requestsTo("/hidden").size(), 2u) << "once";
 }
 
@@ -253,9 +255,11 @@ TEST_F(PageSessionTest, LoadFailuresShowTheirSentencesAndIgnorableOnesShowNothin
         std::string address;
         std::optional<std::string> message; // none: the error's own description
         bool advanceTimeOut = false;
+        bool noHostIsFound = false;
     } cases[] = {
         { "connection refused", refused, std::nullopt },
-        { "unknown host", "https://no-such-host.invalid/", "The server can't be found. Check the address for typos." },
+        { "unknown host", "https://no-such-host.invalid/", "The server can't be found. Check the address for typos.",
+            false, true },
         { "time-out", server.url("/slow"), "The server took too long to respond.", true },
     };
     for (auto& row : cases) {
@@ -265,6 +269,9 @@ TEST_F(PageSessionTest, LoadFailuresShowTheirSentencesAndIgnorableOnesShowNothin
         PageSession::Collaborators collaborators;
         collaborators.delaySchedule = delays.scheduleFunction();
         collaborators.ruleListsMissing = [] { return false; };
+        // The name goes to no resolver.
+        if (row.noHostIsFound)
+            collaborators.dataStore = TestProxy::sessionWhereNoHostIsFound();
         auto session = PageSession::make(tab, collaborators);
         session->load(*Url::parse(row.address), DownloadAsker::person());
         host(session);
@@ -292,7 +299,7 @@ TEST_F(PageSessionTest, LoadFailuresShowTheirSentencesAndIgnorableOnesShowNothin
     session->load(address("/slow"), DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return server.requestsTo("/slow").size() > before; }));
     session->stopLoading();
-    runMainLoopUntil([] { return false; }, 300ms);
+    roundTrip(*session);
     EXPECT_FALSE(session->failure.get());
     EXPECT_FALSE(session->loadingAsRead.get());
 }

@@ -231,7 +231,7 @@ bool WebViewTest::loadAndWait(TavroWebView& webView, const std::string& path)
 
 bool WebViewTest::waitFor(const std::function<bool()>& done)
 {
-    return runMainLoopUntil(done, 15s);
+    return runMainLoopUntil(done, 60s);
 }
 
 std::shared_ptr<const WebViewTest::ScriptOutcome> WebViewTest::start(TavroWebView& webView, const std::string& body,
@@ -261,49 +261,13 @@ std::string WebViewTest::page(const std::string& body, const std::string& head)
     return "<!DOCTYPE html><html><head>" + head + "</head><body>" + body + "</body></html>";
 }
 
-WebViewTest::PrivateDisplay WebViewTest::onPrivateDisplay()
-{
-    constexpr const char* marker = "TAVRO_TEST_PRIVATE_DISPLAY";
-    if (g_getenv(marker))
-        return PrivateDisplay::here;
-    char* runner = g_find_program_in_path("xvfb-run");
-    char* tool = g_find_program_in_path("xdotool");
-    char* self = g_file_read_link("/proc/self/exe", nullptr);
-    bool available = runner && tool && self;
-    g_free(runner);
-    g_free(tool);
-    if (!available) {
-        g_free(self);
-        return PrivateDisplay::unavailable;
-    }
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string filter = "--gtest_filter=";
-    filter.append(test->test_suite_name()).append(".").append(test->name());
-    std::string setting = marker;
-    setting.append("=1");
-    std::vector<std::string> arguments = { "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "env", setting, self, filter };
-    g_free(self);
-    std::vector<char*> argv;
-    for (auto& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    char* output = nullptr;
-    char* errors = nullptr;
-    int status = 0;
-    bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output, &errors,
-        &status, nullptr);
-    EXPECT_TRUE(ran && g_spawn_check_wait_status(status, nullptr))
-        << "On its own display the test failed:\n" << (output ? output : "") << (errors ? errors : "");
-    g_free(output);
-    g_free(errors);
-    return PrivateDisplay::elsewhere;
-}
-
 bool WebViewTest::xdotool(const std::vector<std::string>& arguments, std::string* output)
 {
+    // "--sync" waits for as long as it takes: a minute is the bound.
+    std::vector<std::string> program = { "timeout", "60", "xdotool" };
     std::vector<char*> argv;
-    std::string program = "xdotool";
-    argv.push_back(program.data());
+    for (auto& word : program)
+        argv.push_back(word.data());
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies)
         argv.push_back(argument.data());

@@ -7,6 +7,7 @@
 #include "engine/TavroWebView.h"
 #include "engine/WebViewConfiguration.h"
 #include "platform/Scheduler.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
@@ -110,15 +111,9 @@ protected:
 
     static std::string page(const std::string& body, const std::string& head = "");
 
-    // Real input moves the display's pointer, which other tests (and a
-    // person's desktop) share. A test that sends it first calls this: on the
-    // shared display it runs the same test again in a child process on an X
-    // server of its own, takes over the child's verdict and answers `elsewhere`;
-    // in that child it answers `here`.
-    enum class PrivateDisplay { here, elsewhere, unavailable };
-    PrivateDisplay onPrivateDisplay();
     // A real click through the X server (xdotool), so that the page sees a
-    // trusted event.
+    // trusted event. Real input moves the display's pointer: a test that
+    // sends it runs on a display of its own (onPrivateDisplay()).
     bool clickInWindow(TavroWebView&, int x, int y);
 
     TestServer server;

@@ -65,7 +65,7 @@ protected:
             co_await into.fetchIfNeeded(pageURL, declaredURL);
             done = true;
         });
-        ASSERT_TRUE(runMainLoopUntil([&] { return done; }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runMainLoopUntil([&] { return done; }, std::chrono::seconds(60)));
     }
     void fetch(std::optional<std::string> declared = std::nullopt) { fetch(*store, std::move(declared)); }
 

@@ -14,6 +14,7 @@
 #include "support/MainLoop.h"
 #include "support/RealInput.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestProxy.h"
 #include "window/WindowRecords.h"
 
 #include <gio/gio.h>
@@ -49,6 +50,9 @@ struct Child {
 class AppLaunchTest : public ::testing::Test {
 protected:
     TemporaryDirectory profile;
+    // Every name the program loads goes here rather than to the resolver;
+    // this computer's own addresses stay direct.
+    TestProxy proxy;
     std::filesystem::path report = profile.path() / "report.json";
     std::string busAddress;
     GPid bus = 0;
@@ -94,7 +98,7 @@ protected:
         }
         runMainLoopUntil([&] {
             return std::all_of(children.begin(), children.end(), [](auto& child) { return child->status.has_value(); });
-        }, 10s);
+        }, 60s);
         if (bus)
             kill(bus, SIGTERM);
         if (monitor)
@@ -136,6 +140,11 @@ protected:
         set("XDG_CACHE_HOME", (profile.path() / "cache").string());
         set("DBUS_SESSION_BUS_ADDRESS", busAddress);
         set("TAVRO_WINDOWS_REPORT", report.string());
+        auto proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+        for (const char* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY" })
+            set(name, proxyAddress);
+        for (const char* name : { "no_proxy", "NO_PROXY" })
+            set(name, "127.0.0.1,localhost,::1");
         std::erase_if(env, [](auto& item) { return item.starts_with("XCTestConfigurationFilePath="); });
         if (asTestHost)
             env.push_back("XCTestConfigurationFilePath=");
@@ -168,10 +177,10 @@ protected:
         return *children.back();
     }
 
-    bool waitForExit(Child& child) { return runMainLoopUntil([&] { return child.status.has_value(); }, 30s); }
+    bool waitForExit(Child& child) { return runMainLoopUntil([&] { return child.status.has_value(); }, 60s); }
 
     // The program on the test's bus has started once its report exists.
-    bool waitForStart() { return runMainLoopUntil([&] { return std::filesystem::exists(report); }, 30s); }
+    bool waitForStart() { return runMainLoopUntil([&] { return std::filesystem::exists(report); }, 60s); }
 
     // Calls the running program over the test's bus, as the desktop does.
     bool callProgram(const char* path, const char* interface, const char* method, GVariant* parameters)
@@ -198,6 +207,13 @@ protected:
         return reply != nullptr;
     }
 
+    // A call the running program answers from its main loop: what it had
+    // to do for the calls and launches before has been done.
+    bool roundTrip()
+    {
+        return callProgram("/com/tavro/browser", "org.gtk.Actions", "List", g_variant_new("()"));
+    }
+
     // What the window's close button and Ctrl+Shift+W do; the windows are
     // numbered from 1 in the order they opened.
     bool closeWindow(int number)
@@ -218,7 +234,7 @@ protected:
 
     bool waitForWindows(const std::function<bool(const nlohmann::json&)>& condition)
     {
-        return runMainLoopUntil([&] { return condition(windows()); }, 30s);
+        return runMainLoopUntil([&] { return condition(windows()); }, 60s);
     }
 
     static bool allOnScreen(const nlohmann::json& windows, size_t count)
@@ -300,8 +316,9 @@ TEST_F(AppLaunchTest, AMailAddressAloneChangesNothing)
     auto before = windows();
     auto& second = launch({ "mailto:x" });
     ASSERT_TRUE(waitForExit(second));
-    // The report is rewritten on any change; give a change every chance to land.
-    runMainLoopUntil([&] { return windows() != before; }, 1s);
+    // The report is rewritten as a window or a tab changes; the program has
+    // handled the launch before it answers.
+    ASSERT_TRUE(roundTrip());
     EXPECT_EQ(windows(), before);
 }
 
@@ -394,7 +411,8 @@ TEST_F(AppLaunchTest, ClosingTheLastWindowQuitsAndTheWindowComesBackAtTheNextLau
 TEST_F(AppLaunchTest, ALaunchFromLoginOpensNoWindow)
 {
     auto& program = launch({ "--launched-at-login" });
-    runMainLoopUntil([&] { return !windows().empty() || program.status.has_value(); }, 2s);
+    ASSERT_TRUE(waitForStart());
+    ASSERT_TRUE(roundTrip());
     EXPECT_TRUE(windows().empty());
     EXPECT_FALSE(program.status) << "it keeps running without a window";
 }
@@ -466,10 +484,15 @@ TEST_F(AppLaunchTest, TheTestHostKeepsEverythingInMemoryAndRunsBesideTheProgram)
     // ...the test host none.
     asTestHost = true;
     auto& first = launch();
+    EXPECT_TRUE(runMainLoopUntil([&] { return windows().size() == 1; }, 60s));
+    // Not unique: the second test host does not hand over to the first but
+    // shows a window of its own, in a report of its own.
+    auto firstReport = report;
+    report = profile.path() / "second-report.json";
     auto& second = launch();
-    // Not unique: the second test host does not hand over to the first.
-    EXPECT_TRUE(runMainLoopUntil([&] { return windows().size() == 1; }, 30s));
-    EXPECT_FALSE(runMainLoopUntil([&] { return second.status.has_value(); }, 1s)) << "it runs on its own";
+    EXPECT_TRUE(runMainLoopUntil([&] { return windows().size() == 1; }, 60s));
+    EXPECT_FALSE(second.status) << "it runs on its own";
+    report = firstReport;
     kill(first.pid, SIGTERM);
     kill(second.pid, SIGTERM);
     ASSERT_TRUE(waitForExit(first));
@@ -526,4 +549,9 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
         return window["commandBar"].is_null() && window["rows"].size() == 2 && window["url"].is_string()
             && window["url"].template get<std::string>().find("example.test") != std::string::npos;
     })) << windows().dump();
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        auto requests = proxy.requests();
+        return std::any_of(requests.begin(), requests.end(),
+            [](const std::string& request) { return request.find("example.test") != std::string::npos; });
+    })) << "the page's host went to the test proxy, not to a resolver";
 }

@@ -109,14 +109,22 @@ protected:
         return outcome.id;
     }
 
-    // One press of the key; the page hands the focus on through its engine
-    // a turn or two later, so the wait is for the focus to settle.
+    // One press of a key that moves the focus to another widget; the page
+    // hands the focus on through its engine a turn or two later, so the
+    // wait is for the focus to move.
     void press(const char* key)
     {
         GtkWidget* before = focus();
-        runWhileLooping(std::string("xdotool key --clearmodifiers ") + key);
+        pressWithinPage(key);
+        EXPECT_TRUE(runMainLoopUntil([&] { return focus() != before; }, 60s)) << key << " moves the focus";
         settle();
-        runMainLoopUntil([&] { return focus() != before; }, 2s);
+    }
+
+    // One press of a key that moves the focus inside the page only: the
+    // caller waits for the page's own answer.
+    void pressWithinPage(const char* key)
+    {
+        runWhileLooping(std::string("xdotool key --clearmodifiers ") + key);
         settle();
     }
 
@@ -133,9 +141,9 @@ protected:
     void leaveThePage(bool forward)
     {
         const char* key = forward ? "Tab" : "shift+Tab";
-        press(key);
+        pressWithinPage(key);
         ASSERT_TRUE(runMainLoopUntil([&] { return activeElement() == (forward ? "one" : "two"); }, 60s));
-        press(key);
+        pressWithinPage(key);
         ASSERT_TRUE(runMainLoopUntil([&] { return activeElement() == (forward ? "two" : "one"); }, 60s));
         press(key);
         ASSERT_TRUE(runMainLoopUntil([&] { return !focusInPage(); }, 60s)) << "the page hands the focus on";
@@ -247,7 +255,7 @@ TEST_F(WindowKeyboardTest, TabGoesFromThePageToTheAddressPillThroughTheSidebarAn
     EXPECT_TRUE(hasAncestorWithClass(stops.back(), "sidebar-controls")) << "the controls above the pill come last";
 
     // Back in the page, Tab starts again at its first link.
-    press("Tab");
+    pressWithinPage("Tab");
     EXPECT_TRUE(runMainLoopUntil([&] { return activeElement() == "one"; }, 60s));
     EXPECT_TRUE(focusInPage());
 }

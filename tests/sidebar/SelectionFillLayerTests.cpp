@@ -6,9 +6,12 @@
 #include "design/KitEnvironment.h"
 #include "sidebar/SelectionFillLayer.h"
 #include "sidebar/SpacePage.h"
+#include "sidebar/SpringMotion.h"
 #include "sidebar/TabRow.h"
 
 #include <gtk/gtk.h>
+
+#include <optional>
 
 namespace tavro::testing {
 namespace {
@@ -83,8 +86,17 @@ TEST_F(SelectionFillLayerTest, AThirdRowWhileSlidingGoesOnFromWhereTheFillIs)
 {
     window->setSelectedEntryID(tabs[0]->id());
     turnMainLoop();
+    // A slide a hundred times slower than designed is still under way
+    // however many frames a busy machine skips before the next selection.
+    struct Pace {
+        Pace() { SpringMotion::setPaceForTesting(100); }
+        ~Pace() { SpringMotion::setPaceForTesting(1); }
+    };
+    auto slow = std::make_optional<Pace>();
     window->setSelectedEntryID(tabs[2]->id());
     EXPECT_TRUE(waitFor([&] { return layer().fillRect() && layer().fillRect()->y > rowRect(tabs[0]).y + 4; }));
+    slow.reset();
+    ASSERT_EQ(layer().handOver().phase, Phase::travelling);
     auto onScreen = *layer().fillRect();
     window->setSelectedEntryID(tabs[1]->id());
     EXPECT_EQ(layer().handOver().destination, (SelectionFillKey { tabs[1]->id(), std::nullopt }));

@@ -65,11 +65,9 @@ protected:
         return runMainLoopUntil(std::move(done), std::chrono::seconds(60));
     }
 
-    // Lets every pending idle and frame of the main loop run once.
-    static void turnMainLoop()
-    {
-        while (g_main_context_iteration(nullptr, FALSE)) { }
-    }
+    // Lets every pending idle run, and every shown window lay itself out and
+    // paint once.
+    static void turnMainLoop() { EXPECT_TRUE(settleWindows()); }
 };
 
 } // namespace tavro::testing

@@ -1,6 +1,8 @@
 // A window-like harness around the sidebar, saved as a picture for people to
 // look at (build/screenshots/sidebar.png): folders open and closed, loose
 // tabs, a selected tab, a blocked note and a plain-HTTP page in the pill.
+// It proves nothing a test could check, so the suite leaves it out:
+// scripts/screenshots runs it with the other pictures.
 #include "SidebarFixture.h"
 #include "engine/PageSessionTesting.h"
 
@@ -51,7 +53,7 @@ bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
 
 class SidebarScreenshotTest : public SidebarFixture {};
 
-TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
+TEST_F(SidebarScreenshotTest, DISABLED_SavesASidebarWithTabsAndFolders)
 {
     auto held = store->space(space);
     held->setName("Personal");
@@ -91,7 +93,6 @@ TEST_F(SidebarScreenshotTest, SavesASidebarWithTabsAndFolders)
 
     auto file = screenshotFolder() / "sidebar.png";
     ASSERT_TRUE(savePicture(*shown.window, file));
-    EXPECT_GT(std::filesystem::file_size(file), 1000u);
 }
 
 } // namespace

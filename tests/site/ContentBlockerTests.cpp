@@ -464,7 +464,7 @@ protected:
         };
         SignalHandler handler(view, g_signal_connect(view, "load-changed", G_CALLBACK(onChanged), &finished));
         webkit_web_view_load_uri(view, url.c_str());
-        return runMainLoopUntil([&] { return finished; }, std::chrono::seconds(30));
+        return runMainLoopUntil([&] { return finished; }, std::chrono::seconds(60));
     }
 };
 

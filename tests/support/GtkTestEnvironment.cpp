@@ -1,9 +1,13 @@
 #include "support/GtkTestEnvironment.h"
 
 #include "platform/Resources.h"
+#include "support/MainLoop.h"
 
 #include <gtkmm/init.h>
 #include <gtk/gtk.h>
+
+#include <chrono>
+#include <vector>
 
 namespace tavro::testing {
 
@@ -39,6 +43,45 @@ std::string loadStyleSheets(std::initializer_list<const char*> names)
         g_object_unref(provider);
     }
     return found;
+}
+
+bool settleWindows()
+{
+    // A frame clock lays out before it paints, so a paint after the request
+    // means the layout asked for before it has happened too.
+    struct Frame {
+        GdkFrameClock* clock;
+        gulong handler;
+        bool painted = false;
+    };
+    std::vector<Frame> frames;
+    GListModel* toplevels = gtk_window_get_toplevels();
+    for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+        auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+        GdkFrameClock* clock = gtk_widget_get_mapped(window) ? gtk_widget_get_frame_clock(window) : nullptr;
+        if (clock) {
+            frames.push_back({ GDK_FRAME_CLOCK(g_object_ref(clock)), 0 });
+            gtk_widget_queue_draw(window);
+        }
+        g_object_unref(window);
+    }
+    // The handlers are connected once the vector no longer moves.
+    for (auto& frame : frames)
+        frame.handler = g_signal_connect_swapped(frame.clock, "after-paint",
+            G_CALLBACK(+[](bool* painted) { *painted = true; }), &frame.painted);
+    bool painted = runMainLoopUntil([&] {
+        for (const auto& frame : frames) {
+            if (!frame.painted)
+                return false;
+        }
+        return true;
+    }, std::chrono::seconds(60));
+    for (auto& frame : frames) {
+        g_signal_handler_disconnect(frame.clock, frame.handler);
+        g_object_unref(frame.clock);
+    }
+    bool ran = runQueuedWork();
+    return painted && ran;
 }
 
 } // namespace tavro::testing

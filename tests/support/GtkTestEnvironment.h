@@ -15,4 +15,10 @@ bool initialiseGtkOnce();
 // parse in them (nothing expected).
 std::string loadStyleSheets(std::initializer_list<const char*> names);
 
+// Lets what the windows have queued so far take effect: every mapped
+// toplevel lays itself out and paints once more, then an idle of low
+// priority runs after the work queued before it. Gives false when that took
+// longer than a minute.
+bool settleWindows();
+
 } // namespace tavro::testing

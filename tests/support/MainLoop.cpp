@@ -38,4 +38,17 @@ bool runMainLoopUntil(std::function<bool()> done, Duration timeout)
     return reached;
 }
 
+bool runQueuedWork()
+{
+    bool ran = false;
+    guint idle = g_idle_add_full(G_PRIORITY_LOW, [](gpointer ran) {
+        *static_cast<bool*>(ran) = true;
+        return gboolean(G_SOURCE_REMOVE);
+    }, &ran, nullptr);
+    if (runMainLoopUntil([&] { return ran; }))
+        return true;
+    g_source_remove(idle);
+    return false;
+}
+
 } // namespace tavro

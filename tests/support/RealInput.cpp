@@ -13,7 +13,8 @@ namespace {
 
 bool runXdotool(const std::vector<std::string>& arguments, std::string* output)
 {
-    std::vector<std::string> copies = { "xdotool" };
+    // "--sync" waits for as long as it takes: a minute is the bound.
+    std::vector<std::string> copies = { "timeout", "60", "xdotool" };
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& argument : copies)
@@ -53,7 +54,13 @@ void runWhileLooping(const std::string& commandLine)
     bool finished = false;
     g_subprocess_wait_async(process, nullptr,
         [](GObject*, GAsyncResult*, gpointer done) { *static_cast<bool*>(done) = true; }, &finished);
-    EXPECT_TRUE(runMainLoopUntil([&] { return finished; }, std::chrono::seconds(20))) << commandLine;
+    bool ended = runMainLoopUntil([&] { return finished; }, std::chrono::seconds(60));
+    EXPECT_TRUE(ended) << commandLine;
+    if (!ended) {
+        // The wait's callback still has to come before `finished` goes.
+        g_subprocess_force_exit(process);
+        runMainLoopUntil([&] { return finished; });
+    }
     EXPECT_TRUE(g_subprocess_get_successful(process)) << commandLine;
     g_object_unref(process);
 }

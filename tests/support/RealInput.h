@@ -12,7 +12,7 @@ namespace tavro::testing {
 
 // Runs a command line (an xdotool call) while the main loop goes on, as it
 // does while a person types or uses the mouse: the window handles each event
-// as it comes. The test fails when the command fails or takes over 20 s.
+// as it comes. The test fails when the command fails or takes over a minute.
 void runWhileLooping(const std::string& commandLine);
 
 // Runs xdotool with the arguments and waits for it; whether it succeeded.

@@ -208,6 +208,16 @@ GRef<WebKitNetworkSession> TestProxy::networkSession() const
     return session;
 }
 
+GRef<WebKitNetworkSession> TestProxy::sessionWhereNoHostIsFound()
+{
+    auto session = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    const char* direct[] = { nullptr };
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new("http://127.1:9", direct);
+    webkit_network_session_set_proxy_settings(session.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
+    return session;
+}
+
 // On the main context, before the connection goes to a thread: the
 // destructor, also on the main context, then waits for every thread counted.
 int TestProxy::onIncoming(GSocketService*, GSocketConnection*, GObject*, void* self)

@@ -54,6 +54,14 @@ public:
     // this computer's own names through the proxy.
     GRef<WebKitNetworkSession> networkSession() const;
 
+    // An ephemeral network session of the engine in which no host is found
+    // and no name is looked up, for the failure a host that does not exist
+    // gives: a proxy's refusal (all this proxy could say) reaches the engine
+    // as an answer, not as a failed lookup. Every load goes by way of a proxy
+    // named by an IPv4 address in short form, which GLib turns down as a
+    // name it cannot find without asking any resolver.
+    static GRef<WebKitNetworkSession> sessionWhereNoHostIsFound();
+
 private:
     static int onIncoming(GSocketService*, GSocketConnection*, GObject*, void* self);
     static int onRun(GSocketService*, GSocketConnection*, GObject*, void* self);
