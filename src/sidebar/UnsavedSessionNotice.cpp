@@ -5,7 +5,7 @@
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "design/KitFont.h"
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include <gtkmm/image.h>
 
