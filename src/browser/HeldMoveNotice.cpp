@@ -8,7 +8,7 @@
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "design/KitFont.h"
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include <adwaita.h>
 #include <gtkmm/image.h>

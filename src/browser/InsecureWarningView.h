@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/InsecureLoadWarning.h"
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include <functional>
 #include <string>

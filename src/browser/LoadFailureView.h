@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/TabLoadFailure.h"
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include <functional>
 #include <optional>

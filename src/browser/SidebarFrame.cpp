@@ -5,7 +5,7 @@
 #include "design/KitColor.h"
 #include "design/SpaceBackdrop.h"
 #include "design/SpaceSwipeColor.h"
-#include "platform/FocusStep.h"
+#include "design/FocusStep.h"
 #include "store/BrowserStore.h"
 #include "browser/SidebarPeekWatcher.h"
 #include "browser/SidebarResizeHandle.h"

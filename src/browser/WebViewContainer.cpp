@@ -1,8 +1,8 @@
 #include "browser/WebViewContainer.h"
 
 #include "browser/SystemAppearance.h"
-#include "platform/FocusStep.h"
-#include "platform/WidgetParent.h"
+#include "design/FocusStep.h"
+#include "engine/WidgetParent.h"
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>

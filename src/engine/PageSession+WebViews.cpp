@@ -8,7 +8,7 @@
 #include "engine/TavroWebView.h"
 #include "engine/EffectiveHost.h"
 #include "engine/WebViewConfiguration.h"
-#include "platform/WidgetParent.h"
+#include "engine/WidgetParent.h"
 
 #include <gtk/gtk.h>
 

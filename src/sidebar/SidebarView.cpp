@@ -8,7 +8,7 @@
 #include "store/BrowserStore.h"
 #include "store/Space.h"
 #include "window/SidebarLayout.h"
-#include "browser/UnsavedSessionNotice.h"
+#include "sidebar/UnsavedSessionNotice.h"
 #include "window/WindowState.h"
 
 #include <set>

@@ -1,7 +1,7 @@
 // The sidebar's note after the saved sidebar could not be read.
 #include "UiFixture.h"
 
-#include "browser/UnsavedSessionNotice.h"
+#include "sidebar/UnsavedSessionNotice.h"
 
 using namespace tavro;
 using namespace tavro::testing;

@@ -6,6 +6,7 @@
 #include "commandbar/CompletingTextField.h"
 #include "support/GtkTestEnvironment.h"
 #include "support/MainLoop.h"
+#include "support/PrivateDisplay.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
@@ -166,6 +167,16 @@ TEST_F(CompletingTextFieldTests, ShouldApplyOnlyWhatChanges)
 
 TEST_F(CompletingTextFieldTests, TakesTheFocusWhenItEntersAWindow)
 {
+    // Where the text cursor goes follows the window's keyboard focus, which
+    // any other test's window on the shared display may take.
+    switch (onPrivateDisplay()) {
+    case PrivateDisplay::unavailable:
+        GTEST_SKIP() << "needs xvfb-run for a display of its own";
+    case PrivateDisplay::elsewhere:
+        return;
+    case PrivateDisplay::here:
+        break;
+    }
     for (bool selectsAll : { true, false }) {
         SCOPED_TRACE(selectsAll);
         Gtk::Window window;

@@ -1,4 +1,4 @@
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include "design/AccessibleState.h"
 

@@ -1,11 +1,11 @@
-#include "browser/UnsavedSessionNotice.h"
+#include "sidebar/UnsavedSessionNotice.h"
 
 #include "design/AccessibleState.h"
 
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "design/KitFont.h"
-#include "browser/PageNotice.h"
+#include "design/PageNotice.h"
 
 #include <gtkmm/image.h>
 

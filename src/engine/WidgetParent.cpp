@@ -1,4 +1,4 @@
-#include "platform/WidgetParent.h"
+#include "engine/WidgetParent.h"
 
 #include <gtk/gtk.h>
 
