@@ -17,4 +17,15 @@ bool replaceFileContents(const std::filesystem::path& file, std::string_view con
     return written;
 }
 
+std::optional<std::string> readFileContents(const std::filesystem::path& file)
+{
+    gchar* contents = nullptr;
+    gsize length = 0;
+    if (!g_file_get_contents(file.c_str(), &contents, &length, nullptr))
+        return std::nullopt;
+    std::string text(contents, length);
+    g_free(contents);
+    return text;
+}
+
 } // namespace tavro

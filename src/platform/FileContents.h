@@ -1,7 +1,8 @@
-// Writing a settings or report file whole.
+// Reading and writing a file whole.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,8 @@ namespace tavro {
 // a part or an empty file. False, with the reason in `error`, when the file
 // was left as it was.
 bool replaceFileContents(const std::filesystem::path& file, std::string_view contents, int mode, std::string* error);
+
+// The file's bytes as they are; nothing when it cannot be read.
+std::optional<std::string> readFileContents(const std::filesystem::path&);
 
 } // namespace tavro

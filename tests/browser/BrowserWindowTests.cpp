@@ -258,14 +258,7 @@ TEST_F(BrowserWindowTest, ClosingTheWindowTakesItOffTheRegistry)
 TEST_F(BrowserWindowTest, TheActiveWindowIsTheLastKeyWindow)
 {
     // On the shared display any other test's window may take the focus.
-    switch (onPrivateDisplay()) {
-    case PrivateDisplay::unavailable:
-        GTEST_SKIP() << "needs xvfb-run for a display of its own";
-    case PrivateDisplay::elsewhere:
-        return;
-    case PrivateDisplay::here:
-        break;
-    }
+    TAVRO_ON_PRIVATE_DISPLAY();
     auto other = openWindow();
     auto* otherView = Gtk::make_managed<BrowserWindow>(other);
     auto& otherToplevel = show(*otherView, 800, 600);

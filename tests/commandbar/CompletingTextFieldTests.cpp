@@ -169,14 +169,7 @@ TEST_F(CompletingTextFieldTests, TakesTheFocusWhenItEntersAWindow)
 {
     // Where the text cursor goes follows the window's keyboard focus, which
     // any other test's window on the shared display may take.
-    switch (onPrivateDisplay()) {
-    case PrivateDisplay::unavailable:
-        GTEST_SKIP() << "needs xvfb-run for a display of its own";
-    case PrivateDisplay::elsewhere:
-        return;
-    case PrivateDisplay::here:
-        break;
-    }
+    TAVRO_ON_PRIVATE_DISPLAY();
     for (bool selectsAll : { true, false }) {
         SCOPED_TRACE(selectsAll);
         Gtk::Window window;

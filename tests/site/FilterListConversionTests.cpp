@@ -3,6 +3,7 @@
 // engine's real rule-list store, since a rule it refuses loses the whole list.
 #include "FilterListTesting.h"
 
+#include "platform/FileContents.h"
 #include "site/FilterListUpdater.h"
 
 #include <gtest/gtest.h>
@@ -339,7 +340,7 @@ TEST(FilterListConversion, OverlongListsLoseTheirExceptionsFirst)
 
 TEST(FilterListConversion, SampleListConvertsLineByLineAndCompiles)
 {
-    auto text = testing::readTextFile(testing::sampleListPath());
+    auto text = readFileContents(testing::sampleListPath());
     ASSERT_TRUE(text) << testing::sampleListPath();
     auto rules = FilterListUpdater::convert(*text);
 

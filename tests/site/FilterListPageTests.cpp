@@ -4,6 +4,7 @@
 // computer.
 #include "FilterListTesting.h"
 
+#include "platform/FileContents.h"
 #include "site/FilterListUpdater.h"
 #include "support/GtkTestEnvironment.h"
 #include "support/TestServer.h"
@@ -92,7 +93,7 @@ protected:
 
 TEST_F(FilterListPageTest, SampleListBlocksHidesAndExceptsAsItsLinesSay)
 {
-    auto text = testing::readTextFile(testing::sampleListPath());
+    auto text = readFileContents(testing::sampleListPath());
     ASSERT_TRUE(text);
     auto compiled = testing::compileWithEngine(*FilterListUpdater::convertToJSON(*text), "sample");
     ASSERT_TRUE(compiled.list) << compiled.error;
@@ -186,7 +187,7 @@ protected:
         auto found = lists.find(identifier);
         if (found != lists.end())
             return found->second;
-        auto text = testing::readTextFile(*testing::debianListPath(identifier + ".txt"));
+        auto text = readFileContents(*testing::debianListPath(identifier + ".txt"));
         Published list;
         list.json = text ? FilterListUpdater::convertToJSON(*text).value_or("") : "";
         return lists.emplace(identifier, std::move(list)).first->second;

@@ -30,17 +30,6 @@ RuleListStore::Compiled compileWithEngine(const std::string& json, const std::st
     return std::move(**answer);
 }
 
-std::optional<std::string> readTextFile(const std::filesystem::path& path)
-{
-    gchar* contents = nullptr;
-    gsize length = 0;
-    if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr))
-        return std::nullopt;
-    std::string text(contents, length);
-    g_free(contents);
-    return text;
-}
-
 std::filesystem::path sampleListPath()
 {
     return std::filesystem::path(__FILE__).parent_path() / "FilterListSample.txt";

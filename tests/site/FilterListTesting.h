@@ -25,7 +25,6 @@ namespace tavro::testing {
 RuleListStore::Compiled compileWithEngine(
     const std::string& json, const std::string& identifier = "test-list", Duration limit = std::chrono::seconds(60));
 
-std::optional<std::string> readTextFile(const std::filesystem::path&);
 
 // tests/site/FilterListSample.txt
 std::filesystem::path sampleListPath();

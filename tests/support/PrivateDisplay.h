@@ -13,3 +13,15 @@ enum class PrivateDisplay { here, elsewhere, unavailable };
 PrivateDisplay onPrivateDisplay();
 
 } // namespace tavro::testing
+
+// The rest of the test runs on a display of its own: on the shared display
+// the test ends here with the child's verdict.
+#define TAVRO_ON_PRIVATE_DISPLAY()                                        \
+    switch (::tavro::testing::onPrivateDisplay()) {                       \
+    case ::tavro::testing::PrivateDisplay::unavailable:                   \
+        GTEST_SKIP() << "needs xvfb-run for a display of its own";        \
+    case ::tavro::testing::PrivateDisplay::elsewhere:                     \
+        return;                                                           \
+    case ::tavro::testing::PrivateDisplay::here:                          \
+        break;                                                            \
+    }
