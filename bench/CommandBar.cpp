@@ -131,8 +131,7 @@ constexpr const char* coldOpenFlag = "--cold-open";
 int runColdOpen(const char* storeFile, bool prepared)
 {
     auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
-    auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
-        UserDefaults::inMemory("bench.permissions"), nullptr);
+    auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr);
     auto sources = CommandBarSources::of(store);
     if (prepared) {
         while (g_main_context_iteration(nullptr, false)) { }

@@ -96,10 +96,25 @@ void CommandBarSources::noteChange(bool visits, bool bookmarks)
     bookmarksStale_ = bookmarksStale_ || bookmarks;
     indexStale_ = true;
     // A burst of changes (a page loading, a launch) is read once, after it.
-    if (idleSource_)
-        return;
+    scheduleUpdate(G_PRIORITY_LOW);
+}
+
+void CommandBarSources::updateSoon()
+{
+    if (isStale())
+        scheduleUpdate(G_PRIORITY_DEFAULT_IDLE);
+}
+
+void CommandBarSources::scheduleUpdate(int priority)
+{
+    if (idleSource_) {
+        if (idlePriority_ <= priority)
+            return;
+        g_source_remove(idleSource_);
+    }
+    idlePriority_ = priority;
     idleSource_ = g_idle_add_full(
-        G_PRIORITY_LOW,
+        priority,
         +[](gpointer data) -> gboolean {
             auto* sources = static_cast<CommandBarSources*>(data);
             sources->idleSource_ = 0;

@@ -81,11 +81,15 @@ public:
 
     // Reads whatever changed now rather than at the next idle moment.
     void update();
+    // Reads whatever changed as soon as the main loop has drawn what waits
+    // to be drawn, rather than when it is next wholly idle.
+    void updateSoon();
     // Whether a part waits to be read again.
     bool isStale() const;
 
 private:
     void noteChange(bool visits, bool bookmarks);
+    void scheduleUpdate(int priority);
     void readVisits(BrowserStore&);
     void readBookmarks(BrowserStore&);
     void buildIndex(BrowserStore&);
@@ -102,6 +106,7 @@ private:
     bool bookmarksStale_ = true;
     bool indexStale_ = true;
     unsigned idleSource_ = 0;
+    int idlePriority_ = 0;
     Connection changes_;
 };
 

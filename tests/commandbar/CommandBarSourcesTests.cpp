@@ -3,6 +3,7 @@
 #include "commandbar/CommandBarSources.h"
 #include "CommandBarFixture.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -91,4 +92,23 @@ TEST_F(CommandBarSourcesTest, AKeptIndexIsBuiltAgainOnceAPageGrowsOldEnoughToWei
     clock += 12h;
     EXPECT_TRUE(sources->isStale());
     EXPECT_EQ(completed("sample-"), "sample-b.example");
+}
+
+TEST_F(CommandBarSourcesTest, AnOpeningOnNoTextLeavesTheReadUntilTheRowsNeedItOrTheLoopIsIdle)
+{
+    visit("https://alpha.example/notes", "Alpha notes", ago(1h));
+    ASSERT_TRUE(sources->isStale());
+
+    auto bar = open();
+    EXPECT_TRUE(sources->isStale());
+    type(*bar, "alp");
+    EXPECT_FALSE(sources->isStale());
+    ASSERT_TRUE(bar->completion.get());
+    EXPECT_EQ(bar->completion.get()->address, "alpha.example");
+
+    visit("https://beta.example/", "Beta", ago(1min));
+    auto second = open();
+    EXPECT_TRUE(sources->isStale());
+    while (g_main_context_iteration(nullptr, false)) { }
+    EXPECT_FALSE(sources->isStale());
 }
