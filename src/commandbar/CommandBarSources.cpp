@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace tavro {
@@ -63,9 +64,10 @@ std::shared_ptr<CommandBarSources> CommandBarSources::of(const std::shared_ptr<B
 CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store) : store_(store)
 {
     if (auto& context = store->modelContext()) {
-        changes_ = context->kindChanged.connect([this](ModelKind kind) {
+        changes_ = context->objectChanged.connect([this](ModelKind kind, ModelObject* object) {
             switch (kind) {
             case ModelKind::historyEntry:
+                noteVisit(static_cast<HistoryEntry*>(object));
                 noteChange(true, false);
                 break;
             case ModelKind::bookmark:
@@ -145,9 +147,61 @@ void CommandBarSources::update()
         buildIndex(*store);
 }
 
+void CommandBarSources::noteVisit(HistoryEntry* visit)
+{
+    if (rereadAllVisits_)
+        return;
+    // A burst too long to merge one by one, or many visits deleted at once.
+    if (!visit || changedVisits_.size() >= historyLimit) {
+        rereadAllVisits_ = true;
+        changedVisits_.clear();
+        return;
+    }
+    changedVisits_.push_back(std::static_pointer_cast<HistoryEntry>(visit->shared_from_this()));
+}
+
+bool CommandBarSources::mergeChangedVisits(BrowserStore& store)
+{
+    auto& context = store.modelContext();
+    if (!context)
+        return false;
+    std::unordered_set<const HistoryEntry*> changed;
+    for (auto& visit : changedVisits_)
+        changed.insert(visit.get());
+    bool wasFull = visitEntries_.size() >= historyLimit;
+    std::vector<std::shared_ptr<HistoryEntry>> merged;
+    merged.reserve(visitEntries_.size() + changed.size());
+    for (auto& visit : visitEntries_) {
+        if (!changed.contains(visit.get()))
+            merged.push_back(visit);
+        else if (wasFull)
+            return false; // a visit that moved or went may leave room for one never read
+    }
+    for (auto& visit : changedVisits_) {
+        // Each once, and only those the store still holds.
+        if (changed.erase(visit.get()) && context->holds(*visit))
+            merged.push_back(visit);
+    }
+    // As the store orders its latest visits.
+    std::stable_sort(merged.begin(), merged.end(), [](auto& a, auto& b) {
+        if (a->visitedAt() != b->visitedAt())
+            return a->visitedAt() > b->visitedAt();
+        return a->persistentID() > b->persistentID();
+    });
+    if (merged.size() > historyLimit)
+        merged.resize(historyLimit);
+    visitEntries_ = std::move(merged);
+    return true;
+}
+
 void CommandBarSources::readVisits(BrowserStore& store)
 {
-    visitEntries_ = store.latestVisits(historyLimit);
+    // Only the visits that changed are merged into the last read; the
+    // store is read again only when that cannot give the latest visits.
+    if (rereadAllVisits_ || !mergeChangedVisits(store))
+        visitEntries_ = store.latestVisits(historyLimit);
+    rereadAllVisits_ = false;
+    changedVisits_.clear();
     auto list = std::make_shared<List<Visit>>();
     list->items.reserve(visitEntries_.size());
     for (auto& visit : visitEntries_) {

@@ -21,6 +21,7 @@ namespace tavro {
 class Bookmark;
 class BrowserStore;
 class HistoryEntry;
+class ModelObject;
 
 class CommandBarSources {
 public:
@@ -90,6 +91,8 @@ public:
 private:
     void noteChange(bool visits, bool bookmarks);
     void scheduleUpdate(int priority);
+    void noteVisit(HistoryEntry*);
+    bool mergeChangedVisits(BrowserStore&);
     void readVisits(BrowserStore&);
     void readBookmarks(BrowserStore&);
     void buildIndex(BrowserStore&);
@@ -98,6 +101,10 @@ private:
     // The models last read, which the index is built from again when only
     // the tabs changed.
     std::vector<std::shared_ptr<HistoryEntry>> visitEntries_;
+    // The visits inserted, changed or removed since the last read, in the
+    // order the store told of them; all of them when `rereadAllVisits_`.
+    std::vector<std::shared_ptr<HistoryEntry>> changedVisits_;
+    bool rereadAllVisits_ = true;
     std::vector<std::shared_ptr<Bookmark>> bookmarkEntries_;
     std::shared_ptr<const List<Visit>> visits_;
     std::shared_ptr<const List<Saved>> bookmarks_;
