@@ -34,18 +34,24 @@ std::vector<std::pair<std::weak_ptr<BrowserStore>, std::shared_ptr<CommandBarSou
 
 } // namespace
 
+CommandBarSources::StoredAddress::Parsed& CommandBarSources::StoredAddress::parsed() const
+{
+    if (!parsed_)
+        parsed_ = std::make_unique<Parsed>(Parsed { Url::parse(text_), std::nullopt });
+    return *parsed_;
+}
+
 const std::optional<Url>& CommandBarSources::StoredAddress::url() const
 {
-    if (!url_)
-        url_ = Url::parse(text_);
-    return *url_;
+    return parsed().url;
 }
 
 const std::optional<Url>& CommandBarSources::StoredAddress::page() const
 {
-    if (!page_)
-        page_ = url() ? bookmarkAddress(*url()) : std::nullopt;
-    return *page_;
+    Parsed& made = parsed();
+    if (!made.page)
+        made.page = made.url ? bookmarkAddress(*made.url) : std::nullopt;
+    return *made.page;
 }
 
 std::shared_ptr<CommandBarSources> CommandBarSources::of(const std::shared_ptr<BrowserStore>& store)

@@ -39,9 +39,17 @@ public:
         const std::optional<Url>& page() const;
 
     private:
+        // Made on first need and kept apart: an address is far larger than
+        // its text, and a list of thousands of them would fill megabytes
+        // that a fresh process pays for page by page.
+        struct Parsed {
+            std::optional<Url> url;
+            std::optional<std::optional<Url>> page;
+        };
+        Parsed& parsed() const;
+
         std::string_view text_; // kept in its list's `texts`
-        mutable std::optional<std::optional<Url>> url_;
-        mutable std::optional<std::optional<Url>> page_;
+        mutable std::unique_ptr<Parsed> parsed_;
     };
     // One visit the rows may show, with its texts folded for matching once.
     struct Visit {
