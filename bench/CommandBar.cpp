@@ -96,13 +96,15 @@ void OpenCommandBar(benchmark::State& state)
 }
 BENCHMARK(OpenCommandBar)->Unit(benchmark::kMillisecond);
 
-// An opening right after one new visit: the history is read again and the
-// index built again. With `idle`, the main loop was idle between the visit
-// and the opening, as it is while a person reads a page, and did that work.
-void OpenAfterAVisit(benchmark::State& state, bool idle)
+// An opening right after one new visit, and with `firstKey` the first key
+// typed in it, which needs the history, the bookmarks and the index: the new
+// visit is merged into the kept history and the index built again. With
+// `idle`, the main loop was idle between the visit and the opening, as it is
+// while a person reads a page, and did that work.
+void OpenAfterAVisit(benchmark::State& state, bool idle, bool firstKey)
 {
     auto& store = launchedStore();
-    openBar();
+    openBar()->edit("v", true);
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -113,14 +115,22 @@ void OpenAfterAVisit(benchmark::State& state, bool idle)
         }
         state.ResumeTiming();
         auto model = openBar();
+        if (firstKey)
+            model->edit("f", true);
         benchmark::DoNotOptimize(model->results.get().size());
         state.PauseTiming();
+        if (firstKey && !model->completion.get()) {
+            state.SkipWithError("the first key found no completion");
+            break;
+        }
         model.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK_CAPTURE(OpenAfterAVisit, idleBetween, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(OpenAfterAVisit, noIdleBetween, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAfterAVisit, idleBetween, true, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAfterAVisit, noIdleBetween, false, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAfterAVisit, idleBetweenThenAKey, true, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(OpenAfterAVisit, noIdleBetweenThenAKey, false, true)->Unit(benchmark::kMillisecond);
 
 constexpr const char* coldOpenFlag = "--cold-open";
 
@@ -131,8 +141,7 @@ constexpr const char* coldOpenFlag = "--cold-open";
 int runColdOpen(const char* storeFile, bool prepared)
 {
     auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
-    auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr,
-        UserDefaults::inMemory("bench.permissions"), nullptr);
+    auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr);
     auto sources = CommandBarSources::of(store);
     if (prepared) {
         while (g_main_context_iteration(nullptr, false)) { }
@@ -142,18 +151,29 @@ int runColdOpen(const char* storeFile, bool prepared)
     auto start = std::chrono::steady_clock::now();
     auto model = std::make_unique<CommandBarModel>(store, CommandBarMode::newTab, largeStoreSpace(*store), std::nullopt,
         "", SearchEngine::google);
-    auto elapsed = std::chrono::steady_clock::now() - start;
+    auto opened = std::chrono::steady_clock::now();
     if (model->results.get().size() != 6)
         return 1;
-    std::printf("%lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count()));
+    // The first key typed before the main loop was ever idle: the rows then
+    // need the history the opening left for later.
+    auto typing = std::chrono::steady_clock::now();
+    model->edit("v", true);
+    auto typed = std::chrono::steady_clock::now();
+    if (!model->completion.get())
+        return 1;
+    auto nanoseconds = [](auto elapsed) {
+        return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
+    };
+    std::printf("%lld %lld\n", nanoseconds(opened - start), nanoseconds(typed - typing));
     return 0;
 }
 
 // Each iteration starts this program again on the large store's file. The
 // first opening after a launch pays for every allocation; with `prepared`
 // the launch's idle moment has read the sources, without it (a bar opened
-// before the launch went idle) the opening reads them.
-void ColdFirstOpen(benchmark::State& state, bool prepared)
+// before the launch went idle) the first key typed reads them. Times the
+// opening, or with `firstKey` that first key.
+void ColdFirst(benchmark::State& state, bool prepared, bool firstKey)
 {
     auto file = largeStore().storeFile.string();
     auto self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -169,11 +189,16 @@ void ColdFirstOpen(benchmark::State& state, bool prepared)
             state.SkipWithError("the fresh process did not open the bar");
             break;
         }
-        state.SetIterationTime(std::stod(printed) / 1e9);
+        long long openNanoseconds = 0;
+        long long keyNanoseconds = 0;
+        std::sscanf(printed.c_str(), "%lld %lld", &openNanoseconds, &keyNanoseconds);
+        state.SetIterationTime((firstKey ? keyNanoseconds : openNanoseconds) / 1e9);
     }
 }
-BENCHMARK_CAPTURE(ColdFirstOpen, afterLaunchIdle, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ColdFirstOpen, beforeLaunchIdle, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFirst, openAfterLaunchIdle, true, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFirst, openBeforeLaunchIdle, false, false)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFirst, keyAfterLaunchIdle, true, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ColdFirst, keyBeforeLaunchIdle, false, true)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void CloseCommandBar(benchmark::State& state)
 {

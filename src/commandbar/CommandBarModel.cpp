@@ -24,6 +24,17 @@ CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBar
     , currentEntryID_(currentEntryID)
     , searchEngine_(searchEngine)
 {
+    // A bar opens on the recent tabs or on nothing, which need no history:
+    // whatever changed is read once the bar is drawn, before a person can
+    // type, rather than holding up the opening.
+    CommandBarSources::of(store_)->updateSoon();
+    refresh();
+}
+
+void CommandBarModel::takeSources()
+{
+    if (history_)
+        return;
     auto sources = CommandBarSources::of(store_);
     history_ = sources->visits();
     bookmarks_ = sources->bookmarks();
@@ -32,8 +43,6 @@ CommandBarModel::CommandBarModel(std::shared_ptr<BrowserStore> store, CommandBar
         history_ = std::make_shared<CommandBarSources::List<Visit>>();
     if (!bookmarks_)
         bookmarks_ = std::make_shared<CommandBarSources::List<Saved>>();
-
-    refresh();
 }
 
 CompletingFieldText CommandBarModel::fieldText() const
@@ -62,6 +71,11 @@ void CommandBarModel::setText(const std::string& newText)
 
 void CommandBarModel::refresh()
 {
+    // Only rows for typed text (and their completion) draw on the history
+    // and bookmarks.
+    bool editedOrNew = mode != CommandBarMode::editCurrent || isEdited.get();
+    if (editedOrNew && !trimmingWhitespace(text.get()).empty())
+        takeSources();
     // The completion is settled before it is announced: the rows decide
     // whether it stays, and observers should hear of it once.
     std::optional<InlineCompletion> next;

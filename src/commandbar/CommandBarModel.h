@@ -96,6 +96,8 @@ private:
 
     void setText(const std::string&);
     void refresh();
+    // Takes the kept sources the first time the rows need them.
+    void takeSources();
     void fillFromHighlight();
     void takeCompletion(const InlineCompletion&);
 
@@ -114,7 +116,8 @@ private:
     std::shared_ptr<BrowserStore> store_;
     Uuid currentSpaceID_;
     std::optional<Uuid> currentEntryID_;
-    // As the store's kept sources had them when the bar opened.
+    // As the store's kept sources had them when the rows first needed them;
+    // none before.
     std::shared_ptr<const CommandBarSources::List<Visit>> history_;
     std::shared_ptr<const CommandBarSources::List<Saved>> bookmarks_;
     SearchEngine searchEngine_;

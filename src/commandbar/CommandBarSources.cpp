@@ -12,6 +12,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 namespace tavro {
@@ -33,18 +34,24 @@ std::vector<std::pair<std::weak_ptr<BrowserStore>, std::shared_ptr<CommandBarSou
 
 } // namespace
 
+CommandBarSources::StoredAddress::Parsed& CommandBarSources::StoredAddress::parsed() const
+{
+    if (!parsed_)
+        parsed_ = std::make_unique<Parsed>(Parsed { Url::parse(text_), std::nullopt });
+    return *parsed_;
+}
+
 const std::optional<Url>& CommandBarSources::StoredAddress::url() const
 {
-    if (!url_)
-        url_ = Url::parse(text_);
-    return *url_;
+    return parsed().url;
 }
 
 const std::optional<Url>& CommandBarSources::StoredAddress::page() const
 {
-    if (!page_)
-        page_ = url() ? bookmarkAddress(*url()) : std::nullopt;
-    return *page_;
+    Parsed& made = parsed();
+    if (!made.page)
+        made.page = made.url ? bookmarkAddress(*made.url) : std::nullopt;
+    return *made.page;
 }
 
 std::shared_ptr<CommandBarSources> CommandBarSources::of(const std::shared_ptr<BrowserStore>& store)
@@ -63,9 +70,10 @@ std::shared_ptr<CommandBarSources> CommandBarSources::of(const std::shared_ptr<B
 CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store) : store_(store)
 {
     if (auto& context = store->modelContext()) {
-        changes_ = context->kindChanged.connect([this](ModelKind kind) {
+        changes_ = context->objectChanged.connect([this](ModelKind kind, ModelObject* object) {
             switch (kind) {
             case ModelKind::historyEntry:
+                noteVisit(static_cast<HistoryEntry*>(object));
                 noteChange(true, false);
                 break;
             case ModelKind::bookmark:
@@ -96,10 +104,25 @@ void CommandBarSources::noteChange(bool visits, bool bookmarks)
     bookmarksStale_ = bookmarksStale_ || bookmarks;
     indexStale_ = true;
     // A burst of changes (a page loading, a launch) is read once, after it.
-    if (idleSource_)
-        return;
+    scheduleUpdate(G_PRIORITY_LOW);
+}
+
+void CommandBarSources::updateSoon()
+{
+    if (isStale())
+        scheduleUpdate(G_PRIORITY_DEFAULT_IDLE);
+}
+
+void CommandBarSources::scheduleUpdate(int priority)
+{
+    if (idleSource_) {
+        if (idlePriority_ <= priority)
+            return;
+        g_source_remove(idleSource_);
+    }
+    idlePriority_ = priority;
     idleSource_ = g_idle_add_full(
-        G_PRIORITY_LOW,
+        priority,
         +[](gpointer data) -> gboolean {
             auto* sources = static_cast<CommandBarSources*>(data);
             sources->idleSource_ = 0;
@@ -130,9 +153,61 @@ void CommandBarSources::update()
         buildIndex(*store);
 }
 
+void CommandBarSources::noteVisit(HistoryEntry* visit)
+{
+    if (rereadAllVisits_)
+        return;
+    // A burst too long to merge one by one, or many visits deleted at once.
+    if (!visit || changedVisits_.size() >= historyLimit) {
+        rereadAllVisits_ = true;
+        changedVisits_.clear();
+        return;
+    }
+    changedVisits_.push_back(std::static_pointer_cast<HistoryEntry>(visit->shared_from_this()));
+}
+
+bool CommandBarSources::mergeChangedVisits(BrowserStore& store)
+{
+    auto& context = store.modelContext();
+    if (!context)
+        return false;
+    std::unordered_set<const HistoryEntry*> changed;
+    for (auto& visit : changedVisits_)
+        changed.insert(visit.get());
+    bool wasFull = visitEntries_.size() >= historyLimit;
+    std::vector<std::shared_ptr<HistoryEntry>> merged;
+    merged.reserve(visitEntries_.size() + changed.size());
+    for (auto& visit : visitEntries_) {
+        if (!changed.contains(visit.get()))
+            merged.push_back(visit);
+        else if (wasFull)
+            return false; // a visit that moved or went may leave room for one never read
+    }
+    for (auto& visit : changedVisits_) {
+        // Each once, and only those the store still holds.
+        if (changed.erase(visit.get()) && context->holds(*visit))
+            merged.push_back(visit);
+    }
+    // As the store orders its latest visits.
+    std::stable_sort(merged.begin(), merged.end(), [](auto& a, auto& b) {
+        if (a->visitedAt() != b->visitedAt())
+            return a->visitedAt() > b->visitedAt();
+        return a->persistentID() > b->persistentID();
+    });
+    if (merged.size() > historyLimit)
+        merged.resize(historyLimit);
+    visitEntries_ = std::move(merged);
+    return true;
+}
+
 void CommandBarSources::readVisits(BrowserStore& store)
 {
-    visitEntries_ = store.latestVisits(historyLimit);
+    // Only the visits that changed are merged into the last read; the
+    // store is read again only when that cannot give the latest visits.
+    if (rereadAllVisits_ || !mergeChangedVisits(store))
+        visitEntries_ = store.latestVisits(historyLimit);
+    rereadAllVisits_ = false;
+    changedVisits_.clear();
     auto list = std::make_shared<List<Visit>>();
     list->items.reserve(visitEntries_.size());
     for (auto& visit : visitEntries_) {

@@ -21,6 +21,7 @@ namespace tavro {
 class Bookmark;
 class BrowserStore;
 class HistoryEntry;
+class ModelObject;
 
 class CommandBarSources {
 public:
@@ -38,9 +39,17 @@ public:
         const std::optional<Url>& page() const;
 
     private:
+        // Made on first need and kept apart: an address is far larger than
+        // its text, and a list of thousands of them would fill megabytes
+        // that a fresh process pays for page by page.
+        struct Parsed {
+            std::optional<Url> url;
+            std::optional<std::optional<Url>> page;
+        };
+        Parsed& parsed() const;
+
         std::string_view text_; // kept in its list's `texts`
-        mutable std::optional<std::optional<Url>> url_;
-        mutable std::optional<std::optional<Url>> page_;
+        mutable std::unique_ptr<Parsed> parsed_;
     };
     // One visit the rows may show, with its texts folded for matching once.
     struct Visit {
@@ -81,11 +90,17 @@ public:
 
     // Reads whatever changed now rather than at the next idle moment.
     void update();
+    // Reads whatever changed as soon as the main loop has drawn what waits
+    // to be drawn, rather than when it is next wholly idle.
+    void updateSoon();
     // Whether a part waits to be read again.
     bool isStale() const;
 
 private:
     void noteChange(bool visits, bool bookmarks);
+    void scheduleUpdate(int priority);
+    void noteVisit(HistoryEntry*);
+    bool mergeChangedVisits(BrowserStore&);
     void readVisits(BrowserStore&);
     void readBookmarks(BrowserStore&);
     void buildIndex(BrowserStore&);
@@ -94,6 +109,10 @@ private:
     // The models last read, which the index is built from again when only
     // the tabs changed.
     std::vector<std::shared_ptr<HistoryEntry>> visitEntries_;
+    // The visits inserted, changed or removed since the last read, in the
+    // order the store told of them; all of them when `rereadAllVisits_`.
+    std::vector<std::shared_ptr<HistoryEntry>> changedVisits_;
+    bool rereadAllVisits_ = true;
     std::vector<std::shared_ptr<Bookmark>> bookmarkEntries_;
     std::shared_ptr<const List<Visit>> visits_;
     std::shared_ptr<const List<Saved>> bookmarks_;
@@ -102,6 +121,7 @@ private:
     bool bookmarksStale_ = true;
     bool indexStale_ = true;
     unsigned idleSource_ = 0;
+    int idlePriority_ = 0;
     Connection changes_;
 };
 

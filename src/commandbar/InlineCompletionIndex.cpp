@@ -199,6 +199,7 @@ struct Tallies {
     explicit Tallies(std::size_t pages) : candidates(std::make_shared<InlineCompletionIndex::Candidates>())
     {
         candidates->byKey.reserve(pages);
+        list.reserve(pages);
     }
 
     // A new site tally shows its key; a new page tally the given display.

@@ -424,8 +424,10 @@ std::optional<int64_t> ModelContext::deleteVisitsBefore(Date cutoff, std::string
             visit->context_.reset();
         }
     }
-    if (deleted > 0)
+    if (deleted > 0) {
+        objectChanged.emit(ModelKind::historyEntry, nullptr);
         kindChanged.emit(ModelKind::historyEntry);
+    }
     return deleted;
 }
 
@@ -489,6 +491,7 @@ void ModelContext::insert(const std::shared_ptr<ModelObject>& object)
         object->isPending_ = true;
         pending_.push_back(object);
     }
+    objectChanged.emit(object->kind(), object.get());
     kindChanged.emit(object->kind());
 }
 
@@ -517,6 +520,7 @@ void ModelContext::remove(const std::shared_ptr<ModelObject>& object)
         }
         break;
     }
+    objectChanged.emit(object->kind(), object.get());
     kindChanged.emit(object->kind());
 }
 
@@ -528,6 +532,7 @@ void ModelContext::noteChanged(ModelObject& object)
         object.isPending_ = true;
         pending_.push_back(object.shared_from_this());
     }
+    objectChanged.emit(object.kind(), &object);
     kindChanged.emit(object.kind());
 }
 

@@ -65,6 +65,10 @@ public:
     // Told whenever an object of that kind is inserted, changed or removed,
     // also by a bulk delete: what readers that keep copies listen to.
     sigc::signal<void(ModelKind)> kindChanged;
+    // Told just before each `kindChanged` which object it was, or none when
+    // a bulk delete changed many: readers that keep copies of many objects
+    // read again only what changed.
+    sigc::signal<void(ModelKind, ModelObject*)> objectChanged;
 
     void insert(const std::shared_ptr<ModelObject>&);
     void remove(const std::shared_ptr<ModelObject>&);

@@ -3,6 +3,8 @@
 #include "commandbar/CommandBarSources.h"
 #include "CommandBarFixture.h"
 
+#include <glib.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -91,4 +93,96 @@ TEST_F(CommandBarSourcesTest, AKeptIndexIsBuiltAgainOnceAPageGrowsOldEnoughToWei
     clock += 12h;
     EXPECT_TRUE(sources->isStale());
     EXPECT_EQ(completed("sample-"), "sample-b.example");
+}
+
+TEST_F(CommandBarSourcesTest, AnOpeningOnNoTextLeavesTheReadUntilTheRowsNeedItOrTheLoopIsIdle)
+{
+    visit("https://alpha.example/notes", "Alpha notes", ago(1h));
+    ASSERT_TRUE(sources->isStale());
+
+    auto bar = open();
+    EXPECT_TRUE(sources->isStale());
+    type(*bar, "alp");
+    EXPECT_FALSE(sources->isStale());
+    ASSERT_TRUE(bar->completion.get());
+    EXPECT_EQ(bar->completion.get()->address, "alpha.example");
+
+    visit("https://beta.example/", "Beta", ago(1min));
+    auto second = open();
+    EXPECT_TRUE(sources->isStale());
+    while (g_main_context_iteration(nullptr, false)) { }
+    EXPECT_FALSE(sources->isStale());
+}
+
+TEST_F(CommandBarSourcesTest, VisitsAndBookmarksAddedOrRemovedAfterTheIndexWasBuiltAreFoundOrGoneAtTheNextOpening)
+{
+    visit("https://alpha.example/notes", "Alpha notes", ago(2h));
+    bookmark("https://beta.example/", "Beta", ago(3h));
+    auto completedInABar = [&](std::string_view typed) -> std::optional<std::string> {
+        auto bar = open();
+        type(*bar, typed);
+        auto& shown = bar->completion.get();
+        return shown ? std::optional(shown->address) : std::nullopt;
+    };
+    ASSERT_EQ(completedInABar("alp"), "alpha.example");
+    ASSERT_FALSE(sources->isStale());
+
+    visit("https://gamma.example/read", "Gamma", ago(1h));
+    store->save();
+    bookmark("https://delta.example/", "Delta", ago(1h));
+    EXPECT_EQ(completedInABar("gam"), "gamma.example");
+    EXPECT_EQ(completedInABar("del"), "delta.example");
+    auto bar = open();
+    type(*bar, "gamma");
+    auto rows = ids(*bar);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "history:https://gamma.example/read"), 1);
+
+    // A visit read from the store before it was deleted, and one deleted
+    // before it was ever read.
+    auto stored = store->latestVisits(10);
+    auto gamma = std::find_if(stored.begin(), stored.end(), [](auto& v) { return v->title() == "Gamma"; });
+    ASSERT_NE(gamma, stored.end());
+    store->deleteVisit((*gamma)->persistentID());
+    auto passing = std::make_shared<HistoryEntry>(url("https://epsilon.example/"), "Epsilon", ago(1min));
+    store->modelContext()->insert(passing);
+    store->modelContext()->remove(passing);
+    auto delta = store->bookmarkForAddress(url("https://delta.example/"));
+    ASSERT_TRUE(delta);
+    store->removeBookmark(delta);
+
+    EXPECT_EQ(completedInABar("gam"), std::nullopt);
+    EXPECT_EQ(completedInABar("eps"), std::nullopt);
+    EXPECT_EQ(completedInABar("del"), std::nullopt);
+    EXPECT_EQ(completedInABar("alp"), "alpha.example");
+    EXPECT_EQ(completedInABar("bet"), "beta.example");
+    EXPECT_EQ(sources->visits()->items.size(), 1u);
+}
+
+TEST_F(CommandBarSourcesTest, AVisitGoneFromAFullListMakesRoomForTheNextOlderOne)
+{
+    // One visit more than the bar keeps: the oldest is left out until one
+    // of the kept ones goes.
+    constexpr int kept = 2000;
+    for (int i = 0; i <= kept; ++i) {
+        std::string address = "https://site" + std::to_string(i) + ".example/";
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(url(address.c_str()), "Site", ago(std::chrono::minutes(i + 1))));
+    }
+    store->save();
+    auto visits = sources->visits();
+    ASSERT_EQ(visits->items.size(), std::size_t(kept));
+    EXPECT_EQ(visits->items.back().address.string(), "https://site1999.example/");
+
+    visit("https://newest.example/", "Newest", ago(10s));
+    visits = sources->visits();
+    ASSERT_EQ(visits->items.size(), std::size_t(kept));
+    EXPECT_EQ(visits->items.front().address.string(), "https://newest.example/");
+    EXPECT_EQ(visits->items.back().address.string(), "https://site1998.example/");
+
+    auto latest = store->latestVisits(1);
+    ASSERT_EQ(latest.size(), 1u);
+    store->deleteVisit(latest.front()->persistentID());
+    visits = sources->visits();
+    ASSERT_EQ(visits->items.size(), std::size_t(kept));
+    EXPECT_EQ(visits->items.front().address.string(), "https://site0.example/");
+    EXPECT_EQ(visits->items.back().address.string(), "https://site1999.example/");
 }
