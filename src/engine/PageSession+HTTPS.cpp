@@ -58,21 +58,15 @@ void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step,
     tellHost();
     URLRequest request { upgrade, "GET", false, httpsAttemptTimeout };
     askers_.noteIssued(request.url, asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = isThePersonsOwn;
     if (showsItsAddress)
-        namedAddress_ = NamedAddress { request.url, nullptr, false, false };
+        namedLoad_.name(request.url, clock(), isThePersonsOwn);
     else
-        namedAddress_.reset();
-    if (standing == Standing::persons && withoutInput == Standing::persons)
-        namedLoadStanding_.reset();
-    else
-        namedLoadStanding_ = MoveStanding { request.url, standing, false, withoutInput, true, false, nullptr, std::nullopt, false };
+        namedLoad_.nameUnshown(clock(), isThePersonsOwn);
+    namedLoad_.setStanding(request.url, standing, withoutInput);
     showsOnlyThePageOnScreen_ = false;
     NavigationRef navigation;
     if (webView_) {
-        if (namedAddress_)
-            namedAddress_->isIssued = true;
+        namedLoad_.noteIssued();
         navigation = storeNamedNavigation(webView_->loadRequest(request));
         loadingAsRead.set(webView_->isLoading());
     }

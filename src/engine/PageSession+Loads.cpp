@@ -92,7 +92,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
 {
     if (!webView_)
         return;
-    int generation = ++loadGeneration_;
+    int generation = namedLoad_.nextGeneration();
     nameLoad(request.url, asker, isThePersonsOwn);
 
     bool waits = bool(seams_.contentRulesWait) || ruleListsMissing_();
@@ -114,7 +114,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
         else
             co_await waitForRuleLists(prepared, ruleListWaitLimit, schedule);
         auto self = weakSelf.lock();
-        if (!self || self->loadGeneration_ != generation || !self->webView_)
+        if (!self || self->namedLoad_.generation() != generation || !self->webView_)
             co_return;
         self->applyContentBlocking(request.url);
         self->nameLoad(request.url, asker, isThePersonsOwn);
@@ -125,16 +125,13 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
 void PageSession::nameLoad(const Url& address, const std::optional<DownloadAsker>& asker, bool isThePersonsOwn)
 {
     askers_.noteIssued(address, asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = isThePersonsOwn;
-    namedAddress_ = NamedAddress { address, nullptr, false, false };
+    namedLoad_.name(address, clock(), isThePersonsOwn);
 }
 
 void PageSession::handOverNamedLoad(const URLRequest& request, bool isThePersonsOwn)
 {
     showsOnlyThePageOnScreen_ = false;
-    if (namedAddress_)
-        namedAddress_->isIssued = true;
+    namedLoad_.noteIssued();
     auto navigation = storeNamedNavigation(webView_->loadRequest(request));
     if (isThePersonsOwn)
         notePersonsLoadIssued(navigation);
@@ -172,11 +169,7 @@ void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& ad
 
 std::optional<MoveStanding> PageSession::standingOfNamedLoad() const
 {
-    if (!namedLoadStanding_ || !askers_.issued)
-        return std::nullopt;
-    if (comparableAddress(askers_.issued->url) != comparableAddress(namedLoadStanding_->url))
-        return std::nullopt;
-    return namedLoadStanding_;
+    return namedLoad_.standingFor(askers_.issued ? std::optional<Url>(askers_.issued->url) : std::nullopt);
 }
 
 void PageSession::refuseNamedLoad()
@@ -184,8 +177,7 @@ void PageSession::refuseNamedLoad()
     auto standing = standingOfNamedLoad();
     if (!standing)
         return;
-    namedLoadStanding_.reset();
-    refusedNamedLoad_ = standing->url;
+    namedLoad_.refuse(*standing);
     askers_.issued.reset();
     if (webView_)
         webView_->stopLoading();

@@ -41,7 +41,7 @@ void PageSession::noteMissingResponse(bool isForMainFrame, const NavigationRef& 
         std::optional<MoveStanding> copied;
         if (allowedMove_ && sameOrUnknown(allowedMove_->navigation, navigation))
             copied = allowedMove_;
-        bool showsItsAddress = namedAddress_ && namedAddress_->isIssued && sameOrUnknown(namedAddress_->navigation, navigation);
+        bool showsItsAddress = namedLoad_.isIssued() && sameOrUnknown(namedLoad_.address()->navigation, navigation);
         LoadAgain again;
         again.navigation = navigation;
         again.url = *missing;
@@ -113,19 +113,13 @@ void PageSession::loadAgain(const LoadAgain& again)
         personsLoad_.issuedByTavro = true;
     URLRequest request { again.url, "GET", false, loadAgainTimeout };
     askers_.noteIssued(request.url, again.asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = again.isThePersonsOwn;
     if (again.showsItsAddress)
-        namedAddress_ = NamedAddress { request.url, nullptr, false, false };
+        namedLoad_.name(request.url, clock(), again.isThePersonsOwn);
     else
-        namedAddress_.reset();
-    if (again.standing == Standing::persons && again.withoutInput == Standing::persons)
-        namedLoadStanding_.reset();
-    else
-        namedLoadStanding_ = MoveStanding { request.url, again.standing, false, again.withoutInput, true, false, nullptr, std::nullopt, false };
+        namedLoad_.nameUnshown(clock(), again.isThePersonsOwn);
+    namedLoad_.setStanding(request.url, again.standing, again.withoutInput);
     showsOnlyThePageOnScreen_ = false;
-    if (namedAddress_)
-        namedAddress_->isIssued = true;
+    namedLoad_.noteIssued();
     auto navigation = webView_->loadRequest(request);
     storeNamedNavigation(navigation);
     loadingAsRead.set(webView_->isLoading());

@@ -27,8 +27,10 @@ void PageSession::endMove(const std::optional<Url>& address, const NavigationRef
 
 void PageSession::spendInput()
 {
-    auto spent = tavro::spendInput(MoveInFlight { allowedMove_, activity_, inFlightNavigation_ }, namedLoadStanding_,
+    auto namedStanding = namedLoad_.standing();
+    auto spent = tavro::spendInput(MoveInFlight { allowedMove_, activity_, inFlightNavigation_ }, namedStanding,
         askers_, stoppedByAWindow_, clock());
+    namedLoad_.setStanding(std::move(namedStanding));
     if (spent.refusedNamedLoad) {
         refuseNamedLoad();
         noteBlocked(BlockedItem::Kind::move, *spent.refusedNamedLoad);
@@ -44,18 +46,18 @@ void PageSession::spendInput()
 
 void PageSession::claimNamedAddress(bool isTheNamedLoad, const NavigationRef& navigation)
 {
-    if (tavro::claimNamedAddress(namedAddress_, isTheNamedLoad, navigation))
+    if (namedLoad_.claim(isTheNamedLoad, navigation))
         refreshShownAddress();
 }
 
 void PageSession::noteNamedAddressStarted(const NavigationRef& navigation)
 {
-    tavro::noteNamedAddressStarted(namedAddress_, navigation);
+    namedLoad_.noteStarted(navigation);
 }
 
 void PageSession::dropNamedAddressOnFailure(const NavigationRef& navigation)
 {
-    tavro::dropNamedAddressOnFailure(namedAddress_, navigation);
+    namedLoad_.dropOnFailure(navigation);
 }
 
 bool PageSession::isStoppedMove(const NavigationRef& navigation, const std::optional<Url>& address) const
@@ -106,14 +108,12 @@ void PageSession::goToHeldMove()
         webView_->stopLoading();
     personsLoad_ = personsLoadForHeldMove(*held, personsLoad_.mark, inputsReceived_);
     askers_.noteIssued(held->request.url, held->asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = true;
-    namedAddress_ = NamedAddress { held->request.url, nullptr, false, false };
-    namedLoadStanding_.reset();
+    namedLoad_.name(held->request.url, clock(), true);
+    namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
     NavigationRef navigation;
     if (webView_) {
-        namedAddress_->isIssued = true;
+        namedLoad_.noteIssued();
         navigation = storeNamedNavigation(webView_->loadRequest(held->request));
         loadingAsRead.set(webView_->isLoading());
     }

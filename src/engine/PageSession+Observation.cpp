@@ -180,7 +180,7 @@ void PageSession::webContentEnded()
 {
     endPersonsLoad(PersonsLoadEnd::failed, FreshWebViewStep::reveal);
     httpsAttempts_.forget();
-    namedAddress_.reset();
+    namedLoad_.dropAddress();
     askers_.issued.reset();
     if (askers_.record)
         askers_.record->isInFlight = false;
@@ -215,9 +215,9 @@ void PageSession::reloadAfterTermination()
             return;
         URLRequest request { *address, "GET", false, terminationReloadTimeout };
         nameLoad(request.url, asker, false);
-        namedLoadStanding_.reset();
+        namedLoad_.forgetStanding();
         showsOnlyThePageOnScreen_ = false;
-        namedAddress_->isIssued = true;
+        namedLoad_.noteIssued();
         storeNamedNavigation(webView_->loadRequest(request));
         loadingAsRead.set(webView_->isLoading());
         return;
@@ -225,14 +225,8 @@ void PageSession::reloadAfterTermination()
     auto item = webView_->currentItem();
     std::optional<Url> page = item && item->url() ? item->url() : webView_->url();
     askers_.noteRestored(page, asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = false;
-    namedAddress_ = NamedAddress { page, nullptr, true, false };
-    auto navigation = webView_->reload();
-    if (navigation)
-        namedAddress_->navigation = navigation;
-    else
-        namedAddress_.reset();
+    namedLoad_.name(page, clock(), false, true);
+    namedLoad_.storeNavigation(webView_->reload());
     refreshShownAddress();
 }
 

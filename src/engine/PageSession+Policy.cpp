@@ -111,15 +111,18 @@ MoveJudgement PageSession::judgeMove(const NavigationAction& action, const Navig
     move.seededStanding = seededStanding;
     move.isRestore = isRestore;
     move.isPersonsLoad = isPersonsLoad;
-    move.wasNamedRecently = wasNamedRecently(askers_, nameGivenAt_, facts.url, clock());
+    move.wasNamedRecently = wasNamedRecently(askers_, namedLoad_.givenAt(), facts.url, clock());
     move.addressAsLoaded = addressAsLoaded(facts.url, {});
     move.pageHost = currentPageHost();
     move.siteAllows = seams_.standsInForThePerson || siteAllowsPopups();
-    move.nameIsThePersonsOwn = nameIsThePersonsOwn_;
+    move.nameIsThePersonsOwn = namedLoad_.isThePersonsOwn();
     move.allowedMove = allowedMove_;
     move.activity = activity_;
     move.now = clock();
-    return tavro::judgeMove(move, namedLoadStanding_);
+    auto namedStanding = namedLoad_.standing();
+    auto judgement = tavro::judgeMove(move, namedStanding);
+    namedLoad_.setStanding(std::move(namedStanding));
+    return judgement;
 }
 
 void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const NavigationAction& action, PolicyDecision decision)
@@ -145,9 +148,9 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
     known.opensNewWindow = facts.opensNewWindow;
     known.step = step.type;
     known.isFragmentMove = facts.targetIsMainFrame && !facts.opensNewWindow && isFragmentMoveOnSamePage(facts, currentItemURL());
-    known.hasRefusedNamedLoad = refusedNamedLoad_.has_value();
-    known.asksAgainForRefusedNamedLoad = refusedNamedLoad_ && facts.sourceIsMainFrame && !personsClick && !issuedIsThis
-        && comparableAddress(*refusedNamedLoad_) == comparableAddress(facts.url);
+    known.hasRefusedNamedLoad = namedLoad_.refused().has_value();
+    known.asksAgainForRefusedNamedLoad = facts.sourceIsMainFrame && !personsClick && !issuedIsThis
+        && namedLoad_.isAskedAgainForRefused(facts.url);
     known.asksForNewTab = background && !facts.scripted && host_.lock();
     known.isPersonsLoad = facts.targetIsMainFrame && isPersonsLoadNavigation(action, facts);
     known.personsLoadSendsAForm = personsLoad_.issuedByTavro && sendsAForm(action, facts.kind);
@@ -156,7 +159,7 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
     auto plan = planNavigationAction(known);
 
     if (plan.forgetsRefusedNamedLoad)
-        refusedNamedLoad_.reset();
+        namedLoad_.forgetRefused();
     if (known.isPersonsLoad && (plan.route == NavigationActionPlan::Route::dropPersonsForm
             || plan.route == NavigationActionPlan::Route::judge))
         personsLoad_.stopStartWatch();
@@ -217,8 +220,8 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
             inFlightNavigation_.reset();
             allowedMove_.reset();
         }
-        if (namedAddress_ && namedAddress_->isIssued) {
-            isNamedLoad = isRestore || (setAside && setAside == namedAddress_->navigation)
+        if (namedLoad_.isIssued()) {
+            isNamedLoad = isRestore || (setAside && setAside == namedLoad_.address()->navigation)
                 || (!continuesInFlight && fromPageFrame && issuedIsThis);
         }
     }

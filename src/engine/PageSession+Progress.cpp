@@ -95,8 +95,7 @@ void PageSession::didFailProvisionalNavigation(TavroWebView& view, const Navigat
     auto action = personsLoadFailed(navigation, error);
     if (isStoppedMove(navigation, failing))
         stoppedByAWindow_.reset();
-    if (refusedNamedLoad_ && failing && comparableAddress(*refusedNamedLoad_) == comparableAddress(*failing))
-        refusedNamedLoad_.reset();
+    namedLoad_.noteFailed(failing);
     dropNamedAddressOnFailure(navigation);
     forgetAskerOnFailure(failing, navigation);
     applyContentBlockingForNavigation(failing, navigation);

@@ -93,12 +93,7 @@ PageSession::ReloadPlan PageSession::makeReloadPlan(TavroWebView& view, const st
 
 NavigationRef PageSession::storeNamedNavigation(NavigationRef navigation)
 {
-    if (namedAddress_) {
-        if (navigation)
-            namedAddress_->navigation = navigation;
-        else
-            namedAddress_.reset();
-    }
+    namedLoad_.storeNavigation(navigation);
     refreshShownAddress();
     return navigation;
 }
@@ -108,15 +103,11 @@ NavigationRef PageSession::carryOutReloadPlan(const ReloadPlan& plan, TavroWebVi
     switch (plan.type) {
     case ReloadPlan::Type::inPlace:
         askers_.noteIssued(plan.address, plan.asker);
-        nameGivenAt_ = clock();
-        nameIsThePersonsOwn_ = true;
-        namedAddress_ = NamedAddress { plan.address, nullptr, true, false };
+        namedLoad_.name(plan.address, clock(), true, true);
         return storeNamedNavigation(view.reload());
     case ReloadPlan::Type::toItem:
         askers_.issued = NavigationAskers::Issued { *plan.shown, DownloadAsker::person() };
-        nameGivenAt_ = clock();
-        nameIsThePersonsOwn_ = true;
-        namedAddress_ = NamedAddress { plan.shown, nullptr, true, false };
+        namedLoad_.name(plan.shown, clock(), true, true);
         return storeNamedNavigation(view.goToBackForwardItem(*plan.item));
     case ReloadPlan::Type::byAddress:
         return issueAddressLoad(URLRequest { *plan.address, "GET", false, addressLoadTimeout }, plan.asker, false);
@@ -133,14 +124,12 @@ NavigationRef PageSession::issueAddressLoad(const URLRequest& request, const std
         askers_.issued = NavigationAskers::Issued { request.url, DownloadAsker::person() };
     else
         askers_.noteIssued(request.url, asker);
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = true;
-    namedAddress_ = NamedAddress { request.url, nullptr, false, false };
-    namedLoadStanding_.reset();
+    namedLoad_.name(request.url, clock(), true);
+    namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
     if (!webView_)
         return nullptr;
-    namedAddress_->isIssued = true;
+    namedLoad_.noteIssued();
     auto navigation = storeNamedNavigation(webView_->loadRequest(request));
     loadingAsRead.set(webView_->isLoading());
     return navigation;
@@ -241,9 +230,7 @@ NavigationRef PageSession::goBackOrForwardAgain(bool back, TavroWebView& view)
     auto address = taken->url();
     if (address)
         askers_.issued = NavigationAskers::Issued { *address, DownloadAsker::person() };
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = true;
-    namedAddress_ = NamedAddress { address, nullptr, true, false };
+    namedLoad_.name(address, clock(), true, true);
     return storeNamedNavigation(view.goToBackForwardItem(*taken));
 }
 
@@ -277,9 +264,7 @@ void PageSession::goBackOrForward(bool back)
         && (askers_.issued->asker->kind == DownloadAsker::Kind::person || askers_.issued->asker->kind == DownloadAsker::Kind::page)) {
         askers_.issued.reset();
     }
-    nameGivenAt_ = clock();
-    nameIsThePersonsOwn_ = true;
-    namedAddress_ = NamedAddress { address, nullptr, true, false };
+    namedLoad_.name(address, clock(), true, true);
     NavigationRef navigation;
     if (webView_) {
         if (target)
@@ -317,10 +302,10 @@ void PageSession::checkForNothingToShow()
     hasToldNothingToShow_ = true;
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
     std::weak_ptr<TavroWebView> remembered = webView_;
-    int generation = loadGeneration_;
+    int generation = namedLoad_.generation();
     scheduleOnMainLoop(Duration::zero(), [weakSelf, remembered, generation] {
         auto self = weakSelf.lock();
-        if (!self || !self->webView_ || self->webView_ != remembered.lock() || self->loadGeneration_ != generation
+        if (!self || !self->webView_ || self->webView_ != remembered.lock() || self->namedLoad_.generation() != generation
             || self->webView_->currentItem() || self->swap_.showedAPageBefore)
             return;
         if (auto owner = self->host_.lock())

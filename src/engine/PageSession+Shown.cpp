@@ -18,19 +18,14 @@ std::optional<Url> PageSession::webViewAddress() const
     std::optional<Url> itemAddress;
     if (auto item = webView_->currentItem())
         itemAddress = item->url();
-    if (showsOnlyThePageOnScreen_ || !namedAddress_)
+    if (showsOnlyThePageOnScreen_)
         return itemAddress;
-    if (namedAddress_->hasStarted) {
-        if (auto address = webView_->url())
-            return address;
-        return namedAddress_->url ? namedAddress_->url : itemAddress;
-    }
-    return namedAddress_->url ? namedAddress_->url : itemAddress;
+    return namedLoad_.shownAddress(itemAddress, webView_->url());
 }
 
 void PageSession::refreshShownAddress()
 {
-    showsANavigationInProgress.set(!showsOnlyThePageOnScreen_ && namedAddress_.has_value());
+    showsANavigationInProgress.set(!showsOnlyThePageOnScreen_ && namedLoad_.address().has_value());
     auto shown = webViewAddress();
     if (!shown)
         return;
@@ -79,8 +74,7 @@ void PageSession::didCommit(const NavigationRef& navigation)
     httpsAttempts_.forget();
     blockingAppliedForNavigation_.reset();
     missingResponse_.reset();
-    if (namedAddress_ && namedAddress_->isIssued)
-        namedAddress_.reset();
+    namedLoad_.dropIssuedAddress();
     refreshLoadState();
     restoreMark_.reset();
     activity_.lastInput.reset();
@@ -151,7 +145,7 @@ void PageSession::noteFinishedLoad(const std::optional<std::string>& webViewTitl
 void PageSession::noteNavigationEnded(const std::optional<Url>& address, const NavigationRef& navigation)
 {
     if (address) {
-        namedAddress_.reset();
+        namedLoad_.dropAddress();
         forgetAskerOnFailure(address, navigation);
         applyContentBlockingForNavigation(address, navigation);
     }
@@ -181,16 +175,13 @@ void PageSession::resetNavigationState()
 {
     httpsAttempts_.forget();
     missingResponse_.reset();
-    namedLoadStanding_.reset();
-    refusedNamedLoad_.reset();
+    namedLoad_.forget();
     stoppedByAWindow_.reset();
-    namedAddress_.reset();
     showsOnlyThePageOnScreen_ = false;
     activity_.inFlight.reset();
     inFlightNavigation_.reset();
     allowedMove_.reset();
     httpsAttempts_.personActed();
-    ++loadGeneration_;
     askers_.issued.reset();
 }
 

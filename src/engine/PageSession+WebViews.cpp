@@ -37,12 +37,12 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
     const auto& saved = tab_->interactionState();
     if (saved) {
         askers_.noteRestored(address, restoreAsker);
-        nameGivenAt_ = clock();
-        nameIsThePersonsOwn_ = false;
+        auto namedAt = clock();
+        namedLoad_.nameUnshown(namedAt, false);
         bool restored = view->restoreInteractionState(*saved);
         auto current = restored ? view->currentItem() : std::nullopt;
         restoreMark_ = current ? current->url() : std::nullopt;
-        namedAddress_ = NamedAddress { restoreMark_ ? restoreMark_ : address, nullptr, true, false };
+        namedLoad_.name(restoreMark_ ? restoreMark_ : address, namedAt, false, true);
         if (current && current->url()) {
             // The engine restores the history and loads nothing: going to the
             // restored current item is the restore load.
@@ -122,7 +122,7 @@ void PageSession::unloadWebView(bool saving)
 
 void PageSession::clearPageState()
 {
-    ++loadGeneration_;
+    namedLoad_.clear();
     blockingAppliedForNavigation_.reset();
     blockingAppliedHost_.reset();
     committedPage.set(std::nullopt);
@@ -134,16 +134,11 @@ void PageSession::clearPageState()
     allowedMove_.reset();
     inFlightNavigation_.reset();
     stoppedByAWindow_.reset();
-    namedLoadStanding_.reset();
-    refusedNamedLoad_.reset();
-    nameGivenAt_.reset();
     realClickNavigation_.reset();
     realClickThatOpenedIt_.reset();
     lastPageHost_.reset();
     restoreMark_.reset();
-    namedAddress_.reset();
     showsOnlyThePageOnScreen_ = false;
-    nameIsThePersonsOwn_ = false;
     showsANavigationInProgress.set(false);
     needsReloadAfterTermination_ = false;
     insecureWarning.set(std::nullopt);
@@ -266,11 +261,8 @@ void PageSession::returnToRetiredWebView()
     auto old = std::exchange(swap_.retiredUntilRevealed, nullptr);
     swap_.retired.reset();
 
-    ++loadGeneration_;
-    namedAddress_.reset();
+    namedLoad_.forget();
     httpsAttempts_.forget();
-    namedLoadStanding_.reset();
-    refusedNamedLoad_.reset();
     stoppedByAWindow_.reset();
     blockingAppliedForNavigation_.reset();
     inFlightNavigation_.reset();

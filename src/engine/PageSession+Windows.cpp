@@ -125,10 +125,10 @@ std::shared_ptr<TavroWebView> PageSession::createWebView(TavroWebView& view, con
         return nullptr;
     }
     nameLoad(action.request.url, asker, true);
-    namedLoadStanding_.reset();
+    namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
     if (webView_) {
-        namedAddress_->isIssued = true;
+        namedLoad_.noteIssued();
         storeNamedNavigation(webView_->loadRequest(action.request));
         loadingAsRead.set(webView_->isLoading());
     }

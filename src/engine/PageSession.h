@@ -9,7 +9,7 @@
 // views observe the `ObservedField` properties, which only the session
 // writes. The private side is a table of contents: steps and fields are
 // grouped by the file that holds them, and self-contained rules live in
-// owned objects (HTTPS-first attempts, the download refusal). Tests reach
+// owned objects (HTTPS-first attempts, the download refusal, the named load). Tests reach
 // inside through `PageSessionTesting` alone.
 #pragma once
 
@@ -30,6 +30,7 @@
 #include "engine/MoveStanding.h"
 #include "engine/MoveVerdict.h"
 #include "engine/NamedAddress.h"
+#include "engine/NamedLoad.h"
 #include "engine/Navigation.h"
 #include "engine/NavigationAskers.h"
 #include "engine/NavigationDecision.h"
@@ -479,12 +480,7 @@ private:
     std::optional<Url> visitedPage_;
 
     // The named load and the shown address.
-    std::optional<NamedAddress> namedAddress_;
-    std::optional<MoveStanding> namedLoadStanding_;
-    std::optional<Url> refusedNamedLoad_;
-    std::optional<Duration> nameGivenAt_;
-    bool nameIsThePersonsOwn_ = false;
-    int loadGeneration_ = 0;
+    NamedLoad namedLoad_;
     bool showsOnlyThePageOnScreen_ = false;
     std::optional<std::string> lastPageHost_;
     std::optional<Url> restoreMark_;

@@ -31,9 +31,9 @@ public:
     // The state the rules keep.
     static const PersonsLoad& personsLoad(const PageSession& session) { return session.personsLoad_; }
     static const PageActivity& activity(const PageSession& session) { return session.activity_; }
-    static const std::optional<NamedAddress>& namedAddress(const PageSession& session) { return session.namedAddress_; }
+    static const std::optional<NamedAddress>& namedAddress(const PageSession& session) { return session.namedLoad_.address(); }
     static const std::optional<Url>& restoreMark(const PageSession& session) { return session.restoreMark_; }
-    static int loadGeneration(const PageSession& session) { return session.loadGeneration_; }
+    static int loadGeneration(const PageSession& session) { return session.namedLoad_.generation(); }
     static const DialogLimit& dialogLimit(const PageSession& session) { return session.dialogLimit_; }
     static bool needsReloadAfterTermination(const PageSession& session)
     {
