@@ -11,8 +11,8 @@
 #include "platform/Connection.h"
 #include "window/CommandBarMode.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
 
 #include <memory>
 #include <optional>
@@ -25,7 +25,7 @@ class CommandBarPanel;
 class WindowState;
 struct CommandBarResult;
 
-class CommandBarView : public Gtk::Box {
+class CommandBarView : public Gtk::Widget {
 public:
     explicit CommandBarView(std::shared_ptr<WindowState>);
     ~CommandBarView() override;
@@ -57,6 +57,8 @@ private:
     std::vector<std::shared_ptr<CommandBarModel>> closedModels_;
     Connection commandBarConnection_;
     Connection focusRequestConnection_;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
 };
 
 } // namespace tavro

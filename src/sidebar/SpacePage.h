@@ -14,8 +14,8 @@
 #include "sidebar/SpacePageShape.h"
 #include "sidebar/SpringMotion.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
 
 #include <memory>
 #include <optional>
@@ -34,7 +34,7 @@ class SpaceTitleRow;
 class TabRow;
 class WindowState;
 
-class SpacePage : public Gtk::Box {
+class SpacePage : public Gtk::Widget {
 public:
     SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>);
     ~SpacePage() override;
@@ -96,6 +96,8 @@ private:
     Connection entriesConnection_;
     Connection selectionConnection_;
     std::vector<Connection> folderConnections_;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
 };
 
 } // namespace tavro
