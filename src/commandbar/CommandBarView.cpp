@@ -15,8 +15,9 @@
 
 namespace tavro {
 
-CommandBarView::CommandBarView(std::shared_ptr<WindowState> window)
+CommandBarView::CommandBarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : window_(std::move(window))
+    , favicons_(std::move(favicons))
     , scrim_([this] { cancel(); })
 {
     set_layout_manager(Gtk::BinLayout::create());
@@ -83,7 +84,8 @@ void CommandBarView::open(CommandBarMode mode)
     CommandBarPanel::Actions actions;
     actions.onCommit = [this](const CommandBarResult& result) { commit(result); };
     actions.onCancel = [this] { cancel(); };
-    panel_ = std::make_unique<CommandBarPanel>(model_, window_->commandBarFocusRequest.get(), std::move(actions));
+    panel_ = std::make_unique<CommandBarPanel>(
+        model_, window_->commandBarFocusRequest.get(), std::move(actions), favicons_);
     placement_.setBar(panel_.get());
     set_visible(true);
     set_can_target(true);

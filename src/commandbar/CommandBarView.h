@@ -22,12 +22,14 @@ namespace tavro {
 
 class CommandBarModel;
 class CommandBarPanel;
+class FaviconStore;
 class WindowState;
 struct CommandBarResult;
 
 class CommandBarView : public Gtk::Widget {
 public:
-    explicit CommandBarView(std::shared_ptr<WindowState>);
+    // The bar's rows show site icons from `favicons`.
+    CommandBarView(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore> favicons);
     ~CommandBarView() override;
 
     // The open bar's model and panel; null while the bar is closed.
@@ -46,6 +48,7 @@ private:
     void dropClosedPanels();
 
     std::shared_ptr<WindowState> window_;
+    std::shared_ptr<FaviconStore> favicons_;
     Gtk::Overlay overlay_;
     CommandBarScrim scrim_;
     CommandBarPlacement placement_;

@@ -30,9 +30,11 @@ const Uuid SpacePage::titleKey = *Uuid::parse("00000000-0000-0000-0000-000000000
 const Uuid SpacePage::dividerKey = *Uuid::parse("00000000-0000-0000-0000-0000000000A2");
 const Uuid SpacePage::newTabKey = *Uuid::parse("00000000-0000-0000-0000-0000000000A3");
 
-SpacePage::SpacePage(std::shared_ptr<WindowState> window, std::shared_ptr<Space> space)
+SpacePage::SpacePage(
+    std::shared_ptr<WindowState> window, std::shared_ptr<Space> space, std::shared_ptr<FaviconStore> favicons)
     : window_(std::move(window))
     , space_(std::move(space))
+    , favicons_(std::move(favicons))
     , selectionRows_(std::make_shared<SelectionRows>())
     , scrollMotion_(gobj(), [this](double y) { scroller_->get_vadjustment()->set_value(y); })
 {
@@ -88,7 +90,7 @@ SpacePage::~SpacePage()
 
 Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
-    SidebarRowContext context { selectionRows_ };
+    SidebarRowContext context { selectionRows_, favicons_ };
     if (key == titleKey)
         return Gtk::make_managed<SpaceTitleRow>(space_);
     if (key == newTabKey)

@@ -23,6 +23,7 @@
 
 namespace tavro {
 
+class FaviconStore;
 class FolderRow;
 class KeyedList;
 class NewTabRow;
@@ -36,7 +37,8 @@ class WindowState;
 
 class SpacePage : public Gtk::Widget {
 public:
-    SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>);
+    // Its rows show site icons from `favicons`.
+    SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>, std::shared_ptr<FaviconStore> favicons);
     ~SpacePage() override;
 
     const std::shared_ptr<Space>& space() const { return space_; }
@@ -79,6 +81,7 @@ private:
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<Space> space_;
+    std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<SelectionRows> selectionRows_;
 
     KeyedList* list_ = nullptr; // managed, inside the layer
