@@ -2,6 +2,7 @@
 
 #include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
+#include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
@@ -41,6 +42,9 @@ Browser::Collaborators Browser::Collaborators::standard()
         environment.records = mode == Mode::testHost ? WindowRecords::inMemory() : WindowRecords::standard();
         return WindowRegistry::make(std::move(store), std::move(livePages), std::move(defaults), offersSetup, nullptr,
             std::move(environment));
+    };
+    collaborators.makeFavicons = [] {
+        return std::make_shared<FaviconStore>(FaviconStore::standardLoader(), FaviconStore::defaultDirectory());
     };
     return collaborators;
 }
@@ -84,6 +88,10 @@ Browser::Browser(Mode mode, Collaborators parts)
     registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode);
     if (store_->launchFoundNoSpaces())
         registry_->appearance()->setSetupPending(true);
+
+    // Fetching icons starts only when the application connects the store to
+    // the live pages; the test host never does.
+    favicons_ = parts.makeFavicons ? parts.makeFavicons() : FaviconStore::inMemory();
 }
 
 Browser::~Browser() = default;

@@ -20,6 +20,7 @@ namespace tavro {
 class BrowserStore;
 class ContentBlocker;
 class DownloadStore;
+class FaviconStore;
 class LivePages;
 class ModelContainer;
 class SessionWaiter;
@@ -62,6 +63,9 @@ public:
             std::shared_ptr<ContentBlocker>)> makeLivePages;
         std::function<std::shared_ptr<WindowRegistry>(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>,
             std::shared_ptr<UserDefaults>, bool offersSetup, Mode)> makeRegistry;
+        // The one favicon store every window's lists read; empty: icons are
+        // kept in memory only, and none is ever fetched.
+        std::function<std::shared_ptr<FaviconStore>()> makeFavicons;
         DateSupplier now;
 
         // The real ones: the store file and settings under the XDG folders,
@@ -81,6 +85,7 @@ public:
     const std::shared_ptr<ContentBlocker>& contentBlocker() const { return contentBlocker_; }
     const std::shared_ptr<LivePages>& livePages() const { return livePages_; }
     const std::shared_ptr<WindowRegistry>& registry() const { return registry_; }
+    const std::shared_ptr<FaviconStore>& favicons() const { return favicons_; }
 
     // The search engine the person chose, read from the defaults at each
     // call; Google when none or an unknown one is stored.
@@ -96,6 +101,7 @@ private:
     std::shared_ptr<ContentBlocker> contentBlocker_;
     std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<WindowRegistry> registry_;
+    std::shared_ptr<FaviconStore> favicons_;
 };
 
 } // namespace tavro

@@ -82,7 +82,7 @@ void TavroApplication::on_startup()
             blocker->start();
         // Site icons are fetched and cached on disk; the test host keeps
         // nothing of the sort.
-        FaviconStore::shared()->connect(*delegate_->browser().livePages());
+        delegate_->browser().favicons()->connect(*delegate_->browser().livePages());
     }
 
     auto quit = Gio::SimpleAction::create("quit");
@@ -245,7 +245,8 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
     size_t restored = 0;
     if (!fromLogin) {
         for (auto& record : registry->restorableWindows()) {
-            windowOpened(BrowserWindowRoot::open(gobj(), registry, BrowserWindowRoot::Restore::from(record)));
+            windowOpened(BrowserWindowRoot::open(
+                gobj(), registry, delegate_->browser().favicons(), BrowserWindowRoot::Restore::from(record)));
             ++restored;
         }
     }
@@ -273,7 +274,7 @@ void TavroApplication::reopen()
 
 void TavroApplication::openBrowserWindow()
 {
-    windowOpened(BrowserWindowRoot::open(gobj(), delegate_->browser().registry(), {}));
+    windowOpened(BrowserWindowRoot::open(gobj(), delegate_->browser().registry(), delegate_->browser().favicons(), {}));
 }
 
 void TavroApplication::windowOpened(BrowserWindowRoot* root)

@@ -50,7 +50,7 @@ double buttonsBottom(const Gtk::WindowControls& controls)
 
 } // namespace
 
-BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window)
+BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : window_(std::move(window))
     , swipe_(std::make_shared<SpaceSwipeColor>())
 {
@@ -89,7 +89,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window)
     pageArea_->add_overlay(*libraryScrim_);
     // The command bar shows and hides itself as the window's command bar
     // opens and closes, with its own scrim.
-    commandBarView_ = Gtk::make_managed<CommandBarView>(window_);
+    commandBarView_ = Gtk::make_managed<CommandBarView>(window_, favicons);
     pageArea_->add_overlay(*commandBarView_);
     add_overlay(*pageArea_);
 
@@ -98,7 +98,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window)
     peekEdge_ = Gtk::make_managed<SidebarPeekEdge>(window_);
     add_overlay(*peekEdge_);
 
-    auto* sidebar = Gtk::make_managed<SidebarView>(window_);
+    auto* sidebar = Gtk::make_managed<SidebarView>(window_, favicons);
     sidebarFrame_ = Gtk::make_managed<SidebarFrame>(window_, *sidebar, swipe_);
     sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);

@@ -25,6 +25,7 @@ typedef struct _GtkWindow GtkWindow;
 namespace tavro {
 
 class CommandBarView;
+class FaviconStore;
 class GutterSidebarToggle;
 class KeyMonitors;
 class PagePane;
@@ -41,7 +42,8 @@ class WindowState;
 
 class BrowserWindow : public Gtk::Overlay {
 public:
-    explicit BrowserWindow(std::shared_ptr<WindowState>);
+    // The sidebar and the command bar show site icons from `favicons`.
+    BrowserWindow(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore> favicons);
     ~BrowserWindow() override;
 
     const std::shared_ptr<WindowState>& window() const { return window_; }

@@ -19,7 +19,7 @@ BrowserWindowRoot::Restore BrowserWindowRoot::Restore::from(const WindowRecords:
 }
 
 BrowserWindowRoot* BrowserWindowRoot::open(GtkApplication* application,
-    const std::shared_ptr<WindowRegistry>& registry, const Restore& restore)
+    const std::shared_ptr<WindowRegistry>& registry, const std::shared_ptr<FaviconStore>& favicons, const Restore& restore)
 {
     auto* root = new BrowserWindowRoot();
     auto* toplevel = GTK_WINDOW(adw_application_window_new(application));
@@ -34,7 +34,7 @@ BrowserWindowRoot* BrowserWindowRoot::open(GtkApplication* application,
     g_signal_connect(toplevel, "destroy", G_CALLBACK(onDestroy), root);
 
     root->window_ = registry->makeWindow(restore.selection);
-    root->view_ = Gtk::make_managed<BrowserWindow>(root->window_);
+    root->view_ = Gtk::make_managed<BrowserWindow>(root->window_, favicons);
     adw_application_window_set_content(ADW_APPLICATION_WINDOW(toplevel), GTK_WIDGET(root->view_->gobj()));
     root->view_->attach(toplevel);
     if (restore.isFullScreen)

@@ -18,6 +18,7 @@ typedef struct _GtkWindow GtkWindow;
 namespace tavro {
 
 class BrowserWindow;
+class FaviconStore;
 class WindowRegistry;
 
 class BrowserWindowRoot {
@@ -31,9 +32,11 @@ public:
         static Restore from(const WindowRecords::Record&);
     };
 
-    // Makes the window, registers its state and shows it. The root lives as
-    // long as the toplevel; the returned pointer is not owned.
-    static BrowserWindowRoot* open(GtkApplication*, const std::shared_ptr<WindowRegistry>&, const Restore&);
+    // Makes the window, registers its state and shows it; its lists show
+    // site icons from `favicons`. The root lives as long as the toplevel;
+    // the returned pointer is not owned.
+    static BrowserWindowRoot* open(GtkApplication*, const std::shared_ptr<WindowRegistry>&,
+        const std::shared_ptr<FaviconStore>& favicons, const Restore&);
     // The root of a toplevel, if it is a browser window.
     static BrowserWindowRoot* of(GtkWindow*);
 

@@ -10,10 +10,12 @@
 
 namespace tavro {
 
-CommandBarPanel::CommandBarPanel(std::shared_ptr<CommandBarModel> model, int focusRequest, Actions actions)
+CommandBarPanel::CommandBarPanel(
+    std::shared_ptr<CommandBarModel> model, int focusRequest, Actions actions, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , model_(std::move(model))
     , actions_(std::move(actions))
+    , favicons_(std::move(favicons))
     , focusRequest_(focusRequest)
     , resultsShown_(*this, 0, [this](double value) { hairline_.set_opacity(value); })
     , listFade_(*this, 1, [this](double value) { listArea_.set_opacity(value); })
@@ -173,7 +175,8 @@ void CommandBarPanel::updateRows()
                     auto commit = actions_.onCommit;
                     if (commit)
                         commit(result);
-                });
+                },
+                favicons_);
             list_.append(*row);
             if (motion && !shownIDs_.empty())
                 row->fadeIn();

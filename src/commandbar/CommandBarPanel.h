@@ -22,6 +22,7 @@
 
 namespace tavro {
 
+class FaviconStore;
 class GlassPanel;
 
 class CommandBarPanel : public Gtk::Box {
@@ -34,7 +35,8 @@ public:
     static constexpr int fieldRowHeight = 56;
     static constexpr double cornerRadius = 16;
 
-    CommandBarPanel(std::shared_ptr<CommandBarModel>, int focusRequest, Actions);
+    // Rows show site icons from `favicons`.
+    CommandBarPanel(std::shared_ptr<CommandBarModel>, int focusRequest, Actions, std::shared_ptr<FaviconStore> favicons);
     ~CommandBarPanel() override;
 
     void setFocusRequest(int);
@@ -61,6 +63,7 @@ private:
 
     std::shared_ptr<CommandBarModel> model_;
     Actions actions_;
+    std::shared_ptr<FaviconStore> favicons_;
     int focusRequest_;
     bool active_ = true;
     int changing_ = 0;

@@ -72,9 +72,10 @@ private:
 };
 
 CommandBarRow::CommandBarRow(std::shared_ptr<PointerTrail> trail, std::function<void(CommandBarRow&)> onHover,
-    std::function<void(CommandBarRow&)> onCommit)
+    std::function<void(CommandBarRow&)> onCommit, std::shared_ptr<FaviconStore> favicons)
     : onHover_(std::move(onHover))
     , onCommit_(std::move(onCommit))
+    , favicons_(std::move(favicons))
     , presence_(*this, 1, [this](double value) { set_opacity(value); })
 {
     add_css_class("command-bar-row");
@@ -145,7 +146,7 @@ void CommandBarRow::update(const CommandBarResult& result, bool isHighlighted)
         } else {
             symbol_.set_visible(false);
             if (!favicon_) {
-                favicon_ = Gtk::make_managed<FaviconView>(result.iconURL, 16);
+                favicon_ = Gtk::make_managed<FaviconView>(favicons_, result.iconURL, 16);
                 favicon_->set_halign(Gtk::Align::START);
                 favicon_->set_valign(Gtk::Align::CENTER);
                 iconSlot_.append(*favicon_);

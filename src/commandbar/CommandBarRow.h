@@ -19,6 +19,7 @@
 
 namespace tavro {
 
+class FaviconStore;
 class FaviconView;
 
 class CommandBarRow : public Gtk::Button {
@@ -33,8 +34,9 @@ public:
     };
 
     // Both are called with this row.
+    // Site icons come from `favicons`.
     CommandBarRow(std::shared_ptr<PointerTrail>, std::function<void(CommandBarRow&)> onHover,
-        std::function<void(CommandBarRow&)> onCommit);
+        std::function<void(CommandBarRow&)> onCommit, std::shared_ptr<FaviconStore> favicons);
     ~CommandBarRow() override;
 
     void update(const CommandBarResult&, bool isHighlighted);
@@ -55,6 +57,7 @@ private:
 
     std::function<void(CommandBarRow&)> onHover_;
     std::function<void(CommandBarRow&)> onCommit_;
+    std::shared_ptr<FaviconStore> favicons_;
     CommandBarResult result_;
     bool highlighted_ = false;
     bool hasResult_ = false;

@@ -2,6 +2,7 @@
 
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
+#include "design/ChildWidgets.h"
 #include "engine/PageSession.h"
 #include "platform/UserDefaults.h"
 #include "store/SearchEngine.h"
@@ -10,14 +11,16 @@
 #include "window/WindowState.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/binlayout.h>
 
 namespace tavro {
 
-CommandBarView::CommandBarView(std::shared_ptr<WindowState> window)
-    : Gtk::Box(Gtk::Orientation::VERTICAL)
-    , window_(std::move(window))
+CommandBarView::CommandBarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
+    : window_(std::move(window))
+    , favicons_(std::move(favicons))
     , scrim_([this] { cancel(); })
 {
+    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("command-bar-layer");
     set_hexpand(true);
     set_vexpand(true);
@@ -25,7 +28,8 @@ CommandBarView::CommandBarView(std::shared_ptr<WindowState> window)
     overlay_.set_vexpand(true);
     overlay_.set_child(scrim_);
     overlay_.add_overlay(placement_);
-    append(overlay_);
+    overlay_.set_parent(*this);
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
     set_visible(false);
 
     commandBarConnection_ = window_->commandBar.changed.connect(sigc::mem_fun(*this, &CommandBarView::onCommandBarChanged));
@@ -37,6 +41,7 @@ CommandBarView::CommandBarView(std::shared_ptr<WindowState> window)
 CommandBarView::~CommandBarView()
 {
     placement_.setBar(nullptr);
+    ChildWidgets::unparentChildren(*this);
 }
 
 void CommandBarView::onCommandBarChanged()
@@ -79,7 +84,8 @@ void CommandBarView::open(CommandBarMode mode)
     CommandBarPanel::Actions actions;
     actions.onCommit = [this](const CommandBarResult& result) { commit(result); };
     actions.onCancel = [this] { cancel(); };
-    panel_ = std::make_unique<CommandBarPanel>(model_, window_->commandBarFocusRequest.get(), std::move(actions));
+    panel_ = std::make_unique<CommandBarPanel>(
+        model_, window_->commandBarFocusRequest.get(), std::move(actions), favicons_);
     placement_.setBar(panel_.get());
     set_visible(true);
     set_can_target(true);

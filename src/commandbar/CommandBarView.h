@@ -11,8 +11,8 @@
 #include "platform/Connection.h"
 #include "window/CommandBarMode.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/widget.h>
 
 #include <memory>
 #include <optional>
@@ -22,12 +22,14 @@ namespace tavro {
 
 class CommandBarModel;
 class CommandBarPanel;
+class FaviconStore;
 class WindowState;
 struct CommandBarResult;
 
-class CommandBarView : public Gtk::Box {
+class CommandBarView : public Gtk::Widget {
 public:
-    explicit CommandBarView(std::shared_ptr<WindowState>);
+    // The bar's rows show site icons from `favicons`.
+    CommandBarView(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore> favicons);
     ~CommandBarView() override;
 
     // The open bar's model and panel; null while the bar is closed.
@@ -46,6 +48,7 @@ private:
     void dropClosedPanels();
 
     std::shared_ptr<WindowState> window_;
+    std::shared_ptr<FaviconStore> favicons_;
     Gtk::Overlay overlay_;
     CommandBarScrim scrim_;
     CommandBarPlacement placement_;
@@ -57,6 +60,8 @@ private:
     std::vector<std::shared_ptr<CommandBarModel>> closedModels_;
     Connection commandBarConnection_;
     Connection focusRequestConnection_;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
 };
 
 } // namespace tavro

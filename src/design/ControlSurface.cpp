@@ -1,8 +1,10 @@
 #include "design/ControlSurface.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "design/CornerRadius.h"
 #include "design/KitEnvironment.h"
+
+#include <gtkmm/binlayout.h>
 
 namespace tavro {
 
@@ -26,6 +28,7 @@ const char* lookClass(ControlSurfaceLook look)
 ControlSurface::ControlSurface(double cornerRadius, std::string quietFillClass, const ThemeShadow& shadow)
     : quietFillClass_(std::move(quietFillClass))
 {
+    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("control-surface");
     if (const char* shadowClass = shadow.cssClass())
         add_css_class(shadowClass);
@@ -34,7 +37,7 @@ ControlSurface::ControlSurface(double cornerRadius, std::string quietFillClass, 
     add_css_class(quietFillClass_);
     signal_destroy().connect([this] {
         child_ = nullptr;
-        BinLayout::unparentChildren(*this);
+        ChildWidgets::unparentChildren(*this);
     });
     environmentConnection_ = KitEnvironment::changed().connect([this](Gtk::Widget&) { updateLook(); });
 }
@@ -42,12 +45,12 @@ ControlSurface::ControlSurface(double cornerRadius, std::string quietFillClass, 
 ControlSurface::~ControlSurface()
 {
     environmentConnection_.disconnect();
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
 }
 
 void ControlSurface::setChild(Gtk::Widget* child)
 {
-    BinLayout::setChild(*this, child_, child);
+    ChildWidgets::setChild(*this, child_, child);
 }
 
 void ControlSurface::updateLook()
@@ -72,22 +75,6 @@ void ControlSurface::on_map()
     // Moving into another window or panel changes what is around us.
     updateLook();
     Gtk::Widget::on_map();
-}
-
-Gtk::SizeRequestMode ControlSurface::get_request_mode_vfunc() const
-{
-    return BinLayout::requestMode(child_);
-}
-
-void ControlSurface::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-    int& minimumBaseline, int& naturalBaseline) const
-{
-    BinLayout::measure(child_, orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-}
-
-void ControlSurface::size_allocate_vfunc(int width, int height, int baseline)
-{
-    BinLayout::allocate(child_, width, height, baseline);
 }
 
 } // namespace tavro

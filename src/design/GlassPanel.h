@@ -21,10 +21,6 @@ public:
     bool isOpaque() const { return opaque_; }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-        int& naturalBaseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
     void on_map() override;
 
 private:

@@ -1,6 +1,6 @@
 #include "design/HoverRow.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "design/ControlSurface.h"
 #include "design/KitColor.h"
 #include "design/KitEnvironment.h"
@@ -23,21 +23,12 @@ public:
         set_hexpand(true);
         signal_destroy().connect([this] {
             child_ = nullptr;
-            BinLayout::unparentChildren(*this);
+            ChildWidgets::unparentChildren(*this);
         });
     }
-    ~ContentClip() override { BinLayout::unparentChildren(*this); }
+    ~ContentClip() override { ChildWidgets::unparentChildren(*this); }
 
-    void setChild(Gtk::Widget* child)
-    {
-        if (child_ == child)
-            return;
-        if (child_)
-            child_->unparent();
-        child_ = child;
-        if (child_)
-            child_->set_parent(*this);
-    }
+    void setChild(Gtk::Widget* child) { ChildWidgets::setChild(*this, child_, child); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -169,7 +160,7 @@ void HoverRow::releaseChildren()
     // Springs call back into children; stop them before the children go.
     reserve_.reset();
     selectedOpacity_.reset();
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
     selectedFill_ = nullptr;
     stateLayer_ = nullptr;
     button_ = nullptr;

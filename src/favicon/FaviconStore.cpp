@@ -72,12 +72,6 @@ FaviconStore::~FaviconStore()
     fetches_.cancel();
 }
 
-const std::shared_ptr<FaviconStore>& FaviconStore::shared()
-{
-    static const std::shared_ptr<FaviconStore> store = std::make_shared<FaviconStore>(standardLoader(), defaultDirectory());
-    return store;
-}
-
 FaviconStore::Loader FaviconStore::standardLoader()
 {
     return FaviconLoader::shared()->loaderFunction();
@@ -89,6 +83,12 @@ std::optional<std::filesystem::path> FaviconStore::defaultDirectory()
     if (directory.empty())
         return std::nullopt;
     return directory;
+}
+
+std::shared_ptr<FaviconStore> FaviconStore::inMemory()
+{
+    auto answersNothing = [](Url, std::string) -> Task<std::optional<Response>> { co_return std::nullopt; };
+    return std::make_shared<FaviconStore>(answersNothing, std::nullopt);
 }
 
 void FaviconStore::connect(LivePages& pages)

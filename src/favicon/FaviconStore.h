@@ -83,11 +83,14 @@ public:
     FaviconStore(const FaviconStore&) = delete;
     FaviconStore& operator=(const FaviconStore&) = delete;
 
-    // The store of the whole program, made on first use with the standard
-    // loader and the cache folder.
-    static const std::shared_ptr<FaviconStore>& shared();
+    // What the program's one store is made with (the application makes it
+    // and hands it to the views that show icons): the standard loader and
+    // the cache folder.
     static Loader standardLoader();
     static std::optional<std::filesystem::path> defaultDirectory();
+    // A store that keeps icons in memory only and whose loader answers
+    // nothing: for lists that show icons where nothing is ever fetched.
+    static std::shared_ptr<FaviconStore> inMemory();
 
     // Hands the live pages the way to ask for icons. The closure holds
     // this store weakly.

@@ -10,9 +10,10 @@
 
 namespace tavro {
 
-FaviconView::FaviconView(std::optional<Url> url, int size)
+FaviconView::FaviconView(std::shared_ptr<FaviconStore> store, std::optional<Url> url, int size)
     : url_(std::move(url))
     , size_(size)
+    , store_(std::move(store))
     , iconShare_(*this, 0, [this](double value) { onProgress(value); })
 {
     add_css_class("favicon-view");
@@ -34,29 +35,17 @@ void FaviconView::setUrl(std::optional<Url> url)
     refresh(false);
 }
 
-void FaviconView::setStore(std::shared_ptr<FaviconStore> store)
-{
-    injectedStore_ = std::move(store);
-    observe();
-    refresh(false);
-}
-
-std::shared_ptr<FaviconStore> FaviconView::store() const
-{
-    return injectedStore_ ? injectedStore_ : FaviconStore::shared();
-}
-
 void FaviconView::observe()
 {
     revisionConnection_.disconnect();
-    revision_ = url_ ? store()->revision(*url_) : nullptr;
+    revision_ = url_ && store_ ? store_->revision(*url_) : nullptr;
     if (revision_)
         revisionConnection_ = revision_->value.changed.connect([this] { refresh(true); });
 }
 
 void FaviconView::refresh(bool animated)
 {
-    GRef<GdkTexture> icon = url_ ? store()->image(*url_) : GRef<GdkTexture>();
+    GRef<GdkTexture> icon = url_ && store_ ? store_->image(*url_) : GRef<GdkTexture>();
     std::string host = url_ && url_->host() ? *url_->host() : std::string();
     letter_ = FaviconLetter::forHost(host);
     // The globe has a colour of its own.

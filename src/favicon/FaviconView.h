@@ -28,15 +28,14 @@ class FaviconView : public Gtk::Widget {
 public:
     enum class Shown { icon, letter, globe };
 
-    // `size` is the side of the square.
-    FaviconView(std::optional<Url> url, int size);
+    // `store` is the one the view reads icons from (none: it shows only the
+    // fallbacks); `size` is the side of the square.
+    FaviconView(std::shared_ptr<FaviconStore> store, std::optional<Url> url, int size);
     ~FaviconView() override;
 
     void setUrl(std::optional<Url>);
     const std::optional<Url>& url() const { return url_; }
     int size() const { return size_; }
-    // The store to read from; none (the default) means the shared one.
-    void setStore(std::shared_ptr<FaviconStore>);
 
     Shown shown() const;
     const FaviconLetter& letter() const { return letter_; }
@@ -48,7 +47,6 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
 
 private:
-    std::shared_ptr<FaviconStore> store() const;
     void observe();
     void refresh(bool animated);
     void onProgress(double);
@@ -57,7 +55,7 @@ private:
 
     std::optional<Url> url_;
     int size_;
-    std::shared_ptr<FaviconStore> injectedStore_;
+    std::shared_ptr<FaviconStore> store_;
     std::shared_ptr<FaviconRevision> revision_;
     Connection revisionConnection_;
     GRef<GdkTexture> icon_; // kept while it fades out after a clear

@@ -1,6 +1,6 @@
 #include "sidebar/BlockedNoteSlot.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "platform/Connection.h"
 #include "design/IconCatalogue.h"
 #include "sidebar/BlockedCountTexts.h"
@@ -28,9 +28,9 @@ public:
         compact.append(*compactCount);
         words.set_parent(*this);
         compact.set_parent(*this);
-        destroyConnection = signal_destroy().connect([this] { BinLayout::unparentChildren(*this); });
+        destroyConnection = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
     }
-    ~Forms() override { BinLayout::unparentChildren(*this); }
+    ~Forms() override { ChildWidgets::unparentChildren(*this); }
 
     int naturalWidth(Gtk::Widget& form) const
     {

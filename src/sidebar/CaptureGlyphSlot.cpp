@@ -1,9 +1,12 @@
 #include "sidebar/CaptureGlyphSlot.h"
 
+#include "design/AccessibleState.h"
+#include "design/ChildWidgets.h"
 #include "design/IconButton.h"
 #include "design/KitFont.h"
 
-#include "design/AccessibleState.h"
+#include <gtkmm/binlayout.h>
+
 namespace tavro {
 
 namespace {
@@ -18,6 +21,7 @@ CaptureGlyphSlot::CaptureGlyphSlot(Style style, std::function<void()> stop)
     : style_(style)
     , stop_(std::move(stop))
 {
+    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("capture-glyph-slot");
     add_css_class(style == Style::row ? "row-style" : "badge-style");
     bool row = style == Style::row;
@@ -27,11 +31,15 @@ CaptureGlyphSlot::CaptureGlyphSlot(Style style, std::function<void()> stop)
                 stop_();
         });
     glyph_->add_css_class("capture-glyph");
-    append(*glyph_);
+    glyph_->set_parent(*this);
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
     refresh();
 }
 
-CaptureGlyphSlot::~CaptureGlyphSlot() = default;
+CaptureGlyphSlot::~CaptureGlyphSlot()
+{
+    ChildWidgets::unparentChildren(*this);
+}
 
 void CaptureGlyphSlot::setDevices(CaptureDevices devices)
 {

@@ -4,9 +4,10 @@
 // takes no room while nothing is captured.
 #pragma once
 
+#include "platform/Connection.h"
 #include "sidebar/CaptureTexts.h"
 
-#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
 
 #include <functional>
 
@@ -14,7 +15,7 @@ namespace tavro {
 
 class IconButton;
 
-class CaptureGlyphSlot : public Gtk::Box {
+class CaptureGlyphSlot : public Gtk::Widget {
 public:
     // `row`: 20 points, in a tab row. `badge`: 16 points on a dark disc, on
     // a pinned tile.
@@ -40,6 +41,8 @@ private:
     CaptureDevices devices_;
     std::optional<std::string> symbol_;
     bool isShown_ = true;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
 };
 
 } // namespace tavro

@@ -1,6 +1,6 @@
 #include "sidebar/FolderChevron.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "design/IconCatalogue.h"
 #include "design/Springs.h"
 
@@ -15,12 +15,12 @@ FolderChevron::FolderChevron()
     image_.set_pixel_size(12);
     image_.set_parent(*this);
     setHiddenFromAccessibility(*this, true);
-    destroyConnection_ = signal_destroy().connect([this] { BinLayout::unparentChildren(*this); });
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
 }
 
 FolderChevron::~FolderChevron()
 {
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
 }
 
 void FolderChevron::setExpanded(bool expanded, bool animated)

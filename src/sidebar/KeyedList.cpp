@@ -1,6 +1,6 @@
 #include "sidebar/KeyedList.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "sidebar/RowRevealClip.h"
 
 #include <gtk/gtk.h>
@@ -31,7 +31,7 @@ void KeyedList::releaseRows()
 {
     present_.clear();
     slots_.clear();
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
 }
 
 double KeyedList::fraction(const Slot& slot) const

@@ -1,10 +1,11 @@
 #include "sidebar/ScrollEdgeFade.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 
 namespace tavro {
@@ -22,16 +23,17 @@ ScrollEdgeFade::ScrollEdgeFade(Gtk::Widget& child, double length)
     , top_(gobj(), [this](double) { queue_draw(); })
     , bottom_(gobj(), [this](double) { queue_draw(); })
 {
+    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("scroll-edge-fade");
     child_.set_parent(*this);
     top_.jump(0);
     bottom_.jump(0);
-    destroyConnection_ = signal_destroy().connect([this] { BinLayout::unparentChildren(*this); });
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
 }
 
 ScrollEdgeFade::~ScrollEdgeFade()
 {
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
 }
 
 double ScrollEdgeFade::opacityAt(double distance, double length, double strength)
@@ -49,22 +51,6 @@ void ScrollEdgeFade::setOverflow(ScrollOverflow overflow)
     if (overflow.bottom != overflow_.bottom)
         bottom_.animate(overflow.bottom ? 1 : 0, SharedAnimations::settleSpring);
     overflow_ = overflow;
-}
-
-Gtk::SizeRequestMode ScrollEdgeFade::get_request_mode_vfunc() const
-{
-    return child_.get_request_mode();
-}
-
-void ScrollEdgeFade::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-    int& minimumBaseline, int& naturalBaseline) const
-{
-    child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-}
-
-void ScrollEdgeFade::size_allocate_vfunc(int width, int height, int baseline)
-{
-    child_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
 void ScrollEdgeFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)

@@ -30,10 +30,6 @@ public:
     static double opacityAt(double distance, double length, double strength);
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-        int& naturalBaseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
 
 private:

@@ -1,6 +1,6 @@
 #include "sidebar/SelectionFillLayer.h"
 
-#include "design/BinLayout.h"
+#include "design/ChildWidgets.h"
 #include "design/ControlSurface.h"
 #include "design/KitColor.h"
 #include "design/ThemeShadow.h"
@@ -34,12 +34,12 @@ SelectionFillLayer::SelectionFillLayer(Gtk::Widget& content, std::shared_ptr<Sel
     content_.set_parent(*this);
     progress_.jump(1);
     fade_.jump(1);
-    destroyConnection_ = signal_destroy().connect([this] { BinLayout::unparentChildren(*this); });
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
 }
 
 SelectionFillLayer::~SelectionFillLayer()
 {
-    BinLayout::unparentChildren(*this);
+    ChildWidgets::unparentChildren(*this);
 }
 
 bool SelectionFillLayer::drawRule() const

@@ -15,9 +15,10 @@
 
 namespace tavro {
 
-SidebarView::SidebarView(std::shared_ptr<WindowState> window)
+SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , window_(std::move(window))
+    , favicons_(std::move(favicons))
     , header_(Gtk::Orientation::VERTICAL)
 {
     add_css_class("sidebar-column");
@@ -93,7 +94,7 @@ void SidebarView::refreshPages()
     for (auto& space : store.spaces()) {
         spaceIDs.insert(space->id());
         if (!pageBySpace_.contains(space->id())) {
-            auto* page = Gtk::make_managed<SpacePage>(window_, space);
+            auto* page = Gtk::make_managed<SpacePage>(window_, space, favicons_);
             pages_.add(*page, space->id().string());
             pageBySpace_[space->id()] = page;
         }

@@ -19,13 +19,15 @@
 namespace tavro {
 
 class AddressPill;
+class FaviconStore;
 class SidebarControls;
 class SpacePage;
 class WindowState;
 
 class SidebarView : public Gtk::Box {
 public:
-    explicit SidebarView(std::shared_ptr<WindowState>);
+    // Its rows show site icons from `favicons`.
+    SidebarView(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore> favicons);
     ~SidebarView() override;
 
     SidebarControls& controls() { return *controls_; }
@@ -41,6 +43,7 @@ private:
     void refreshControlsHeight();
 
     std::shared_ptr<WindowState> window_;
+    std::shared_ptr<FaviconStore> favicons_;
     SidebarControls* controls_ = nullptr; // managed children
     AddressPill* pill_ = nullptr;
     Gtk::Box header_;

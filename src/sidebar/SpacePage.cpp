@@ -1,5 +1,6 @@
 #include "sidebar/SpacePage.h"
 
+#include "design/ChildWidgets.h"
 #include "design/KitEnvironment.h"
 #include "design/Springs.h"
 #include "sidebar/FolderRow.h"
@@ -20,6 +21,8 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/binlayout.h>
+#include <gtkmm/box.h>
 
 namespace tavro {
 
@@ -27,13 +30,15 @@ const Uuid SpacePage::titleKey = *Uuid::parse("00000000-0000-0000-0000-000000000
 const Uuid SpacePage::dividerKey = *Uuid::parse("00000000-0000-0000-0000-0000000000A2");
 const Uuid SpacePage::newTabKey = *Uuid::parse("00000000-0000-0000-0000-0000000000A3");
 
-SpacePage::SpacePage(std::shared_ptr<WindowState> window, std::shared_ptr<Space> space)
-    : Gtk::Box(Gtk::Orientation::VERTICAL)
-    , window_(std::move(window))
+SpacePage::SpacePage(
+    std::shared_ptr<WindowState> window, std::shared_ptr<Space> space, std::shared_ptr<FaviconStore> favicons)
+    : window_(std::move(window))
     , space_(std::move(space))
+    , favicons_(std::move(favicons))
     , selectionRows_(std::make_shared<SelectionRows>())
     , scrollMotion_(gobj(), [this](double y) { scroller_->get_vadjustment()->set_value(y); })
 {
+    set_layout_manager(Gtk::BinLayout::create());
     add_css_class("space-page");
     list_ = Gtk::make_managed<KeyedList>(sidebarConstants::rowSpacing);
     list_->add_css_class("space-page-list");
@@ -46,7 +51,8 @@ SpacePage::SpacePage(std::shared_ptr<WindowState> window, std::shared_ptr<Space>
     scroller_->set_child(*layer_);
     fade_ = Gtk::make_managed<ScrollEdgeFade>(*scroller_, sidebarConstants::scrollFadeLength);
     fade_->set_vexpand(true);
-    append(*fade_);
+    fade_->set_parent(*this);
+    destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
 
     auto adjustment = scroller_->get_vadjustment();
     // The list draws only its rows in view; scrolling brings others in.
@@ -79,11 +85,12 @@ SpacePage::~SpacePage()
     entriesConnection_.disconnect();
     selectionConnection_.disconnect();
     folderConnections_.clear();
+    ChildWidgets::unparentChildren(*this);
 }
 
 Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
-    SidebarRowContext context { selectionRows_ };
+    SidebarRowContext context { selectionRows_, favicons_ };
     if (key == titleKey)
         return Gtk::make_managed<SpaceTitleRow>(space_);
     if (key == newTabKey)

@@ -14,8 +14,8 @@
 #include "sidebar/SpacePageShape.h"
 #include "sidebar/SpringMotion.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/widget.h>
 
 #include <memory>
 #include <optional>
@@ -23,6 +23,7 @@
 
 namespace tavro {
 
+class FaviconStore;
 class FolderRow;
 class KeyedList;
 class NewTabRow;
@@ -34,9 +35,10 @@ class SpaceTitleRow;
 class TabRow;
 class WindowState;
 
-class SpacePage : public Gtk::Box {
+class SpacePage : public Gtk::Widget {
 public:
-    SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>);
+    // Its rows show site icons from `favicons`.
+    SpacePage(std::shared_ptr<WindowState>, std::shared_ptr<Space>, std::shared_ptr<FaviconStore> favicons);
     ~SpacePage() override;
 
     const std::shared_ptr<Space>& space() const { return space_; }
@@ -79,6 +81,7 @@ private:
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<Space> space_;
+    std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<SelectionRows> selectionRows_;
 
     KeyedList* list_ = nullptr; // managed, inside the layer
@@ -96,6 +99,8 @@ private:
     Connection entriesConnection_;
     Connection selectionConnection_;
     std::vector<Connection> folderConnections_;
+    // Disconnected with the members: GTK disposes the widget only after them.
+    Connection destroyConnection_;
 };
 
 } // namespace tavro

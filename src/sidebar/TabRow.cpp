@@ -50,7 +50,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     setAction([this] { select(); });
 
     content_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    favicon_ = Gtk::make_managed<FaviconView>(std::nullopt, faviconSide);
+    favicon_ = Gtk::make_managed<FaviconView>(context_.favicons, std::nullopt, faviconSide);
     favicon_->set_valign(Gtk::Align::CENTER);
     title_ = Gtk::make_managed<Gtk::Label>();
     title_->add_css_class("tab-title");

@@ -5,6 +5,7 @@
 
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
+#include "favicon/FaviconStore.h"
 #include "store/AppearancePreferences.h"
 #include "store/Space.h"
 #include "browser/BrowserWindow.h"
@@ -36,7 +37,7 @@ protected:
         UiFixture::SetUp();
         if (IsSkipped())
             return;
-        view = Gtk::make_managed<BrowserWindow>(window);
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
         toplevel = &show(*view, 1200, 760);
         view->attach(toplevel->gobj());
         settle();
@@ -68,7 +69,7 @@ protected:
         auto entry = store->openNewTab(url(server.url("/").c_str()), space);
         window = openWindow();
         window->select(entry);
-        view = Gtk::make_managed<BrowserWindow>(window);
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
         auto& toplevel = show(*view, 1200, 760);
         view->attach(toplevel.gobj());
         settle();
@@ -260,7 +261,7 @@ TEST_F(BrowserWindowTest, TheActiveWindowIsTheLastKeyWindow)
     // On the shared display any other test's window may take the focus.
     TAVRO_ON_PRIVATE_DISPLAY();
     auto other = openWindow();
-    auto* otherView = Gtk::make_managed<BrowserWindow>(other);
+    auto* otherView = Gtk::make_managed<BrowserWindow>(other, FaviconStore::inMemory());
     auto& otherToplevel = show(*otherView, 800, 600);
     otherView->attach(otherToplevel.gobj());
     if (!runMainLoopUntil([&] { return gtk_window_is_active(otherToplevel.gobj()); }))

@@ -6,6 +6,7 @@
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
+#include "favicon/FaviconStore.h"
 #include "favicon/FaviconView.h"
 #include "support/MainLoop.h"
 #include "window/WindowFixture.h"
@@ -93,7 +94,7 @@ TEST_F(CommandBarViewTests, TheLayerFollowsTheWindowsCommandBar)
     // A window that shows nothing opens with its bar standing in for a new
     // tab: a layer made then shows it at once.
     ASSERT_EQ(window->commandBar.get(), CommandBarMode::newTab);
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     ASSERT_TRUE(view.model());
     EXPECT_EQ(view.model()->mode, CommandBarMode::newTab);
     EXPECT_TRUE(view.get_visible());
@@ -109,7 +110,7 @@ TEST_F(CommandBarViewTests, TheLayerFollowsTheWindowsCommandBar)
     EXPECT_FALSE(view.panel());
     EXPECT_FALSE(view.get_visible());
 
-    CommandBarView closed(window);
+    CommandBarView closed(window, FaviconStore::inMemory());
     EXPECT_FALSE(closed.model());
     EXPECT_FALSE(closed.get_visible());
 
@@ -121,7 +122,7 @@ TEST_F(CommandBarViewTests, TheLayerFollowsTheWindowsCommandBar)
 TEST_F(CommandBarViewTests, RowsShowTheirResults)
 {
     looseTabs(space, { "one.example", "two.example" });
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     ASSERT_TRUE(view.panel());
     auto rows = view.panel()->rows();
@@ -143,7 +144,7 @@ TEST_F(CommandBarViewTests, RowsShowTheirResults)
 
 TEST_F(CommandBarViewTests, WithoutResultsOnlyTheFieldRowShows)
 {
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     EXPECT_TRUE(view.model()->results.get().empty());
     EXPECT_FALSE(view.panel()->showsResults());
@@ -154,7 +155,7 @@ TEST_F(CommandBarViewTests, WithoutResultsOnlyTheFieldRowShows)
 TEST_F(CommandBarViewTests, RowsAreKeptByIdentityAsTheListChanges)
 {
     looseTabs(space, { "one.example", "two.example", "three.example" });
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     auto before = view.panel()->rows();
     ASSERT_EQ(before.size(), 3u);
@@ -171,7 +172,7 @@ TEST_F(CommandBarViewTests, RowsAreKeptByIdentityAsTheListChanges)
 TEST_F(CommandBarViewTests, TheListIsTwelvePlusFortyTwoPerRowHigh)
 {
     looseTabs(space, { "one.example", "two.example", "three.example" });
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     auto rows = view.panel()->rows();
     ASSERT_EQ(rows.size(), 3u);
@@ -183,7 +184,7 @@ TEST_F(CommandBarViewTests, TheListIsTwelvePlusFortyTwoPerRowHigh)
 TEST_F(CommandBarViewTests, ClickingARowCommitsThatRow)
 {
     looseTabs(space, { "one.example", "two.example" });
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     auto rows = view.panel()->rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -200,7 +201,7 @@ TEST_F(CommandBarViewTests, ClickingARowCommitsThatRow)
 
 TEST_F(CommandBarViewTests, AClickOnTheScrimClosesTheBar)
 {
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     window->openCommandBar(CommandBarMode::newTab);
     clickScrim(view.scrim());
     EXPECT_FALSE(window->commandBar.get());
@@ -225,7 +226,7 @@ TEST_F(CommandBarViewTests, APictureOfTheBarOverAWindow)
     page.set_child(pageText);
     page.set_margin(8);
     page.set_margin_top(34);
-    CommandBarView view(window);
+    CommandBarView view(window, FaviconStore::inMemory());
     page.add_overlay(view);
     frame.set_child(page);
     frame.present();

@@ -88,9 +88,7 @@ protected:
 
     std::unique_ptr<FaviconView> view(std::optional<const char*> page)
     {
-        auto made = std::make_unique<FaviconView>(page ? std::optional(address(*page)) : std::nullopt, 16);
-        made->setStore(store);
-        return made;
+        return std::make_unique<FaviconView>(store, page ? std::optional(address(*page)) : std::nullopt, 16);
     }
 
     void giveIcon(const char* site)

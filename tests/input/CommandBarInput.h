@@ -8,6 +8,7 @@
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
+#include "favicon/FaviconStore.h"
 #include "store/HistoryEntry.h"
 #include "support/MainLoop.h"
 #include "support/RealInput.h"
@@ -56,7 +57,7 @@ protected:
     {
         frame = std::make_unique<Gtk::Window>();
         frame->set_default_size(900, 600);
-        view = std::make_unique<CommandBarView>(window);
+        view = std::make_unique<CommandBarView>(window, FaviconStore::inMemory());
         frame->set_child(*view);
         frame->present();
         ASSERT_TRUE(runMainLoopUntil([&] { return frame->get_mapped() && frame->get_width() > 0; }));

@@ -5,6 +5,7 @@
 #include "../sidebar/SidebarFixture.h"
 
 #include "design/IconButton.h"
+#include "favicon/FaviconStore.h"
 #include "sidebar/FolderNameField.h"
 #include "sidebar/FolderRow.h"
 #include "sidebar/SpacePage.h"
@@ -38,7 +39,7 @@ protected:
     {
         // The pointer starts away from where the window appears.
         runWhileLooping("xdotool mousemove 1000 700");
-        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
         shown.emplace(show(*page, 300, 500));
         runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
         settle();

@@ -9,6 +9,7 @@
 
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
+#include "favicon/FaviconStore.h"
 #include "support/RealInput.h"
 #include "support/TestServer.h"
 #include "app/WindowActions.h"
@@ -50,7 +51,7 @@ protected:
         entry = store->openNewTab(url(server.url("/").c_str()), space);
         window = openWindow();
         window->select(entry);
-        view = Gtk::make_managed<BrowserWindow>(window);
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
         toplevel = &show(*view, 1200, 760);
         view->attach(toplevel->gobj());
         ASSERT_TRUE(runMainLoopUntil([&] {

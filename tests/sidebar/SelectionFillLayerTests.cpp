@@ -4,6 +4,7 @@
 #include "SidebarFixture.h"
 
 #include "design/KitEnvironment.h"
+#include "favicon/FaviconStore.h"
 #include "sidebar/SelectionFillLayer.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpringMotion.h"
@@ -29,7 +30,7 @@ protected:
         SidebarFixture::SetUp();
         if (IsSkipped())
             return;
-        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
         shown.emplace(show(*page));
     }
     void TearDown() override { shown.reset(); }

@@ -6,6 +6,7 @@
 
 #include "design/IconButton.h"
 #include "engine/PageSession.h"
+#include "favicon/FaviconStore.h"
 #include "sidebar/AddressPill.h"
 #include "sidebar/SidebarControls.h"
 #include "sidebar/SidebarView.h"
@@ -100,7 +101,7 @@ TEST_F(SidebarColumnTest, TheControlsFollowTheFrontPageAndToggleTheSidebar)
 TEST_F(SidebarColumnTest, TheColumnShowsAPagePerSpaceWithTheCurrentOneInFront)
 {
     auto other = addSpace("Other");
-    SidebarView view(window);
+    SidebarView view(window, FaviconStore::inMemory());
     ASSERT_TRUE(view.page(space));
     ASSERT_TRUE(view.page(other->id()));
     EXPECT_EQ(view.currentPage(), view.page(space));

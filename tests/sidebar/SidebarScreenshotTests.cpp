@@ -8,6 +8,7 @@
 
 #include "design/KitColor.h"
 #include "engine/PageSession.h"
+#include "favicon/FaviconStore.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/SpacePage.h"
 
@@ -82,7 +83,7 @@ TEST_F(SidebarScreenshotTest, DISABLED_SavesASidebarWithTabsAndFolders)
     // harness stands in with the dark floor.
     auto* harness = Gtk::make_managed<Gtk::Box>();
     harness->add_css_class(KitColor::Fill::floor);
-    auto* view = Gtk::make_managed<SidebarView>(window);
+    auto* view = Gtk::make_managed<SidebarView>(window, FaviconStore::inMemory());
     view->set_hexpand(true);
     harness->append(*view);
     auto shown = show(*harness, 260, 560);

@@ -2,6 +2,7 @@
 // selected row into view with room to spare.
 #include "SidebarFixture.h"
 
+#include "favicon/FaviconStore.h"
 #include "sidebar/FolderRow.h"
 #include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpacePage.h"
@@ -23,7 +24,7 @@ protected:
         for (int index = 0; index < 40; ++index)
             tabs.push_back(store->openNewTab(url(("https://site" + std::to_string(index) + ".example/").c_str()), space));
         std::reverse(tabs.begin(), tabs.end()); // new tabs open at the top
-        page = Gtk::make_managed<SpacePage>(window, store->space(space));
+        page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
         shown.emplace(show(*page, 260, 400));
         // The reveal waits for a window that shows pages.
         keepAsleep.disconnect();

@@ -6,6 +6,7 @@
 
 #include "design/IconButton.h"
 #include "engine/PageSession.h"
+#include "favicon/FaviconStore.h"
 #include "sidebar/BlockedNoteSlot.h"
 #include "sidebar/FolderChevron.h"
 #include "sidebar/FolderNameField.h"
@@ -22,7 +23,7 @@ class SpacePageTest : public SidebarFixture {
 protected:
     std::unique_ptr<SpacePage> makePage()
     {
-        return std::make_unique<SpacePage>(window, store->space(space));
+        return std::make_unique<SpacePage>(window, store->space(space), FaviconStore::inMemory());
     }
 
     static std::vector<Uuid> ids(const std::vector<std::shared_ptr<SidebarEntry>>& entries)
@@ -90,7 +91,7 @@ TEST_F(SpacePageTest, APinnedTabStaysInReachAtTheTopOfEveryPage)
     auto loose = looseTabs(space, { "a.example", "b.example" });
     auto other = addSpace("Other");
     auto page = makePage();
-    auto otherPage = std::make_unique<SpacePage>(window, other);
+    auto otherPage = std::make_unique<SpacePage>(window, other, FaviconStore::inMemory());
     window->select(loose[1]);
 
     // Ctrl+D on the selected tab.
