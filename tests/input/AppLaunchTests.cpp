@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -34,6 +35,14 @@ using namespace tavro::testing;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Each child leads a process group of its own, so that what it starts (the
+// engine's processes, the services the bus activates) ends with it and never
+// outlives the test holding its output open.
+void leadOwnGroup(gpointer)
+{
+    setpgid(0, 0);
+}
 
 std::filesystem::path programPath()
 {
@@ -92,15 +101,13 @@ protected:
 
     void TearDown() override
     {
-        for (auto& child : children) {
-            if (!child->status)
-                kill(child->pid, SIGKILL);
-        }
+        for (auto& child : children)
+            kill(-child->pid, SIGKILL);
         runMainLoopUntil([&] {
             return std::all_of(children.begin(), children.end(), [](auto& child) { return child->status.has_value(); });
         }, 60s);
         if (bus)
-            kill(bus, SIGTERM);
+            kill(-bus, SIGTERM);
         if (monitor)
             g_object_unref(monitor);
     }
@@ -110,8 +117,10 @@ protected:
         const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr };
         int out = -1;
         GError* error = nullptr;
-        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
-            nullptr, &bus, nullptr, &out, nullptr, &error))
+        // The services the bus starts write to its error output: not to the
+        // test's, which the test runner waits on until every writer is gone.
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), leadOwnGroup, nullptr, &bus, nullptr, &out, nullptr, &error))
             << (error ? error->message : "");
         std::string line;
         char c;
@@ -167,7 +176,7 @@ protected:
         auto child = std::make_unique<Child>();
         GError* error = nullptr;
         bool spawned = g_spawn_async(folder ? folder->c_str() : nullptr, argv.data(), envp.data(),
-            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &child->pid, &error);
+            G_SPAWN_DO_NOT_REAP_CHILD, leadOwnGroup, nullptr, &child->pid, &error);
         EXPECT_TRUE(spawned) << (error ? error->message : "");
         g_child_watch_add(child->pid, +[](GPid pid, int status, gpointer data) {
             static_cast<Child*>(data)->status = status;
