@@ -1,6 +1,7 @@
 // The command bar over a large store: its first opening in a fresh process
 // (cold), a later opening with nothing changed (warm) and one after a visit,
-// and one keystroke's update of the completion and the rows.
+// each also with the first key typed in it, and one keystroke's update of the
+// completion and the rows.
 // A store with 100,000 visits, 10,000 bookmarks and 1,000 open tabs.
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarSources.h"

@@ -1,9 +1,10 @@
-// What the command bar reads at every opening, kept from one opening to the
-// next: the latest visits and every bookmark with their texts folded for
-// matching, and the inline completion index. The store's changes mark the
-// part they touch (a visit, a bookmark, a tab) and only that part is read
-// again, when the main loop is next idle or at the next opening, whichever
-// comes first; an opening after nothing changed reads nothing.
+// What the command bar's rows read, kept from one opening to the next: the
+// latest visits and every bookmark with their texts folded for matching, and
+// the inline completion index. The store's changes mark the part they touch
+// (a visit, a bookmark, a tab) and only that part is read again, when the
+// main loop is next idle or when a bar first needs it, whichever comes first;
+// changed visits are merged into the kept ones without reading the history,
+// and a bar that needs nothing after nothing changed reads nothing.
 #pragma once
 
 #include "commandbar/InlineCompletionIndex.h"
