@@ -25,7 +25,7 @@ WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<L
 {
     // A host made for the generation a swap revealed takes the reveal over:
     // its page keeps the focus it had, and it asks for none of its own.
-    if (session_->swap().revealHandOff.awaiting == webViewGeneration_) {
+    if (session_->swap().awaitedGeneration() == webViewGeneration_) {
         session_->noteGenerationShown(webViewGeneration_);
         actedFocusRequest_ = focusRequest_;
         hasArrived_ = true;
@@ -73,7 +73,7 @@ std::shared_ptr<TavroWebView> WebViewHost::webViewToShow() const
 {
     auto shown = [](PageSession& session) {
         session.ensureWebView(std::nullopt);
-        auto& kept = session.swap().retiredUntilRevealed;
+        auto& kept = session.swap().retiredUntilRevealed();
         return kept ? kept : session.webView();
     };
     if (target_ == PageHostTarget::tab) {
@@ -123,7 +123,7 @@ void WebViewHost::update()
         if (retiredHadFocus())
             wantFocus();
     }
-    if (resolved && resolved->swap().retiredUntilRevealed) {
+    if (resolved && resolved->swap().retiredUntilRevealed()) {
         auto& fresh = resolved->webView();
         if (fresh && fresh != view && !holds(fresh->widget()))
             placeBeneath(fresh->widget());
@@ -168,7 +168,7 @@ void WebViewHost::updateFocus()
 
 bool WebViewHost::retiredHadFocus() const
 {
-    auto retired = session_->swap().retired.lock();
+    auto retired = session_->swap().retired().lock();
     auto* root = gtk_widget_get_root(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
     if (!retired || !root)
         return false;

@@ -37,7 +37,7 @@ void PageSession::askPageDialog(PageDialog dialog, std::function<void(PageDialog
 void PageSession::runJavaScriptAlert(TavroWebView& view, const std::string& message, const FrameInfo& frame,
     std::function<void()> done)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         done();
         return;
     }
@@ -48,7 +48,7 @@ void PageSession::runJavaScriptAlert(TavroWebView& view, const std::string& mess
 void PageSession::runJavaScriptConfirm(TavroWebView& view, const std::string& message, const FrameInfo& frame,
     std::function<void(bool)> answer)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         answer(false);
         return;
     }
@@ -60,7 +60,7 @@ void PageSession::runJavaScriptTextInput(TavroWebView& view, const std::string& 
     const std::optional<std::string>& defaultText, const FrameInfo& frame,
     std::function<void(std::optional<std::string>)> answer)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         answer(std::nullopt);
         return;
     }
@@ -71,7 +71,7 @@ void PageSession::runJavaScriptTextInput(TavroWebView& view, const std::string& 
 void PageSession::runOpenPanel(TavroWebView& view, const FileChoiceRequest& request, const FrameInfo&,
     std::function<void(std::optional<std::vector<Url>>)> answer)
 {
-    if (&view != webView_.get() || !host_.lock()) {
+    if (&view != webView().get() || !host_.lock()) {
         answer(std::nullopt);
         return;
     }
@@ -92,7 +92,7 @@ void PageSession::runOpenPanel(TavroWebView& view, const FileChoiceRequest& requ
 void PageSession::requestMediaCapturePermission(TavroWebView& view, const std::string& originHost, const FrameInfo& frame,
     MediaCaptureType type, std::function<void(bool)> answer)
 {
-    if (&view != webView_.get() || !host_.lock()) {
+    if (&view != webView().get() || !host_.lock()) {
         answer(false);
         return;
     }
@@ -128,7 +128,7 @@ void PageSession::requestMediaCapturePermission(TavroWebView& view, const std::s
 void PageSession::didReceiveSignInRequest(TavroWebView& view, const SignInRequest& request,
     std::function<void(std::optional<Credential>)> answer)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         answer(std::nullopt);
         return;
     }
@@ -137,7 +137,7 @@ void PageSession::didReceiveSignInRequest(TavroWebView& view, const SignInReques
     std::optional<Url> inFlight = askers_.record && askers_.record->isInFlight ? askers_.record->url : std::nullopt;
     bool belongs = challenge.isForPage(inFlight, currentItemURL());
     bool forPersonsLoad = personsLoad_.isChallengeFor(challenge.host, challenge.isProxy,
-        webView_ ? webView_->url() : std::nullopt);
+        webView() ? webView()->url() : std::nullopt);
     if (challenge.host.empty()) {
         if (belongs && forPersonsLoad)
             endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);

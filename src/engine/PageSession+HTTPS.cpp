@@ -65,10 +65,10 @@ void PageSession::takeInsecureNavigationStep(const InsecureNavigationStep& step,
     namedLoad_.setStanding(request.url, standing, withoutInput);
     showsOnlyThePageOnScreen_ = false;
     NavigationRef navigation;
-    if (webView_) {
+    if (webView()) {
         namedLoad_.noteIssued();
-        navigation = storeNamedNavigation(webView_->loadRequest(request));
-        loadingAsRead.set(webView_->isLoading());
+        navigation = storeNamedNavigation(webView()->loadRequest(request));
+        loadingAsRead.set(webView()->isLoading());
     }
     httpsAttempts_.begin({ InsecureLoadWarning { original, *host }, upgrade, asker, navigation, showsItsAddress });
 }
@@ -90,7 +90,7 @@ void PageSession::showInsecureWarning(const Url& address, const std::optional<Do
     allowedMove_.reset();
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
-    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+    loadingAsRead.set(webView() ? webView()->isLoading() : false);
 }
 
 bool PageSession::httpsAttemptFailed(const LoadError& error, const std::optional<Url>& fallback, const NavigationRef& navigation)
@@ -101,8 +101,8 @@ bool PageSession::httpsAttemptFailed(const LoadError& error, const std::optional
         httpsAttempts_.forget();
         return false;
     }
-    if (webView_)
-        webView_->stopLoading();
+    if (webView())
+        webView()->stopLoading();
     auto attempt = *httpsAttempts_.pending();
     showInsecureWarning(attempt.original.url, attempt.asker);
     return true;
@@ -128,13 +128,13 @@ void PageSession::clearInsecureWarning()
     inFlightNavigation_.reset();
     allowedMove_.reset();
     std::optional<Url> current;
-    if (webView_) {
-        if (auto item = webView_->currentItem())
+    if (webView()) {
+        if (auto item = webView()->currentItem())
             current = item->url();
     }
     url.set(current);
     setTabURL(current);
-    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+    loadingAsRead.set(webView() ? webView()->isLoading() : false);
     tellHost();
 }
 

@@ -43,7 +43,7 @@ Task<void> waitForRuleLists(std::function<Task<void>()> prepared, Duration limit
 
 void PageSession::load(const Url& address, std::optional<DownloadAsker> asker)
 {
-    if (!webView_ && tab_->interactionState())
+    if (!webView() && tab_->interactionState())
         ensureWebView(std::nullopt); // the new load lands on top of the restored history
     startPersonsLoad(address, asker);
 }
@@ -56,8 +56,8 @@ void PageSession::replacePersonsLoad(PersonsLoadGuard::Kind kind, std::optional<
     if (personsLoad_.isWatching() && personsLoad_.issuedByTavro
         && (personsLoad_.stage == PersonsLoadStage::issued || personsLoad_.stage == PersonsLoadStage::letGo
             || personsLoad_.stage == PersonsLoadStage::started)
-        && webView_)
-        webView_->stopLoading();
+        && webView())
+        webView()->stopLoading();
     auto fresh = PersonsLoad::begin(kind, request, personsLoad_.mark, inputsReceived_);
     fresh.asker = asker;
     fresh.destination = std::move(destination);
@@ -72,12 +72,12 @@ void PageSession::startPersonsLoad(const Url& address, std::optional<DownloadAsk
     resetNavigationState();
     clearVisitState();
     hasToldNothingToShow_ = false;
-    if (!webView_ || !webView_->url())
+    if (!webView() || !webView()->url())
         awaitFirstPaint();
     url.set(address);
     setTabURL(address);
     openedWith_ = address;
-    if (!webView_) {
+    if (!webView()) {
         tab_->setInteractionState(std::nullopt);
         makeWebView();
     }
@@ -90,7 +90,7 @@ void PageSession::startPersonsLoad(const Url& address, std::optional<DownloadAsk
 
 void PageSession::issueNamedLoad(const URLRequest& request, std::optional<DownloadAsker> asker, bool isThePersonsOwn)
 {
-    if (!webView_)
+    if (!webView())
         return;
     int generation = namedLoad_.nextGeneration();
     nameLoad(request.url, asker, isThePersonsOwn);
@@ -99,7 +99,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
     if (!waits) {
         applyContentBlocking(request.url);
         handOverNamedLoad(request, isThePersonsOwn);
-        loadingAsRead.set(webView_->isLoading());
+        loadingAsRead.set(webView()->isLoading());
         return;
     }
 
@@ -114,7 +114,7 @@ void PageSession::issueNamedLoad(const URLRequest& request, std::optional<Downlo
         else
             co_await waitForRuleLists(prepared, ruleListWaitLimit, schedule);
         auto self = weakSelf.lock();
-        if (!self || self->namedLoad_.generation() != generation || !self->webView_)
+        if (!self || self->namedLoad_.generation() != generation || !self->webView())
             co_return;
         self->applyContentBlocking(request.url);
         self->nameLoad(request.url, asker, isThePersonsOwn);
@@ -132,7 +132,7 @@ void PageSession::handOverNamedLoad(const URLRequest& request, bool isThePersons
 {
     showsOnlyThePageOnScreen_ = false;
     namedLoad_.noteIssued();
-    auto navigation = storeNamedNavigation(webView_->loadRequest(request));
+    auto navigation = storeNamedNavigation(webView()->loadRequest(request));
     if (isThePersonsOwn)
         notePersonsLoadIssued(navigation);
 }
@@ -147,8 +147,8 @@ void PageSession::applyContentBlocking(const std::optional<Url>& address)
         seams_.contentBlocking(host);
         return;
     }
-    if (webView_ && contentRules_)
-        contentRules_->apply(webView_->userContentManager(), host);
+    if (webView() && contentRules_)
+        contentRules_->apply(webView()->userContentManager(), host);
 }
 
 void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& address, const NavigationRef& navigation)
@@ -160,8 +160,8 @@ void PageSession::applyContentBlockingForNavigation(const std::optional<Url>& ad
         return;
     blockingAppliedForNavigation_.reset();
     std::optional<Url> onScreen;
-    if (webView_) {
-        if (auto item = webView_->currentItem())
+    if (webView()) {
+        if (auto item = webView()->currentItem())
             onScreen = item->url();
     }
     applyContentBlocking(onScreen);
@@ -179,8 +179,8 @@ void PageSession::refuseNamedLoad()
         return;
     namedLoad_.refuse(*standing);
     askers_.issued.reset();
-    if (webView_)
-        webView_->stopLoading();
+    if (webView())
+        webView()->stopLoading();
     if (httpsAttempts_.pending() && httpsAttempts_.pending()->upgrade == standing->url)
         httpsAttempts_.forget();
     noteNavigationEnded(standing->url, nullptr);

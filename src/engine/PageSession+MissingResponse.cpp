@@ -20,7 +20,7 @@ bool sameOrUnknown(const NavigationRef& a, const NavigationRef& b)
 
 void PageSession::noteMissingResponse(bool isForMainFrame, const NavigationRef& navigation)
 {
-    std::optional<Url> missing = webView_ ? webView_->url() : std::nullopt;
+    std::optional<Url> missing = webView() ? webView()->url() : std::nullopt;
     if (!missing && askers_.record)
         missing = askers_.record->url;
     if (!missing && allowedMove_)
@@ -100,12 +100,12 @@ void PageSession::loadAgain(const LoadAgain& again)
     bool isPersonsLoad = false;
     if (again.personsLoadMark && *again.personsLoadMark == personsLoad_.mark) {
         isPersonsLoad = personsLoad_.isWatching();
-        if (isPersonsLoad && !webView_) {
+        if (isPersonsLoad && !webView()) {
             endPersonsLoad(PersonsLoadEnd::turnedAway, FreshWebViewStep::watch);
             return;
         }
     }
-    if (!webView_)
+    if (!webView())
         return;
     if (isAwaitingFirstPaint.get())
         awaitFirstPaint();
@@ -120,9 +120,9 @@ void PageSession::loadAgain(const LoadAgain& again)
     namedLoad_.setStanding(request.url, again.standing, again.withoutInput);
     showsOnlyThePageOnScreen_ = false;
     namedLoad_.noteIssued();
-    auto navigation = webView_->loadRequest(request);
+    auto navigation = webView()->loadRequest(request);
     storeNamedNavigation(navigation);
-    loadingAsRead.set(webView_->isLoading());
+    loadingAsRead.set(webView()->isLoading());
     missingResponse_ = MissingResponse::loadedAgain(navigation);
     httpsAttempts_.carry(navigation, again.navigation);
     if (isPersonsLoad)

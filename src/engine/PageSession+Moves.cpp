@@ -36,8 +36,8 @@ void PageSession::spendInput()
         noteBlocked(BlockedItem::Kind::move, *spent.refusedNamedLoad);
     }
     if (spent.stoppedMove) {
-        if (webView_)
-            webView_->stopLoading();
+        if (webView())
+            webView()->stopLoading();
         httpsAttempts_.forgetUpgrade(spent.stoppedMove->url);
         noteBlocked(BlockedItem::Kind::move, spent.stoppedMove->url);
         noteNavigationEnded(spent.stoppedMove->url, spent.stoppedMove->navigation);
@@ -104,18 +104,18 @@ void PageSession::goToHeldMove()
     clearVisitState();
     reloadsWith_ = held->request.url;
     if (personsLoad_.issuedByTavro && personsLoad_.stage != PersonsLoadStage::notIssued
-        && personsLoad_.stage != PersonsLoadStage::held && webView_)
-        webView_->stopLoading();
+        && personsLoad_.stage != PersonsLoadStage::held && webView())
+        webView()->stopLoading();
     personsLoad_ = personsLoadForHeldMove(*held, personsLoad_.mark, inputsReceived_);
     askers_.noteIssued(held->request.url, held->asker);
     namedLoad_.name(held->request.url, clock(), true);
     namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
     NavigationRef navigation;
-    if (webView_) {
+    if (webView()) {
         namedLoad_.noteIssued();
-        navigation = storeNamedNavigation(webView_->loadRequest(held->request));
-        loadingAsRead.set(webView_->isLoading());
+        navigation = storeNamedNavigation(webView()->loadRequest(held->request));
+        loadingAsRead.set(webView()->isLoading());
     }
     notePersonsLoadIssued(navigation);
 }

@@ -41,9 +41,9 @@ void PageSession::observeWebView(TavroWebView& view)
 
 void PageSession::webViewTitleChanged()
 {
-    if (!webView_)
+    if (!webView())
         return;
-    auto text = webView_->title();
+    auto text = webView()->title();
     if (text.empty())
         return;
     if (title.set(text) || tab_->title() != text) {
@@ -52,7 +52,7 @@ void PageSession::webViewTitleChanged()
     }
     if (isPrivate_ || !visitedPage_)
         return;
-    if (auto item = webView_->currentItem(); item && item->url() == visitedPage_) {
+    if (auto item = webView()->currentItem(); item && item->url() == visitedPage_) {
         if (auto owner = host_.lock())
             owner->visitTitleChanged(*this, *visitedPage_, text);
     }
@@ -60,22 +60,22 @@ void PageSession::webViewTitleChanged()
 
 void PageSession::webViewProgressChanged()
 {
-    if (showsOnlyThePageOnScreen_ || !webView_)
+    if (showsOnlyThePageOnScreen_ || !webView())
         return;
-    double p = webView_->estimatedProgress();
+    double p = webView()->estimatedProgress();
     if (std::abs(p - progress.get()) >= progressStep || p >= 1.0 || p <= 0.0)
         progress.set(p);
 }
 
 void PageSession::webViewLoadingChanged()
 {
-    if (!webView_)
+    if (!webView())
         return;
     if (showsOnlyThePageOnScreen_)
         loadingAsRead.set(false);
     else
-        loadingAsRead.set(webView_->isLoading() || personsLoad_.isWatching());
-    if (webView_->isLoading())
+        loadingAsRead.set(webView()->isLoading() || personsLoad_.isWatching());
+    if (webView()->isLoading())
         return;
     noteCurrentItemPage();
     if (personsLoad_.stage == PersonsLoadStage::letGo)
@@ -84,31 +84,31 @@ void PageSession::webViewLoadingChanged()
 
 void PageSession::webViewBackForwardChanged()
 {
-    if (!webView_)
+    if (!webView())
         return;
-    canGoBack.set(webView_->canGoBack());
-    canGoForward.set(webView_->canGoForward());
+    canGoBack.set(webView()->canGoBack());
+    canGoForward.set(webView()->canGoForward());
     recheckShownAddress();
 }
 
 void PageSession::webViewSecureContentChanged()
 {
-    if (showsOnlyThePageOnScreen_ || !webView_)
+    if (showsOnlyThePageOnScreen_ || !webView())
         return;
-    hasOnlySecureContent.set(webView_->hasOnlySecureContent());
+    hasOnlySecureContent.set(webView()->hasOnlySecureContent());
 }
 
 void PageSession::webViewFullScreenChanged()
 {
-    if (webView_)
-        noteFullScreen(webView_->isFullScreen());
+    if (webView())
+        noteFullScreen(webView()->isFullScreen());
 }
 
 bool PageSession::isLoadingForVisits() const
 {
     if (showsOnlyThePageOnScreen_)
         return loadingAsRead.get();
-    return webView_ && webView_->isLoading();
+    return webView() && webView()->isLoading();
 }
 
 void PageSession::noteAddressChange()
@@ -131,12 +131,12 @@ void PageSession::noteAddressChange()
     spawn([weakSelf, schedule]() -> Task<void> {
         co_await sleepFor(sameDocumentVisitDelay, schedule);
         auto self = weakSelf.lock();
-        if (!self || !self->webView_)
+        if (!self || !self->webView())
             co_return;
-        auto item = self->webView_->currentItem();
+        auto item = self->webView()->currentItem();
         if (!item || !item->url())
             co_return;
-        auto pageTitle = self->webView_->title();
+        auto pageTitle = self->webView()->title();
         self->recordVisit(*item->url(), pageTitle.empty() ? self->title.get() : pageTitle);
     }, spaVisitTask_);
 }
@@ -152,9 +152,9 @@ void PageSession::recordVisit(const Url& page, const std::string& pageTitle)
 
 void PageSession::noteCurrentItemPage()
 {
-    if (!webView_)
+    if (!webView())
         return;
-    auto item = webView_->currentItem();
+    auto item = webView()->currentItem();
     if (!item)
         return;
     if (noteCommittedPage(item->url())) {
@@ -172,7 +172,7 @@ void PageSession::recheckShownAddress()
 
 void PageSession::webContentProcessDidTerminate(TavroWebView& view)
 {
-    if (&view == webView_.get())
+    if (&view == webView().get())
         webContentEnded();
 }
 
@@ -190,26 +190,26 @@ void PageSession::webContentEnded()
     if (isCapturing_.any())
         setIsCapturing({});
     needsReloadAfterTermination_ = true;
-    if (!webView_ || !webView_->widget() || !gtk_widget_get_root(webView_->widget()))
+    if (!webView() || !webView()->widget() || !gtk_widget_get_root(webView()->widget()))
         return;
     // The engine ignores a reload asked for while it reports the end of the
     // process; it takes one on the next turn, with a new process.
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
-    std::weak_ptr<TavroWebView> ended = webView_;
+    std::weak_ptr<TavroWebView> ended = webView();
     scheduleOnMainLoop(Duration::zero(), [weakSelf, ended] {
         auto self = weakSelf.lock();
-        if (self && self->webView_ && self->webView_ == ended.lock())
+        if (self && self->webView() && self->webView() == ended.lock())
             self->reloadAfterTermination();
     });
 }
 
 void PageSession::reloadAfterTermination()
 {
-    if (!needsReloadAfterTermination_ || !webView_)
+    if (!needsReloadAfterTermination_ || !webView())
         return;
     needsReloadAfterTermination_ = false;
     auto asker = askers_.unfinished ? askers_.unfinished->asker : std::nullopt;
-    if (!webView_->url()) {
+    if (!webView()->url()) {
         auto address = tab_->url();
         if (!address)
             return;
@@ -218,24 +218,24 @@ void PageSession::reloadAfterTermination()
         namedLoad_.forgetStanding();
         showsOnlyThePageOnScreen_ = false;
         namedLoad_.noteIssued();
-        storeNamedNavigation(webView_->loadRequest(request));
-        loadingAsRead.set(webView_->isLoading());
+        storeNamedNavigation(webView()->loadRequest(request));
+        loadingAsRead.set(webView()->isLoading());
         return;
     }
-    auto item = webView_->currentItem();
-    std::optional<Url> page = item && item->url() ? item->url() : webView_->url();
+    auto item = webView()->currentItem();
+    std::optional<Url> page = item && item->url() ? item->url() : webView()->url();
     askers_.noteRestored(page, asker);
     namedLoad_.name(page, clock(), false, true);
-    namedLoad_.storeNavigation(webView_->reload());
+    namedLoad_.storeNavigation(webView()->reload());
     refreshShownAddress();
 }
 
 void PageSession::refreshCaptureState()
 {
-    if (!webView_)
+    if (!webView())
         return;
-    Capturing now { webView_->cameraCaptureState() != MediaCaptureState::none,
-        webView_->microphoneCaptureState() != MediaCaptureState::none };
+    Capturing now { webView()->cameraCaptureState() != MediaCaptureState::none,
+        webView()->microphoneCaptureState() != MediaCaptureState::none };
     if (now != isCapturing_)
         setIsCapturing(now);
 }
@@ -257,9 +257,9 @@ void PageSession::runAfterFullScreen()
 
 void PageSession::stopCapture()
 {
-    if (webView_) {
-        webView_->setCameraCaptureState(MediaCaptureState::none);
-        webView_->setMicrophoneCaptureState(MediaCaptureState::none);
+    if (webView()) {
+        webView()->setCameraCaptureState(MediaCaptureState::none);
+        webView()->setMicrophoneCaptureState(MediaCaptureState::none);
     }
     if (isCapturing_.any())
         setIsCapturing({});

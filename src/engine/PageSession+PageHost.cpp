@@ -36,9 +36,9 @@ std::optional<std::string> PageSession::pageHostFor(const std::optional<Url>& ad
 
 std::optional<std::string> PageSession::inheritedPageHost() const
 {
-    if (webView_ && webView_->currentItem())
+    if (webView() && webView()->currentItem())
         return std::nullopt;
-    if (swap_.showedAPageBefore)
+    if (swap_.showedAPageBefore())
         return std::nullopt;
     return lowercasedNonEmpty(openerPageHost_);
 }
@@ -51,7 +51,7 @@ DownloadRequest PageSession::makeDownloadRequest(const std::optional<std::string
     DownloadRequest request;
     request.filename = filename;
     request.pageHost = lowercasedNonEmpty(inherited ? inherited : own);
-    bool showsAPage = webView_ && (webView_->currentItem() || swap_.showedAPageBefore);
+    bool showsAPage = webView() && (webView()->currentItem() || swap_.showedAPageBefore());
     if (inherited && own && !own->empty() && own != request.pageHost)
         request.fileHost = own;
     bool belongs = DownloadAsker::belongsToPage(asker, request.pageHost, showsAPage);
@@ -64,7 +64,7 @@ DownloadRequest PageSession::makeDownloadRequest(const std::optional<std::string
 
 void PageSession::afterLeavingFullScreen(Action action)
 {
-    if (!isPageFullScreen.get() || !webView_) {
+    if (!isPageFullScreen.get() || !webView()) {
         action();
         return;
     }
@@ -73,7 +73,7 @@ void PageSession::afterLeavingFullScreen(Action action)
     if (waiting)
         return;
     int mark = ++fullScreenExitMark_;
-    webView_->closeAllMediaPresentations();
+    webView()->closeAllMediaPresentations();
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
     delaySchedule_(fullScreenExitFallback, [weakSelf, mark] {
         auto self = weakSelf.lock();

@@ -73,7 +73,7 @@ PersonsLoadGuard::Action PageSession::personsLoadFailed(const NavigationRef& nav
 
 void PageSession::endBackForwardLoadIfArrived()
 {
-    if (webView_ && personsLoad_.hasArrivedAtItem(webView_->currentItem()))
+    if (webView() && personsLoad_.hasArrivedAtItem(webView()->currentItem()))
         endPersonsLoad(PersonsLoadEnd::arrived, FreshWebViewStep::watch);
 }
 
@@ -142,10 +142,10 @@ StartWatchHooks PageSession::startWatchHooks()
         return self ? &self->personsLoad_ : nullptr;
     };
     hooks.waiter = waiter_;
-    if (webView_) {
+    if (webView()) {
         // Any cheap round trip to the web content process tells whether it
         // still answers; evaluating a constant is one.
-        std::weak_ptr<TavroWebView> view = webView_;
+        std::weak_ptr<TavroWebView> view = webView();
         hooks.send = [view](Action completion) {
             auto alive = view.lock();
             if (!alive) {
@@ -172,7 +172,7 @@ StartWatchHooks PageSession::startWatchHooks()
 void PageSession::armStartWatch()
 {
     auto step = personsLoad_.armStartWatch(fraudWarning.get().isUp,
-        hasCommittedInThisWebView_ || webViewWasMadeForAnOpener_, startBoundsArmed_);
+        swap_.hasCommitted() || swap_.wasMadeForAnOpener(), startBoundsArmed_);
     runStartWatchStep(startWatchHooks(), step);
 }
 

@@ -44,15 +44,15 @@ bool PageSession::isThisPagesMainFrame(const NavigationAction& action) const
     // one case where it is not ours is the first load of a web view the
     // engine made for a page's new window: that load was asked for by the
     // opener's page.
-    bool isInSessionsWebView = !(webViewWasMadeForAnOpener_ && !hasCommittedInThisWebView_);
-    return tavro::isThisPagesMainFrame(action.sourceIsMainFrame, isInSessionsWebView, inheritedPageHost().has_value());
+    return tavro::isThisPagesMainFrame(action.sourceIsMainFrame, swap_.isInSessionsWebView(),
+        inheritedPageHost().has_value());
 }
 
 std::optional<Url> PageSession::currentItemURL() const
 {
-    if (!webView_)
+    if (!webView())
         return std::nullopt;
-    auto item = webView_->currentItem();
+    auto item = webView()->currentItem();
     return item ? item->url() : std::nullopt;
 }
 
@@ -64,14 +64,13 @@ bool PageSession::isPersonsLoadNavigation(const NavigationAction& action, const 
 
 PersonsLoadGate PageSession::personsLoadGate(const NavigationFacts& facts) const
 {
-    bool awaitingRestore = swap_.restoreIsPending && !hasCommittedInThisWebView_ && !webViewWasMadeForAnOpener_;
-    return personsLoad_.gate(facts, awaitingRestore, inputsReceived_, activity_, clock());
+    return personsLoad_.gate(facts, swap_.awaitsRestore(), inputsReceived_, activity_, clock());
 }
 
 void PageSession::refusePageMoveDuringPersonsLoad(const NavigationFacts& facts, bool awaitRestore)
 {
     if (awaitRestore)
-        swap_.restoreIsPending = false;
+        swap_.noteRestoreSettled();
     auto refusal = personsLoad_.refusePageMove(awaitRestore);
     if (refusal.listAsBlocked)
         noteBlocked(BlockedItem::Kind::move, facts.url);
@@ -127,7 +126,7 @@ MoveJudgement PageSession::judgeMove(const NavigationAction& action, const Navig
 
 void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const NavigationAction& action, PolicyDecision decision)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         decision.ignore();
         return;
     }

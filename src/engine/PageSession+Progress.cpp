@@ -12,7 +12,7 @@ namespace tavro {
 
 void PageSession::didStartProvisionalNavigation(TavroWebView& view, const NavigationRef& navigation)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     failure.set(std::nullopt);
     auto warning = fraudWarning.get();
@@ -33,14 +33,14 @@ void PageSession::didStartProvisionalNavigation(TavroWebView& view, const Naviga
 
 void PageSession::didReceiveServerRedirect(TavroWebView& view, const NavigationRef& navigation)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     notePersonsLoadRedirected(navigation, view.url());
 }
 
 void PageSession::didCommitNavigation(TavroWebView& view, const NavigationRef& navigation)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     if (navigation && navigation == personsLoad_.navigation)
         endPersonsLoad(PersonsLoadEnd::arrived, FreshWebViewStep::watch);
@@ -49,7 +49,7 @@ void PageSession::didCommitNavigation(TavroWebView& view, const NavigationRef& n
 
 void PageSession::didFinishNavigation(TavroWebView& view, const NavigationRef&)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
@@ -64,7 +64,7 @@ void PageSession::didFinishNavigation(TavroWebView& view, const NavigationRef&)
 
 void PageSession::didFailNavigation(TavroWebView& view, const NavigationRef& navigation, const LoadError& error)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     if (navigation && navigation == inFlightNavigation_)
         endMove(std::nullopt, navigation, false);
@@ -79,8 +79,8 @@ void PageSession::showLoadFailure(const LoadError& error)
     isAwaitingFirstPaint.set(false);
     revealFreshWebView();
     std::optional<Url> address = error.failingURL;
-    if (!address && webView_)
-        address = webView_->url();
+    if (!address && webView())
+        address = webView()->url();
     if (!address)
         address = tab_->url();
     failure.set(TabLoadFailure { TabLoadFailure::messageFor(error), address });
@@ -88,7 +88,7 @@ void PageSession::showLoadFailure(const LoadError& error)
 
 void PageSession::didFailProvisionalNavigation(TavroWebView& view, const NavigationRef& navigation, const LoadError& error)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     const std::optional<Url>& failing = error.failingURL;
     auto again = takeLoadAgain(navigation, failing);

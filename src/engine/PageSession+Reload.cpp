@@ -24,14 +24,17 @@ bool sameAddress(const std::optional<Url>& a, const std::optional<Url>& b)
 
 void PageSession::settleSwapForCommand()
 {
-    if (!swap_.retiredUntilRevealed)
+    switch (swap_.forCommand()) {
+    case WebViewSwap::Settling::none:
         return;
-    if (hasCommittedInThisWebView_) {
+    case WebViewSwap::Settling::reveal:
         revealFreshWebView();
         return;
+    case WebViewSwap::Settling::returnToRetired:
+        returnToRetiredWebView();
+        endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::watch);
+        return;
     }
-    returnToRetiredWebView();
-    endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::watch);
 }
 
 void PageSession::reload()
@@ -44,11 +47,11 @@ void PageSession::reload()
     resetNavigationState();
     clearVisitState();
     clearInsecureWarning();
-    if (!webView_) {
+    if (!webView()) {
         ensureWebView(DownloadAsker::person());
         return;
     }
-    auto plan = makeReloadPlan(*webView_, failed);
+    auto plan = makeReloadPlan(*webView(), failed);
     std::optional<Url> destination;
     switch (plan.type) {
     case ReloadPlan::Type::inPlace:
@@ -62,13 +65,13 @@ void PageSession::reload()
         break;
     }
     replacePersonsLoad(PersonsLoadGuard::Kind::reload(), std::nullopt, DownloadAsker::person(), destination, std::nullopt);
-    notePersonsLoadIssued(carryOutReloadPlan(plan, *webView_));
+    notePersonsLoadIssued(carryOutReloadPlan(plan, *webView()));
 }
 
 PageSession::ReloadPlan PageSession::makeReloadPlan(TavroWebView& view, const std::optional<Url>& failed)
 {
     auto current = view.currentItem();
-    if (hasCommittedInThisWebView_) {
+    if (swap_.hasCommitted()) {
         auto shown = view.url();
         if (!view.isLoading() && shown && current && !sameAddress(shown, current->url())) {
             if (auto item = backForwardItemMatching(*shown, view))
@@ -84,7 +87,7 @@ PageSession::ReloadPlan PageSession::makeReloadPlan(TavroWebView& view, const st
         return ReloadPlan::byAddress(*failed, asker);
     if (fallback)
         return ReloadPlan::byAddress(*fallback, asker);
-    if (hasCommittedInThisWebView_)
+    if (swap_.hasCommitted())
         return ReloadPlan::inPlace(view.url(), asker);
     if (current && current->url())
         return ReloadPlan::byAddress(*current->url(), asker);
@@ -127,11 +130,11 @@ NavigationRef PageSession::issueAddressLoad(const URLRequest& request, const std
     namedLoad_.name(request.url, clock(), true);
     namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
-    if (!webView_)
+    if (!webView())
         return nullptr;
     namedLoad_.noteIssued();
-    auto navigation = storeNamedNavigation(webView_->loadRequest(request));
-    loadingAsRead.set(webView_->isLoading());
+    auto navigation = storeNamedNavigation(webView()->loadRequest(request));
+    loadingAsRead.set(webView()->isLoading());
     return navigation;
 }
 
@@ -146,11 +149,11 @@ std::optional<BackForwardItem> PageSession::backForwardItemMatching(const Url& s
         forwardMatches.push_back(sameAddress(item.url(), shown));
     int preferredIndex = 0;
     BackForwardSide preferredSide = BackForwardSide::none;
-    if (itemOnScreen_) {
-        if (auto it = std::find(back.begin(), back.end(), *itemOnScreen_); it != back.end()) {
+    if (const auto& itemOnScreen = swap_.itemOnScreen()) {
+        if (auto it = std::find(back.begin(), back.end(), *itemOnScreen); it != back.end()) {
             preferredIndex = int(it - back.begin());
             preferredSide = BackForwardSide::back;
-        } else if (auto it = std::find(forward.begin(), forward.end(), *itemOnScreen_); it != forward.end()) {
+        } else if (auto it = std::find(forward.begin(), forward.end(), *itemOnScreen); it != forward.end()) {
             preferredIndex = int(it - forward.begin());
             preferredSide = BackForwardSide::forward;
         }
@@ -169,7 +172,7 @@ std::optional<BackForwardItem> PageSession::backForwardItemMatching(const Url& s
 
 void PageSession::issuePersonsLoadAgain(const PersonsLoadGuard::Kind& kind)
 {
-    if (!webView_) {
+    if (!webView()) {
         endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::watch);
         return;
     }
@@ -189,15 +192,15 @@ void PageSession::issuePersonsLoadAgain(const PersonsLoadGuard::Kind& kind)
         if (personsLoad_.watch.freshWebViewsSoFar > 0 && personsLoad_.destination)
             navigation = issueAddressLoad(URLRequest { *personsLoad_.destination, "GET", false, addressLoadTimeout }, std::nullopt, true);
         else
-            navigation = carryOutReloadPlan(makeReloadPlan(*webView_, personsLoad_.destination), *webView_);
+            navigation = carryOutReloadPlan(makeReloadPlan(*webView(), personsLoad_.destination), *webView());
         break;
     case PersonsLoadGuard::Kind::Type::back:
     case PersonsLoadGuard::Kind::Type::forward:
-        if (swap_.restoreIsPending) {
+        if (swap_.restoreIsPending()) {
             holdPersonsLoad();
             return;
         }
-        navigation = goBackOrForwardAgain(kind.type == PersonsLoadGuard::Kind::Type::back, *webView_);
+        navigation = goBackOrForwardAgain(kind.type == PersonsLoadGuard::Kind::Type::back, *webView());
         break;
     }
     notePersonsLoadIssued(navigation);
@@ -250,8 +253,8 @@ void PageSession::goBackOrForward(bool back)
     clearVisitState();
     clearInsecureWarning();
     std::optional<BackForwardItem> target;
-    if (webView_) {
-        auto side = back ? webView_->backList() : webView_->forwardList();
+    if (webView()) {
+        auto side = back ? webView()->backList() : webView()->forwardList();
         if (!side.empty())
             target = side.front();
     }
@@ -266,11 +269,11 @@ void PageSession::goBackOrForward(bool back)
     }
     namedLoad_.name(address, clock(), true, true);
     NavigationRef navigation;
-    if (webView_) {
+    if (webView()) {
         if (target)
-            navigation = webView_->goToBackForwardItem(*target);
+            navigation = webView()->goToBackForwardItem(*target);
         if (!navigation)
-            navigation = back ? webView_->goBack() : webView_->goForward();
+            navigation = back ? webView()->goBack() : webView()->goForward();
     }
     notePersonsLoadIssued(storeNamedNavigation(navigation));
 }
@@ -285,8 +288,8 @@ void PageSession::stopLoading()
     dialogsStartAgainAtCommit_ = false;
     resetNavigationState();
     clearInsecureWarning();
-    if (webView_)
-        webView_->stopLoading();
+    if (webView())
+        webView()->stopLoading();
     loadingAsRead.set(false);
     refreshShownAddress();
 }
@@ -295,18 +298,18 @@ void PageSession::checkForNothingToShow()
 {
     if (!personsLoad_.isWatching())
         watchFreshWebView();
-    if (!webView_ || webView_->currentItem() || swap_.showedAPageBefore)
+    if (!webView() || webView()->currentItem() || swap_.showedAPageBefore())
         return;
     if (hasToldNothingToShow_)
         return;
     hasToldNothingToShow_ = true;
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
-    std::weak_ptr<TavroWebView> remembered = webView_;
+    std::weak_ptr<TavroWebView> remembered = webView();
     int generation = namedLoad_.generation();
     scheduleOnMainLoop(Duration::zero(), [weakSelf, remembered, generation] {
         auto self = weakSelf.lock();
-        if (!self || !self->webView_ || self->webView_ != remembered.lock() || self->namedLoad_.generation() != generation
-            || self->webView_->currentItem() || self->swap_.showedAPageBefore)
+        if (!self || !self->webView() || self->webView() != remembered.lock() || self->namedLoad_.generation() != generation
+            || self->webView()->currentItem() || self->swap_.showedAPageBefore())
             return;
         if (auto owner = self->host_.lock())
             owner->sessionShowsNothing(*self);

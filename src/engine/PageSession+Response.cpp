@@ -8,7 +8,7 @@ namespace tavro {
 
 void PageSession::decidePolicyForNavigationResponse(TavroWebView& view, const NavigationResponse& response, PolicyDecision decision)
 {
-    if (&view != webView_.get()) {
+    if (&view != webView().get()) {
         decision.ignore();
         return;
     }
@@ -92,7 +92,7 @@ void PageSession::refuseDownloadResponse(const NavigationResponse& response, Pol
 
 void PageSession::didBecomeDownload(TavroWebView& view, WebKitDownload* download)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);

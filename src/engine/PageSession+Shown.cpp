@@ -11,16 +11,16 @@ namespace tavro {
 
 std::optional<Url> PageSession::webViewAddress() const
 {
-    if (!webView_)
+    if (!webView())
         return std::nullopt;
-    if (fraudWarning.get().isUp && webView_->url())
-        return webView_->url();
+    if (fraudWarning.get().isUp && webView()->url())
+        return webView()->url();
     std::optional<Url> itemAddress;
-    if (auto item = webView_->currentItem())
+    if (auto item = webView()->currentItem())
         itemAddress = item->url();
     if (showsOnlyThePageOnScreen_)
         return itemAddress;
-    return namedLoad_.shownAddress(itemAddress, webView_->url());
+    return namedLoad_.shownAddress(itemAddress, webView()->url());
 }
 
 void PageSession::refreshShownAddress()
@@ -47,13 +47,11 @@ void PageSession::didCommit(const NavigationRef& navigation)
     }
     std::optional<Url> page;
     std::optional<BackForwardItem> current;
-    if (webView_) {
-        current = webView_->currentItem();
-        page = current ? current->url() : webView_->url();
+    if (webView()) {
+        current = webView()->currentItem();
+        page = current ? current->url() : webView()->url();
     }
-    hasCommittedInThisWebView_ = true;
-    swap_.restoreIsPending = false;
-    itemOnScreen_ = current;
+    swap_.noteCommitted(current);
     if (current)
         reloadsWith_.reset();
     noteCommittedPage(page);
@@ -65,7 +63,7 @@ void PageSession::didCommit(const NavigationRef& navigation)
         applyContentBlocking(page);
 
     openerPageHost_.reset();
-    declaredIcon_.reset();
+    swap_.forgetDeclaredIcon();
     if (!title.get().empty() || !tab_->title().empty()) {
         title.set("");
         setTabTitle("");
@@ -130,9 +128,9 @@ void PageSession::noteFinishedLoad(const std::optional<std::string>& webViewTitl
     if (!activity_.finishedAt)
         activity_.finishedAt = clock();
     std::optional<Url> page;
-    if (webView_) {
-        auto current = webView_->currentItem();
-        page = current ? current->url() : webView_->url();
+    if (webView()) {
+        auto current = webView()->currentItem();
+        page = current ? current->url() : webView()->url();
     }
     noteCommittedPage(page);
     if (title.get().empty() && webViewTitle && !webViewTitle->empty()) {
@@ -156,8 +154,8 @@ void PageSession::noteNavigationEnded(const std::optional<Url>& address, const N
     showsOnlyThePageOnScreen_ = true;
     showsANavigationInProgress.set(false);
     std::optional<Url> itemAddress;
-    if (webView_) {
-        if (auto item = webView_->currentItem())
+    if (webView()) {
+        if (auto item = webView()->currentItem())
             itemAddress = item->url();
     }
     bool changed = url.set(itemAddress);
@@ -188,18 +186,18 @@ void PageSession::resetNavigationState()
 void PageSession::refreshLoadState()
 {
     showsOnlyThePageOnScreen_ = false;
-    if (!webView_)
+    if (!webView())
         return;
-    loadingAsRead.set(webView_->isLoading());
-    progress.set(webView_->estimatedProgress());
-    hasOnlySecureContent.set(webView_->hasOnlySecureContent());
+    loadingAsRead.set(webView()->isLoading());
+    progress.set(webView()->estimatedProgress());
+    hasOnlySecureContent.set(webView()->hasOnlySecureContent());
     refreshShownAddress();
     tellHost();
 }
 
 void PageSession::refreshLoadingAsRead()
 {
-    loadingAsRead.set(webView_ ? webView_->isLoading() : false);
+    loadingAsRead.set(webView() ? webView()->isLoading() : false);
 }
 
 } // namespace tavro

@@ -22,9 +22,9 @@ constexpr auto restoreLoadTimeout = std::chrono::seconds(60);
 
 std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadAsker> asker)
 {
-    if (webView_) {
+    if (webView()) {
         reloadAfterTermination();
-        return webView_;
+        return webView();
     }
     auto view = makeWebView();
     personsActionAwaitsACommit_ = true;
@@ -63,7 +63,7 @@ std::shared_ptr<TavroWebView> PageSession::makeWebView()
 {
     auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true, contentRules_), delaySchedule_);
     attachWebView(view);
-    webViewWasMadeForAnOpener_ = false;
+    swap_.setMadeForAnOpener(false);
     return view;
 }
 
@@ -71,7 +71,7 @@ void PageSession::attachWebView(const std::shared_ptr<TavroWebView>& view)
 {
     view->setDelegate(this);
     observeWebView(*view);
-    webView_ = view;
+    swap_.attach(view);
     auto self = shared_from_this();
     view->setReceivers(std::weak_ptr<FirstPaintReceiver>(self), std::weak_ptr<InputReceiver>(self),
         std::weak_ptr<IconReceiver>(self));
@@ -94,9 +94,9 @@ void PageSession::takeDown(const std::shared_ptr<TavroWebView>& view)
 
 void PageSession::unloadWebView(bool saving)
 {
-    if (!webView_)
+    if (!webView())
         return;
-    swap_.retiredUntilRevealed.reset();
+    swap_.dropRetired();
     endPersonsLoad(PersonsLoadEnd::stopped, FreshWebViewStep::leave);
     PersonsLoad fresh;
     fresh.mark = personsLoad_.mark + 1;
@@ -106,7 +106,7 @@ void PageSession::unloadWebView(bool saving)
     if (saving)
         saveInteractionState();
     dropObservations();
-    auto view = std::exchange(webView_, nullptr);
+    auto view = swap_.takeCurrent();
     takeDown(view);
 
     pageNotes.set(PageNotes());
@@ -125,8 +125,8 @@ void PageSession::clearPageState()
     namedLoad_.clear();
     blockingAppliedForNavigation_.reset();
     blockingAppliedHost_.reset();
+    swap_.forgetDeclaredIcon();
     committedPage.set(std::nullopt);
-    declaredIcon_.reset();
     activity_ = PageActivity();
     personsStandingSeededAt_.reset();
     downloadRefusal_.webViewReplaced();
@@ -150,46 +150,42 @@ void PageSession::clearPageState()
         askers_.record->isInFlight = false;
     if (isCapturing_.any())
         setIsCapturing({});
-    swap_.showedAPageBefore = false;
-    swap_.restoreIsPending = false;
-    hasCommittedInThisWebView_ = false;
-    itemOnScreen_.reset();
+    swap_.clearPageState();
     fraudWarning.set(FraudWarning());
 }
 
 void PageSession::saveInteractionState()
 {
-    if (!webView_ || isPrivate_)
+    if (!webView() || isPrivate_)
         return;
-    if (auto state = webView_->interactionState())
+    if (auto state = webView()->interactionState())
         tab_->setInteractionState(std::move(state));
 }
 
 void PageSession::carryIntoFreshWebView(bool keepingHistory)
 {
-    if (!webView_)
+    if (!webView())
         return;
     std::optional<Bytes> history;
     if (keepingHistory)
-        history = webView_->interactionState();
-    bool showedAPageBefore = webView_->currentItem() ? true : swap_.showedAPageBefore;
+        history = webView()->interactionState();
+    bool showedAPageBefore = webView()->currentItem() ? true : swap_.showedAPageBefore();
     if (isCapturing_.any())
         stopCapture();
-    retireWebView(webView_);
+    retireWebView(webView());
     clearPageState();
     auto fresh = makeWebView();
     fresh->setIsBeneath(true);
-    swap_.showedAPageBefore = showedAPageBefore;
+    swap_.noteCarried(showedAPageBefore);
     if (history) {
         fresh->restoreInteractionState(*history);
-        swap_.restoreIsPending = fresh->currentItem().has_value();
+        swap_.noteRestorePending(fresh->currentItem().has_value());
     }
-    ++swap_.carried;
     awaitFirstPaint();
     tellHost();
 }
 
-void PageSession::retireWebView(const std::shared_ptr<TavroWebView>& old)
+void PageSession::retireWebView(std::shared_ptr<TavroWebView> old)
 {
     dropObservations();
     old->setDelegate(&RetiredWebView::shared());
@@ -198,68 +194,56 @@ void PageSession::retireWebView(const std::shared_ptr<TavroWebView>& old)
     old->setMediaSuspended(true);
     old->closeAllMediaPresentations();
     old->clearReceivers();
-    if (swap_.retiredUntilRevealed) {
-        // Only the web view that was on screen before the first swap is kept
-        // for a return; an intermediate one goes at once.
+    if (swap_.retire(old))
         takeOutOfParent(old->widget());
-    } else {
-        swap_.retiredWasMadeForAnOpener = webViewWasMadeForAnOpener_;
-        swap_.retiredDeclaredIcon = declaredIcon_;
-        swap_.retiredItemOnScreen = itemOnScreen_;
-        swap_.retiredUntilRevealed = old;
-    }
-    swap_.retired = swap_.retiredUntilRevealed;
-    if (webView_ == old)
-        webView_.reset();
 }
 
 void PageSession::watchFreshWebView()
 {
-    if (!swap_.retiredUntilRevealed || !webView_)
+    if (!swap_.isInProgress() || !webView())
         return;
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
-    std::weak_ptr<TavroWebView> watched = webView_;
+    std::weak_ptr<TavroWebView> watched = webView();
     int mark = personsLoad_.mark;
     // Runs after the current work, on a later turn of the main loop.
     scheduleOnMainLoop(Duration::zero(), [weakSelf, watched, mark] {
         auto self = weakSelf.lock();
-        if (!self || !self->webView_ || self->webView_ != watched.lock() || !self->swap_.retiredUntilRevealed
-            || self->personsLoad_.mark != mark)
+        if (!self || !self->webView() || self->webView() != watched.lock() || self->personsLoad_.mark != mark)
             return;
-        if (self->personsLoad_.isWatching())
+        switch (self->swap_.whenWatchEnds(self->personsLoad_.isWatching())) {
+        case WebViewSwap::Settling::none:
             return;
-        if (self->hasCommittedInThisWebView_) {
+        case WebViewSwap::Settling::reveal:
             self->revealFreshWebView();
             return;
+        case WebViewSwap::Settling::returnToRetired:
+            self->returnToRetiredWebView();
+            self->noteNavigationEnded(std::nullopt, nullptr);
+            return;
         }
-        self->returnToRetiredWebView();
-        self->noteNavigationEnded(std::nullopt, nullptr);
     });
 }
 
 void PageSession::revealFreshWebView()
 {
-    if (!swap_.retiredUntilRevealed)
+    // The retired web view is let go once the reveal is told.
+    auto old = swap_.reveal();
+    if (!old)
         return;
-    auto old = std::exchange(swap_.retiredUntilRevealed, nullptr);
-    swap_.retiredDeclaredIcon.reset();
-    swap_.retiredItemOnScreen.reset();
-    if (webView_)
-        webView_->setIsBeneath(false);
+    if (webView())
+        webView()->setIsBeneath(false);
     webViewGeneration.set(webViewGeneration.get() + 1);
-    swap_.revealHandOff.awaiting = webViewGeneration.get();
+    swap_.awaitGeneration(webViewGeneration.get());
     tellHost();
 }
 
 void PageSession::returnToRetiredWebView()
 {
-    if (!swap_.retiredUntilRevealed || !webView_)
+    if (!swap_.isInProgress() || !webView())
         return;
     dropObservations();
-    auto fresh = std::exchange(webView_, nullptr);
+    auto [fresh, old] = swap_.takeBackRetired();
     takeDown(fresh);
-    auto old = std::exchange(swap_.retiredUntilRevealed, nullptr);
-    swap_.retired.reset();
 
     namedLoad_.forget();
     httpsAttempts_.forget();
@@ -274,13 +258,10 @@ void PageSession::returnToRetiredWebView()
 
     old->setMediaSuspended(false);
     attachWebView(old);
-    webViewWasMadeForAnOpener_ = swap_.retiredWasMadeForAnOpener;
 
     auto item = old->currentItem();
     std::optional<Url> shown = item && item->url() ? item->url() : old->url();
-    hasCommittedInThisWebView_ = shown.has_value();
-    swap_.showedAPageBefore = false;
-    swap_.restoreIsPending = false;
+    swap_.noteReturned(shown.has_value());
     lastPageHost_ = effectiveHost(shown);
     applyContentBlocking(shown);
     noteCommittedPage(shown);
@@ -294,8 +275,7 @@ void PageSession::returnToRetiredWebView()
         title.set(oldTitle);
         setTabTitle(oldTitle);
     }
-    declaredIcon_ = std::exchange(swap_.retiredDeclaredIcon, std::nullopt);
-    itemOnScreen_ = std::exchange(swap_.retiredItemOnScreen, std::nullopt);
+    swap_.restoreRetiredPage();
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
     tellHost();
@@ -312,7 +292,7 @@ void PageSession::awaitFirstPaint()
             return;
         ++self->firstPaintMark_;
         self->isAwaitingFirstPaint.set(false);
-        if (self->hasCommittedInThisWebView_ || self->personsLoad_.isWatching())
+        if (self->swap_.revealsWhenFirstPaintIsOverdue(self->personsLoad_.isWatching()))
             self->revealFreshWebView();
     });
 }

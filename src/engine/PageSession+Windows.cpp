@@ -49,7 +49,7 @@ void PageSession::noteBlockedWindow(const std::optional<Url>& address)
 std::shared_ptr<TavroWebView> PageSession::createWebView(TavroWebView& view, const WebViewConfiguration& configuration,
     const NavigationAction& action)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return nullptr;
     if (auto mark = std::exchange(menuDownloadMark_, std::nullopt)) {
         // A download item runs the open item too: its open mark is no longer
@@ -127,17 +127,17 @@ std::shared_ptr<TavroWebView> PageSession::createWebView(TavroWebView& view, con
     nameLoad(action.request.url, asker, true);
     namedLoad_.forgetStanding();
     showsOnlyThePageOnScreen_ = false;
-    if (webView_) {
+    if (webView()) {
         namedLoad_.noteIssued();
-        storeNamedNavigation(webView_->loadRequest(action.request));
-        loadingAsRead.set(webView_->isLoading());
+        storeNamedNavigation(webView()->loadRequest(action.request));
+        loadingAsRead.set(webView()->isLoading());
     }
     return nullptr;
 }
 
 void PageSession::webViewDidClose(TavroWebView& view)
 {
-    if (&view != webView_.get() || !wasOpenedAsWindow_)
+    if (&view != webView().get() || !wasOpenedAsWindow_)
         return;
     if (auto owner = host_.lock())
         owner->pageClosedWindow(*this);
@@ -151,14 +151,14 @@ bool PageSession::savesVideos(TavroWebView&)
 
 void PageSession::menuDownloadChosen(TavroWebView& view, MenuDownload kind)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     menuDownloadMark_ = MenuDownloadMark { kind, clock() };
 }
 
 void PageSession::menuOpenChosen(TavroWebView& view, const Url& address)
 {
-    if (&view != webView_.get())
+    if (&view != webView().get())
         return;
     menuOpenMark_ = MenuOpenMark { address, clock() };
 }
@@ -182,10 +182,10 @@ bool PageSession::takeMenuOpenMark(const Url& requested)
 void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)
 {
     // A download chosen from the context menu, come back as a window request.
-    if (!webView_)
+    if (!webView())
         return;
     (void)kind;
-    webkit_web_view_download_uri(webView_->engineView(), request.url.string().c_str());
+    webkit_web_view_download_uri(webView()->engineView(), request.url.string().c_str());
 }
 
 } // namespace tavro

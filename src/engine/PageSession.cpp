@@ -42,12 +42,12 @@ PageSession::~PageSession()
 {
     // The web view may outlive us in a container for a moment: it must not
     // call back into a session that is gone.
-    if (webView_) {
-        webView_->setDelegate(nullptr);
-        webView_->clearReceivers();
+    if (webView()) {
+        webView()->setDelegate(nullptr);
+        webView()->clearReceivers();
     }
-    if (swap_.retiredUntilRevealed)
-        swap_.retiredUntilRevealed->setDelegate(nullptr);
+    if (const auto& retired = swap_.retiredUntilRevealed())
+        retired->setDelegate(nullptr);
     for (auto& connection : observations_)
         connection.disconnect();
     spaVisitTask_.cancel();
@@ -93,7 +93,7 @@ void PageSession::iconDeclared(const Url& icon)
     // address, a plain-HTTP one, a local file) is dropped rather than fetched.
     if (icon.scheme() != "https" || !icon.lowercasedHost())
         return;
-    declaredIcon_ = icon;
+    swap_.noteDeclaredIcon(icon);
     if (auto owner = host_.lock())
         owner->sessionDeclaredIcon(*this, icon);
 }
@@ -148,7 +148,7 @@ std::shared_ptr<PageSession> PageSession::openedForPopup(PageSession& opener, co
     withRelays.hasPageRelays = true;
     auto view = TavroWebView::make(withRelays, popup->delaySchedule_);
     popup->attachWebView(view);
-    popup->webViewWasMadeForAnOpener_ = true;
+    popup->swap_.setMadeForAnOpener(true);
     return popup;
 }
 
@@ -160,8 +160,7 @@ void PageSession::becomeTab()
 
 void PageSession::noteGenerationShown(int generation)
 {
-    if (swap_.revealHandOff.awaiting == generation)
-        swap_.revealHandOff.awaiting.reset();
+    swap_.noteGenerationShown(generation);
 }
 
 } // namespace tavro

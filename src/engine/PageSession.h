@@ -9,7 +9,8 @@
 // views observe the `ObservedField` properties, which only the session
 // writes. The private side is a table of contents: steps and fields are
 // grouped by the file that holds them, and self-contained rules live in
-// owned objects (HTTPS-first attempts, the download refusal, the named load). Tests reach
+// owned objects (HTTPS-first attempts, the download refusal, the named load,
+// the web view and its swap). Tests reach
 // inside through `PageSessionTesting` alone.
 #pragma once
 
@@ -49,6 +50,7 @@
 #include "engine/WebViewConfiguration.h"
 #include "engine/WindowRequest.h"
 #include "engine/WebViewDelegate.h"
+#include "engine/WebViewSwap.h"
 #include "platform/GObjectRef.h"
 #include "platform/ObservedField.h"
 #include "platform/Scheduler.h"
@@ -136,21 +138,7 @@ public:
     ObservedField<bool, PageSession> showsANavigationInProgress { false };
 
     // ---- The web view and its swap (PageSession+WebViews.cpp) ----
-    const std::shared_ptr<TavroWebView>& webView() const { return webView_; }
-    struct RevealHandOff {
-        std::optional<int> awaiting; // the generation the page pane has yet to show
-    };
-    struct WebViewSwap {
-        int carried = 0;
-        RevealHandOff revealHandOff;
-        std::weak_ptr<TavroWebView> retired;
-        std::shared_ptr<TavroWebView> retiredUntilRevealed; // set exactly while a swap is in progress
-        bool showedAPageBefore = false;
-        bool retiredWasMadeForAnOpener = false;
-        bool restoreIsPending = false;
-        std::optional<Url> retiredDeclaredIcon;
-        std::optional<BackForwardItem> retiredItemOnScreen;
-    };
+    const std::shared_ptr<TavroWebView>& webView() const { return swap_.current(); }
     const WebViewSwap& swap() const { return swap_; }
     // The page pane calls this once it shows the revealed generation.
     void noteGenerationShown(int generation);
@@ -184,7 +172,7 @@ public:
     std::optional<std::string> inheritedPageHost() const;
     void afterLeavingFullScreen(Action);
     void stopCapture();
-    const std::optional<Url>& declaredIcon() const { return declaredIcon_; }
+    const std::optional<Url>& declaredIcon() const { return swap_.declaredIcon(); }
 
     // ---- Tabs a page opened and pop-ups (PageSession.cpp) ----
     void setOpenerPageHost(std::optional<std::string> host) { openerPageHost_ = std::move(host); }
@@ -268,7 +256,9 @@ private:
     std::shared_ptr<TavroWebView> makeWebView();
     void attachWebView(const std::shared_ptr<TavroWebView>&);
     void carryIntoFreshWebView(bool keepingHistory);
-    void retireWebView(const std::shared_ptr<TavroWebView>&);
+    // By value: the web view retired is normally the current one, which the
+    // swap lets go of on the way.
+    void retireWebView(std::shared_ptr<TavroWebView>);
     void returnToRetiredWebView();
     void watchFreshWebView();
     void revealFreshWebView();
@@ -461,13 +451,8 @@ private:
     Capturing isCapturing_;
 
     // The web view and its swap.
-    std::shared_ptr<TavroWebView> webView_;
     WebViewSwap swap_;
     std::vector<sigc::connection> observations_;
-    bool webViewWasMadeForAnOpener_ = false;
-    bool hasCommittedInThisWebView_ = false;
-    std::optional<BackForwardItem> itemOnScreen_;
-    std::optional<Url> declaredIcon_;
     bool needsReloadAfterTermination_ = false;
     std::optional<Url> reloadsWith_;
     std::optional<Url> openedWith_;

@@ -352,7 +352,7 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
     int generation = session->webViewGeneration.get();
 
     PageSessionTesting::carryIntoFreshWebView(*session, true);
-    EXPECT_EQ(session->swap().retiredUntilRevealed, old) << "the old web view stays on screen";
+    EXPECT_EQ(session->swap().retiredUntilRevealed(), old) << "the old web view stays on screen";
     EXPECT_NE(session->webView(), old);
     EXPECT_TRUE(session->webView()->isBeneath());
     EXPECT_TRUE(session->isAwaitingFirstPaint.get());
@@ -363,11 +363,11 @@ TEST_F(PageSessionTest, AFreshWebViewStaysBeneathTheOldOneUntilItsFirstPaint)
     gtk_box_append(GTK_BOX(pane), session->webView()->widget());
     pages->loadInTab(address("/new"), *entry, DownloadAsker::person());
     ASSERT_TRUE(waitFor([&] { return session->webViewGeneration.get() == generation + 1; }));
-    EXPECT_FALSE(session->swap().retiredUntilRevealed);
+    EXPECT_FALSE(session->swap().retiredUntilRevealed());
     EXPECT_FALSE(session->webView()->isBeneath());
-    EXPECT_EQ(session->swap().revealHandOff.awaiting, generation + 1);
+    EXPECT_EQ(session->swap().awaitedGeneration(), generation + 1);
     session->noteGenerationShown(generation + 1);
-    EXPECT_FALSE(session->swap().revealHandOff.awaiting);
+    EXPECT_FALSE(session->swap().awaitedGeneration());
     ASSERT_TRUE(waitForPage(*session, address("/new")));
     EXPECT_TRUE(session->canGoBack.get()) << "the fresh web view kept the history";
 }
@@ -402,7 +402,7 @@ TEST_F(PageSessionTest, WithoutAFirstPaintTheFreshWebViewIsRevealedAfterEightSec
     }
     EXPECT_EQ(session->webViewGeneration.get(), generation + 1);
     EXPECT_FALSE(session->isAwaitingFirstPaint.get());
-    EXPECT_FALSE(session->swap().retiredUntilRevealed);
+    EXPECT_FALSE(session->swap().retiredUntilRevealed());
     session->stopLoading();
 }
 
