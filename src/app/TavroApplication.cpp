@@ -11,7 +11,6 @@
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "site/FilterListUpdater.h"
-#include "store/DelayTimer.h"
 #include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
 
@@ -73,7 +72,7 @@ void TavroApplication::on_startup()
     platform.isLoginLaunch = [this] { return isLoginLaunch_; };
     platform.noWindowCanBecomeMain = [this] { return noWindowCanBecomeMain(); };
     platform.activateApplication = [this] { presentLinkTarget(); };
-    platform.nextTurn = DelayTimer::standardSchedule;
+    platform.nextTurn = scheduleOnMainLoop;
     platform.isTestHost = [] { return isTestHost(); };
     delegate_ = AppDelegate::make(std::move(browser), std::move(platform));
 

@@ -15,7 +15,7 @@ SystemAppearance& SystemAppearance::shared()
                 return std::string("Dark");
             return std::nullopt;
         };
-        auto* made = new SystemAppearance(read, DelayTimer::standard());
+        auto* made = new SystemAppearance(read, scheduleOnMainLoop);
         made->observed_ = GRef<GObject>::retain(G_OBJECT(manager));
         made->observer_ = SignalHandler(manager,
             g_signal_connect(manager, "notify::dark", G_CALLBACK(onStyleManagerChanged), made));
@@ -24,10 +24,10 @@ SystemAppearance& SystemAppearance::shared()
     return *instance;
 }
 
-SystemAppearance::SystemAppearance(Reader read, DelayTimer timer)
+SystemAppearance::SystemAppearance(Reader read, ScheduleFunction schedule)
     : style_(styleFrom(read()))
     , read_(std::move(read))
-    , timer_(std::move(timer))
+    , schedule_(std::move(schedule))
 {
 }
 
@@ -55,7 +55,7 @@ void SystemAppearance::scheduleRereads()
         cancel();
     // The destructor cancels what is pending, so the re-reads may hold `this`.
     for (Duration delay : { Duration::zero(), lateReread })
-        pendingRereads_.push_back(timer_.schedule(delay, [this] { reread(); }));
+        pendingRereads_.push_back(schedule_(delay, [this] { reread(); }));
 }
 
 void SystemAppearance::reread()

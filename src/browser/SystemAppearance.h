@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/GObjectRef.h"
-#include "store/DelayTimer.h"
+#include "platform/Scheduler.h"
 #include "browser/PageAppearance.h"
 
 #include <sigc++/signal.h>
@@ -28,7 +28,7 @@ public:
     // Reads libadwaita's style manager and follows its change notices.
     static SystemAppearance& shared();
 
-    SystemAppearance(Reader, DelayTimer);
+    SystemAppearance(Reader, ScheduleFunction);
     ~SystemAppearance();
     SystemAppearance(const SystemAppearance&) = delete;
     SystemAppearance& operator=(const SystemAppearance&) = delete;
@@ -50,7 +50,7 @@ private:
 
     PageAppearance::Style style_;
     Reader read_;
-    DelayTimer timer_;
+    ScheduleFunction schedule_;
     std::vector<CancelFunction> pendingRereads_;
     // Set only on the shared instance; disconnected first when it goes.
     GRef<GObject> observed_;

@@ -90,7 +90,7 @@ void LivePages::retirePopupSession(const std::shared_ptr<PageSession>& popup)
     leavingPopups_.push_back(popup);
     std::weak_ptr<LivePages> weakSelf = weak_from_this();
     std::weak_ptr<PageSession> weakPopup = popup;
-    environment_.delayTimer.schedule(popupLeaveDelay, [weakSelf, weakPopup] {
+    environment_.schedule(popupLeaveDelay, [weakSelf, weakPopup] {
         auto self = weakSelf.lock();
         auto leaving = weakPopup.lock();
         if (self && leaving)

@@ -12,7 +12,7 @@
 namespace tavro {
 
 LivePages::Environment::Environment()
-    : delayTimer(DelayTimer::standard())
+    : schedule(scheduleOnMainLoop)
 {
 }
 

@@ -19,7 +19,6 @@
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
-#include "store/DelayTimer.h"
 #include "store/PageNotes.h"
 #include "store/SidebarDestination.h"
 #include "store/TabPages.h"
@@ -76,7 +75,7 @@ public:
     // the network session of the tabs that are not private (none: the
     // default one), through which tests reach named hosts via a proxy.
     struct Environment {
-        DelayTimer delayTimer;
+        ScheduleFunction schedule;
         std::function<Duration()> continuousClock;
         GRef<WebKitNetworkSession> networkSession;
         Environment();

@@ -28,6 +28,10 @@ Duration continuousNow();
 // notice time spent suspended. Call it, and its cancel function, on the main
 // thread: a cancel made before the action has started always wins, and a
 // delay that has ended (run or cancelled) no longer holds the action.
+// Dropping the cancel function does not cancel, and a new delay never
+// cancels an earlier one: an owner that wants a single pending delay cancels
+// the old one itself. Owners take it as a `ScheduleFunction` so that tests
+// can hand in one they drive by hand.
 CancelFunction scheduleOnMainLoop(Duration, Action);
 
 } // namespace tavro

@@ -30,7 +30,7 @@ void BrowserStore::scheduleSave()
     if (launchReadFailed_ || saveCancel_)
         return;
     std::weak_ptr<BrowserStore> weakStore = weak_from_this();
-    saveCancel_ = environment_.delayTimer.schedule(debouncedSaveDelay, [weakStore] {
+    saveCancel_ = environment_.schedule(debouncedSaveDelay, [weakStore] {
         if (auto store = weakStore.lock())
             store->save();
     });

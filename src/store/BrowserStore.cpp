@@ -14,7 +14,7 @@ namespace tavro {
 
 BrowserStore::Environment::Environment()
     : now([] { return std::chrono::system_clock::now(); })
-    , delayTimer(DelayTimer::standard())
+    , schedule(scheduleOnMainLoop)
 {
 }
 

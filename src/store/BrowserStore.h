@@ -13,7 +13,6 @@
 #include "platform/Url.h"
 #include "platform/Uuid.h"
 #include "store/ClosedSidebarTab.h"
-#include "store/DelayTimer.h"
 #include "store/ModelContainer.h"
 #include "store/PageNotes.h"
 #include "store/SidebarDestination.h"
@@ -49,7 +48,7 @@ public:
     // the delays, which tests replace.
     struct Environment {
         DateSupplier now;
-        DelayTimer delayTimer;
+        ScheduleFunction schedule;
         Environment();
     };
 

@@ -50,7 +50,7 @@ void WindowRegistry::requestWindowIfNeeded()
 void WindowRegistry::callRequestWindow()
 {
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    environment_.nextTurn.schedule(Duration::zero(), [weakSelf] {
+    environment_.nextTurn(Duration::zero(), [weakSelf] {
         auto self = weakSelf.lock();
         if (self && self->requestWindow)
             self->requestWindow();
@@ -64,7 +64,7 @@ void WindowRegistry::expectWindow()
     isWindowOnTheWay_ = true;
     int waitID = ++windowWaitCount_;
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    auto cancel = environment_.windowWaitTimer.schedule(windowWaitDuration, [weakSelf, waitID] {
+    auto cancel = environment_.windowWaitSchedule(windowWaitDuration, [weakSelf, waitID] {
         if (auto self = weakSelf.lock())
             self->windowWaitEnded(waitID);
     });
@@ -120,7 +120,7 @@ void WindowRegistry::start()
     else
         owesLaunchArchive_ = true;
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    cancelArchive_ = environment_.archiveTimer.schedule(archiveInterval, [weakSelf] {
+    cancelArchive_ = environment_.archiveSchedule(archiveInterval, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->hourlyArchiveFired();
     });
@@ -131,7 +131,7 @@ void WindowRegistry::scheduleLaunchArchive()
     if (auto cancel = std::exchange(cancelLaunchArchive_, nullptr))
         cancel();
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    cancelLaunchArchive_ = environment_.archiveTimer.schedule(launchArchiveDelay, [weakSelf] {
+    cancelLaunchArchive_ = environment_.archiveSchedule(launchArchiveDelay, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->launchArchiveFired();
     });
@@ -157,7 +157,7 @@ void WindowRegistry::hourlyArchiveFired()
     archivePass();
     // A chain of one-off delays, each armed after the previous pass.
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    cancelArchive_ = environment_.archiveTimer.schedule(archiveInterval, [weakSelf] {
+    cancelArchive_ = environment_.archiveSchedule(archiveInterval, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->hourlyArchiveFired();
     });

@@ -269,7 +269,7 @@ void WindowRegistry::recordWindowsSoon()
     if (cancelRecord_)
         return;
     std::weak_ptr<WindowRegistry> weakSelf = weak_from_this();
-    cancelRecord_ = environment_.nextTurn.schedule(Duration::zero(), [weakSelf] {
+    cancelRecord_ = environment_.nextTurn(Duration::zero(), [weakSelf] {
         if (auto self = weakSelf.lock()) {
             self->cancelRecord_ = nullptr;
             self->recordWindows();

@@ -9,10 +9,10 @@
 #pragma once
 
 #include "platform/Connection.h"
+#include "platform/Scheduler.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
 #include "host/PageWindows.h"
-#include "store/DelayTimer.h"
 #include "store/StoreWindows.h"
 #include "window/WindowRecords.h"
 #include "window/WindowState.h"
@@ -40,12 +40,12 @@ class WindowRegistry final : public std::enable_shared_from_this<WindowRegistry>
                              public PageWindows {
 public:
     struct Environment {
-        DelayTimer windowWaitTimer = DelayTimer::standard();
-        DelayTimer archiveTimer = DelayTimer::standard();
+        ScheduleFunction windowWaitSchedule = scheduleOnMainLoop;
+        ScheduleFunction archiveSchedule = scheduleOnMainLoop;
         // Asking for a window makes one at once in GTK; the request runs on
         // the next turn of the main loop so that the caller finishes first,
         // as it would if the window came later.
-        DelayTimer nextTurn = DelayTimer::standard();
+        ScheduleFunction nextTurn = scheduleOnMainLoop;
         // Handed to every window made.
         WindowState::Environment windows;
         // None: open windows are not recorded.

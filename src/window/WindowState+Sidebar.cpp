@@ -104,7 +104,7 @@ void WindowState::schedulePeekLeave()
     if (isClosed_)
         return;
     std::weak_ptr<WindowState> weakSelf = weak_from_this();
-    peekTracking_.cancelLeave = environment_.peekTimer.schedule(peekLeaveDelay, [weakSelf] {
+    peekTracking_.cancelLeave = environment_.peekSchedule(peekLeaveDelay, [weakSelf] {
         if (auto self = weakSelf.lock())
             self->peekLeaveFired();
     });

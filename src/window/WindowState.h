@@ -15,7 +15,6 @@
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
-#include "store/DelayTimer.h"
 #include "store/SharedAnimations.h"
 #include "store/SidebarDestination.h"
 #include "store/SpaceTheme.h"
@@ -90,7 +89,7 @@ public:
     // flow, the downloads list) are reached through these functions; empty
     // ones do nothing.
     struct Environment {
-        DelayTimer peekTimer = DelayTimer::standard();
+        ScheduleFunction peekSchedule = scheduleOnMainLoop;
         // Makes the setup flow for a window (SetupFlow's initializer with its
         // theme-preview callback set); none leaves the window without setup.
         std::function<std::shared_ptr<SetupFlow>(const SetupRequest&)> makeSetupFlow;

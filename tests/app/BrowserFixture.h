@@ -68,12 +68,12 @@ protected:
             steps.push_back("store");
             BrowserStore::Environment environment;
             environment.now = [this] { return clock; };
-            environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
+            environment.schedule = scheduler.scheduleFunction();
             return BrowserStore::make(madeContainer, defaults, downloads, environment);
         };
         parts.makeLivePages = [this](auto store, auto permissions, auto waiters, auto contentBlocker) {
             LivePages::Environment environment;
-            environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
+            environment.schedule = scheduler.scheduleFunction();
             return LivePages::make(store, { permissions, waiters, contentBlocker }, environment);
         };
         parts.pruneHistory = [this](BrowserStore&, int days, Date now) {
@@ -82,10 +82,10 @@ protected:
         parts.makeRegistry = [this](auto store, auto pages, auto defaults, bool offersSetup, Browser::Mode) {
             steps.push_back(offersSetup ? "registry offering setup" : "registry");
             WindowRegistry::Environment environment;
-            environment.windowWaitTimer = DelayTimer { scheduler.scheduleFunction() };
-            environment.archiveTimer = DelayTimer { scheduler.scheduleFunction() };
-            environment.nextTurn = DelayTimer { scheduler.scheduleFunction() };
-            environment.windows.peekTimer = DelayTimer { scheduler.scheduleFunction() };
+            environment.windowWaitSchedule = scheduler.scheduleFunction();
+            environment.archiveSchedule = scheduler.scheduleFunction();
+            environment.nextTurn = scheduler.scheduleFunction();
+            environment.windows.peekSchedule = scheduler.scheduleFunction();
             environment.records = records;
             return WindowRegistry::make(store, pages, defaults, offersSetup, nullptr, environment);
         };

@@ -24,7 +24,7 @@ TEST(SystemAppearance, AChangeIsReadAtOnceAndAgainLaterAndToldOnce)
     SystemAppearance appearance([&] {
         ++reads;
         return desktop;
-    }, DelayTimer { scheduler.scheduleFunction() });
+    }, scheduler.scheduleFunction());
     int told = 0;
     appearance.styleChanged.connect([&] { ++told; });
     EXPECT_EQ(appearance.style(), PageAppearance::Style::light);

@@ -42,7 +42,7 @@ protected:
     BrowserStore::Environment storeEnvironment()
     {
         BrowserStore::Environment environment;
-        environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        environment.schedule = saves.scheduleFunction();
         return environment;
     }
 
@@ -50,7 +50,7 @@ protected:
     LivePages::Environment pagesEnvironment()
     {
         LivePages::Environment environment;
-        environment.delayTimer = DelayTimer { saves.scheduleFunction() };
+        environment.schedule = saves.scheduleFunction();
         return environment;
     }
 

@@ -14,7 +14,7 @@ protected:
     LivePages::Environment pagesEnvironment()
     {
         LivePages::Environment environment;
-        environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
+        environment.schedule = scheduler.scheduleFunction();
         return environment;
     }
 

@@ -13,8 +13,9 @@
 using namespace tavro;
 using namespace std::chrono_literals;
 
-// scheduleOnMainLoop's own duties; the delay timer's edge cases are in the
-// store tests.
+// scheduleOnMainLoop runs on the real main loop: each test schedules a later
+// marker and runs the loop until it fires, so "never ran" is shown by order,
+// never by waiting.
 
 TEST(ScheduleOnMainLoop, LetsGoOfTheActionOnceItRanOrWasCancelled)
 {
@@ -75,6 +76,53 @@ TEST(ScheduleOnMainLoop, NeverFiresBeforeItsDurationOnTheContinuousClock)
     auto cancel = scheduleOnMainLoop(30ms, [&] { firedAt = continuousNow(); });
     ASSERT_TRUE(runMainLoopUntil([&] { return firedAt != Duration {}; }));
     EXPECT_GE(firedAt - start, 30ms);
+}
+
+TEST(ScheduleOnMainLoop, ZeroDelayRunsOnALaterTurnNeverInsideTheCall)
+{
+    bool ran = false;
+    auto cancel = scheduleOnMainLoop(0ns, [&] { ran = true; });
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(runMainLoopUntil([&] { return ran; }));
+}
+
+TEST(ScheduleOnMainLoop, CancelRightAfterSchedulingMeansNever)
+{
+    bool cancelledRan = false, marker = false;
+    auto cancel = scheduleOnMainLoop(0ns, [&] { cancelledRan = true; });
+    cancel();
+    auto cancelMarker = scheduleOnMainLoop(10ms, [&] { marker = true; });
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return marker; }));
+    EXPECT_FALSE(cancelledRan);
+}
+
+TEST(ScheduleOnMainLoop, CancelAfterTheActionRanChangesNothing)
+{
+    int runs = 0;
+    auto cancel = scheduleOnMainLoop(0ns, [&] { ++runs; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return runs == 1; }));
+    cancel();
+    cancel();
+    bool marker = false;
+    auto cancelMarker = scheduleOnMainLoop(5ms, [&] { marker = true; });
+    ASSERT_TRUE(runMainLoopUntil([&] { return marker; }));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(ScheduleOnMainLoop, TwoSchedulesBothRunEachAfterItsOwnDuration)
+{
+    std::vector<std::pair<std::string, Duration>> ran;
+    Duration start = continuousNow();
+    // Neither cancel function is called, and dropping one does not cancel.
+    auto cancelLong = scheduleOnMainLoop(40ms, [&] { ran.emplace_back("long", continuousNow() - start); });
+    scheduleOnMainLoop(10ms, [&] { ran.emplace_back("short", continuousNow() - start); });
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran[0].first, "short");
+    EXPECT_GE(ran[0].second, 10ms);
+    EXPECT_EQ(ran[1].first, "long");
+    EXPECT_GE(ran[1].second, 40ms);
 }
 
 TEST(ManualScheduler, AdvanceRunsDueActionsInOrderAtTheirOwnTime)
@@ -156,4 +204,16 @@ TEST(ManualScheduler, CancelFunctionsOutliveTheScheduler)
     cancel();
     auto late = schedule(1s, [] { });
     late();
+}
+
+TEST(ManualScheduler, RunsAnActionAtItsDueTimeAndNotBefore)
+{
+    ManualScheduler scheduler;
+    auto schedule = scheduler.scheduleFunction();
+    int runs = 0;
+    auto cancel = schedule(1s, [&] { ++runs; });
+    scheduler.advance(999ms);
+    EXPECT_EQ(runs, 0);
+    scheduler.advance(1ms);
+    EXPECT_EQ(runs, 1);
 }

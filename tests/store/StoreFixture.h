@@ -50,7 +50,7 @@ protected:
     {
         BrowserStore::Environment environment;
         environment.now = [this] { return clock; };
-        environment.delayTimer = DelayTimer { scheduler.scheduleFunction() };
+        environment.schedule = scheduler.scheduleFunction();
         return environment;
     }
 

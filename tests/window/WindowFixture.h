@@ -46,10 +46,10 @@ protected:
     WindowRegistry::Environment registryEnvironment()
     {
         WindowRegistry::Environment environment;
-        environment.windowWaitTimer = DelayTimer { scheduler.scheduleFunction() };
-        environment.archiveTimer = DelayTimer { scheduler.scheduleFunction() };
-        environment.nextTurn = DelayTimer { scheduler.scheduleFunction() };
-        environment.windows.peekTimer = DelayTimer { scheduler.scheduleFunction() };
+        environment.windowWaitSchedule = scheduler.scheduleFunction();
+        environment.archiveSchedule = scheduler.scheduleFunction();
+        environment.nextTurn = scheduler.scheduleFunction();
+        environment.windows.peekSchedule = scheduler.scheduleFunction();
         environment.records = records;
         return environment;
     }
