@@ -74,14 +74,14 @@ CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store)
             switch (kind) {
             case ModelKind::historyEntry:
                 noteVisit(static_cast<HistoryEntry*>(object));
-                noteChange(true, false);
+                noteChange(true, false, false);
                 break;
             case ModelKind::bookmark:
-                noteChange(false, true);
+                noteChange(false, true, false);
                 break;
             case ModelKind::tab:
             case ModelKind::sidebarEntry:
-                noteChange(false, false);
+                noteChange(false, false, true);
                 break;
             case ModelKind::space:
             case ModelKind::sidebarFolder:
@@ -89,7 +89,7 @@ CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store)
             }
         });
     }
-    noteChange(true, true);
+    noteChange(true, true, true);
 }
 
 CommandBarSources::~CommandBarSources()
@@ -98,11 +98,11 @@ CommandBarSources::~CommandBarSources()
         g_source_remove(idleSource_);
 }
 
-void CommandBarSources::noteChange(bool visits, bool bookmarks)
+void CommandBarSources::noteChange(bool visits, bool bookmarks, bool tabs)
 {
     visitsStale_ = visitsStale_ || visits;
     bookmarksStale_ = bookmarksStale_ || bookmarks;
-    indexStale_ = true;
+    tabsStale_ = tabsStale_ || tabs;
     // A burst of changes (a page loading, a launch) is read once, after it.
     scheduleUpdate(G_PRIORITY_LOW);
 }
@@ -134,10 +134,10 @@ void CommandBarSources::scheduleUpdate(int priority)
 
 bool CommandBarSources::isStale() const
 {
-    if (visitsStale_ || bookmarksStale_ || indexStale_)
+    if (visitsStale_ || bookmarksStale_ || tabsStale_)
         return true;
     auto store = store_.lock();
-    return store && completions_ && store->now() >= completions_->scoresHoldUntil();
+    return store && store->now() >= completions_.scoresHoldUntil();
 }
 
 void CommandBarSources::update()
@@ -145,12 +145,14 @@ void CommandBarSources::update()
     auto store = store_.lock();
     if (!store)
         return;
+    // Weights that dropped since are settled before new pages are weighed.
+    completions_.age(store->now());
     if (visitsStale_)
         readVisits(*store);
     if (bookmarksStale_)
         readBookmarks(*store);
-    if (indexStale_ || !completions_ || store->now() >= completions_->scoresHoldUntil())
-        buildIndex(*store);
+    if (tabsStale_)
+        readTabs(*store);
 }
 
 void CommandBarSources::noteVisit(HistoryEntry* visit)
@@ -220,7 +222,8 @@ void CommandBarSources::readVisits(BrowserStore& store)
     }
     visits_ = std::move(list);
     visitsStale_ = false;
-    indexStale_ = true;
+    completions_.setSource(InlineCompletionIndex::Kept::Source::visits, InlineCompletionIndex::Kept::inputs(visitEntries_),
+        store.now());
 }
 
 void CommandBarSources::readBookmarks(BrowserStore& store)
@@ -238,17 +241,18 @@ void CommandBarSources::readBookmarks(BrowserStore& store)
     }
     bookmarks_ = std::move(list);
     bookmarksStale_ = false;
-    indexStale_ = true;
+    completions_.setSource(InlineCompletionIndex::Kept::Source::bookmarks,
+        InlineCompletionIndex::Kept::inputs(bookmarkEntries_), store.now());
 }
 
-void CommandBarSources::buildIndex(BrowserStore& store)
+void CommandBarSources::readTabs(BrowserStore& store)
 {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(store.allEntries().size());
     for (auto& entry : store.allEntries())
         tabs.push_back(store.tab(*entry));
-    completions_ = InlineCompletionIndex(visitEntries_, bookmarkEntries_, tabs, store.now());
-    indexStale_ = false;
+    completions_.setSource(InlineCompletionIndex::Kept::Source::tabs, InlineCompletionIndex::Kept::inputs(tabs), store.now());
+    tabsStale_ = false;
 }
 
 std::shared_ptr<const CommandBarSources::List<CommandBarSources::Visit>> CommandBarSources::visits()
@@ -266,7 +270,7 @@ std::shared_ptr<const CommandBarSources::List<CommandBarSources::Saved>> Command
 InlineCompletionIndex CommandBarSources::completions()
 {
     update();
-    return completions_.value_or(InlineCompletionIndex());
+    return completions_.index();
 }
 
 } // namespace tavro

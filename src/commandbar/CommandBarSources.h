@@ -4,7 +4,8 @@
 // (a visit, a bookmark, a tab) and only that part is read again, when the
 // main loop is next idle or when a bar first needs it, whichever comes first;
 // changed visits are merged into the kept ones without reading the history,
-// and a bar that needs nothing after nothing changed reads nothing.
+// the index takes in only the pages that changed, and a bar that needs
+// nothing after nothing changed reads nothing.
 #pragma once
 
 #include "commandbar/InlineCompletionIndex.h"
@@ -98,17 +99,16 @@ public:
     bool isStale() const;
 
 private:
-    void noteChange(bool visits, bool bookmarks);
+    void noteChange(bool visits, bool bookmarks, bool tabs);
     void scheduleUpdate(int priority);
     void noteVisit(HistoryEntry*);
     bool mergeChangedVisits(BrowserStore&);
     void readVisits(BrowserStore&);
     void readBookmarks(BrowserStore&);
-    void buildIndex(BrowserStore&);
+    void readTabs(BrowserStore&);
 
     std::weak_ptr<BrowserStore> store_;
-    // The models last read, which the index is built from again when only
-    // the tabs changed.
+    // The models last read.
     std::vector<std::shared_ptr<HistoryEntry>> visitEntries_;
     // The visits inserted, changed or removed since the last read, in the
     // order the store told of them; all of them when `rereadAllVisits_`.
@@ -117,10 +117,10 @@ private:
     std::vector<std::shared_ptr<Bookmark>> bookmarkEntries_;
     std::shared_ptr<const List<Visit>> visits_;
     std::shared_ptr<const List<Saved>> bookmarks_;
-    std::optional<InlineCompletionIndex> completions_;
+    InlineCompletionIndex::Kept completions_;
     bool visitsStale_ = true;
     bool bookmarksStale_ = true;
-    bool indexStale_ = true;
+    bool tabsStale_ = true;
     unsigned idleSource_ = 0;
     int idlePriority_ = 0;
     Connection changes_;

@@ -11,8 +11,10 @@
 #include "store/Tab.h"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tavro {
 
@@ -24,11 +26,76 @@ struct InlineCompletionIndex::PageView {
     Date date;
 };
 
-// Candidates of one kind, in candidate order, with the texts they view.
+// What one key offers, with the rank it is ordered by.
+struct InlineCompletionIndex::Entry {
+    std::string address;
+    std::string urlString;
+    bool urlIsDeeperPage = false;
+    std::optional<std::string> title;
+    double score = 0;
+    Date lastUsed;
+    std::size_t keyLength = 0; // in characters as a person sees them
+
+    bool operator==(const Entry&) const = default;
+};
+
+namespace {
+
+struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>()(text); }
+};
+
+} // namespace
+
+// Candidates of one kind: the entries by key, and their order, which a
+// lookup without an exact key walks.
 struct InlineCompletionIndex::Candidates {
-    TextBlocks text;
-    std::vector<Candidate> list;
-    std::unordered_map<std::string_view, std::size_t> byKey; // position in `list`
+    using Node = std::pair<const std::string, Entry>;
+
+    // Map nodes never move, so the order points at them.
+    std::unordered_map<std::string, Entry, KeyHash, std::equal_to<>> byKey;
+    std::vector<const Node*> order;
+
+    Candidates() = default;
+    Candidates(const Candidates& other) : byKey(other.byKey)
+    {
+        order.reserve(other.order.size());
+        for (const Node* node : other.order)
+            order.push_back(&*byKey.find(node->first));
+    }
+    Candidates& operator=(const Candidates&) = delete;
+
+    // Higher score first, then the later use, then the shorter key, then the key.
+    static bool before(const Node* a, const Node* b)
+    {
+        const Entry& x = a->second;
+        const Entry& y = b->second;
+        if (x.score != y.score)
+            return x.score > y.score;
+        if (x.lastUsed != y.lastUsed)
+            return x.lastUsed > y.lastUsed;
+        if (x.keyLength != y.keyLength)
+            return x.keyLength < y.keyLength;
+        return a->first < b->first;
+    }
+
+    void sort() { std::sort(order.begin(), order.end(), before); }
+
+    static Candidate candidate(const Node& node)
+    {
+        const Entry& entry = node.second;
+        Candidate made;
+        made.key = node.first;
+        made.address = entry.address;
+        made.urlString = entry.urlString;
+        made.urlIsDeeperPage = entry.urlIsDeeperPage;
+        if (entry.title)
+            made.title = std::string_view(*entry.title);
+        made.score = entry.score;
+        made.lastUsed = entry.lastUsed;
+        return made;
+    }
 };
 
 namespace {
@@ -190,27 +257,26 @@ struct Tally {
     }
 };
 
-// The tallies of one kind, keyed by texts kept in the candidates' blocks: a
-// tally's key and display become its candidate's.
+// The tallies of one kind, keyed by texts kept in the builder's blocks.
 struct Tallies {
-    std::shared_ptr<InlineCompletionIndex::Candidates> candidates;
+    TextBlocks text;
+    std::unordered_map<std::string_view, std::size_t> byKey; // position in `list`
     std::vector<Tally> list;
 
-    explicit Tallies(std::size_t pages) : candidates(std::make_shared<InlineCompletionIndex::Candidates>())
+    explicit Tallies(std::size_t pages)
     {
-        candidates->byKey.reserve(pages);
+        byKey.reserve(pages);
         list.reserve(pages);
     }
 
     // A new site tally shows its key; a new page tally the given display.
     Tally& tally(std::string_view key, std::optional<std::string_view> display)
     {
-        auto& byKey = candidates->byKey;
         if (auto found = byKey.find(key); found != byKey.end())
             return list[found->second];
         Tally& made = list.emplace_back();
-        made.key = candidates->text.keep(key);
-        made.display = display ? candidates->text.keep(*display) : made.key;
+        made.key = text.keep(key);
+        made.display = display ? text.keep(*display) : made.key;
         byKey.emplace(made.key, list.size() - 1);
         return made;
     }
@@ -295,16 +361,9 @@ InlineCompletionIndex::InlineCompletionIndex(const std::vector<std::shared_ptr<H
 {
     std::vector<PageView> pages;
     pages.reserve(history.size() + bookmarks.size() + tabs.size());
-    for (auto& visit : history)
-        pages.push_back({ &visit->url(), visit->title(), visit->visitedAt() });
-    for (auto& bookmark : bookmarks)
-        pages.push_back({ &bookmark->url(), bookmark->title(), bookmark->createdAt() });
-    for (auto& tab : tabs) {
-        if (tab->isPrivate() || !tab->url())
-            continue;
-        // The placeholder title of a fresh tab names nothing.
-        std::string_view title = tab->title() == newTabTitle ? std::string_view() : std::string_view(tab->title());
-        pages.push_back({ &*tab->url(), title, tab->lastAccessedAt() });
+    for (auto& inputs : { Kept::inputs(history), Kept::inputs(bookmarks), Kept::inputs(tabs) }) {
+        for (const Kept::Input& input : inputs)
+            pages.push_back({ input.url, input.title, input.date });
     }
     build(pages, now);
 }
@@ -320,57 +379,29 @@ InlineCompletionIndex::InlineCompletionIndex(const std::vector<Page>& pages, Dat
 
 namespace {
 
-// Turns the tallies into candidates in candidate order: higher score first,
-// then the later use, then the shorter key, then the key.
-std::shared_ptr<const InlineCompletionIndex::Candidates> ranked(Tallies& tallies, bool isSite)
+// Turns the tallies into candidates in candidate order.
+std::shared_ptr<const InlineCompletionIndex::Candidates> ranked(const Tallies& tallies, bool isSite)
 {
-    auto& candidates = *tallies.candidates;
-    const auto& list = tallies.list;
-    // The sort reads a compact copy of what it compares; keys only on ties.
-    struct Rank {
-        double score;
-        Date lastUsed;
-        std::size_t keyLength;
-        std::size_t tally;
-    };
-    std::vector<Rank> ranks(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        ranks[i] = { list[i].score, list[i].lastUsed, graphemeCount(list[i].key), i };
-    std::sort(ranks.begin(), ranks.end(), [&](const Rank& a, const Rank& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (a.lastUsed != b.lastUsed)
-            return a.lastUsed > b.lastUsed;
-        if (a.keyLength != b.keyLength)
-            return a.keyLength < b.keyLength;
-        return list[a.tally].key < list[b.tally].key;
-    });
-    std::vector<std::size_t> order(list.size());
-    for (std::size_t i = 0; i < ranks.size(); ++i)
-        order[i] = ranks[i].tally;
-
-    candidates.list.resize(list.size());
-    for (std::size_t position = 0; position < order.size(); ++position) {
-        const Tally& tally = list[order[position]];
-        InlineCompletionIndex::Candidate& candidate = candidates.list[position];
-        candidate.key = tally.key;
-        candidate.address = tally.display;
+    auto candidates = std::make_shared<InlineCompletionIndex::Candidates>();
+    candidates->byKey.reserve(tallies.list.size());
+    candidates->order.reserve(tallies.list.size());
+    for (const Tally& tally : tallies.list) {
+        InlineCompletionIndex::Entry entry;
+        entry.address = tally.display;
         const Url* opened = isSite && tally.rootURL ? tally.rootURL : tally.url;
-        candidate.urlString = candidates.text.keep(opened->string());
-        candidate.urlIsDeeperPage = isSite && !tally.rootURL;
+        entry.urlString = opened->string();
+        entry.urlIsDeeperPage = isSite && !tally.rootURL;
         const auto& title = isSite ? tally.rootTitle : tally.title;
         if (title && !title->empty() && !repeatsAddress(*title, tally.display))
-            candidate.title = candidates.text.keep(*title);
-        candidate.score = tally.score;
-        candidate.lastUsed = tally.lastUsed;
+            entry.title = std::string(*title);
+        entry.score = tally.score;
+        entry.lastUsed = tally.lastUsed;
+        entry.keyLength = graphemeCount(tally.key);
+        auto made = candidates->byKey.emplace(std::string(tally.key), std::move(entry));
+        candidates->order.push_back(&*made.first);
     }
-    // The key map pointed at tallies; it now points at their candidates.
-    std::vector<std::size_t> positionOf(list.size());
-    for (std::size_t position = 0; position < order.size(); ++position)
-        positionOf[order[position]] = position;
-    for (auto& entry : candidates.byKey)
-        entry.second = positionOf[entry.second];
-    return tallies.candidates;
+    candidates->sort();
+    return candidates;
 }
 
 } // namespace
@@ -420,16 +451,29 @@ void InlineCompletionIndex::build(const std::vector<PageView>& pages, Date now)
     pages_ = ranked(pageTallies, false);
 }
 
-const std::vector<InlineCompletionIndex::Candidate>& InlineCompletionIndex::sites() const
+namespace {
+
+std::vector<InlineCompletionIndex::Candidate> listed(const InlineCompletionIndex::Candidates* candidates)
 {
-    static const std::vector<Candidate> none;
-    return sites_ ? sites_->list : none;
+    std::vector<InlineCompletionIndex::Candidate> list;
+    if (!candidates)
+        return list;
+    list.reserve(candidates->order.size());
+    for (auto* node : candidates->order)
+        list.push_back(InlineCompletionIndex::Candidates::candidate(*node));
+    return list;
 }
 
-const std::vector<InlineCompletionIndex::Candidate>& InlineCompletionIndex::pages() const
+} // namespace
+
+std::vector<InlineCompletionIndex::Candidate> InlineCompletionIndex::sites() const
 {
-    static const std::vector<Candidate> none;
-    return pages_ ? pages_->list : none;
+    return listed(sites_.get());
+}
+
+std::vector<InlineCompletionIndex::Candidate> InlineCompletionIndex::pages() const
+{
+    return listed(pages_.get());
 }
 
 bool InlineCompletionIndex::hasSiteKey(std::string_view key) const
@@ -472,16 +516,18 @@ std::optional<InlineCompletion> InlineCompletionIndex::completion(std::string_vi
         return std::nullopt;
 
     // The exact key first, else the first candidate whose key begins with it.
-    auto find = [&](const std::shared_ptr<const Candidates>& candidates) -> const Candidate* {
+    auto find = [&](const std::shared_ptr<const Candidates>& candidates) -> std::optional<Candidate> {
         if (!candidates)
-            return nullptr;
+            return std::nullopt;
         if (auto exact = candidates->byKey.find(key); exact != candidates->byKey.end())
-            return &candidates->list[exact->second];
-        auto& list = candidates->list;
-        auto prefixed = std::find_if(list.begin(), list.end(), [&](auto& c) { return beginsWith(c.key, key); });
-        return prefixed == list.end() ? nullptr : &*prefixed;
+            return Candidates::candidate(*exact);
+        auto& order = candidates->order;
+        auto prefixed = std::find_if(order.begin(), order.end(), [&](auto* node) { return beginsWith(node->first, key); });
+        if (prefixed == order.end())
+            return std::nullopt;
+        return Candidates::candidate(**prefixed);
     };
-    const Candidate* answer = nullptr;
+    std::optional<Candidate> answer;
     if (key.find('/') == std::string::npos)
         answer = find(sites_);
     if (!answer)
@@ -500,6 +546,411 @@ std::optional<InlineCompletion> InlineCompletionIndex::completion(std::string_vi
         title = std::string(*answer->title);
     return InlineCompletion { std::string(typed), std::string(droppingGraphemes(offered, graphemeCount(key))),
         std::move(*url), std::string(answer->address), std::move(title) };
+}
+
+// ---------------------------------------------------------------------------
+// Kept
+
+namespace {
+
+using Source = InlineCompletionIndex::Kept::Source;
+
+double secondsOf(Date date)
+{
+    // Seconds as real numbers, as the builder counts them.
+    return std::chrono::duration<double>(date.time_since_epoch()).count();
+}
+
+} // namespace
+
+struct InlineCompletionIndex::Kept::State {
+    // One page handed in by a source, and how it counts.
+    struct Contribution {
+        Source source = Source::visits;
+        std::size_t position = 0; // in its source's last hand-in
+        std::uint64_t walk = 0; // the hand-in that last saw it
+        // As handed in, to tell whether it changed.
+        std::string urlString;
+        std::string handedTitle;
+        Date date;
+        // Whether the address has keys (and is no results page).
+        bool counted = false;
+        bool isRoot = false;
+        std::string siteKey;
+        std::string pageKey; // pages that are not a site's front page
+        std::string pageDisplay;
+        std::string title; // trimmed
+        double weight = 0;
+        std::optional<std::multimap<Date, Contribution*>::iterator> drop;
+
+        // At equal dates the page later in the input wins.
+        bool beats(const Contribution& other) const
+        {
+            if (date != other.date)
+                return date > other.date;
+            if (source != other.source)
+                return source > other.source;
+            return position > other.position;
+        }
+        bool comesBefore(const Contribution& other) const
+        {
+            if (source != other.source)
+                return source < other.source;
+            return position < other.position;
+        }
+    };
+    // A model and how many times it came earlier in the same hand-in.
+    using ObjectKey = std::pair<const void*, unsigned>;
+    struct ObjectKeyHash {
+        std::size_t operator()(const ObjectKey& key) const noexcept
+        {
+            return std::hash<const void*>()(key.first) ^ (std::size_t(key.second) * 0x9e3779b97f4a7c15ull);
+        }
+    };
+    using Members = std::unordered_map<std::string, std::vector<Contribution*>, KeyHash, std::equal_to<>>;
+
+    std::unordered_map<ObjectKey, std::unique_ptr<Contribution>, ObjectKeyHash> bySource[3];
+    Members siteMembers;
+    Members pageMembers;
+    std::unordered_set<std::string> dirtySites;
+    std::unordered_set<std::string> dirtyPages;
+    // When each weight next drops.
+    std::multimap<Date, Contribution*> drops;
+    std::shared_ptr<Candidates> sites = std::make_shared<Candidates>();
+    std::shared_ptr<Candidates> pages = std::make_shared<Candidates>();
+    std::uint64_t walks = 0;
+    KeyedAddress keyed;
+
+    void weigh(Contribution& contribution, Date now)
+    {
+        if (contribution.drop) {
+            drops.erase(*contribution.drop);
+            contribution.drop.reset();
+        }
+        if (!contribution.counted)
+            return;
+        double ageSeconds = secondsOf(now) - secondsOf(contribution.date);
+        contribution.weight = weightForAge(ageSeconds / 86'400);
+        if (auto drop = nextWeightDrop(ageSeconds / 86'400)) {
+            auto remaining = std::chrono::duration<double>(*drop * 86'400 - ageSeconds);
+            Date at = now + std::chrono::duration_cast<Date::duration>(remaining);
+            // Rounding must not leave a drop due for ever.
+            if (at <= now)
+                at = now + Date::duration(1);
+            contribution.drop = drops.emplace(at, &contribution);
+        }
+    }
+
+    void fill(Contribution& contribution, const Input& input, Date now)
+    {
+        contribution.urlString = input.url->string();
+        contribution.handedTitle = input.title;
+        contribution.date = input.date;
+        contribution.counted = keyed.key(*input.url) && !isResultsPage(*input.url, keyed.bareHost());
+        if (contribution.counted) {
+            contribution.isRoot = keyed.isRoot;
+            contribution.siteKey = keyed.site();
+            if (keyed.isRoot) {
+                contribution.pageKey.clear();
+                contribution.pageDisplay.clear();
+            } else {
+                contribution.pageKey = keyed.pageKey;
+                contribution.pageDisplay = keyed.page;
+            }
+            contribution.title = trimmingWhitespace(input.title);
+        }
+        weigh(contribution, now);
+    }
+
+    void markDirty(const Contribution& contribution)
+    {
+        if (!contribution.counted)
+            return;
+        dirtySites.insert(contribution.siteKey);
+        if (!contribution.isRoot)
+            dirtyPages.insert(contribution.pageKey);
+    }
+
+    static void join(Members& members, const std::string& key, Contribution* contribution)
+    {
+        members[key].push_back(contribution);
+    }
+
+    static void leave(Members& members, const std::string& key, Contribution* contribution)
+    {
+        auto found = members.find(key);
+        if (found == members.end())
+            return;
+        std::erase(found->second, contribution);
+        if (found->second.empty())
+            members.erase(found);
+    }
+
+    void attach(Contribution& contribution)
+    {
+        if (!contribution.counted)
+            return;
+        join(siteMembers, contribution.siteKey, &contribution);
+        if (!contribution.isRoot)
+            join(pageMembers, contribution.pageKey, &contribution);
+        markDirty(contribution);
+    }
+
+    void detach(Contribution& contribution)
+    {
+        if (contribution.drop) {
+            drops.erase(*contribution.drop);
+            contribution.drop.reset();
+        }
+        if (!contribution.counted)
+            return;
+        markDirty(contribution);
+        leave(siteMembers, contribution.siteKey, &contribution);
+        if (!contribution.isRoot)
+            leave(pageMembers, contribution.pageKey, &contribution);
+    }
+
+    // What a key offers now, made from its pages as the builder tallies them.
+    std::optional<Entry> siteEntry(const std::string& key) const
+    {
+        auto found = siteMembers.find(key);
+        if (found == siteMembers.end())
+            return std::nullopt;
+        const Contribution* latest = nullptr;
+        const Contribution* root = nullptr;
+        const Contribution* titledRoot = nullptr;
+        double score = 0;
+        for (const Contribution* page : found->second) {
+            score += page->weight;
+            if (!latest || page->beats(*latest))
+                latest = page;
+            if (!page->isRoot)
+                continue;
+            if (!root || page->beats(*root))
+                root = page;
+            if (!page->title.empty() && (!titledRoot || page->beats(*titledRoot)))
+                titledRoot = page;
+        }
+        Entry entry;
+        entry.address = key;
+        entry.urlString = root ? root->urlString : latest->urlString;
+        entry.urlIsDeeperPage = !root;
+        if (titledRoot && !repeatsAddress(titledRoot->title, key))
+            entry.title = titledRoot->title;
+        entry.score = score;
+        entry.lastUsed = latest->date;
+        entry.keyLength = graphemeCount(key);
+        return entry;
+    }
+
+    std::optional<Entry> pageEntry(const std::string& key) const
+    {
+        auto found = pageMembers.find(key);
+        if (found == pageMembers.end())
+            return std::nullopt;
+        const Contribution* latest = nullptr;
+        const Contribution* titled = nullptr;
+        const Contribution* first = nullptr;
+        double score = 0;
+        for (const Contribution* page : found->second) {
+            score += page->weight;
+            if (!latest || page->beats(*latest))
+                latest = page;
+            if (!page->title.empty() && (!titled || page->beats(*titled)))
+                titled = page;
+            if (!first || page->comesBefore(*first))
+                first = page;
+        }
+        Entry entry;
+        // The address as the first page to name the key showed it.
+        entry.address = first->pageDisplay;
+        entry.urlString = latest->urlString;
+        if (titled && !repeatsAddress(titled->title, entry.address))
+            entry.title = titled->title;
+        entry.score = score;
+        entry.lastUsed = latest->date;
+        entry.keyLength = graphemeCount(key);
+        return entry;
+    }
+
+    static void unrank(Candidates& candidates, const Candidates::Node* node)
+    {
+        auto& order = candidates.order;
+        auto at = std::lower_bound(order.begin(), order.end(), node, Candidates::before);
+        if (at != order.end() && *at == node)
+            order.erase(at);
+    }
+
+    static void rank(Candidates& candidates, const Candidates::Node* node)
+    {
+        auto& order = candidates.order;
+        order.insert(std::lower_bound(order.begin(), order.end(), node, Candidates::before), node);
+    }
+
+    template <typename Make>
+    static void apply(std::shared_ptr<Candidates>& kept, std::unordered_set<std::string>& dirty, Make make)
+    {
+        if (dirty.empty())
+            return;
+        // An index handed out still reads these: change a copy.
+        if (kept.use_count() > 1)
+            kept = std::make_shared<Candidates>(*kept);
+        Candidates& candidates = *kept;
+        // Many changes at once (the first hand-in) are ranked in one sort
+        // rather than moved into place one by one.
+        bool resort = dirty.size() > candidates.order.size() / 8 + 16;
+        for (const std::string& key : dirty) {
+            std::optional<Entry> fresh = make(key);
+            auto found = candidates.byKey.find(key);
+            if (found == candidates.byKey.end()) {
+                if (!fresh)
+                    continue;
+                auto made = candidates.byKey.emplace(key, std::move(*fresh));
+                if (!resort)
+                    rank(candidates, &*made.first);
+                continue;
+            }
+            if (fresh && *fresh == found->second)
+                continue;
+            if (!resort)
+                unrank(candidates, &*found);
+            if (!fresh) {
+                candidates.byKey.erase(found);
+                continue;
+            }
+            found->second = std::move(*fresh);
+            if (!resort)
+                rank(candidates, &*found);
+        }
+        dirty.clear();
+        if (resort) {
+            candidates.order.clear();
+            candidates.order.reserve(candidates.byKey.size());
+            for (auto& node : candidates.byKey)
+                candidates.order.push_back(&node);
+            candidates.sort();
+        }
+    }
+};
+
+InlineCompletionIndex::Kept::Kept() : state_(std::make_unique<State>()) { }
+
+InlineCompletionIndex::Kept::~Kept() = default;
+
+void InlineCompletionIndex::Kept::age(Date now)
+{
+    auto& drops = state_->drops;
+    while (!drops.empty() && drops.begin()->first <= now) {
+        State::Contribution& contribution = *drops.begin()->second;
+        double before = contribution.weight;
+        state_->weigh(contribution, now);
+        if (contribution.weight != before)
+            state_->markDirty(contribution);
+    }
+}
+
+void InlineCompletionIndex::Kept::setSource(Source source, const std::vector<Input>& inputs, Date now)
+{
+    age(now);
+    State& state = *state_;
+    auto& kept = state.bySource[static_cast<int>(source)];
+    std::uint64_t walk = ++state.walks;
+    // Whether pages seen before still come in the order they came in: ties
+    // between them were decided by it.
+    bool reordered = false;
+    std::optional<std::size_t> lastPosition;
+    for (std::size_t position = 0; position < inputs.size(); ++position) {
+        const Input& input = inputs[position];
+        State::ObjectKey key { input.object, 0 };
+        auto found = kept.find(key);
+        while (found != kept.end() && found->second->walk == walk) {
+            ++key.second;
+            found = kept.find(key);
+        }
+        if (found == kept.end()) {
+            auto made = std::make_unique<State::Contribution>();
+            made->source = source;
+            made->position = position;
+            made->walk = walk;
+            state.fill(*made, input, now);
+            state.attach(*made);
+            kept.emplace(key, std::move(made));
+            continue;
+        }
+        State::Contribution& contribution = *found->second;
+        if (lastPosition && contribution.position < *lastPosition)
+            reordered = true;
+        lastPosition = contribution.position;
+        contribution.walk = walk;
+        contribution.position = position;
+        if (contribution.date != input.date || contribution.urlString != input.url->string()
+            || contribution.handedTitle != input.title) {
+            state.detach(contribution);
+            state.fill(contribution, input, now);
+            state.attach(contribution);
+        }
+    }
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (it->second->walk == walk) {
+            if (reordered)
+                state.markDirty(*it->second);
+            ++it;
+            continue;
+        }
+        state.detach(*it->second);
+        it = kept.erase(it);
+    }
+}
+
+Date InlineCompletionIndex::Kept::scoresHoldUntil() const
+{
+    return state_->drops.empty() ? Date::max() : state_->drops.begin()->first;
+}
+
+InlineCompletionIndex InlineCompletionIndex::Kept::index()
+{
+    State& state = *state_;
+    State::apply(state.sites, state.dirtySites, [&](const std::string& key) { return state.siteEntry(key); });
+    State::apply(state.pages, state.dirtyPages, [&](const std::string& key) { return state.pageEntry(key); });
+    InlineCompletionIndex made;
+    made.sites_ = state.sites;
+    made.pages_ = state.pages;
+    made.scoresHoldUntil_ = scoresHoldUntil();
+    return made;
+}
+
+std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(
+    const std::vector<std::shared_ptr<HistoryEntry>>& history)
+{
+    std::vector<Input> made;
+    made.reserve(history.size());
+    for (auto& visit : history)
+        made.push_back({ visit.get(), &visit->url(), visit->title(), visit->visitedAt() });
+    return made;
+}
+
+std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(
+    const std::vector<std::shared_ptr<Bookmark>>& bookmarks)
+{
+    std::vector<Input> made;
+    made.reserve(bookmarks.size());
+    for (auto& bookmark : bookmarks)
+        made.push_back({ bookmark.get(), &bookmark->url(), bookmark->title(), bookmark->createdAt() });
+    return made;
+}
+
+std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(const std::vector<std::shared_ptr<Tab>>& tabs)
+{
+    std::vector<Input> made;
+    made.reserve(tabs.size());
+    for (auto& tab : tabs) {
+        if (tab->isPrivate() || !tab->url())
+            continue;
+        // The placeholder title of a fresh tab names nothing.
+        std::string_view title = tab->title() == newTabTitle ? std::string_view() : std::string_view(tab->title());
+        made.push_back({ tab.get(), &*tab->url(), title, tab->lastAccessedAt() });
+    }
+    return made;
 }
 
 } // namespace tavro

@@ -1,8 +1,9 @@
-// The sites and pages the person used before, keyed and ranked once from the
+// The sites and pages the person used before, keyed and ranked from the
 // history, the bookmarks and the open tabs, and the lookup that turns typed
 // text into an inline completion. An immutable value: whoever wants fresher
-// data builds a new one (the command bar's kept sources when the store
-// changed, Quick Search through `fromStore`).
+// data builds a new one (Quick Search through `fromStore`) or keeps a `Kept`
+// index, which applies each change to the pages where it falls and hands out
+// indexes that share its storage (the command bar's kept sources).
 #pragma once
 
 #include "commandbar/InlineCompletion.h"
@@ -86,29 +87,76 @@ public:
     static double weightForAge(double days);
 
     // Until when the scores stand: the first moment a page counted grows old
-    // enough to weigh less (`weightForAge`). A kept index is built again
-    // from then on.
+    // enough to weigh less (`weightForAge`). A kept index weighs the pages
+    // that grew older again from then on.
     Date scoresHoldUntil() const { return scoresHoldUntil_; }
 
-    // In candidate order.
-    const std::vector<Candidate>& sites() const;
-    const std::vector<Candidate>& pages() const;
+    // In candidate order; the candidates view this index's storage.
+    std::vector<Candidate> sites() const;
+    std::vector<Candidate> pages() const;
     bool hasSiteKey(std::string_view key) const;
     bool hasPageKey(std::string_view key) const;
 
     // Defined where the index is built: the pages as the builder reads
-    // them, and the candidates of one kind with the storage of their texts.
+    // them, and the candidates of one kind: their entries by key and in
+    // candidate order.
     struct PageView;
+    struct Entry;
     struct Candidates;
+    class Kept;
 
 private:
     void build(const std::vector<PageView>&, Date now);
 
-    // Shared and never changed after building, so copies of the index are
-    // cheap and the key maps' views into the candidates stay valid.
+    // Shared and never changed once an index holds them, so copies of the
+    // index are cheap; a `Kept` index copies them before changing them while
+    // an index it handed out still holds them.
     std::shared_ptr<const Candidates> sites_;
     std::shared_ptr<const Candidates> pages_;
     Date scoresHoldUntil_ = Date::max();
+};
+
+// The index kept alive between uses: each source hands in its pages as they
+// stand now, and only the pages that came, went or changed since it last did
+// are keyed and ranked again, so that an up-to-date index costs what changed
+// rather than the whole history. Answers exactly as an index built from
+// scratch out of the same pages, visits then bookmarks then tabs, at the same
+// moment.
+class InlineCompletionIndex::Kept {
+public:
+    enum class Source { visits, bookmarks, tabs };
+    // One page of a source. `object` tells the same page from one hand-in to
+    // the next (its model); the texts are read during the call only.
+    struct Input {
+        const void* object;
+        const Url* url;
+        std::string_view title;
+        Date date;
+    };
+
+    Kept();
+    ~Kept();
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    // The source's pages now, in its order (the order decides ties).
+    void setSource(Source, const std::vector<Input>&, Date now);
+    // Lets the weights of pages grown older by `now` drop.
+    void age(Date now);
+    Date scoresHoldUntil() const;
+    // The index as it stands, sharing the kept storage.
+    InlineCompletionIndex index();
+
+    // The inputs of each source, by the rules the index reads them with:
+    // private tabs and tabs without an address are left out, and the
+    // placeholder title of a fresh tab names nothing.
+    static std::vector<Input> inputs(const std::vector<std::shared_ptr<HistoryEntry>>&);
+    static std::vector<Input> inputs(const std::vector<std::shared_ptr<Bookmark>>&);
+    static std::vector<Input> inputs(const std::vector<std::shared_ptr<Tab>>&);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace tavro

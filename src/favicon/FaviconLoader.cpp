@@ -109,10 +109,10 @@ Task<std::optional<FaviconStore::Response>> FaviconLoader::load(Url iconURL, std
         soup_message_add_flags(message.get(), SOUP_MESSAGE_NO_REDIRECT);
         SoupSession* session = session_.get();
         GCancellable* cancellable = transfer->cancellable.get();
-        auto start = [session, message = message.get(), cancellable](GAsyncReadyCallback done, gpointer data) {
-            soup_session_send_async(session, message, G_PRIORITY_DEFAULT, cancellable, done, data);
+        auto start = [session, message = message.get()](GCancellable* call, GAsyncReadyCallback done, gpointer data) {
+            soup_session_send_async(session, message, G_PRIORITY_DEFAULT, call, done, data);
         };
-        auto sending = gAsync(start);
+        auto sending = gAsync(start, cancellable);
         auto sent = co_await std::move(sending);
         if (!sent)
             co_return std::nullopt;
@@ -154,10 +154,10 @@ Task<FaviconStore::Chunk> FaviconLoader::readChunk(std::shared_ptr<Transfer> tra
         co_return FaviconStore::Chunk::end();
     GInputStream* body = transfer->body.get();
     GCancellable* cancellable = transfer->cancellable.get();
-    auto start = [body, cancellable](GAsyncReadyCallback done, gpointer data) {
-        g_input_stream_read_bytes_async(body, pieceBytes, G_PRIORITY_DEFAULT, cancellable, done, data);
+    auto start = [body](GCancellable* call, GAsyncReadyCallback done, gpointer data) {
+        g_input_stream_read_bytes_async(body, pieceBytes, G_PRIORITY_DEFAULT, call, done, data);
     };
-    auto reading = gAsync(start);
+    auto reading = gAsync(start, cancellable);
     auto read = co_await std::move(reading);
     if (!read)
         co_return FaviconStore::Chunk::failed();

@@ -328,12 +328,39 @@ void SleepAwaiter::suspend(detail::PromiseBase& task, std::coroutine_handle<> ha
     });
 }
 
-CallbackAwaiter<GRef<GAsyncResult>> gAsync(std::function<void(GAsyncReadyCallback, gpointer)> start)
+GAsyncAwaiter::GAsyncAwaiter(GRef<GCancellable> cancellable, GRef<GCancellable> followed,
+    std::function<void(Promise<GRef<GAsyncResult>>)> start)
+    : CallbackAwaiter<GRef<GAsyncResult>>(std::move(start))
+    , cancellable_(std::move(cancellable))
+    , followed_(std::move(followed))
 {
-    return withCallback<GRef<GAsyncResult>>([start = std::move(start)](Promise<GRef<GAsyncResult>> promise) {
-        // GLib calls back exactly once; the callback frees this copy.
-        start(asyncReady, new Promise<GRef<GAsyncResult>>(std::move(promise)));
-    });
+    if (followed_) {
+        // Runs at once when the followed one is already cancelled. The
+        // handler holds no reference: it is disconnected before ours goes.
+        followHandler_ = g_cancellable_connect(followed_.get(),
+            G_CALLBACK(+[](GCancellable*, gpointer own) { g_cancellable_cancel(static_cast<GCancellable*>(own)); }),
+            cancellable_.get(), nullptr);
+    }
+}
+
+GAsyncAwaiter::~GAsyncAwaiter()
+{
+    if (followHandler_)
+        g_cancellable_disconnect(followed_.get(), followHandler_);
+    // The task is gone while the call still runs: stop it. Its answer then
+    // reaches only the promise's state, which no task waits on.
+    if (cancellable_ && isWaiting())
+        g_cancellable_cancel(cancellable_.get());
+}
+
+GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)> start, GCancellable* alsoCancelledBy)
+{
+    auto cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
+    return GAsyncAwaiter(cancellable, alsoCancelledBy ? GRef<GCancellable>::retain(alsoCancelledBy) : GRef<GCancellable>(),
+        [start = std::move(start), kept = cancellable](Promise<GRef<GAsyncResult>> promise) {
+            // GLib calls back exactly once; the callback frees this copy.
+            start(kept.get(), asyncReady, new Promise<GRef<GAsyncResult>>(std::move(promise)));
+        });
 }
 
 } // namespace tavro

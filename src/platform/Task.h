@@ -422,7 +422,7 @@ template <typename T>
 class CallbackAwaiter : public detail::AwaitableInTask {
 public:
     explicit CallbackAwaiter(std::function<void(Promise<T>)> start) : start_(std::move(start)) { }
-    CallbackAwaiter(CallbackAwaiter&&) = default;
+    CallbackAwaiter(CallbackAwaiter&&) noexcept = default;
     ~CallbackAwaiter()
     {
         if (state_)
@@ -445,6 +445,16 @@ public:
     // None when every copy of the promise was dropped without an answer.
     std::optional<T> await_resume() { return state_->take(); }
 
+protected:
+    // The wait began and no answer has come.
+    bool isWaiting() const
+    {
+        if (!state_)
+            return false;
+        std::lock_guard lock(state_->mutex);
+        return !state_->settled;
+    }
+
 private:
     std::function<void(Promise<T>)> start_;
     std::shared_ptr<detail::CallbackState<T>> state_;
@@ -459,14 +469,42 @@ CallbackAwaiter<T> withCallback(std::function<void(Promise<T>)> start)
     return CallbackAwaiter<T>(std::move(start));
 }
 
-// For GLib's `_async` calls: `start` passes the callback and its data to the
-// call; the task gets the GAsyncResult to give to the matching `_finish`.
-//   auto result = co_await gAsync([&](GAsyncReadyCallback done, gpointer data) {
-//       g_file_read_async(file, G_PRIORITY_DEFAULT, nullptr, done, data);
+// A GLib `_async` call awaited by a task, with the GCancellable the call is
+// given: the call is cancelled when the task ends before the call answered
+// (the task was cancelled, which destroys this awaiter with its frame), so
+// the work under it stops rather than running on for nobody; and when a
+// cancellable it follows (a transfer's own, for time limits) is cancelled.
+class GAsyncAwaiter : public CallbackAwaiter<GRef<GAsyncResult>> {
+public:
+    GAsyncAwaiter(GRef<GCancellable> cancellable, GRef<GCancellable> followed,
+        std::function<void(Promise<GRef<GAsyncResult>>)> start);
+    GAsyncAwaiter(GAsyncAwaiter&& other) noexcept
+        : CallbackAwaiter<GRef<GAsyncResult>>(std::move(other))
+        , cancellable_(std::move(other.cancellable_))
+        , followed_(std::move(other.followed_))
+        , followHandler_(std::exchange(other.followHandler_, 0))
+    {
+    }
+    ~GAsyncAwaiter();
+
+private:
+    // Held by the call's start and here; moved-from awaiters hold none.
+    GRef<GCancellable> cancellable_;
+    GRef<GCancellable> followed_;
+    unsigned long followHandler_ = 0;
+};
+
+// For GLib's `_async` calls: `start` passes the cancellable, the callback and
+// its data to the call; the task gets the GAsyncResult to give to the
+// matching `_finish`.
+//   auto result = co_await gAsync([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+//       g_file_read_async(file, G_PRIORITY_DEFAULT, cancellable, done, data);
 //   });
-// GLib always calls back, so the answer is none only if the call never
-// happened.
-CallbackAwaiter<GRef<GAsyncResult>> gAsync(std::function<void(GAsyncReadyCallback, gpointer)> start);
+// Cancelling the task cancels the call; cancelling `alsoCancelledBy` does too,
+// and the task then gets the call's answer, the cancellation error. GLib
+// always calls back, so the answer is none only if the call never happened.
+GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)> start,
+    GCancellable* alsoCancelledBy = nullptr);
 
 // ---------------------------------------------------------------------------
 // Work on a worker thread

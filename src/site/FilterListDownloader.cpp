@@ -74,9 +74,11 @@ Task<FilterListDownload> FilterListDownloader::download(std::string url)
     // Held by the task: the downloader may go while a call is under way.
     GRef<SoupSession> session = session_;
     GCancellable* cancellable = transfer->cancellable.get();
-    auto sending = gAsync([&](GAsyncReadyCallback done, gpointer data) {
-        soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, cancellable, done, data);
-    });
+    auto sending = gAsync(
+        [&](GCancellable* call, GAsyncReadyCallback done, gpointer data) {
+            soup_session_send_async(session.get(), message.get(), G_PRIORITY_DEFAULT, call, done, data);
+        },
+        cancellable);
     auto sent = co_await std::move(sending);
     if (!sent)
         co_return failure("The download did not start.");
@@ -97,9 +99,11 @@ Task<FilterListDownload> FilterListDownloader::download(std::string url)
 
     for (;;) {
         GInputStream* stream = body.get();
-        auto reading = gAsync([&](GAsyncReadyCallback done, gpointer data) {
-            g_input_stream_read_bytes_async(stream, pieceBytes, G_PRIORITY_DEFAULT, cancellable, done, data);
-        });
+        auto reading = gAsync(
+            [&](GCancellable* call, GAsyncReadyCallback done, gpointer data) {
+                g_input_stream_read_bytes_async(stream, pieceBytes, G_PRIORITY_DEFAULT, call, done, data);
+            },
+            cancellable);
         auto read = co_await std::move(reading);
         if (!read)
             co_return failure("The download stopped.");

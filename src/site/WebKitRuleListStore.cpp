@@ -33,8 +33,8 @@ Task<std::optional<RuleList>> WebKitRuleListStore::lookUp(std::string identifier
 {
     // Held by the task: the store may be let go while a call is under way.
     auto store = store_;
-    auto result = co_await gAsync([&](GAsyncReadyCallback done, gpointer data) {
-        webkit_user_content_filter_store_load(store.get(), identifier.c_str(), nullptr, done, data);
+    auto result = co_await gAsync([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        webkit_user_content_filter_store_load(store.get(), identifier.c_str(), cancellable, done, data);
     });
     if (!result)
         co_return std::nullopt;
@@ -55,8 +55,8 @@ Task<RuleListStore::Compiled> WebKitRuleListStore::compile(std::string identifie
     if (!ensurePrivateDirectory(folder_))
         co_return Compiled { nullptr, "The folder of compiled rule lists could not be made." };
     std::unique_ptr<GBytes, decltype(&g_bytes_unref)> source(g_bytes_new(json.data(), json.size()), g_bytes_unref);
-    auto result = co_await gAsync([&](GAsyncReadyCallback done, gpointer data) {
-        webkit_user_content_filter_store_save(store.get(), identifier.c_str(), source.get(), nullptr, done, data);
+    auto result = co_await gAsync([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        webkit_user_content_filter_store_save(store.get(), identifier.c_str(), source.get(), cancellable, done, data);
     });
     if (!result)
         co_return Compiled { nullptr, "The web engine did not answer." };

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <memory>
 
 using namespace tavro;
 using namespace std::chrono_literals;
@@ -299,4 +301,161 @@ TEST(InlineCompletionIndexTest, APrefixNeverEndsInsideACharacter)
     InlineCompletionIndex index({ page("https://x.example/cafe%CC%81s"), page("https://x.example/cafeteria", 40) }, now);
     EXPECT_EQ(suffixOf(index, "x.example/cafe"), "teria");
     EXPECT_EQ(suffixOf(index, "x.example/cafe\xCC\x81"), "s");
+}
+
+namespace {
+
+// The pages of each source as a test changes them; each page keeps its
+// address in memory, which tells the kept index it is the same page.
+struct Sources {
+    using Source = InlineCompletionIndex::Kept::Source;
+    std::vector<std::shared_ptr<InlineCompletionIndex::Page>> lists[3];
+    Date at = now;
+
+    auto& operator[](Source source) { return lists[static_cast<int>(source)]; }
+    void add(Source source, const char* address, double age, const char* title = "", std::size_t position = SIZE_MAX)
+    {
+        auto& list = (*this)[source];
+        auto made = std::make_shared<InlineCompletionIndex::Page>(page(address, age, title));
+        list.insert(list.begin() + std::min(position, list.size()), std::move(made));
+    }
+    InlineCompletionIndex::Page& find(Source source, const char* address)
+    {
+        for (auto& kept : (*this)[source]) {
+            if (kept->url.string() == address)
+                return *kept;
+        }
+        ADD_FAILURE() << "no page " << address;
+        return *(*this)[source].front();
+    }
+    void remove(Source source, const char* address)
+    {
+        std::erase_if((*this)[source], [&](auto& kept) { return kept->url.string() == address; });
+    }
+
+    void handIn(InlineCompletionIndex::Kept& kept) const
+    {
+        for (int source = 0; source < 3; ++source) {
+            std::vector<InlineCompletionIndex::Kept::Input> inputs;
+            for (auto& kept : lists[source])
+                inputs.push_back({ kept.get(), &kept->url, kept->title, kept->date });
+            kept.setSource(Source(source), inputs, at);
+        }
+    }
+    InlineCompletionIndex rebuilt() const
+    {
+        std::vector<InlineCompletionIndex::Page> pages;
+        for (auto& list : lists) {
+            for (auto& kept : list)
+                pages.push_back(*kept);
+        }
+        return InlineCompletionIndex(pages, at);
+    }
+};
+
+std::vector<std::string> described(const std::vector<InlineCompletionIndex::Candidate>& candidates)
+{
+    std::vector<std::string> lines;
+    for (auto& candidate : candidates) {
+        lines.push_back(std::string(candidate.key) + " | " + std::string(candidate.address) + " | "
+            + std::string(candidate.urlString) + (candidate.urlIsDeeperPage ? " (deeper)" : "") + " | "
+            + std::string(candidate.title.value_or("<none>")) + " | " + std::to_string(candidate.score) + " | "
+            + std::to_string(candidate.lastUsed.time_since_epoch().count()));
+    }
+    return lines;
+}
+
+// Every key, every prefix of it and a few texts beside them, answered by both.
+void expectSameAnswers(const InlineCompletionIndex& kept, const InlineCompletionIndex& rebuilt)
+{
+    EXPECT_EQ(described(kept.sites()), described(rebuilt.sites()));
+    EXPECT_EQ(described(kept.pages()), described(rebuilt.pages()));
+    EXPECT_EQ(kept.scoresHoldUntil(), rebuilt.scoresHoldUntil());
+    std::vector<std::string> typed { "a", "www.", "https://b", "zz", "a.example/X" };
+    for (auto& candidates : { rebuilt.sites(), rebuilt.pages(), kept.sites(), kept.pages() }) {
+        for (auto& candidate : candidates) {
+            for (std::size_t length = 1; length <= candidate.key.size(); ++length)
+                typed.emplace_back(candidate.key.substr(0, length));
+        }
+    }
+    for (auto& text : typed) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(kept.completion(text), rebuilt.completion(text));
+    }
+}
+
+} // namespace
+
+TEST(InlineCompletionIndexTest, AKeptIndexAnswersAsOneBuiltAfreshAfterEachChange)
+{
+    using Source = InlineCompletionIndex::Kept::Source;
+    constexpr Source visits = Source::visits, bookmarks = Source::bookmarks, tabs = Source::tabs;
+    // Each row starts from the same pages and makes its changes; the kept
+    // index takes them in one hand-in after another.
+    struct Row {
+        const char* name;
+        std::vector<std::function<void(Sources&)>> changes;
+    } rows[] = {
+        { "a visit to a new site, then to a deeper page of a known one",
+            { [](Sources& s) { s.add(visits, "https://new.example/", 0, "New", 0); },
+                [](Sources& s) { s.add(visits, "https://b.example/deep/er", 0, "", 0); } } },
+        { "the oldest visit falls out, taking its only site with it",
+            { [](Sources& s) { s.remove(visits, "https://old.example/page"); } } },
+        { "a bookmark removed, then added again later in the list",
+            { [](Sources& s) { s.remove(bookmarks, "https://a.example/"); },
+                [](Sources& s) { s.add(bookmarks, "https://a.example/", 20, "Again"); } } },
+        { "a tab retitled, then blank, then sent elsewhere",
+            { [](Sources& s) { s.find(tabs, "https://a.example/").title = "Renamed"; },
+                [](Sources& s) { s.find(tabs, "https://a.example/").title = "  "; },
+                [](Sources& s) { s.find(tabs, "https://a.example/").url = url("https://c.example/x?q=1"); } } },
+        { "tied pages of one key at one date, then the tabs swap places, then tied sites",
+            { [](Sources& s) {
+                 s.add(tabs, "https://t.example/X", 2, "Upper", 0);
+                 s.add(tabs, "https://t.example/x", 2, "Lower");
+             },
+                [](Sources& s) { std::swap(s[tabs].front(), s[tabs].back()); },
+                [](Sources& s) {
+                    s.add(visits, "https://zz.example/", 0.25);
+                    s.add(visits, "https://zy.example/", 0.25, "", 0);
+                } } },
+        { "the first page to name a key goes, and the next shows its capitals",
+            { [](Sources& s) { s.remove(visits, "https://b.example/page"); } } },
+        { "time passes over the weights' bounds",
+            { [](Sources& s) { s.at = now + 24h * 3 + 12h; }, [](Sources& s) { s.at = now + 24h * 40; },
+                [](Sources& s) { s.at = now + 24h * 400; } } },
+        { "a page's date moves, and results pages and addresses without keys come and go",
+            { [](Sources& s) { s.find(bookmarks, "https://b.example/page/two").date = daysAgo(100); },
+                [](Sources& s) { s.add(visits, "https://www.google.com/search?q=a", 0, "", 0); },
+                [](Sources& s) { s.add(visits, "about:blank", 0, "", 0); },
+                [](Sources& s) { s.remove(visits, "https://www.google.com/search?q=a"); } } },
+        { "the same page handed in twice, then once",
+            { [](Sources& s) { s[tabs].push_back(s[tabs][0]); }, [](Sources& s) { s[tabs][0]->title = "Both"; },
+                [](Sources& s) { s[tabs].pop_back(); } } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Sources sources;
+        sources.add(visits, "https://b.example/page", 0.5, "B page");
+        sources.add(visits, "https://a.example/docs", 1, "Docs");
+        sources.add(visits, "https://www.a.example/", 2, "A");
+        sources.add(visits, "https://old.example/page", 35, "Old");
+        sources.add(bookmarks, "https://a.example/", 1, "Saved A");
+        sources.add(bookmarks, "https://B.example/PAGE", 3, "");
+        sources.add(bookmarks, "https://b.example/page/two", 13, "Two");
+        sources.add(tabs, "https://a.example/", 1, "Tab A");
+        sources.add(tabs, "https://b.example/page", 1, "B.example/page");
+        InlineCompletionIndex::Kept kept;
+        sources.handIn(kept);
+        expectSameAnswers(kept.index(), sources.rebuilt());
+        for (std::size_t step = 0; step < row.changes.size(); ++step) {
+            SCOPED_TRACE("after change " + std::to_string(step + 1));
+            // An index handed out before a change answers as it did.
+            InlineCompletionIndex before = kept.index();
+            auto beforeRebuilt = sources.rebuilt();
+            row.changes[step](sources);
+            sources.handIn(kept);
+            expectSameAnswers(kept.index(), sources.rebuilt());
+            expectSameAnswers(before, beforeRebuilt);
+        }
+    }
 }

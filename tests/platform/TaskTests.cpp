@@ -3,7 +3,9 @@
 #include "platform/Task.h"
 #include "support/MainLoop.h"
 
+#include <gio/gunixinputstream.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -364,4 +366,105 @@ TEST(TaskWorker, ACancelledTaskDoesNotWaitForItsWorker)
     auto cancelMarker = scheduleOnMainLoop(5ms, [&] { marker = true; });
     ASSERT_TRUE(runMainLoopUntil([&] { return marker; }));
     EXPECT_FALSE(resumed);
+}
+
+namespace {
+
+// A pipe whose read end a GIO stream reads: a read waits until the test
+// writes, so only cancellation ends it early.
+struct QuietPipe {
+    GRef<GInputStream> stream;
+    int writeEnd = -1;
+
+    QuietPipe()
+    {
+        int ends[2];
+        if (pipe(ends) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return;
+        }
+        stream = GRef<GInputStream>::adopt(g_unix_input_stream_new(ends[0], true));
+        writeEnd = ends[1];
+    }
+    ~QuietPipe()
+    {
+        if (writeEnd >= 0)
+            close(writeEnd);
+    }
+};
+
+// Reads from the pipe; says how the read ended, or marks that the body went
+// on when the task should have ended first.
+Task<void> readPipe(QuietPipe& pipe, GCancellable* followed, GRef<GCancellable>& given, std::string& ended, bool& frameGone)
+{
+    FrameGuard guard(frameGone);
+    GInputStream* stream = pipe.stream.get();
+    auto result = co_await gAsync(
+        [&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            given = GRef<GCancellable>::retain(cancellable);
+            g_input_stream_read_bytes_async(stream, 16, G_PRIORITY_DEFAULT, cancellable, done, data);
+        },
+        followed);
+    GError* error = nullptr;
+    GBytes* bytes = result ? g_input_stream_read_bytes_finish(stream, result->get(), &error) : nullptr;
+    if (bytes) {
+        gsize size = 0;
+        auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        ended = std::string(data, size);
+        g_bytes_unref(bytes);
+    } else {
+        ended = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) ? "cancelled" : "failed";
+        g_clear_error(&error);
+    }
+}
+
+} // namespace
+
+TEST(TaskGAsync, EndingTheTaskOrWhatItFollowsCancelsTheCallUnderIt)
+{
+    enum class End { answered, taskCancelled, followedCancelled, followedCancelledBefore };
+    struct Row {
+        const char* name;
+        End end;
+        const char* ended; // what the body saw; empty: it never went on
+    } rows[] = {
+        { "a call answered resumes the task", End::answered, "hello" },
+        { "cancelling the task stops the read and nothing runs after", End::taskCancelled, "" },
+        { "a followed cancellable cancelled ends the call with cancellation", End::followedCancelled, "cancelled" },
+        { "one cancelled before the call starts it cancelled", End::followedCancelledBefore, "cancelled" },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QuietPipe pipe;
+        auto followed = GRef<GCancellable>::adopt(g_cancellable_new());
+        if (row.end == End::followedCancelledBefore)
+            g_cancellable_cancel(followed.get());
+        GRef<GCancellable> given;
+        std::string ended;
+        bool frameGone = false;
+        auto handle = spawn(readPipe(pipe, followed.get(), given, ended, frameGone));
+        ASSERT_TRUE(given) << "the call started with a cancellable";
+        switch (row.end) {
+        case End::answered:
+            ASSERT_EQ(write(pipe.writeEnd, "hello", 5), 5);
+            break;
+        case End::taskCancelled:
+            EXPECT_TRUE(g_input_stream_has_pending(pipe.stream.get()));
+            handle.cancel();
+            EXPECT_TRUE(frameGone) << "the task ended inside cancel";
+            EXPECT_TRUE(g_cancellable_is_cancelled(given.get())) << "the call's cancellable too";
+            break;
+        case End::followedCancelled:
+            g_cancellable_cancel(followed.get());
+            break;
+        case End::followedCancelledBefore:
+            break;
+        }
+        // The read is over once the stream is no longer busy: GIO clears that
+        // as it answers, so with nothing written only cancellation ends it.
+        ASSERT_TRUE(runMainLoopUntil([&] { return handle.isDone() && !g_input_stream_has_pending(pipe.stream.get()); }));
+        ASSERT_TRUE(runQueuedWork());
+        EXPECT_EQ(ended, row.ended);
+        EXPECT_TRUE(frameGone);
+    }
 }

@@ -27,8 +27,8 @@ Task<std::optional<Fetched>> fetch(SoupSession* session, std::string url, const 
 {
     auto message = GRef<SoupMessage>::adopt(soup_message_new("GET", url.c_str()));
     soup_message_headers_append(soup_message_get_request_headers(message.get()), "X-Probe", "yes");
-    auto result = co_await gAsync([&](GAsyncReadyCallback done, gpointer data) {
-        soup_session_send_and_read_async(session, message.get(), G_PRIORITY_DEFAULT, nullptr, done, data);
+    auto result = co_await gAsync([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        soup_session_send_and_read_async(session, message.get(), G_PRIORITY_DEFAULT, cancellable, done, data);
     });
     if (!result)
         co_return std::nullopt;
