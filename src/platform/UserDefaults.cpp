@@ -304,6 +304,12 @@ std::optional<json> UserDefaults::object(const std::string& key) const
     return *found;
 }
 
+const nlohmann::json* UserDefaults::find(const std::string& key) const
+{
+    auto found = values_.find(key);
+    return found == values_.end() ? nullptr : &*found;
+}
+
 bool UserDefaults::boolForKey(const std::string& key) const
 {
     auto found = values_.find(key);

@@ -42,6 +42,10 @@ public:
     bool isPersistent() const { return file_.has_value(); }
 
     std::optional<nlohmann::json> object(const std::string& key) const;
+    // The stored value itself, without a copy; null when absent. It stays
+    // valid only until the suite next changes: for reads that look at a small
+    // part of a large value and keep nothing of it.
+    const nlohmann::json* find(const std::string& key) const;
 
     // Typed reads, where an absent key or a value of another type counts as
     // the default. Texts count as numbers when they are a number in full

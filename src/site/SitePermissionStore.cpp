@@ -30,17 +30,18 @@ std::optional<json> storedDictionary(const UserDefaults& defaults)
     return stored;
 }
 
-// The answers stored for one site; none when the value or the site's entry
-// cannot be read.
-std::optional<json> storedSite(const UserDefaults& defaults, const std::string& host)
+// The stored entry of one site, read in place: the value holds every
+// remembered site, and a question is about one. Null when the value or the
+// site's entry cannot be read.
+const json* storedSite(const UserDefaults& defaults, const std::string& host)
 {
-    auto stored = storedDictionary(defaults);
-    if (!stored)
-        return std::nullopt;
+    auto* stored = defaults.find(SitePermissionStore::defaultsKey);
+    if (!stored || !stored->is_object())
+        return nullptr;
     auto site = stored->find(host);
     if (site == stored->end() || !site->is_object())
-        return std::nullopt;
-    return std::move(*site);
+        return nullptr;
+    return &*site;
 }
 
 // Applies a change to the stored dictionary and writes it back whole.
@@ -91,6 +92,11 @@ void SitePermissionStore::clearDecision(SitePermissions::Kind kind, const std::s
         if (site->empty())
             stored.erase(site);
     });
+}
+
+bool SitePermissionStore::holdsAnswers(const std::string& host) const
+{
+    return storedSite(*defaults, host) != nullptr;
 }
 
 std::vector<std::string> SitePermissionStore::hosts() const

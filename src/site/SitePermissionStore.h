@@ -34,6 +34,8 @@ struct SitePermissionStore {
     // Removes the answer, and the site's key with its last answer.
     void clearDecision(SitePermissions::Kind, const std::string& host);
 
+    // Whether the key holds a dictionary of answers.
+    bool holdsAnswers(const std::string& host) const;
     // The stored keys that hold a dictionary of answers.
     std::vector<std::string> hosts() const;
     // The Boolean entries under one key, by their stored name (names of no

@@ -61,9 +61,7 @@ std::string allowedPhrase(Kind kind, bool allowed)
 std::string SiteSettings::storageHost(const SitePermissionStore& permissions, std::string_view host)
 {
     std::string key = siteKey(host);
-    auto hosts = permissions.hosts();
-    auto holds = [&](const std::string& name) { return std::find(hosts.begin(), hosts.end(), name) != hosts.end(); };
-    if (!hosts.empty() && !holds(key) && holds("www." + key))
+    if (!permissions.holdsAnswers(key) && permissions.holdsAnswers("www." + key))
         return "www." + key;
     return key;
 }
