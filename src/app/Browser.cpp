@@ -1,5 +1,7 @@
 #include "app/Browser.h"
 
+#include "browser/BrowserWindowRoot.h"
+#include "browser/PageSheetsView.h"
 #include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
 #include "favicon/FaviconStore.h"
@@ -46,7 +48,38 @@ Browser::Collaborators Browser::Collaborators::standard()
     collaborators.makeFavicons = [] {
         return std::make_shared<FaviconStore>(FaviconStore::standardLoader(), FaviconStore::defaultDirectory());
     };
+    collaborators.makeSheets = [](std::shared_ptr<WindowRegistry> registry) -> std::shared_ptr<PageSheets> {
+        std::weak_ptr<WindowRegistry> weakRegistry = registry;
+        PageSheetsView::Collaborators sheets;
+        sheets.windowFor = [weakRegistry](const Uuid& windowID) { return toplevelOf(weakRegistry.lock(), windowID); };
+        sheets.activeWindow = [weakRegistry]() -> GtkWindow* {
+            auto held = weakRegistry.lock();
+            auto key = held ? held->lastKeyWindow() : nullptr;
+            return key ? toplevelOf(held, key->id()) : nullptr;
+        };
+        return std::make_shared<PageSheetsView>(std::move(sheets));
+    };
     return collaborators;
+}
+
+GtkWindow* Browser::toplevelOf(const std::shared_ptr<WindowRegistry>& registry, const Uuid& windowID)
+{
+    if (!registry)
+        return nullptr;
+    // Only a window the registry still lists shows pages.
+    const auto& windows = registry->windows();
+    auto listed = std::find_if(windows.begin(), windows.end(), [&](auto& window) { return window->id() == windowID; });
+    if (listed == windows.end())
+        return nullptr;
+    GtkWindow* found = nullptr;
+    GList* toplevels = gtk_window_list_toplevels();
+    for (auto* item = toplevels; item && !found; item = item->next) {
+        auto* root = BrowserWindowRoot::of(GTK_WINDOW(item->data));
+        if (root && root->window() == *listed)
+            found = root->toplevel();
+    }
+    g_list_free(toplevels);
+    return found;
 }
 
 Browser::Browser(Mode mode, Collaborators parts)
@@ -93,6 +126,11 @@ Browser::Browser(Mode mode, Collaborators parts)
     // Fetching icons starts only when the application connects the store to
     // the live pages; the test host never does.
     favicons_ = parts.makeFavicons ? parts.makeFavicons() : FaviconStore::inMemory();
+
+    if (parts.makeSheets) {
+        sheets_ = parts.makeSheets(registry_);
+        livePages_->setSheets(sheets_);
+    }
 }
 
 Browser::~Browser() = default;

@@ -9,11 +9,14 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "platform/Uuid.h"
 #include "store/SearchEngine.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+
+typedef struct _GtkWindow GtkWindow;
 
 namespace tavro {
 
@@ -23,6 +26,7 @@ class DownloadStore;
 class FaviconStore;
 class LivePages;
 class ModelContainer;
+class PageSheets;
 class SessionWaiter;
 class UserDefaults;
 class WindowRegistry;
@@ -66,6 +70,9 @@ public:
         // The one favicon store every window's lists read; empty: icons are
         // kept in memory only, and none is ever fetched.
         std::function<std::shared_ptr<FaviconStore>()> makeFavicons;
+        // The sheets through which pages ask the person, on the registry's
+        // windows; empty: every page's question gets its negative answer.
+        std::function<std::shared_ptr<PageSheets>(std::shared_ptr<WindowRegistry>)> makeSheets;
         DateSupplier now;
 
         // The real ones: the store file and settings under the XDG folders,
@@ -86,10 +93,15 @@ public:
     const std::shared_ptr<LivePages>& livePages() const { return livePages_; }
     const std::shared_ptr<WindowRegistry>& registry() const { return registry_; }
     const std::shared_ptr<FaviconStore>& favicons() const { return favicons_; }
+    const std::shared_ptr<PageSheets>& sheets() const { return sheets_; }
 
     // The search engine the person chose, read from the defaults at each
     // call; Google when none or an unknown one is stored.
     SearchEngine engine() const;
+
+    // The toplevel of the open browser window with that id; null when the
+    // registry lists no such window or it is not on screen.
+    static GtkWindow* toplevelOf(const std::shared_ptr<WindowRegistry>&, const Uuid& windowID);
 
 private:
     Mode mode_;
@@ -102,6 +114,7 @@ private:
     std::shared_ptr<LivePages> livePages_;
     std::shared_ptr<WindowRegistry> registry_;
     std::shared_ptr<FaviconStore> favicons_;
+    std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly
 };
 
 } // namespace tavro

@@ -75,7 +75,7 @@ void PageSession::runOpenPanel(TavroWebView& view, const FileChoiceRequest& requ
         answer(std::nullopt);
         return;
     }
-    FileChoice choice { request.allowsMultiple, request.allowsDirectories };
+    FileChoice choice { request.allowsMultiple, request.allowsDirectories, request.acceptedMIMETypes };
     std::weak_ptr<PageSession> weakSelf = weak_from_this();
     spawn([weakSelf, choice, answer]() -> Task<void> {
         auto self = weakSelf.lock();

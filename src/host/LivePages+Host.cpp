@@ -134,6 +134,23 @@ void LivePages::openInOtherApp(PageSession& page, const Url& address)
     }
     std::weak_ptr<LivePages> weakSelf = weak_from_this();
     std::weak_ptr<PageSession> weakPage = std::static_pointer_cast<PageSession>(page.shared_from_this());
+    if (isAttachedPopup(page)) {
+        // A pop-up has no tab of its own to check afterwards: it asks in its
+        // own turn, and a yes opens the app.
+        spawn([weakSelf, weakPage, address]() -> Task<void> {
+            auto self = weakSelf.lock();
+            if (!self)
+                co_return;
+            auto asking = self->promptInTurn<bool>(weakPage, self->promptThrough<bool>(&PageSheets::askToOpen, address));
+            self.reset();
+            auto answer = co_await std::move(asking);
+            self = weakSelf.lock();
+            auto desktop = self ? self->sheets() : nullptr;
+            if (answer == true && desktop)
+                desktop->openURL(address);
+        });
+        return;
+    }
     auto window = pageWindow(page);
     spawn([weakSelf, weakPage, address, window]() -> Task<void> {
         auto self = weakSelf.lock();

@@ -15,6 +15,7 @@
 #include "support/RealInput.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestProxy.h"
+#include "support/TestServer.h"
 #include "window/WindowRecords.h"
 
 #include <gio/gio.h>
@@ -563,4 +564,59 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
         return std::any_of(requests.begin(), requests.end(),
             [](const std::string& request) { return request.find("example.test") != std::string::npos; });
     })) << "the page's host went to the test proxy, not to a resolver";
+}
+
+TEST_F(AppLaunchTest, AMailLinkThePersonClicksReachesTheDesktopsMailApp)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    // The desktop's mail app for this profile: it writes down the address it
+    // was handed (whole, through a rename).
+    auto received = profile.path() / "mail-app-received";
+    auto app = profile.path() / "mail-app";
+    std::ofstream(app) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << received.string() << ".part' && mv '"
+                       << received.string() << ".part' '" << received.string() << "'\n";
+    std::filesystem::permissions(app, std::filesystem::perms::owner_all);
+    auto applications = profile.path() / "data" / "applications";
+    std::filesystem::create_directories(applications);
+    std::ofstream(applications / "tavro-test-mail.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Test Mail\nExec=" << app.string()
+        << " %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n";
+    const char* defaults = "[Default Applications]\nx-scheme-handler/mailto=tavro-test-mail.desktop\n";
+    std::ofstream(profile.path() / "config" / "mimeapps.list") << defaults;
+    std::ofstream(applications / "mimeapps.list") << defaults;
+
+    // A page that is one big mail link, and tells when it has loaded.
+    TestServer server;
+    const std::string mail = "mailto:ada@example.test?subject=Hello";
+    server.route("/mail", TestServer::Response { .body = "<!DOCTYPE html><html><body style='margin:0'>"
+        "<a href='" + mail + "' style='position:fixed;inset:0;display:block'>Write to Ada</a>"
+        "<script>addEventListener('load', function () { fetch('/ready'); });</script></body></html>" });
+    server.route("/ready", TestServer::Response { .body = "" });
+    Uuid space, shown;
+    seedStore([&](BrowserStore& store) {
+        space = store.spaces()[0]->id();
+        shown = store.openNewTab(*Url::parse(server.url("/mail")), space)->id();
+    });
+    inProfile([&] {
+        auto suite = UserDefaults::suite(WindowRecords::suiteName);
+        ASSERT_TRUE(suite);
+        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
+    });
+
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/ready").empty(); }, 60s));
+    auto pid = std::to_string(program.pid);
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", pid, ".", "windowfocus", "--sync", "%1" }));
+    // The right part of the window is the page, wherever the sidebar is.
+    ASSERT_TRUE(xdotool({ "search", "--onlyvisible", "--pid", pid, ".", "mousemove", "--window", "%1", "--sync", "700",
+        "300", "click", "1" }));
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return std::filesystem::exists(received); }, 60s))
+        << "the desktop's mail app was not started";
+    std::ifstream in(received);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, mail);
+    EXPECT_FALSE(program.status) << "the program keeps running";
 }

@@ -1,0 +1,276 @@
+#include "browser/PageSheetsView.h"
+
+#include "browser/PageSheetTexts.h"
+#include "platform/Logger.h"
+
+#include <adwaita.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace tavro {
+
+namespace {
+
+// The sheet's fields and box, read when the person answers: the sheet is gone
+// by the time the asking task resumes.
+struct SheetWait {
+    Promise<PageSheetsView::SheetAnswer> promise;
+    GtkEditable* firstField = nullptr; // not owned: the sheet's children
+    GtkEditable* secondField = nullptr;
+    GtkCheckButton* stopBox = nullptr;
+    bool answered = false;
+};
+
+void onSheetResponse(AdwMessageDialog* dialog, const char* response, gpointer data)
+{
+    auto* wait = static_cast<SheetWait*>(data);
+    if (wait->answered)
+        return;
+    wait->answered = true;
+    PageSheetsView::SheetAnswer answer;
+    answer.response = response ? response : "";
+    if (wait->firstField)
+        answer.firstField = gtk_editable_get_text(wait->firstField);
+    if (wait->secondField)
+        answer.secondField = gtk_editable_get_text(wait->secondField);
+    answer.ticked = wait->stopBox && gtk_check_button_get_active(wait->stopBox);
+    wait->promise.resolve(std::move(answer));
+    // One answer ends the sheet, however it was given.
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
+AdwMessageDialog* makeSheet(GtkWindow* window, const SheetText& text)
+{
+    auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(window, text.message.c_str(),
+        text.informative.empty() ? nullptr : text.informative.c_str()));
+    gtk_widget_add_css_class(GTK_WIDGET(dialog), "page-sheet");
+    return dialog;
+}
+
+// The answers in the order of their buttons; `defaultResponse` is what Return
+// presses, `escapeResponse` what Escape and closing the sheet answer.
+void addResponses(AdwMessageDialog* dialog, std::initializer_list<std::pair<const char*, std::string>> responses,
+    const char* defaultResponse, const char* escapeResponse)
+{
+    for (const auto& [id, title] : responses)
+        adw_message_dialog_add_response(dialog, id, title.c_str());
+    adw_message_dialog_set_default_response(dialog, defaultResponse);
+    adw_message_dialog_set_close_response(dialog, escapeResponse);
+}
+
+GtkWidget* fieldsBox()
+{
+    auto* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_widget_set_size_request(box, 260, -1);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    return box;
+}
+
+GtkWidget* textField(const char* name, const char* placeholder, const std::string& text)
+{
+    auto* field = gtk_entry_new();
+    gtk_widget_set_name(field, name);
+    if (placeholder)
+        gtk_entry_set_placeholder_text(GTK_ENTRY(field), placeholder);
+    gtk_editable_set_text(GTK_EDITABLE(field), text.c_str());
+    gtk_entry_set_activates_default(GTK_ENTRY(field), TRUE);
+    return field;
+}
+
+} // namespace
+
+PageSheetsView::PageSheetsView(Collaborators collaborators)
+    : collaborators_(std::move(collaborators))
+{
+    if (!collaborators_.files)
+        collaborators_.files = PageSheetFileChooser::native();
+}
+
+GtkWindow* PageSheetsView::windowFor(const std::optional<Uuid>& window) const
+{
+    if (!window || !collaborators_.windowFor)
+        return nullptr;
+    return collaborators_.windowFor(*window);
+}
+
+Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dialog, GtkWindow* window)
+{
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
+    // A sheet whose window closes goes with it, unanswered.
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    auto answer = co_await withCallback<SheetAnswer>([dialog](Promise<SheetAnswer> promise) {
+        auto* wait = new SheetWait { std::move(promise) };
+        auto* extra = adw_message_dialog_get_extra_child(dialog);
+        auto find = [&](const char* name) -> GtkWidget* {
+            std::function<GtkWidget*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkWidget* {
+                if (!widget)
+                    return nullptr;
+                if (g_strcmp0(gtk_widget_get_name(widget), name) == 0)
+                    return widget;
+                for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+                    if (auto* found = walk(child))
+                        return found;
+                }
+                return nullptr;
+            };
+            return walk(extra);
+        };
+        auto* first = find(promptFieldName);
+        if (!first)
+            first = find(nameFieldName);
+        wait->firstField = first ? GTK_EDITABLE(first) : nullptr;
+        auto* second = find(passwordFieldName);
+        wait->secondField = second ? GTK_EDITABLE(second) : nullptr;
+        auto* box = find(stopBoxName);
+        wait->stopBox = box ? GTK_CHECK_BUTTON(box) : nullptr;
+        g_signal_connect_data(dialog, "response", G_CALLBACK(onSheetResponse), wait,
+            +[](gpointer data, GClosure*) { delete static_cast<SheetWait*>(data); }, GConnectFlags(0));
+        // The first field takes the keys, so that typing goes where the page asked.
+        if (first)
+            gtk_window_set_focus(GTK_WINDOW(dialog), first);
+        gtk_window_present(GTK_WINDOW(dialog));
+    });
+    co_return answer.value_or(SheetAnswer {});
+}
+
+Task<bool> PageSheetsView::askToOpen(Url address, std::optional<Uuid> window)
+{
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return false;
+    auto* dialog = makeSheet(parent, SessionAlerts::openText(address));
+    // Return answers Cancel: another app opens only on a deliberate choice,
+    // never on a key pressed for the page that was just showing.
+    addResponses(dialog, { { openResponse, "Open" }, { cancelResponse, "Cancel" } }, cancelResponse, cancelResponse);
+    auto answer = co_await runSheet(dialog, parent);
+    co_return answer.response == openResponse;
+}
+
+Task<bool> PageSheetsView::askToDownload(DownloadRequest request, std::optional<Uuid> window)
+{
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return false;
+    auto prompt = SessionAlerts::downloadPrompt(request);
+    auto* dialog = makeSheet(parent, prompt.text);
+    // Only a click allows: Return and Escape both refuse.
+    addResponses(dialog, { { allowResponse, prompt.buttons[0] }, { denyResponse, prompt.buttons[1] } }, denyResponse,
+        denyResponse);
+    auto answer = co_await runSheet(dialog, parent);
+    co_return answer.response == allowResponse;
+}
+
+Task<std::optional<bool>> PageSheetsView::askToCapture(CaptureRequest request, std::optional<Uuid> window)
+{
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return std::nullopt;
+    auto* dialog = makeSheet(parent, SessionAlerts::captureText(request));
+    addResponses(dialog, { { allowResponse, "Allow" }, { denyResponse, SessionAlerts::dontAllowTitle } }, denyResponse,
+        denyResponse);
+    auto answer = co_await runSheet(dialog, parent);
+    // A sheet that went with its window was not answered: nothing to remember.
+    if (answer.response.empty())
+        co_return std::nullopt;
+    co_return answer.response == allowResponse;
+}
+
+Task<std::optional<std::vector<Url>>> PageSheetsView::chooseFiles(FileChoice choice, std::optional<Uuid> window)
+{
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return std::nullopt;
+    auto files = collaborators_.files;
+    // Made outside the co_await: g++ 12 destroys an argument built in its
+    // operand twice.
+    auto choosing = files->choose(std::move(choice), parent);
+    co_return co_await std::move(choosing);
+}
+
+Task<std::optional<Credential>> PageSheetsView::signIn(SignInChallenge challenge, std::optional<Uuid> window)
+{
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return std::nullopt;
+    auto* dialog = makeSheet(parent, SessionAlerts::signInText(challenge));
+    auto* fields = fieldsBox();
+    auto* name = textField(nameFieldName, "Name", "");
+    auto* password = gtk_password_entry_new();
+    gtk_widget_set_name(password, passwordFieldName);
+    g_object_set(password, "placeholder-text", "Password", "activates-default", TRUE, nullptr);
+    gtk_box_append(GTK_BOX(fields), name);
+    gtk_box_append(GTK_BOX(fields), password);
+    adw_message_dialog_set_extra_child(dialog, fields);
+    addResponses(dialog, { { signInResponse, "Sign In" }, { cancelResponse, "Cancel" } }, signInResponse, cancelResponse);
+    adw_message_dialog_set_response_appearance(dialog, signInResponse, ADW_RESPONSE_SUGGESTED);
+    auto answer = co_await runSheet(dialog, parent);
+    if (answer.response != signInResponse)
+        co_return std::nullopt;
+    co_return Credential { answer.firstField, answer.secondField };
+}
+
+Task<std::pair<PageDialogResult, bool>> PageSheetsView::runPageDialog(PageDialog dialog, bool offerStop,
+    std::optional<Uuid> window)
+{
+    using Answer = std::pair<PageDialogResult, bool>;
+    auto* parent = windowFor(window);
+    if (!parent)
+        co_return Answer { PageDialogResult::cancel(), false };
+    auto* sheet = makeSheet(parent, { SessionAlerts::pageDialogTitle(dialog), dialog.message });
+    GtkWidget* fields = nullptr;
+    auto extra = [&] {
+        if (!fields)
+            fields = fieldsBox();
+        return GTK_BOX(fields);
+    };
+    if (dialog.kind == PageDialog::Kind::prompt)
+        gtk_box_append(extra(), textField(promptFieldName, nullptr, dialog.defaultText.value_or("")));
+    if (offerStop) {
+        auto* box = gtk_check_button_new_with_label(SessionAlerts::stopDialogsTitle);
+        gtk_widget_set_name(box, stopBoxName);
+        gtk_box_append(extra(), box);
+    }
+    if (fields)
+        adw_message_dialog_set_extra_child(sheet, fields);
+    if (dialog.kind == PageDialog::Kind::alert)
+        addResponses(sheet, { { okResponse, "OK" } }, okResponse, okResponse);
+    else
+        addResponses(sheet, { { okResponse, "OK" }, { cancelResponse, "Cancel" } }, okResponse, cancelResponse);
+    adw_message_dialog_set_response_appearance(sheet, okResponse, ADW_RESPONSE_SUGGESTED);
+    auto answer = co_await runSheet(sheet, parent);
+    bool stopped = offerStop && answer.ticked;
+    if (answer.response != okResponse)
+        co_return Answer { PageDialogResult::cancel(), stopped };
+    if (dialog.kind == PageDialog::Kind::prompt)
+        co_return Answer { PageDialogResult::ok(answer.firstField), stopped };
+    co_return Answer { PageDialogResult::ok(), stopped };
+}
+
+void PageSheetsView::openURL(const Url& address)
+{
+    if (collaborators_.openWithDesktop) {
+        collaborators_.openWithDesktop(address);
+        return;
+    }
+    openWithDesktop(address, collaborators_.activeWindow ? collaborators_.activeWindow() : nullptr);
+}
+
+void PageSheetsView::openWithDesktop(const Url& address, GtkWindow* parent)
+{
+    gtk_show_uri_full(parent, address.string().c_str(), GDK_CURRENT_TIME, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* scheme = static_cast<std::string*>(data);
+            GError* error = nullptr;
+            if (!gtk_show_uri_full_finish(source ? GTK_WINDOW(source) : nullptr, result, &error)) {
+                // The address may carry what the person typed into the page: only its scheme is logged.
+                chromeLog().error("No app opened the {} address: {}", *scheme, error ? error->message : "unknown error");
+                g_clear_error(&error);
+            }
+            delete scheme;
+        },
+        new std::string(address.scheme()));
+}
+
+} // namespace tavro

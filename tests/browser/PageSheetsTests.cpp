@@ -1,0 +1,538 @@
+// A page's questions put before the person as sheets on the browser window
+// that shows it: real pages served on 127.0.0.1 ask through the engine, the
+// test answers through the sheets' own responses, and the page sees the answer.
+#include "UiFixture.h"
+
+#include "browser/BrowserWindow.h"
+#include "browser/PageSheetFileChooser.h"
+#include "browser/PageSheetsView.h"
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
+#include "favicon/FaviconStore.h"
+#include "site/SitePermissionStore.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestServer.h"
+
+#include <adwaita.h>
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+// The file chooser as the test answers it: the desktop's own may run in a
+// process of its own, out of the test's reach.
+struct FileChooserDouble final : PageSheetFileChooser {
+    std::vector<std::pair<FileChoice, GtkWindow*>> asked;
+    std::optional<std::vector<Url>> answer;
+
+    Task<std::optional<std::vector<Url>>> choose(FileChoice choice, GtkWindow* parent) override
+    {
+        asked.emplace_back(std::move(choice), parent);
+        co_return answer;
+    }
+};
+
+struct ScriptOutcome {
+    bool done = false;
+    std::optional<std::string> value;
+};
+
+std::string page(const std::string& body)
+{
+    return "<!DOCTYPE html><html><head><title>Sheets</title></head><body>" + body + "</body></html>";
+}
+
+class PageSheetsTest : public UiFixture {
+protected:
+    TestServer server;
+    std::shared_ptr<SidebarEntry> entry;
+    std::shared_ptr<WindowState> window;
+    BrowserWindow* view = nullptr;
+    Gtk::Window* toplevel = nullptr;
+    std::shared_ptr<FileChooserDouble> chooser = std::make_shared<FileChooserDouble>();
+    std::vector<Url> openedWithDesktop;
+    std::shared_ptr<PageSheetsView> sheets;
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        if (IsSkipped())
+            return;
+        server.route("/page", TestServer::Response { .body = page("<p>A page that asks.</p>") });
+        // The store wakes with the window and makes the page's web view.
+        keepAsleep.disconnect();
+        entry = store->openNewTab(url(server.url("/page").c_str()), space);
+        window = openWindow();
+        window->select(entry);
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
+        toplevel = &show(*view, 1200, 760);
+        view->attach(toplevel->gobj());
+
+        PageSheetsView::Collaborators parts;
+        parts.windowFor = [this](const Uuid& id) -> GtkWindow* { return id == window->id() ? toplevel->gobj() : nullptr; };
+        parts.files = chooser;
+        parts.openWithDesktop = [this](const Url& address) { openedWithDesktop.push_back(address); };
+        sheets = std::make_shared<PageSheetsView>(std::move(parts));
+        pages->setSheets(sheets);
+        ASSERT_TRUE(waitForPage("/page"));
+    }
+
+    void TearDown() override
+    {
+        for (auto* sheet : shownSheets())
+            gtk_window_destroy(GTK_WINDOW(sheet));
+        if (view)
+            view->detach();
+        UiFixture::TearDown();
+    }
+
+    std::shared_ptr<PageSession> session() const { return pages->existingSession(*entry); }
+
+    bool waitForPage(const std::string& path)
+    {
+        auto address = url(server.url(path).c_str());
+        return runMainLoopUntil([&] {
+            auto page = session();
+            return page && page->webView() && page->committedPage.get() == address && !page->loadingAsRead.get()
+                && !page->webView()->isLoading();
+        });
+    }
+
+    // Starts the body of an async function in the page; its answer comes later.
+    std::shared_ptr<ScriptOutcome> start(const std::string& body)
+    {
+        auto outcome = std::make_shared<ScriptOutcome>();
+        webkit_web_view_call_async_javascript_function(session()->webView()->engineView(), body.c_str(), -1, nullptr,
+            nullptr, nullptr, nullptr, [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* held = static_cast<std::shared_ptr<ScriptOutcome>*>(data);
+                if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                        result, nullptr)) {
+                    char* text = jsc_value_to_string(value);
+                    (*held)->value = text ? text : "";
+                    g_free(text);
+                    g_object_unref(value);
+                }
+                (*held)->done = true;
+                delete held;
+            }, new std::shared_ptr<ScriptOutcome>(outcome));
+        return outcome;
+    }
+
+    static std::optional<std::string> finish(const std::shared_ptr<ScriptOutcome>& outcome)
+    {
+        EXPECT_TRUE(runMainLoopUntil([&] { return outcome->done; }));
+        return outcome->value;
+    }
+
+    std::vector<AdwMessageDialog*> shownSheets() const
+    {
+        std::vector<AdwMessageDialog*> found;
+        GList* toplevels = gtk_window_list_toplevels();
+        for (auto* item = toplevels; item; item = item->next) {
+            auto* candidate = GTK_WINDOW(item->data);
+            if (ADW_IS_MESSAGE_DIALOG(candidate) && toplevel && gtk_window_get_transient_for(candidate) == toplevel->gobj()
+                && gtk_widget_get_visible(GTK_WIDGET(candidate)))
+                found.push_back(ADW_MESSAGE_DIALOG(candidate));
+        }
+        g_list_free(toplevels);
+        return found;
+    }
+
+    // The one sheet on the window, once it is up; null after a minute.
+    AdwMessageDialog* waitForSheet() const
+    {
+        AdwMessageDialog* sheet = nullptr;
+        runMainLoopUntil([&] {
+            auto shown = shownSheets();
+            sheet = shown.size() == 1 && gtk_widget_get_mapped(GTK_WIDGET(shown[0])) ? shown[0] : nullptr;
+            return sheet != nullptr;
+        });
+        return sheet;
+    }
+
+    static GtkWidget* part(AdwMessageDialog* sheet, const char* name)
+    {
+        std::function<GtkWidget*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkWidget* {
+            if (!widget)
+                return nullptr;
+            if (g_strcmp0(gtk_widget_get_name(widget), name) == 0)
+                return widget;
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+                if (auto* found = walk(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        return walk(adw_message_dialog_get_extra_child(sheet));
+    }
+
+    static std::string heading(AdwMessageDialog* sheet) { return adw_message_dialog_get_heading(sheet); }
+    static std::string body(AdwMessageDialog* sheet)
+    {
+        const char* text = adw_message_dialog_get_body(sheet);
+        return text ? text : "";
+    }
+    static bool holdsFocus(AdwMessageDialog* sheet, GtkWidget* field)
+    {
+        auto* focus = gtk_window_get_focus(GTK_WINDOW(sheet));
+        return focus && (focus == field || gtk_widget_is_ancestor(focus, field));
+    }
+    // What the Return key does on a sheet.
+    static void pressReturn(AdwMessageDialog* sheet)
+    {
+        gtk_widget_activate_action(GTK_WIDGET(sheet), "default.activate", nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(PageSheetsTest, AlertsConfirmsAndPromptsAskOnTheWindowAndGiveThePersonsAnswer)
+{
+    struct Row {
+        const char* name;
+        const char* script;
+        const char* body;
+        std::function<void(AdwMessageDialog*)> answer;
+        const char* expected;
+    } rows[] = {
+        { "alert", "return String(alert('Saved.'));", "Saved.",
+            [](auto* sheet) { adw_message_dialog_response(sheet, PageSheetsView::okResponse); }, "undefined" },
+        { "confirm answered OK", "return String(confirm('Delete?'));", "Delete?",
+            [](auto* sheet) { adw_message_dialog_response(sheet, PageSheetsView::okResponse); }, "true" },
+        { "confirm answered Cancel", "return String(confirm('Delete?'));", "Delete?",
+            [](auto* sheet) { adw_message_dialog_response(sheet, PageSheetsView::cancelResponse); }, "false" },
+        { "prompt with typed text and Return", "return String(prompt('Your name?', 'Guest'));", "Your name?",
+            [](auto* sheet) {
+                auto* field = part(sheet, PageSheetsView::promptFieldName);
+                ASSERT_TRUE(field);
+                EXPECT_EQ(std::string(gtk_editable_get_text(GTK_EDITABLE(field))), "Guest");
+                EXPECT_TRUE(holdsFocus(sheet, field)) << "typing goes to the field";
+                gtk_editable_set_text(GTK_EDITABLE(field), "Ada");
+                pressReturn(sheet);
+            },
+            "Ada" },
+        { "prompt cancelled after typing", "return String(prompt('Your name?'));", "Your name?",
+            [](auto* sheet) {
+                gtk_editable_set_text(GTK_EDITABLE(part(sheet, PageSheetsView::promptFieldName)), "Ada");
+                adw_message_dialog_response(sheet, PageSheetsView::cancelResponse);
+            },
+            "null" },
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto outcome = start(row.script);
+        auto* sheet = waitForSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(sheet)));
+        EXPECT_EQ(heading(sheet), "127.0.0.1");
+        EXPECT_EQ(body(sheet), row.body);
+        // The page's first dialog of a visit offers no way to stop the next.
+        EXPECT_EQ(part(sheet, PageSheetsView::stopBoxName) != nullptr, !first);
+        first = false;
+        EXPECT_FALSE(outcome->done) << "the page waits for the person";
+        row.answer(sheet);
+        EXPECT_EQ(finish(outcome), row.expected);
+        EXPECT_TRUE(runMainLoopUntil([&] { return shownSheets().empty(); }));
+    }
+}
+
+TEST_F(PageSheetsTest, TheStopChoiceSilencesThePageUntilItsNextVisit)
+{
+    auto first = start("return String(alert('one'));");
+    ASSERT_TRUE(waitForSheet());
+    adw_message_dialog_response(waitForSheet(), PageSheetsView::okResponse);
+    EXPECT_EQ(finish(first), "undefined");
+
+    auto second = start("return String(alert('two'));");
+    auto* sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    auto* box = part(sheet, PageSheetsView::stopBoxName);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(std::string(gtk_check_button_get_label(GTK_CHECK_BUTTON(box))), "Don\u2019t let this page show more dialogs");
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(box), TRUE);
+    adw_message_dialog_response(sheet, PageSheetsView::okResponse);
+    EXPECT_EQ(finish(second), "undefined");
+
+    // Answered without a sheet: no answer from the test is needed.
+    EXPECT_EQ(finish(start("return String(confirm('three'));")), "false");
+    EXPECT_EQ(finish(start("return String(prompt('four', 'x'));")), "null");
+
+    // The person's own load begins a new visit, which may ask again.
+    pages->loadInTab(url(server.url("/page").c_str()), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage("/page"));
+    auto again = start("return String(confirm('five'));");
+    auto* next = waitForSheet();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(part(next, PageSheetsView::stopBoxName));
+    adw_message_dialog_response(next, PageSheetsView::okResponse);
+    EXPECT_EQ(finish(again), "true");
+}
+
+TEST_F(PageSheetsTest, AFileInputReceivesTheChosenFile)
+{
+    TemporaryDirectory folder;
+    auto chosen = folder.path() / "notes.txt";
+    std::ofstream(chosen) << "from the person";
+    chooser->answer = std::vector<Url> { *Url::parse("file://" + chosen.string()) };
+    server.route("/form", TestServer::Response { .body = page("<input id='file' type='file' accept='text/plain' multiple>") });
+    pages->loadInTab(url(server.url("/form").c_str()), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage("/form"));
+
+    auto outcome = start(
+        "var input = document.getElementById('file');"
+        "var changed = new Promise(function (resolve) { input.addEventListener('change', resolve, { once: true }); });"
+        "input.click();"
+        "await changed;"
+        "var file = input.files[0];"
+        "return input.files.length + ' ' + file.name + ' ' + (await file.text());");
+    EXPECT_EQ(finish(outcome), "1 notes.txt from the person");
+    ASSERT_EQ(chooser->asked.size(), 1u);
+    EXPECT_TRUE(chooser->asked[0].first.allowsMultiple);
+    EXPECT_FALSE(chooser->asked[0].first.allowsDirectories);
+    EXPECT_EQ(chooser->asked[0].first.acceptedMIMETypes, std::vector<std::string> { "text/plain" });
+    EXPECT_EQ(chooser->asked[0].second, toplevel->gobj()) << "the chooser belongs to the page's window";
+}
+
+TEST_F(PageSheetsTest, SignInSendsTheTypedNameAndPasswordToTheServer)
+{
+    // "ada:secret"
+    const std::string expected = "Basic YWRhOnNlY3JldA==";
+    server.route("/private", [&](const TestServer::Request& request) {
+        if (request.header("Authorization") == expected)
+            return TestServer::Response { .body = page("welcome") };
+        return TestServer::Response { .status = 401, .body = page("who are you?"),
+            .headers = { { "WWW-Authenticate", "Basic realm=\"Staff\"" } } };
+    });
+    pages->loadInTab(url(server.url("/private").c_str()), *entry, DownloadAsker::person());
+    auto* sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(heading(sheet), "Sign in to 127.0.0.1:" + std::to_string(server.port()));
+    EXPECT_EQ(body(sheet), "\u201CStaff\u201D\n\nYour name and password will be sent without encryption.");
+    auto* name = part(sheet, PageSheetsView::nameFieldName);
+    auto* password = part(sheet, PageSheetsView::passwordFieldName);
+    ASSERT_TRUE(name && password);
+    EXPECT_TRUE(GTK_IS_PASSWORD_ENTRY(password));
+    EXPECT_TRUE(holdsFocus(sheet, name));
+    gtk_editable_set_text(GTK_EDITABLE(name), "ada");
+    gtk_editable_set_text(GTK_EDITABLE(password), "secret");
+    // Return in the password field signs in.
+    pressReturn(sheet);
+    ASSERT_TRUE(waitForPage("/private"));
+    EXPECT_EQ(finish(start("return document.body.textContent;")), "welcome");
+    auto requests = server.requestsTo("/private");
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().header("Authorization"), expected);
+}
+
+TEST_F(PageSheetsTest, ACameraRequestIsAskedOnceAndThenAnsweredFromTheSitesStoredAnswer)
+{
+    WebKitSettings* settings = webkit_web_view_get_settings(session()->webView()->engineView());
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    const std::string askForCamera = "try { var stream = await navigator.mediaDevices.getUserMedia({ video: true });"
+                                     " stream.getTracks().forEach(function (track) { track.stop(); }); return 'granted'; }"
+                                     " catch (error) { return 'refused'; }";
+    struct Row {
+        const char* response;
+        const char* expected;
+        bool stored;
+    } rows[] = {
+        { PageSheetsView::allowResponse, "granted", true },
+        { PageSheetsView::denyResponse, "refused", false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.response);
+        pages->sitePermissions().clearDecision(SitePermissions::Kind::camera, "127.0.0.1");
+        // A fresh document: the engine keeps a granted camera for the page.
+        pages->loadInTab(url(server.url("/page").c_str()), *entry, DownloadAsker::person());
+        ASSERT_TRUE(waitForPage("/page"));
+        auto asked = start(askForCamera);
+        auto* sheet = waitForSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(heading(sheet), "Allow 127.0.0.1 to use your camera?");
+        EXPECT_EQ(body(sheet), "The page wants to use your camera.");
+        adw_message_dialog_response(sheet, row.response);
+        EXPECT_EQ(finish(asked), row.expected);
+        EXPECT_EQ(pages->sitePermissions().decision(SitePermissions::Kind::camera, "127.0.0.1"), row.stored);
+        // The stored answer answers the next request without a sheet.
+        EXPECT_EQ(finish(start(askForCamera)), row.expected);
+    }
+}
+
+TEST_F(PageSheetsTest, AnotherAppOpensOnlyWhenThePersonChoosesOpen)
+{
+    auto address = *Url::parse("sms:+441234");
+    start("location.href = 'sms:+441234'; return 1;");
+    auto* sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(heading(sheet), "This page wants to open another app");
+    EXPECT_EQ(body(sheet), "sms:");
+    // A stray Return answers Cancel.
+    pressReturn(sheet);
+    ASSERT_TRUE(runMainLoopUntil([&] { return shownSheets().empty(); }));
+    ASSERT_TRUE(runQueuedWork());
+    EXPECT_TRUE(openedWithDesktop.empty());
+
+    start("location.href = 'sms:+441234'; return 1;");
+    sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    adw_message_dialog_response(sheet, PageSheetsView::openResponse);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !openedWithDesktop.empty(); }));
+    EXPECT_EQ(openedWithDesktop, std::vector<Url> { address });
+}
+
+TEST_F(PageSheetsTest, OnlyAClickAllowsADownloadOrTheCamera)
+{
+    DownloadRequest download { "report.pdf", "127.0.0.1", std::nullopt, false, std::nullopt, true };
+    CaptureRequest camera { SitePermissions::Kind::camera, "127.0.0.1", std::nullopt };
+    struct Row {
+        const char* name;
+        std::function<Task<bool>(PageSheetsView&, Uuid)> ask;
+        std::function<void(AdwMessageDialog*)> act;
+        bool expected;
+    } rows[] = {
+        { "download, Return", [&](PageSheetsView& sheets, Uuid id) { return sheets.askToDownload(download, id); }, pressReturn, false },
+        { "download, Escape", [&](PageSheetsView& sheets, Uuid id) { return sheets.askToDownload(download, id); },
+            [](auto* sheet) { gtk_window_close(GTK_WINDOW(sheet)); }, false },
+        { "download, the first button", [&](PageSheetsView& sheets, Uuid id) { return sheets.askToDownload(download, id); },
+            [](auto* sheet) { adw_message_dialog_response(sheet, PageSheetsView::allowResponse); }, true },
+        { "camera, Return",
+            [&](PageSheetsView& sheets, Uuid id) -> Task<bool> {
+                auto answer = co_await sheets.askToCapture(camera, id);
+                co_return answer.value_or(true);
+            },
+            pressReturn, false },
+        { "camera, Escape",
+            [&](PageSheetsView& sheets, Uuid id) -> Task<bool> {
+                auto answer = co_await sheets.askToCapture(camera, id);
+                co_return answer.value_or(true);
+            },
+            [](auto* sheet) { gtk_window_close(GTK_WINDOW(sheet)); }, false },
+        { "open another app, Escape", [&](PageSheetsView& sheets, Uuid id) { return sheets.askToOpen(*Url::parse("sms:1"), id); },
+            [](auto* sheet) { gtk_window_close(GTK_WINDOW(sheet)); }, false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<bool> answer;
+        auto id = window->id();
+        spawn([&]() -> Task<void> {
+            auto asking = row.ask(*sheets, id);
+            answer = co_await std::move(asking);
+        });
+        auto* sheet = waitForSheet();
+        ASSERT_TRUE(sheet);
+        row.act(sheet);
+        ASSERT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(answer, row.expected);
+    }
+}
+
+TEST_F(PageSheetsTest, AQuestionForNoOpenWindowIsAnsweredAtOnceWithoutASheet)
+{
+    for (std::optional<Uuid> nowhere : { std::optional<Uuid>(), std::optional(Uuid::random()) }) {
+        SCOPED_TRACE(nowhere ? "a window that is not open" : "no window");
+        std::vector<std::string> answers;
+        // Each question made before it is awaited: g++ 12 destroys an
+        // argument built in a co_await's operand twice.
+        auto asked = [&]() -> Task<void> {
+            auto open = sheets->askToOpen(*Url::parse("sms:1"), nowhere);
+            answers.push_back(co_await std::move(open) ? "yes" : "no");
+            auto download = sheets->askToDownload(DownloadRequest {}, nowhere);
+            answers.push_back(co_await std::move(download) ? "yes" : "no");
+            auto capture = sheets->askToCapture({ SitePermissions::Kind::camera, "a.example", std::nullopt }, nowhere);
+            answers.push_back(co_await std::move(capture) ? "answered" : "none");
+            auto files = sheets->chooseFiles(FileChoice {}, nowhere);
+            answers.push_back(co_await std::move(files) ? "files" : "none");
+            auto signIn = sheets->signIn(SignInChallenge { "a.example", 443 }, nowhere);
+            answers.push_back(co_await std::move(signIn) ? "credential" : "none");
+            auto dialog = sheets->runPageDialog({ PageDialog::Kind::confirm, "?", std::nullopt, "" }, true, nowhere);
+            auto answer = co_await std::move(dialog);
+            answers.push_back(answer.first.isOK || answer.second ? "ok" : "cancel");
+        };
+        spawn(asked);
+        EXPECT_EQ(answers, (std::vector<std::string> { "no", "no", "none", "none", "none", "cancel" }));
+        EXPECT_TRUE(shownSheets().empty());
+        EXPECT_TRUE(chooser->asked.empty());
+    }
+}
+
+namespace {
+
+std::filesystem::path screenshotFolder()
+{
+    // Next to the test program, which the build puts in the build folder.
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+bool savePicture(GtkWidget* root, const std::filesystem::path& file)
+{
+    GdkPaintable* paintable = gtk_widget_paintable_new(root);
+    int width = gtk_widget_get_width(root);
+    int height = gtk_widget_get_height(root);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    bool saved = false;
+    if (node) {
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+        saved = gdk_texture_save_to_png(texture, file.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
+}
+
+// Runs the question to its end and notes that it ended.
+template <typename T>
+void askAndNote(Task<T> question, bool& done)
+{
+    spawn([question = std::move(question), &done]() mutable -> Task<void> {
+        co_await std::move(question);
+        done = true;
+    });
+}
+
+} // namespace
+
+// Pictures of every sheet for people to look at (build/screenshots/sheet-*.png);
+// scripts/screenshots runs it with the other pictures.
+TEST_F(PageSheetsTest, DISABLED_SavesEverySheet)
+{
+    auto id = window->id();
+    struct Row {
+        const char* name;
+        std::function<void(bool& done)> ask;
+    } rows[] = {
+        { "alert", [&](bool& done) { askAndNote(sheets->runPageDialog({ PageDialog::Kind::alert, "Your changes were saved.", std::nullopt, "127.0.0.1" }, false, id), done); } },
+        { "confirm", [&](bool& done) { askAndNote(sheets->runPageDialog({ PageDialog::Kind::confirm, "Leave this page without saving?", std::nullopt, "shop.example" }, true, id), done); } },
+        { "prompt", [&](bool& done) { askAndNote(sheets->runPageDialog({ PageDialog::Kind::prompt, "What should we call you?", "Guest", "" }, true, id), done); } },
+        { "sign-in", [&](bool& done) { askAndNote(sheets->signIn({ "intranet.example", 8080, "Staff only", false, 0, false }, id), done); } },
+        { "camera", [&](bool& done) { askAndNote(sheets->askToCapture({ SitePermissions::Kind::cameraAndMicrophone, "meet.example", "blog.example" }, id), done); } },
+        { "download", [&](bool& done) { askAndNote(sheets->askToDownload({ "quarterly-report-2026.pdf", "shop.example", "files.example", false, std::nullopt, true }, id), done); } },
+        { "open-app", [&](bool& done) { askAndNote(sheets->askToOpen(*Url::parse("zoommtg://meet.example/join"), id), done); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        bool done = false;
+        row.ask(done);
+        auto* sheet = waitForSheet();
+        ASSERT_TRUE(sheet);
+        settle();
+        EXPECT_TRUE(savePicture(GTK_WIDGET(sheet), screenshotFolder() / (std::string("sheet-") + row.name + ".png")));
+        gtk_window_close(GTK_WINDOW(sheet));
+        ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+    }
+}
