@@ -62,7 +62,7 @@ std::optional<LivePages::AttachedPopup> LivePages::takePopup(const Uuid& tabID)
     return taken;
 }
 
-std::shared_ptr<PageSession> LivePages::detachPopup(const Uuid& tabID)
+std::shared_ptr<PageSession> LivePages::detachPopup(Uuid tabID)
 {
     auto taken = takePopup(tabID);
     if (!taken)
