@@ -202,7 +202,24 @@ TEST_F(PopupCardTest, APopupLaysAScrimAndItsCardOfTheFittedSizeCentredOverTheTab
     EXPECT_NEAR(card[0] + card[2] / 2, 500, 1);
     EXPECT_NEAR(card[1] + card[3] / 2, 400, 1);
 
-    // The page asks for another size: the card follows.
+    // The engine's later report of the window's frame (the size plus the
+    // opener's window around its page) does not replace the page's own size.
+    pages->popupAskedForSize(*popup, { 854, 150 });
+    settle();
+    card = boundsInWindow(*pane.popupPanel());
+    EXPECT_NEAR(card[2], 320, 1);
+    EXPECT_NEAR(card[3], 240, 1);
+}
+
+TEST_F(PopupCardTest, APopupOpenedWithoutASizeTakesTheDefaultUntilTheEngineReportsOne)
+{
+    auto& pane = showPane();
+    auto popup = attachPopup();
+    ASSERT_TRUE(pane.popupPanel());
+    ASSERT_TRUE(runMainLoopUntil([&] { return pane.popupPanel()->get_opacity() > 0.999; }, std::chrono::seconds(60)));
+    auto card = boundsInWindow(*pane.popupPanel());
+    EXPECT_NEAR(card[2], 480, 1);
+    EXPECT_NEAR(card[3], 640, 1);
     pages->popupAskedForSize(*popup, { 600, 500 });
     settle();
     card = boundsInWindow(*pane.popupPanel());
