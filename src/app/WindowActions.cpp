@@ -212,8 +212,8 @@ void WindowActions::closeFrontmost(WindowState& window)
         window.withAnimation(SharedAnimations::settleSpring, [&] { window.closeLibrary(); });
         return;
     case WindowState::CloseTarget::popup:
-        // The pop-up card, with its own close button, is not built yet; the
-        // page can still close its window itself.
+        if (auto entry = window.entryWithPopup())
+            window.withAnimation(SharedAnimations::settleSpring, [&] { window.closePopup(*entry); });
         return;
     case WindowState::CloseTarget::tab:
         window.withAnimation(SharedAnimations::quickSpring, [&] { window.closeSelectedEntry(true); });

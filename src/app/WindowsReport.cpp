@@ -139,6 +139,10 @@ nlohmann::json WindowsReport::snapshot()
         item["failure"] = bool(session && session->failure.get());
         item["insecureWarning"] = bool(session && session->insecureWarning.get());
         item["heldMove"] = bool(session && session->pageNotes.get().heldMove);
+        // The pop-up attached to the tab, by the page it shows (null: none).
+        auto popup = entry ? registry_->livePages()->attachedPopup(*entry) : std::nullopt;
+        auto popupPage = popup ? popup->session->committedPage.get() : std::nullopt;
+        item["popup"] = popup ? nlohmann::json(popupPage ? popupPage->string() : "") : nlohmann::json();
         item["shownAt"] = times.shownAt ? nlohmann::json(*times.shownAt) : nlohmann::json();
         item["paintedAt"] = times.paintedAt ? nlohmann::json(*times.paintedAt) : nlohmann::json();
         windows.push_back(item);

@@ -1,9 +1,9 @@
 // A report of the open browser windows for programs that watch this one run
 // (the end-to-end tests and the start-up benchmark): each window's space,
-// selected entry and its page's address, whether the window is on screen,
-// when it first showed and first painted a page (on the monotonic clock),
-// and what its widgets show: the command bar field's text and selection and
-// the sidebar's tab rows.
+// selected entry and its page's address, the page of its tab's pop-up,
+// whether the window is on screen, when it first showed and first painted a
+// page (on the monotonic clock), and what its widgets show: the command bar
+// field's text and selection and the sidebar's tab rows.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.

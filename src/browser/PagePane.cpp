@@ -7,10 +7,15 @@
 #include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "browser/PopupPanel.h"
+#include "browser/PopupPlacement.h"
+#include "browser/PopupScrim.h"
 #include "browser/SessionPage.h"
 #include "window/WindowState.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <sigc++/adaptors/track_obj.h>
 
 namespace tavro {
 
@@ -61,6 +66,8 @@ void PagePane::refreshEntry()
         refreshCovered();
         return;
     }
+    // Another entry's page comes with its own pop-up, if any.
+    dismissPopup(false);
     if (entryPage_) {
         remove_overlay(*entryPage_);
         entryPage_ = nullptr;
@@ -88,6 +95,58 @@ void PagePane::refreshCovered()
     auto entry = window_->selectedEntry();
     bool popup = entry && window_->livePages()->attachedPopup(*entry).has_value();
     setHiddenFromAccessibility(*entryPage_, popup);
+    refreshPopup();
+}
+
+void PagePane::refreshPopup()
+{
+    auto entry = window_->selectedEntry();
+    auto attached = entry ? window_->livePages()->attachedPopup(*entry) : std::nullopt;
+    if (popupPanel_ && (!attached || attached->session != popupPanel_->session()))
+        dismissPopup(true);
+    if (!attached)
+        return;
+    std::optional<PopupPlacement::Size> requested;
+    if (attached->size)
+        requested = PopupPlacement::Size { double(attached->size->first), double(attached->size->second) };
+    if (popupPanel_) {
+        popupPlacement_->setRequested(requested);
+        return;
+    }
+    popupScrim_ = Gtk::make_managed<PopupScrim>();
+    add_overlay(*popupScrim_);
+    popupPlacement_ = Gtk::make_managed<PopupPlacement>();
+    popupPlacement_->setRequested(requested);
+    popupPanel_ = Gtk::make_managed<PopupPanel>(window_, attached->session);
+    popupPlacement_->setCard(popupPanel_);
+    add_overlay(*popupPlacement_);
+    popupScrim_->fadeIn();
+    popupPlacement_->appear();
+}
+
+void PagePane::dismissPopup(bool animated)
+{
+    if (!popupPanel_)
+        return;
+    auto* scrim = popupScrim_;
+    auto* placement = popupPlacement_;
+    popupScrim_ = nullptr;
+    popupPlacement_ = nullptr;
+    popupPanel_ = nullptr;
+    if (!animated || !get_mapped()) {
+        remove_overlay(*scrim);
+        remove_overlay(*placement);
+        return;
+    }
+    // The leaving card lets clicks through at once; it goes when faded out.
+    placement->set_can_target(false);
+    scrim->set_can_target(false);
+    scrim->fadeOut([this, scrim] {
+        Glib::signal_idle().connect_once(sigc::track_obj([this, scrim] { remove_overlay(*scrim); }, *this));
+    });
+    placement->disappear([this, placement] {
+        Glib::signal_idle().connect_once(sigc::track_obj([this, placement] { remove_overlay(*placement); }, *this));
+    });
 }
 
 } // namespace tavro

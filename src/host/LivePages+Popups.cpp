@@ -42,6 +42,12 @@ void LivePages::popupAskedForSize(PageSession& popup, std::pair<int, int> size)
 {
     for (auto& [tabID, attached] : popups_) {
         if (attached.session.get() == &popup) {
+            // The engine reports the pop-up's window frame, which for a
+            // window opened with a size is that size plus the opener's own
+            // window around its page (the sidebar, the margins): a size the
+            // page gave when it opened the pop-up stands.
+            if (attached.size)
+                return;
             if (attached.size != size) {
                 attached.size = size;
                 popupsChanged.emit();
@@ -62,7 +68,7 @@ std::optional<LivePages::AttachedPopup> LivePages::takePopup(const Uuid& tabID)
     return taken;
 }
 
-std::shared_ptr<PageSession> LivePages::detachPopup(const Uuid& tabID)
+std::shared_ptr<PageSession> LivePages::detachPopup(Uuid tabID)
 {
     auto taken = takePopup(tabID);
     if (!taken)

@@ -167,7 +167,9 @@ public:
     bool attachPopup(PageSession& opener, const std::shared_ptr<PageSession>& popup, std::optional<std::pair<int, int>> size) override;
     void pageClosedWindow(PageSession&) override;
     void popupAskedForSize(PageSession& popup, std::pair<int, int> size) override;
-    std::shared_ptr<PageSession> detachPopup(const Uuid& tabID);
+    // The id is taken by value: callers pass the key of the map entry this
+    // erases, which the listeners read afterwards.
+    std::shared_ptr<PageSession> detachPopup(Uuid tabID);
     std::optional<AttachedPopup> takePopup(const Uuid& tabID);
     void retirePopupSession(const std::shared_ptr<PageSession>&);
     void finishRetiringPopup(const std::shared_ptr<PageSession>&);

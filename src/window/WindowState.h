@@ -352,6 +352,15 @@ public:
     // The menu's bookmark button, for the menu's page.
     void toggleSiteMenuBookmark();
 
+    // ---- The pop-up attached to the selected tab (WindowState+Popups.cpp) ----
+    // The selected entry while this open window shows it with an attached
+    // pop-up; the card's buttons and Ctrl+W act only then.
+    std::shared_ptr<SidebarEntry> entryWithPopup() const;
+    void closePopup(const SidebarEntry&);
+    // Shows the pop-up's new tab as one opened from the entry, so that
+    // closing it returns there; none when the pop-up could not move.
+    std::shared_ptr<SidebarEntry> movePopupToNewTab(const SidebarEntry&);
+
     // ---- Sidebar visibility, width and peek (WindowState+Sidebar.cpp) ----
     PeekTracking& peekTracking() { return peekTracking_; }
     const PeekTracking& peekTracking() const { return peekTracking_; }

@@ -128,6 +128,33 @@ TEST_F(HostTest, ADetachedPopupLeavesAfterAMomentAndListenersHearOfIt)
     EXPECT_FALSE(pages->detachPopup(entry->tabID())) << "nothing attached any more";
 }
 
+TEST_F(HostTest, APopupThatGoesByItselfTellsListenersItsOpenersTab)
+{
+    // Both ways a pop-up leaves on its own find it by walking the pop-ups and
+    // detach it while the walk still holds its tab's id.
+    struct Row {
+        const char* name;
+        std::function<void(LivePages&, PageSession&)> leave;
+    } rows[] = {
+        { "the page closed its window", [](LivePages& pages, PageSession& popup) { pages.pageClosedWindow(popup); } },
+        { "it became a download", [](LivePages& pages, PageSession& popup) { pages.sessionShowsNothing(popup); } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto entry = store->openNewTab(url("https://opener.example/"), space);
+        shown = { entry->id() };
+        auto popup = popupSession();
+        ASSERT_TRUE(pages->attachPopup(*sessionOf(entry), popup, std::nullopt));
+        auto owner = std::make_shared<int>(0);
+        std::vector<Uuid> heard;
+        pages->addPopupGoneListener(owner, [&](const Uuid& tabID) { heard.push_back(tabID); });
+
+        row.leave(*pages, *popup);
+        EXPECT_EQ(heard, std::vector<Uuid> { entry->tabID() });
+        EXPECT_FALSE(pages->attachedPopup(*entry));
+    }
+}
+
 TEST_F(HostTest, APopupMovedIntoATabGoesRightAfterItsOpenerAndStaysLive)
 {
     auto first = store->openNewTab(url("https://first.example/"), space);
