@@ -153,6 +153,8 @@ void CommandBarSources::update()
         readBookmarks(*store);
     if (tabsStale_)
         readTabs(*store);
+    // Ranked now, while the loop is idle, rather than when a key asks.
+    completions_.index();
 }
 
 void CommandBarSources::noteVisit(HistoryEntry* visit)

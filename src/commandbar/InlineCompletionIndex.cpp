@@ -569,18 +569,19 @@ struct InlineCompletionIndex::Kept::State {
         Source source = Source::visits;
         std::size_t position = 0; // in its source's last hand-in
         std::uint64_t walk = 0; // the hand-in that last saw it
-        // As handed in, to tell whether it changed.
+        // As handed in (the title trimmed), to tell whether it changed.
         std::string urlString;
-        std::string handedTitle;
+        std::string title;
         Date date;
         // Whether the address has keys (and is no results page).
         bool counted = false;
         bool isRoot = false;
-        std::string siteKey;
+        std::string page; // the site, path and query as shown; the site is its beginning
+        std::size_t siteLength = 0;
         std::string pageKey; // pages that are not a site's front page
-        std::string pageDisplay;
-        std::string title; // trimmed
         double weight = 0;
+
+        std::string_view siteKey() const { return std::string_view(page).substr(0, siteLength); }
         std::optional<std::multimap<Date, Contribution*>::iterator> drop;
 
         // At equal dates the page later in the input wins.
@@ -609,11 +610,14 @@ struct InlineCompletionIndex::Kept::State {
     };
     using Members = std::unordered_map<std::string, std::vector<Contribution*>, KeyHash, std::equal_to<>>;
 
-    std::unordered_map<ObjectKey, std::unique_ptr<Contribution>, ObjectKeyHash> bySource[3];
+    // Map nodes never move, so the members point at them.
+    std::unordered_map<ObjectKey, Contribution, ObjectKeyHash> bySource[3];
+    // Keys whose pages all went stay until their entry is taken out.
     Members siteMembers;
     Members pageMembers;
-    std::unordered_set<std::string> dirtySites;
-    std::unordered_set<std::string> dirtyPages;
+    // Views of the members' keys.
+    std::unordered_set<std::string_view> dirtySites;
+    std::unordered_set<std::string_view> dirtyPages;
     // When each weight next drops.
     std::multimap<Date, Contribution*> drops;
     std::shared_ptr<Candidates> sites = std::make_shared<Candidates>();
@@ -644,57 +648,47 @@ struct InlineCompletionIndex::Kept::State {
     void fill(Contribution& contribution, const Input& input, Date now)
     {
         contribution.urlString = input.url->string();
-        contribution.handedTitle = input.title;
+        contribution.title = trimmingWhitespace(input.title);
         contribution.date = input.date;
         contribution.counted = keyed.key(*input.url) && !isResultsPage(*input.url, keyed.bareHost());
         if (contribution.counted) {
             contribution.isRoot = keyed.isRoot;
-            contribution.siteKey = keyed.site();
-            if (keyed.isRoot) {
+            contribution.page = keyed.page;
+            contribution.siteLength = keyed.siteLength;
+            if (keyed.isRoot)
                 contribution.pageKey.clear();
-                contribution.pageDisplay.clear();
-            } else {
+            else
                 contribution.pageKey = keyed.pageKey;
-                contribution.pageDisplay = keyed.page;
-            }
-            contribution.title = trimmingWhitespace(input.title);
         }
         weigh(contribution, now);
     }
 
-    void markDirty(const Contribution& contribution)
-    {
-        if (!contribution.counted)
-            return;
-        dirtySites.insert(contribution.siteKey);
-        if (!contribution.isRoot)
-            dirtyPages.insert(contribution.pageKey);
-    }
-
-    static void join(Members& members, const std::string& key, Contribution* contribution)
-    {
-        members[key].push_back(contribution);
-    }
-
-    static void leave(Members& members, const std::string& key, Contribution* contribution)
+    // `join`: add the contribution to the key's members; else take it out.
+    static void mark(Members& members, std::unordered_set<std::string_view>& dirty, std::string_view key,
+        Contribution* contribution, std::optional<bool> join)
     {
         auto found = members.find(key);
-        if (found == members.end())
-            return;
-        std::erase(found->second, contribution);
-        if (found->second.empty())
-            members.erase(found);
+        if (found == members.end()) {
+            if (!join.value_or(false))
+                return;
+            found = members.emplace(std::string(key), std::vector<Contribution*>()).first;
+        }
+        if (join)
+            *join ? found->second.push_back(contribution) : (void)std::erase(found->second, contribution);
+        dirty.insert(found->first);
     }
 
-    void attach(Contribution& contribution)
+    void update(Contribution& contribution, std::optional<bool> join)
     {
         if (!contribution.counted)
             return;
-        join(siteMembers, contribution.siteKey, &contribution);
+        mark(siteMembers, dirtySites, contribution.siteKey(), &contribution, join);
         if (!contribution.isRoot)
-            join(pageMembers, contribution.pageKey, &contribution);
-        markDirty(contribution);
+            mark(pageMembers, dirtyPages, contribution.pageKey, &contribution, join);
     }
+
+    void markDirty(Contribution& contribution) { update(contribution, std::nullopt); }
+    void attach(Contribution& contribution) { update(contribution, true); }
 
     void detach(Contribution& contribution)
     {
@@ -702,19 +696,14 @@ struct InlineCompletionIndex::Kept::State {
             drops.erase(*contribution.drop);
             contribution.drop.reset();
         }
-        if (!contribution.counted)
-            return;
-        markDirty(contribution);
-        leave(siteMembers, contribution.siteKey, &contribution);
-        if (!contribution.isRoot)
-            leave(pageMembers, contribution.pageKey, &contribution);
+        update(contribution, false);
     }
 
     // What a key offers now, made from its pages as the builder tallies them.
-    std::optional<Entry> siteEntry(const std::string& key) const
+    std::optional<Entry> siteEntry(std::string_view key) const
     {
         auto found = siteMembers.find(key);
-        if (found == siteMembers.end())
+        if (found == siteMembers.end() || found->second.empty())
             return std::nullopt;
         const Contribution* latest = nullptr;
         const Contribution* root = nullptr;
@@ -732,7 +721,7 @@ struct InlineCompletionIndex::Kept::State {
                 titledRoot = page;
         }
         Entry entry;
-        entry.address = key;
+        entry.address = std::string(key);
         entry.urlString = root ? root->urlString : latest->urlString;
         entry.urlIsDeeperPage = !root;
         if (titledRoot && !repeatsAddress(titledRoot->title, key))
@@ -743,10 +732,10 @@ struct InlineCompletionIndex::Kept::State {
         return entry;
     }
 
-    std::optional<Entry> pageEntry(const std::string& key) const
+    std::optional<Entry> pageEntry(std::string_view key) const
     {
         auto found = pageMembers.find(key);
-        if (found == pageMembers.end())
+        if (found == pageMembers.end() || found->second.empty())
             return std::nullopt;
         const Contribution* latest = nullptr;
         const Contribution* titled = nullptr;
@@ -763,7 +752,7 @@ struct InlineCompletionIndex::Kept::State {
         }
         Entry entry;
         // The address as the first page to name the key showed it.
-        entry.address = first->pageDisplay;
+        entry.address = first->page;
         entry.urlString = latest->urlString;
         if (titled && !repeatsAddress(titled->title, entry.address))
             entry.title = titled->title;
@@ -788,7 +777,7 @@ struct InlineCompletionIndex::Kept::State {
     }
 
     template <typename Make>
-    static void apply(std::shared_ptr<Candidates>& kept, std::unordered_set<std::string>& dirty, Make make)
+    static void apply(std::shared_ptr<Candidates>& kept, std::unordered_set<std::string_view>& dirty, Members& members, Make make)
     {
         if (dirty.empty())
             return;
@@ -799,13 +788,18 @@ struct InlineCompletionIndex::Kept::State {
         // Many changes at once (the first hand-in) are ranked in one sort
         // rather than moved into place one by one.
         bool resort = dirty.size() > candidates.order.size() / 8 + 16;
-        for (const std::string& key : dirty) {
+        for (std::string_view key : dirty) {
             std::optional<Entry> fresh = make(key);
             auto found = candidates.byKey.find(key);
-            if (found == candidates.byKey.end()) {
-                if (!fresh)
+            if (!fresh) {
+                // Last use of the key's view: its members go with it.
+                if (auto gone = members.find(key); gone != members.end() && gone->second.empty())
+                    members.erase(gone);
+                if (found == candidates.byKey.end())
                     continue;
-                auto made = candidates.byKey.emplace(key, std::move(*fresh));
+            }
+            if (found == candidates.byKey.end()) {
+                auto made = candidates.byKey.emplace(std::string(key), std::move(*fresh));
                 if (!resort)
                     rank(candidates, &*made.first);
                 continue;
@@ -854,6 +848,7 @@ void InlineCompletionIndex::Kept::setSource(Source source, const std::vector<Inp
     age(now);
     State& state = *state_;
     auto& kept = state.bySource[static_cast<int>(source)];
+    kept.reserve(inputs.size());
     std::uint64_t walk = ++state.walks;
     // Whether pages seen before still come in the order they came in: ties
     // between them were decided by it.
@@ -863,41 +858,40 @@ void InlineCompletionIndex::Kept::setSource(Source source, const std::vector<Inp
         const Input& input = inputs[position];
         State::ObjectKey key { input.object, 0 };
         auto found = kept.find(key);
-        while (found != kept.end() && found->second->walk == walk) {
+        while (found != kept.end() && found->second.walk == walk) {
             ++key.second;
             found = kept.find(key);
         }
         if (found == kept.end()) {
-            auto made = std::make_unique<State::Contribution>();
-            made->source = source;
-            made->position = position;
-            made->walk = walk;
-            state.fill(*made, input, now);
-            state.attach(*made);
-            kept.emplace(key, std::move(made));
+            State::Contribution& made = kept.try_emplace(key).first->second;
+            made.source = source;
+            made.position = position;
+            made.walk = walk;
+            state.fill(made, input, now);
+            state.attach(made);
             continue;
         }
-        State::Contribution& contribution = *found->second;
+        State::Contribution& contribution = found->second;
         if (lastPosition && contribution.position < *lastPosition)
             reordered = true;
         lastPosition = contribution.position;
         contribution.walk = walk;
         contribution.position = position;
         if (contribution.date != input.date || contribution.urlString != input.url->string()
-            || contribution.handedTitle != input.title) {
+            || contribution.title != trimmingWhitespace(input.title)) {
             state.detach(contribution);
             state.fill(contribution, input, now);
             state.attach(contribution);
         }
     }
     for (auto it = kept.begin(); it != kept.end();) {
-        if (it->second->walk == walk) {
+        if (it->second.walk == walk) {
             if (reordered)
-                state.markDirty(*it->second);
+                state.markDirty(it->second);
             ++it;
             continue;
         }
-        state.detach(*it->second);
+        state.detach(it->second);
         it = kept.erase(it);
     }
 }
@@ -910,8 +904,8 @@ Date InlineCompletionIndex::Kept::scoresHoldUntil() const
 InlineCompletionIndex InlineCompletionIndex::Kept::index()
 {
     State& state = *state_;
-    State::apply(state.sites, state.dirtySites, [&](const std::string& key) { return state.siteEntry(key); });
-    State::apply(state.pages, state.dirtyPages, [&](const std::string& key) { return state.pageEntry(key); });
+    State::apply(state.sites, state.dirtySites, state.siteMembers, [&](std::string_view key) { return state.siteEntry(key); });
+    State::apply(state.pages, state.dirtyPages, state.pageMembers, [&](std::string_view key) { return state.pageEntry(key); });
     InlineCompletionIndex made;
     made.sites_ = state.sites;
     made.pages_ = state.pages;
