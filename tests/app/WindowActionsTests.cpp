@@ -3,6 +3,8 @@
 #include "../window/WindowFixture.h"
 
 #include "app/WindowActions.h"
+#include "engine/PageSession.h"
+#include "engine/PageSessionTesting.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
 
@@ -85,6 +87,21 @@ TEST_F(WindowActionsTest, TabAndSpaceKeysStepSelectPinAndFile)
     EXPECT_EQ(window->currentSpaceID.get(), second->id()) << "no fifth space: nothing changes";
     press(WindowActions::nextSpace);
     EXPECT_EQ(window->currentSpaceID.get(), space);
+}
+
+TEST_F(WindowActionsTest, SiteSettingsOpensAndClosesTheSelectedPagesSiteMenu)
+{
+    auto tabs = looseTabs(space, { "a.example" });
+    auto session = pages->session(*tabs[0]);
+    window->select(tabs[0]);
+    press(WindowActions::siteSettings);
+    EXPECT_FALSE(window->siteMenu.get()) << "the page has committed nothing yet";
+
+    PageSessionTesting::set(session->committedPage, url("https://a.example/"));
+    press(WindowActions::siteSettings);
+    EXPECT_EQ(window->siteMenu.get(), url("https://a.example/"));
+    press(WindowActions::siteSettings);
+    EXPECT_FALSE(window->siteMenu.get());
 }
 
 TEST_F(WindowActionsTest, ClosedWindowsIgnoreTheirKeys)
