@@ -227,7 +227,7 @@ TEST_F(PopupCardTest, APopupOpenedWithoutASizeTakesTheDefaultUntilTheEngineRepor
     EXPECT_NEAR(card[3], 500, 1);
 }
 
-TEST_F(PopupCardTest, TheHeaderFollowsThePopupsAddress)
+TEST_F(PopupCardTest, TheHeaderFollowsThePopupsAddressAndTheCommandBarCoversItsPage)
 {
     auto& pane = showPane();
     auto popup = attachPopup();
@@ -238,6 +238,13 @@ TEST_F(PopupCardTest, TheHeaderFollowsThePopupsAddress)
     EXPECT_EQ(header.shown().host, "plain.example");
     EXPECT_EQ(header.shown().rest, ":8080/form?step=2");
     EXPECT_EQ(header.shown().symbol, std::optional<std::string>("lock.open"));
+
+    // The command bar over the window covers the pop-up's page too.
+    EXPECT_FALSE(pane.popupPanel()->page().isCovered());
+    window->openCommandBar(CommandBarMode::newTab);
+    EXPECT_TRUE(pane.popupPanel()->page().isCovered());
+    window->dismissCommandBar();
+    EXPECT_FALSE(pane.popupPanel()->page().isCovered());
 }
 
 TEST_F(PopupCardTest, CloseAndMoveActOnlyWhileTheSelectedTabHasTheCardsPopup)
