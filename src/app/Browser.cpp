@@ -86,6 +86,7 @@ Browser::Browser(Mode mode, Collaborators parts)
     livePages_ = parts.makeLivePages(store_, sitePermissionDefaults_, sessionWaiters, contentBlocker_);
 
     registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode);
+    registry_->useSiteBlockingList(contentBlocker_);
     if (store_->launchFoundNoSpaces())
         registry_->appearance()->setSetupPending(true);
 

@@ -164,6 +164,7 @@ WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> windo
                 window.togglePin(entry);
         });
     });
+    add(map, siteSettings, [quick](WindowState& window) { window.withAnimation(quick, [&] { window.toggleSiteMenu(); }); });
     for (bool forward : { true, false }) {
         add(map, forward ? nextTab : previousTab,
             [quick, forward](WindowState& window) { window.withAnimation(quick, [&] { window.stepTab(forward ? 1 : -1); }); });

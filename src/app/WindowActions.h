@@ -2,11 +2,11 @@
 // ("win.…"): New Tab (Ctrl+T), Open Location (Ctrl+L), Close (Ctrl+W: the
 // command bar, the Library, the tab or the window, whichever is in front),
 // Close Window, Reopen Closed Tab, New Folder, Add or Remove Bookmark, Pin,
-// the next and previous tab and space, the first nine spaces (Ctrl+1…9), and
-// the page commands Reload (also F5), Stop, Back and Forward (also Alt+Left
-// and Alt+Right) on the page in front of the window. A page command is
-// enabled only while that page allows it and no Library covers it; the key
-// of a disabled command goes on to the page. Every action looks again at
+// the next and previous tab and space, the first nine spaces (Ctrl+1…9),
+// Site Settings… (no key), and the page commands Reload (also F5), Stop, Back
+// and Forward (also Alt+Left and Alt+Right) on the page in front of the
+// window. A page command is enabled only while that page allows it and no
+// Library covers it; the key of a disabled command goes on to the page. Every action looks again at
 // what it needs when it runs and does nothing on a closed window. The
 // actions live as long as the toplevel.
 #pragma once
@@ -43,6 +43,8 @@ public:
     static constexpr const char* previousTab = "previous-tab";
     static constexpr const char* nextSpace = "next-space";
     static constexpr const char* previousSpace = "previous-space";
+    // Site Settings…: has no key of its own; the main menu will show it.
+    static constexpr const char* siteSettings = "site-settings";
     // "space-1" … "space-9".
     static std::string spaceAction(int number);
     static const char* actionName(PageCommandGate::Command);

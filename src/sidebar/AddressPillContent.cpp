@@ -14,16 +14,6 @@ std::optional<std::string> displayHost(const Url& url)
     return siteKey(*host);
 }
 
-std::optional<Url> siteSettingsPage(const std::optional<Url>& address, const std::optional<TabLoadFailure>& failure,
-    const std::optional<InsecureLoadWarning>& warning)
-{
-    if (!address || failure || warning || !address->isHTTPOrHTTPS())
-        return std::nullopt;
-    if (!address->host() || address->host()->empty())
-        return std::nullopt;
-    return address;
-}
-
 AddressPillFacts AddressPillFacts::of(const PageSession* session)
 {
     if (!session)

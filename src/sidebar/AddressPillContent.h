@@ -8,6 +8,7 @@
 #include "engine/TabLoadFailure.h"
 #include "platform/Url.h"
 #include "sidebar/AddressPillFacts.h"
+#include "window/SiteSettingsPage.h"
 
 #include <optional>
 #include <string>
@@ -17,12 +18,6 @@ namespace tavro {
 // The host as the pill shows it: lower-cased, percent-encoded, without one
 // leading "www."; none for an address without a host.
 std::optional<std::string> displayHost(const Url&);
-
-// The page whose site the site button and the site menu stand for: an http
-// or https address with a host, while neither a load failure nor an insecure
-// warning stands in for the page.
-std::optional<Url> siteSettingsPage(const std::optional<Url>&, const std::optional<TabLoadFailure>&,
-    const std::optional<InsecureLoadWarning>&);
 
 struct AddressPillContent {
     std::optional<std::string> host;

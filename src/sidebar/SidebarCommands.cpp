@@ -1,8 +1,5 @@
 #include "sidebar/SidebarCommands.h"
 
-#include "engine/PageSession.h"
-#include "host/LivePages.h"
-#include "sidebar/AddressPillContent.h"
 #include "store/BrowserStore.h"
 #include "window/WindowState.h"
 
@@ -29,17 +26,7 @@ void closeEntryAnimated(WindowState& window, const std::shared_ptr<SidebarEntry>
 
 void showBlocked(WindowState& window, const std::shared_ptr<SidebarEntry>& entry)
 {
-    if (window.isClosed() || !entry)
-        return;
-    userSelect(window, entry);
-    // The site menu stands for the page's site; a page with none (a failed
-    // load, a warning) has no menu to open.
-    auto session = window.livePages()->existingSession(*entry);
-    if (!session)
-        return;
-    auto page = siteSettingsPage(session->committedPage.get(), session->failure.get(), session->insecureWarning.get());
-    if (page)
-        window.setSiteMenu(page);
+    window.showBlocked(entry);
 }
 
 void toggleSidebarAnimated(WindowState& window)

@@ -118,11 +118,13 @@ void WindowRegistry::folderDeleted(const Uuid& folderID)
 
 void WindowRegistry::sessionChanged(const std::shared_ptr<PageSession>& session)
 {
-    if (!session || !environment_.closeSiteMenuIfSiteChanged)
+    if (!session)
         return;
+    // A page that failed, turned to a warning or left its site takes the
+    // window's site menu down with it.
     auto entry = store_->entryForTab(session->id());
     if (auto window = entry ? windowShowing(entry->id()) : nullptr)
-        environment_.closeSiteMenuIfSiteChanged(*window);
+        window->closeSiteMenuIfSiteChanged(window->selectedSiteSettingsPage());
 }
 
 void WindowRegistry::entriesRemoved(const std::vector<Uuid>& ids)

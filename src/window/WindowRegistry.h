@@ -50,9 +50,6 @@ public:
         WindowState::Environment windows;
         // None: open windows are not recorded.
         std::shared_ptr<WindowRecords> records;
-        // The site actions' check, on the window showing a changed page:
-        // closeSiteMenuIfSiteChanged with its selectedSiteSettingsPage.
-        std::function<void(WindowState&)> closeSiteMenuIfSiteChanged;
         Environment();
     };
 
@@ -86,6 +83,8 @@ public:
     // itself sets it to 0 before `expectWindow`.
     int windowRequestsSinceAction = 0;
 
+    // The allow list of content blocking, for the windows made from now on.
+    void useSiteBlockingList(std::shared_ptr<SiteBlockingList> list) { environment_.windows.siteBlockingList = std::move(list); }
     std::shared_ptr<WindowState> makeWindow(const std::optional<WindowState::SceneSelection>&);
     void windowArrived(const std::shared_ptr<WindowState>&);
     void windowClosed(const WindowState&);

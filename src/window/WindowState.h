@@ -45,10 +45,12 @@ class PageSession;
 class SetupFlow;
 class SidebarEntry;
 class SidebarFolder;
+class SiteBlockingList;
 class Space;
 class UserDefaults;
 class WindowRegistry;
 struct CommandBarResult;
+struct SiteSettings;
 
 class WindowState final : public std::enable_shared_from_this<WindowState> {
 public:
@@ -97,6 +99,9 @@ public:
         std::function<void(const std::shared_ptr<SetupFlow>&, SetupEnding)> endSetupFlow;
         // Empties the download store's unseen finished downloads when it holds any.
         std::function<void()> markFinishedDownloadsSeen;
+        // The sites taken off content blocking, which the site menu's
+        // blocking switch changes; none: the switch changes nothing.
+        std::shared_ptr<SiteBlockingList> siteBlockingList;
         Environment();
     };
 
@@ -169,7 +174,9 @@ public:
 
     // Plain fields, never observed.
     std::optional<CameFrom> cameFrom;
-    // Used by the site menu after a site went on or off blocking.
+    // Called by the site menu's blocking switch for the selected page of the
+    // changed site; by default it applies that address's content rule lists
+    // and reloads the page as the person's own load.
     std::function<void(PageSession&, const Url&)> reloadForSiteBlocking;
     // Handed to the sidebar's quit item.
     std::function<void()> terminateApp;
@@ -307,6 +314,43 @@ public:
     void presentLibrary(LibrarySection, bool remembers, bool focuses);
     void closeLibrary();
     void interruptSetup();
+
+    // ---- The site menu and the site actions (WindowState+Site.cpp) ----
+    // `siteMenu` is the menu's whole state: the address it was opened for,
+    // none while closed. It opens only for an address with a site host.
+    //
+    // The selected page's site-settings page; none without a selection or
+    // while the page has none (no live page, a failure, a warning, not web).
+    std::optional<Url> selectedSiteSettingsPage() const;
+    // The address the open menu acts on: the selected page while it stays on
+    // the menu's site (so the menu follows moves within the site), else the
+    // address the menu opened for; none while closed.
+    std::optional<Url> siteMenuPage() const;
+    // Whether the menu's page is bookmarked; none while closed or for a page
+    // that cannot be bookmarked.
+    std::optional<bool> siteMenuBookmarkState() const;
+    // The stored site answers and the allow list, read afresh on each use.
+    SiteSettings siteSettings() const;
+
+    void openSiteMenu(const Url& page);
+    void closeSiteMenu();
+    // The Site Settings… command: closes an open menu, else opens it for the
+    // selected page, showing a hidden sidebar so that the menu has its anchor.
+    void toggleSiteMenu();
+    // The site button: opens the menu for its page, or closes an open one.
+    void toggleSiteMenuForPage(const Url& page);
+    // Closes the menu unless the page is still on the menu's site.
+    void closeSiteMenuIfSiteChanged(const std::optional<Url>& page);
+    // The blocked mark of a tab row or pinned tile: selects the entry and
+    // opens the menu on its page, where the blocked items are listed.
+    void showBlocked(const std::shared_ptr<SidebarEntry>&);
+    // The menu's blocking switch: off puts the site on the allow list. The
+    // selected page reloads when it is on the menu's site.
+    void setSiteBlocking(bool isBlocking);
+    // The menu's pop-ups switch; a private tab never stores an answer.
+    void setSitePopupsAllowed(bool allowed);
+    // The menu's bookmark button, for the menu's page.
+    void toggleSiteMenuBookmark();
 
     // ---- Sidebar visibility, width and peek (WindowState+Sidebar.cpp) ----
     PeekTracking& peekTracking() { return peekTracking_; }
