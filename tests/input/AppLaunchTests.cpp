@@ -567,12 +567,14 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
 }
 
 // Clicks the program's window at a point of its surface, as a person would.
+// Popovers are windows of the program too, without a name: the search asks
+// for a named one, the browser window.
 static bool clickProgramAt(GPid program, const nlohmann::json& point)
 {
     if (!point.is_array() || point.size() != 2)
         return false;
-    return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), ".", "windowfocus", "--sync",
-        "%1", "mousemove", "--window", "%1", "--sync", std::to_string(point[0].get<int>()),
+    return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+        "mousemove", "--window", "%1", "--sync", std::to_string(point[0].get<int>()),
         std::to_string(point[1].get<int>()), "click", "1" });
 }
 
