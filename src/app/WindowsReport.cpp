@@ -9,6 +9,10 @@
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "sidebar/BlockedNoteSlot.h"
+#include "design/TavroSwitch.h"
+#include "sidebar/SiteButton.h"
+#include "sidebar/SiteMenu.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
 #include "browser/BrowserWindow.h"
@@ -42,6 +46,43 @@ void collectTabRows(GtkWidget* widget, nlohmann::json& rows)
     }
 }
 
+// The first mapped widget of type T under `widget`.
+template <typename T>
+T* findMapped(GtkWidget* widget)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (auto* found = dynamic_cast<T*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child))))
+            return found;
+        if (auto* found = findMapped<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// Where the middle of a mapped widget lies in its window's surface, which
+// is where input tools aim.
+nlohmann::json centreInSurface(Gtk::Widget* widget)
+{
+    if (!widget || !widget->get_mapped())
+        return nullptr;
+    auto* native = gtk_widget_get_native(widget->gobj());
+    graphene_point_t middle = GRAPHENE_POINT_INIT(float(widget->get_width()) / 2, float(widget->get_height()) / 2);
+    graphene_point_t inNative;
+    if (!native || !gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(native), &middle, &inNative))
+        return nullptr;
+    double shadowX = 0, shadowY = 0;
+    gtk_native_get_surface_transform(native, &shadowX, &shadowY);
+    double x = inNative.x + shadowX, y = inNative.y + shadowY;
+    // A popover's surface lies at its own place over its window's.
+    if (auto* surface = gtk_native_get_surface(native); surface && GDK_IS_POPUP(surface)) {
+        x += gdk_popup_get_position_x(GDK_POPUP(surface));
+        y += gdk_popup_get_position_y(GDK_POPUP(surface));
+    }
+    return nlohmann::json::array({ int(x), int(y) });
+}
+
 }
 
 std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<WindowRegistry> registry,
@@ -67,7 +108,14 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
         view["commandBar"] = { { "text", std::string(field.get_text()) }, { "selectionStart", start },
             { "selectionEnd", end } };
     }
-    collectTabRows(GTK_WIDGET(root->view().sidebarFrame().gobj()), view["rows"]);
+    auto* sidebar = GTK_WIDGET(root->view().sidebarFrame().gobj());
+    collectTabRows(sidebar, view["rows"]);
+    auto* siteButton = findMapped<SiteButton>(sidebar);
+    view["siteButton"] = centreInSurface(siteButton);
+    auto* menu = siteButton && siteButton->popover().get_mapped() ? siteButton->menu() : nullptr;
+    view["siteMenuShown"] = menu != nullptr;
+    view["blockingSwitch"] = menu ? centreInSurface(&menu->blockingSwitch()) : nullptr;
+    view["blockedNote"] = centreInSurface(findMapped<BlockedNoteSlot>(sidebar));
     return view;
 }
 
@@ -102,6 +150,7 @@ void WindowsReport::watchWindows()
     for (auto& window : registry_->windows()) {
         windowConnections_.emplace_back(window->currentSpaceID.changed.connect(changed));
         windowConnections_.emplace_back(window->selectedEntryID.changed.connect(changed));
+        windowConnections_.emplace_back(window->siteMenu.changed.connect(changed));
         if (auto entry = window->selectedEntry()) {
             if (auto session = registry_->livePages()->existingSession(*entry)) {
                 windowConnections_.emplace_back(session->isAwaitingFirstPaint.changed.connect(changed));
@@ -143,6 +192,11 @@ nlohmann::json WindowsReport::snapshot()
         auto popup = entry ? registry_->livePages()->attachedPopup(*entry) : std::nullopt;
         auto popupPage = popup ? popup->session->committedPage.get() : std::nullopt;
         item["popup"] = popup ? nlohmann::json(popupPage ? popupPage->string() : "") : nlohmann::json();
+        item["blocked"] = session ? int(session->pageNotes.get().blocked.size()) : 0;
+        auto siteMenu = window->siteMenu.get();
+        item["siteMenu"] = siteMenu ? nlohmann::json(siteMenu->string()) : nlohmann::json();
+        item["sidebarPeeking"] = window->isSidebarPeeking.get();
+        item["peekHeld"] = window->isPeekHeld();
         item["shownAt"] = times.shownAt ? nlohmann::json(*times.shownAt) : nlohmann::json();
         item["paintedAt"] = times.paintedAt ? nlohmann::json(*times.paintedAt) : nlohmann::json();
         windows.push_back(item);

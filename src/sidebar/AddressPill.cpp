@@ -8,6 +8,7 @@
 #include "engine/PageSession.h"
 #include "sidebar/SelectedPage.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/SiteButton.h"
 #include "window/WindowState.h"
 
 #include "design/AccessibleState.h"
@@ -68,6 +69,8 @@ AddressPill::AddressPill(std::shared_ptr<WindowState> window)
     siteSlot_.set_halign(Gtk::Align::START);
     siteSlot_.set_valign(Gtk::Align::CENTER);
     siteSlot_.set_margin_start(4);
+    siteButton_ = Gtk::make_managed<SiteButton>(window_);
+    siteSlot_.append(*siteButton_);
     add_overlay(siteSlot_);
 
     hover_ = std::make_unique<PointerHover>(*button_);
@@ -87,7 +90,9 @@ void AddressPill::activate()
 void AddressPill::refresh()
 {
     auto session = page_->session();
+    auto oldSitePage = content_.sitePage;
     content_ = AddressPillContent::of(AddressPillFacts::of(session.get()));
+    siteButton_->setPage(content_.sitePage);
     notice_->set_visible(content_.isNotEncrypted);
     separator_->set_visible(content_.isNotEncrypted);
     host_->set_text(content_.text());
@@ -95,6 +100,10 @@ void AddressPill::refresh()
     siteSlot_.set_visible(content_.sitePage.has_value());
     setAccessibleLabel(*button_, content_.accessibilityLabel());
     refreshLook();
+    // A move to another site, a failure or a warning closes the menu the
+    // button presents; a move within the site keeps it.
+    if (content_.sitePage != oldSitePage)
+        window_->closeSiteMenuIfSiteChanged(content_.sitePage);
 }
 
 void AddressPill::refreshLook()

@@ -18,6 +18,7 @@ namespace tavro {
 class ControlSurface;
 class PointerHover;
 class SelectedPage;
+class SiteButton;
 class WindowState;
 
 class AddressPill : public Gtk::Overlay {
@@ -31,6 +32,7 @@ public:
     const Gtk::Label& noticeLabel() const { return *notice_; }
     // Where the site settings button goes; shown while the page has a site.
     Gtk::Box& siteButtonSlot() { return siteSlot_; }
+    SiteButton& siteButton() { return *siteButton_; }
     void activate();
 
 private:
@@ -47,6 +49,7 @@ private:
     Gtk::Label* separator_ = nullptr; // managed
     Gtk::Label* host_ = nullptr; // managed
     Gtk::Box siteSlot_;
+    SiteButton* siteButton_ = nullptr; // managed, in the slot
     std::unique_ptr<PointerHover> hover_;
 };
 

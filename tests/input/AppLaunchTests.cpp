@@ -620,3 +620,53 @@ TEST_F(AppLaunchTest, AMailLinkThePersonClicksReachesTheDesktopsMailApp)
     EXPECT_EQ(got, mail);
     EXPECT_FALSE(program.status) << "the program keeps running";
 }
+
+// Clicks the program's window at a point of its surface, as a person would.
+// Popovers are windows of the program too, without a name: the search asks
+// for a named one, the browser window.
+static bool clickProgramAt(GPid program, const nlohmann::json& point)
+{
+    if (!point.is_array() || point.size() != 2)
+        return false;
+    return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+        "mousemove", "--window", "%1", "--sync", std::to_string(point[0].get<int>()),
+        std::to_string(point[1].get<int>()), "click", "1" });
+}
+
+TEST_F(AppLaunchTest, TheSiteButtonAndABlockedNoteOpenTheSiteMenuAndEscapeClosesIt)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    // A page that tries a pop-up by itself, which is blocked and noted.
+    TestServer server;
+    server.route("/", TestServer::Response { 200, "text/html; charset=utf-8",
+                          "<title>Opener</title><p>A page</p><script>window.open('/popup')</script>" });
+    server.route("/popup", TestServer::Response { 200, "text/html; charset=utf-8", "<title>Popup</title>" });
+    auto address = server.url("/");
+    auto& program = launch({ address });
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["blocked"] == 1 && windows[0]["siteButton"].is_array()
+            && windows[0]["blockedNote"].is_array();
+    })) << windows().dump();
+    EXPECT_TRUE(server.requestsTo("/popup").empty()) << "the pop-up was blocked";
+
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["siteButton"]));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenu"] == address && windows[0]["siteMenuShown"] == true;
+    })) << windows().dump();
+
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenu"].is_null() && windows[0]["siteMenuShown"] == false
+            && windows[0]["peekHeld"] == false;
+    })) << windows().dump();
+
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["blockedNote"]));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenu"] == address && windows[0]["siteMenuShown"] == true;
+    })) << windows().dump();
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenu"].is_null() && windows[0]["peekHeld"] == false;
+    })) << windows().dump();
+}

@@ -251,7 +251,10 @@ TEST_F(WindowKeyboardTest, TabGoesFromThePageToTheAddressPillThroughTheSidebarAn
     }
     ASSERT_TRUE(focusInPage()) << "Tab comes back into the page";
     ASSERT_GE(stops.size(), 4u);
-    EXPECT_TRUE(gtk_widget_has_css_class(stops.front(), "address-pill")) << "the address pill first";
+    // The page has a site: its site button, at the pill's leading end,
+    // comes before the pill.
+    EXPECT_TRUE(gtk_widget_has_css_class(stops[0], "site-button")) << "the site button first";
+    EXPECT_TRUE(gtk_widget_has_css_class(stops[1], "address-pill")) << "then the address pill";
     EXPECT_EQ(std::set<GtkWidget*>(stops.begin(), stops.end()).size(), stops.size()) << "each stop once";
     EXPECT_TRUE(hasAncestorWithClass(stops.back(), "sidebar-controls")) << "the controls above the pill come last";
 
