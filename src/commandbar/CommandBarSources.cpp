@@ -103,6 +103,7 @@ void CommandBarSources::noteChange(bool visits, bool bookmarks, bool tabs)
     visitsStale_ = visitsStale_ || visits;
     bookmarksStale_ = bookmarksStale_ || bookmarks;
     tabsStale_ = tabsStale_ || tabs;
+    firstIndex_.reset();
     // A burst of changes (a page loading, a launch) is read once, after it.
     scheduleUpdate(G_PRIORITY_LOW);
 }
@@ -134,27 +135,53 @@ void CommandBarSources::scheduleUpdate(int priority)
 
 bool CommandBarSources::isStale() const
 {
-    if (visitsStale_ || bookmarksStale_ || tabsStale_)
+    if (visitsStale_ || bookmarksStale_)
         return true;
     auto store = store_.lock();
+    // The index's first filling waits for the idle moment it is scheduled
+    // at; until then an index built whole stands in, as long as its scores do.
+    if (!indexFilled_)
+        return store && firstIndex_ && store->now() >= firstIndex_->scoresHoldUntil();
+    if (tabsStale_ || visitsToIndex_ || bookmarksToIndex_)
+        return true;
     return store && store->now() >= completions_.scoresHoldUntil();
 }
 
 void CommandBarSources::update()
 {
+    bringUpToDate(true);
+}
+
+void CommandBarSources::bringUpToDate(bool index)
+{
     auto store = store_.lock();
     if (!store)
         return;
-    // Weights that dropped since are settled before new pages are weighed.
-    completions_.age(store->now());
     if (visitsStale_)
         readVisits(*store);
     if (bookmarksStale_)
         readBookmarks(*store);
+    // Until the kept index is first filled, which costs more than building
+    // one, a bar that needs an index before the loop was idle builds one
+    // (`completions`) and the kept one is filled at the idle moment.
+    if (!index && !indexFilled_) {
+        scheduleUpdate(G_PRIORITY_LOW);
+        return;
+    }
+    // Weights that dropped since are settled before new pages are weighed.
+    completions_.age(store->now());
+    using Source = InlineCompletionIndex::Kept::Source;
+    if (visitsToIndex_)
+        completions_.setSource(Source::visits, InlineCompletionIndex::Kept::inputs(visitEntries_), store->now());
+    if (bookmarksToIndex_)
+        completions_.setSource(Source::bookmarks, InlineCompletionIndex::Kept::inputs(bookmarkEntries_), store->now());
     if (tabsStale_)
-        readTabs(*store);
+        completions_.setSource(Source::tabs, InlineCompletionIndex::Kept::inputs(currentTabs(*store)), store->now());
+    visitsToIndex_ = bookmarksToIndex_ = tabsStale_ = false;
     // Ranked now, while the loop is idle, rather than when a key asks.
     completions_.index();
+    indexFilled_ = true;
+    firstIndex_.reset();
 }
 
 void CommandBarSources::noteVisit(HistoryEntry* visit)
@@ -224,8 +251,7 @@ void CommandBarSources::readVisits(BrowserStore& store)
     }
     visits_ = std::move(list);
     visitsStale_ = false;
-    completions_.setSource(InlineCompletionIndex::Kept::Source::visits, InlineCompletionIndex::Kept::inputs(visitEntries_),
-        store.now());
+    visitsToIndex_ = true;
 }
 
 void CommandBarSources::readBookmarks(BrowserStore& store)
@@ -243,36 +269,41 @@ void CommandBarSources::readBookmarks(BrowserStore& store)
     }
     bookmarks_ = std::move(list);
     bookmarksStale_ = false;
-    completions_.setSource(InlineCompletionIndex::Kept::Source::bookmarks,
-        InlineCompletionIndex::Kept::inputs(bookmarkEntries_), store.now());
+    bookmarksToIndex_ = true;
 }
 
-void CommandBarSources::readTabs(BrowserStore& store)
+std::vector<std::shared_ptr<Tab>> CommandBarSources::currentTabs(BrowserStore& store)
 {
     std::vector<std::shared_ptr<Tab>> tabs;
     tabs.reserve(store.allEntries().size());
     for (auto& entry : store.allEntries())
         tabs.push_back(store.tab(*entry));
-    completions_.setSource(InlineCompletionIndex::Kept::Source::tabs, InlineCompletionIndex::Kept::inputs(tabs), store.now());
-    tabsStale_ = false;
+    return tabs;
 }
 
 std::shared_ptr<const CommandBarSources::List<CommandBarSources::Visit>> CommandBarSources::visits()
 {
-    update();
+    bringUpToDate(false);
     return visits_;
 }
 
 std::shared_ptr<const CommandBarSources::List<CommandBarSources::Saved>> CommandBarSources::bookmarks()
 {
-    update();
+    bringUpToDate(false);
     return bookmarks_;
 }
 
 InlineCompletionIndex CommandBarSources::completions()
 {
-    update();
-    return completions_.index();
+    bringUpToDate(false);
+    if (indexFilled_)
+        return completions_.index();
+    auto store = store_.lock();
+    if (!store)
+        return InlineCompletionIndex();
+    if (!firstIndex_ || store->now() >= firstIndex_->scoresHoldUntil())
+        firstIndex_ = InlineCompletionIndex(visitEntries_, bookmarkEntries_, currentTabs(*store), store->now());
+    return *firstIndex_;
 }
 
 } // namespace tavro

@@ -24,6 +24,7 @@ class Bookmark;
 class BrowserStore;
 class HistoryEntry;
 class ModelObject;
+class Tab;
 
 class CommandBarSources {
 public:
@@ -105,7 +106,8 @@ private:
     bool mergeChangedVisits(BrowserStore&);
     void readVisits(BrowserStore&);
     void readBookmarks(BrowserStore&);
-    void readTabs(BrowserStore&);
+    void bringUpToDate(bool index);
+    static std::vector<std::shared_ptr<Tab>> currentTabs(BrowserStore&);
 
     std::weak_ptr<BrowserStore> store_;
     // The models last read.
@@ -118,9 +120,16 @@ private:
     std::shared_ptr<const List<Visit>> visits_;
     std::shared_ptr<const List<Saved>> bookmarks_;
     InlineCompletionIndex::Kept completions_;
+    // Built whole for a bar that needed an index before the kept one was
+    // first filled; dropped at the first change or once that is filled.
+    std::optional<InlineCompletionIndex> firstIndex_;
+    bool indexFilled_ = false;
     bool visitsStale_ = true;
     bool bookmarksStale_ = true;
-    bool tabsStale_ = true;
+    bool tabsStale_ = true; // also: the index has not taken them in
+    // Read, and not yet taken in by the index.
+    bool visitsToIndex_ = false;
+    bool bookmarksToIndex_ = false;
     unsigned idleSource_ = 0;
     int idlePriority_ = 0;
     Connection changes_;

@@ -2,9 +2,11 @@
 // store's changes touched, and never offering what the store no longer holds.
 #include "commandbar/CommandBarSources.h"
 #include "CommandBarFixture.h"
+#include "store/Tab.h"
 
 #include <glib.h>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -185,4 +187,46 @@ TEST_F(CommandBarSourcesTest, AVisitGoneFromAFullListMakesRoomForTheNextOlderOne
     ASSERT_EQ(visits->items.size(), std::size_t(kept));
     EXPECT_EQ(visits->items.front().address.string(), "https://site0.example/");
     EXPECT_EQ(visits->items.back().address.string(), "https://site1999.example/");
+}
+
+TEST_F(CommandBarSourcesTest, TheKeptIndexFollowsEachChangeAsAnIndexBuiltWholeWould)
+{
+    visit("https://alpha.example/notes", "Alpha notes", ago(2h));
+    visit("https://alpha.example/", "Alpha", ago(3h));
+    bookmark("https://beta.example/docs", "Beta docs", ago(3h));
+    auto entry = tab("https://gamma.example/", "Gamma", ago(1min));
+    auto gammaTab = store->tab(*entry);
+    ASSERT_TRUE(gammaTab);
+    // The idle moment fills the kept index; from then on changes reach it.
+    while (g_main_context_iteration(nullptr, false)) { }
+    ASSERT_FALSE(sources->isStale());
+
+    auto wholeIndex = [&] {
+        std::vector<std::shared_ptr<Tab>> tabs;
+        for (auto& each : store->allEntries())
+            tabs.push_back(store->tab(*each));
+        return InlineCompletionIndex(store->latestVisits(2000), store->bookmarks(""), tabs, store->now());
+    };
+    struct Row {
+        const char* change;
+        std::function<void()> make;
+    } rows[] = {
+        { "a visit to a new site", [&] { visit("https://alpine.example/", "Alpine", ago(1min)); } },
+        { "a visit to a known page", [&] { visit("https://alpha.example/notes", "Notes again", ago(30s)); } },
+        { "a bookmark removed", [&] { store->removeBookmark(store->bookmarkForAddress(url("https://beta.example/docs"))); } },
+        { "a bookmark added", [&] { bookmark("https://beta.example/", "Beta", ago(10s)); } },
+        { "a tab retitled", [&] { gammaTab->setTitle("Gamma renamed"); } },
+        { "a tab sent elsewhere", [&] { gammaTab->setURL(url("https://gamut.example/range")); } },
+        { "a tab opened", [&] { tab("https://gamma.example/again", "Again", ago(5s)); } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.change);
+        row.make();
+        auto kept = sources->completions();
+        auto whole = wholeIndex();
+        for (const char* typed : { "a", "al", "alpha.example/", "alpi", "b", "beta.example/d", "g", "gam", "gamu", "gamma.example/a" }) {
+            SCOPED_TRACE(typed);
+            EXPECT_EQ(kept.completion(typed), whole.completion(typed));
+        }
+    }
 }
