@@ -12,6 +12,7 @@
 #include "sidebar/SelectionRows.h"
 #include "sidebar/SidebarCommands.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/TabMenuPopover.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/Tab.h"
@@ -76,6 +77,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     trailing_->append(*glyphs_);
     setTrailing(trailing_);
     revealChanged.connect([this] { refreshReveal(); });
+    menu_ = TabMenuPopover::attach(*this, entry_, window_);
 
     if (inSelectionLayer_) {
         setSelectionID(entry_->id());
@@ -289,6 +291,7 @@ void TabRow::size_allocate_vfunc(int width, int height, int baseline)
         note_->setForm(blockedNoteForm(room));
     setRestingTrailingWidth(tavro::restingTrailingWidth(room));
     HoverRow::size_allocate_vfunc(width, height, baseline);
+    menu_->present();
 }
 
 } // namespace tavro

@@ -28,6 +28,7 @@ class IconButton;
 class PageSession;
 class SidebarEntry;
 class Tab;
+class TabMenuPopover;
 class WindowState;
 
 class TabRow : public HoverRow {
@@ -53,6 +54,7 @@ public:
     CaptureGlyphSlot& leadingGlyph();
     CaptureGlyphSlot& trailingGlyph();
     FaviconView& favicon() { return *favicon_; }
+    TabMenuPopover& menu() { return *menu_; }
     // The room the row keeps for its trailing controls at rest, and the
     // note's form, for the width the row has now.
     double restingTrailingWidth() const;
@@ -88,6 +90,7 @@ private:
     CaptureGlyphSlot* leadingGlyph_ = nullptr;
     Gtk::Overlay* closePlace_ = nullptr;
     IconButton* close_ = nullptr;
+    TabMenuPopover* menu_ = nullptr;
     CaptureGlyphSlot* trailingGlyph_ = nullptr;
 
     int blockedCount_ = 0;

@@ -24,6 +24,8 @@
 #include "window/LibrarySection.h"
 #include "platform/ObservedField.h"
 #include "window/PeekTracking.h"
+#include "window/TabMenuAction.h"
+#include "window/TabMenuItem.h"
 #include "window/ThemePreview.h"
 #include "window/WindowPoint.h"
 
@@ -42,6 +44,7 @@ class AppearancePreferences;
 class BrowserStore;
 class LivePages;
 class PageSession;
+class Pasteboard;
 class SetupFlow;
 class SidebarEntry;
 class SidebarFolder;
@@ -360,6 +363,18 @@ public:
     // Shows the pop-up's new tab as one opened from the entry, so that
     // closing it returns there; none when the pop-up could not move.
     std::shared_ptr<SidebarEntry> movePopupToNewTab(const SidebarEntry&);
+
+    // ---- Tab context menu (WindowState+TabMenu.cpp) ----
+    // The menu of an entry, built afresh from the store on every call.
+    std::vector<TabMenuItem> tabMenuItems(const SidebarEntry&) const;
+    // Does nothing once the entry is gone: a menu may outlive its tab.
+    void applyTabMenuAction(const TabMenuAction&, const std::shared_ptr<SidebarEntry>&, Pasteboard&);
+    static void writeLinkToPasteboard(const Url&, Pasteboard&);
+
+    // ---- Sidebar arranging (WindowState+Arranging.cpp) ----
+    void moveEntryToNewFolder(const std::shared_ptr<SidebarEntry>&);
+    // Closes the space's other loose tabs; folders and the pinned grid keep theirs.
+    void closeOtherTabs(const std::shared_ptr<SidebarEntry>&);
 
     // ---- Sidebar visibility, width and peek (WindowState+Sidebar.cpp) ----
     PeekTracking& peekTracking() { return peekTracking_; }
