@@ -9,6 +9,7 @@
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "sidebar/PinnedTile.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
 #include "browser/BrowserWindow.h"
@@ -42,6 +43,30 @@ void collectTabRows(GtkWidget* widget, nlohmann::json& rows)
     }
 }
 
+// The pinned tiles on screen: each one's label, whether it is selected, and
+// its centre in the window's surface coordinates, where input tools point.
+void collectPinnedTiles(GtkWidget* widget, GtkWidget* toplevel, nlohmann::json& tiles)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
+        if (auto* tile = dynamic_cast<PinnedTile*>(wrapper)) {
+            graphene_point_t centre = GRAPHENE_POINT_INIT(
+                float(gtk_widget_get_width(child)) / 2, float(gtk_widget_get_height(child)) / 2);
+            graphene_point_t inWindow;
+            if (!gtk_widget_compute_point(child, toplevel, &centre, &inWindow))
+                continue;
+            double surfaceX = 0, surfaceY = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(toplevel), &surfaceX, &surfaceY);
+            tiles.push_back({ { "label", tile->accessibleLabel() }, { "selected", tile->isSelected() },
+                { "x", int(inWindow.x + surfaceX) }, { "y", int(inWindow.y + surfaceY) } });
+            continue;
+        }
+        collectPinnedTiles(child, toplevel, tiles);
+    }
+}
+
 }
 
 std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<WindowRegistry> registry,
@@ -55,7 +80,8 @@ std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<Wi
 
 nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
 {
-    nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() } };
+    nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() },
+        { "tiles", nlohmann::json::array() } };
     if (!root)
         return view;
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
@@ -68,6 +94,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
             { "selectionEnd", end } };
     }
     collectTabRows(GTK_WIDGET(root->view().sidebarFrame().gobj()), view["rows"]);
+    collectPinnedTiles(
+        GTK_WIDGET(root->view().sidebarFrame().gobj()), GTK_WIDGET(root->toplevel()), view["tiles"]);
     return view;
 }
 

@@ -3,7 +3,7 @@
 // selected entry and its page's address, whether the window is on screen,
 // when it first showed and first painted a page (on the monotonic clock),
 // and what its widgets show: the command bar field's text and selection and
-// the sidebar's tab rows.
+// the sidebar's tab rows and pinned tiles.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
