@@ -13,6 +13,7 @@
 #include "design/TavroSwitch.h"
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
+#include "sidebar/PinnedTile.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
 #include "browser/BrowserWindow.h"
@@ -83,6 +84,23 @@ nlohmann::json centreInSurface(Gtk::Widget* widget)
     return nlohmann::json::array({ int(x), int(y) });
 }
 
+// The pinned tiles on screen: each one's label, whether it is selected, and
+// its centre in the window's surface, where input tools point.
+void collectPinnedTiles(GtkWidget* widget, nlohmann::json& tiles)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (auto* tile = dynamic_cast<PinnedTile*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child)))) {
+            if (auto centre = centreInSurface(tile); !centre.is_null())
+                tiles.push_back({ { "label", tile->accessibleLabel() }, { "selected", tile->isSelected() },
+                    { "x", centre[0] }, { "y", centre[1] } });
+            continue;
+        }
+        collectPinnedTiles(child, tiles);
+    }
+}
+
 }
 
 std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<WindowRegistry> registry,
@@ -96,7 +114,8 @@ std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<Wi
 
 nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
 {
-    nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() } };
+    nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() },
+        { "tiles", nlohmann::json::array() } };
     if (!root)
         return view;
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
@@ -116,6 +135,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["siteMenuShown"] = menu != nullptr;
     view["blockingSwitch"] = menu ? centreInSurface(&menu->blockingSwitch()) : nullptr;
     view["blockedNote"] = centreInSurface(findMapped<BlockedNoteSlot>(sidebar));
+    collectPinnedTiles(sidebar, view["tiles"]);
     return view;
 }
 

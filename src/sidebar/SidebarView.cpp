@@ -1,6 +1,7 @@
 #include "sidebar/SidebarView.h"
 
 #include "sidebar/AddressPill.h"
+#include "sidebar/PinnedGrid.h"
 #include "sidebar/SidebarControls.h"
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SpacePage.h"
@@ -48,6 +49,8 @@ SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<Fa
     // The pinned grid's place.
     pinnedSlot_ = Gtk::make_managed<Gtk::Box>();
     pinnedSlot_->add_css_class("pinned-grid-slot");
+    pinned_ = Gtk::make_managed<PinnedGrid>(window_, favicons_);
+    pinnedSlot_->append(*pinned_);
     header_.append(*pinnedSlot_);
     append(header_);
 

@@ -19,6 +19,7 @@
 namespace tavro {
 
 class AddressPill;
+class PinnedGrid;
 class FaviconStore;
 class SidebarControls;
 class SpacePage;
@@ -32,6 +33,7 @@ public:
 
     SidebarControls& controls() { return *controls_; }
     AddressPill& addressPill() { return *pill_; }
+    PinnedGrid& pinnedGrid() { return *pinned_; }
     // The page of a space; every space of the store has one.
     SpacePage* page(const Uuid& spaceID) const;
     SpacePage* currentPage() const;
@@ -48,6 +50,7 @@ private:
     AddressPill* pill_ = nullptr;
     Gtk::Box header_;
     Gtk::Box* pinnedSlot_ = nullptr; // managed
+    PinnedGrid* pinned_ = nullptr; // managed, in the slot
     Gtk::Stack pages_;
     std::map<Uuid, SpacePage*> pageBySpace_; // not owned: the stack holds them
     std::vector<Connection> connections_;

@@ -119,17 +119,13 @@ void SpacePage::rebuild()
     bool folderListChanged = !hasShape_ || shape.folders.size() != shape_.folders.size()
         || !std::equal(shape.folders.begin(), shape.folders.end(), shape_.folders.begin(),
             [](auto& a, auto& b) { return a.id == b.id; });
-    bool tabsChanged = !hasShape_ || shape.tabs != shape_.tabs || shape.pinned != shape_.pinned;
+    bool tabsChanged = !hasShape_ || shape.tabs != shape_.tabs;
     bool changed = !hasShape_ || shape != shape_;
     shape_ = std::move(shape);
     hasShape_ = true;
     if (folderListChanged || tabsChanged) {
         std::vector<KeyedList::Item> items;
         items.push_back({ titleKey, KeyedList::Transition::fade });
-        // Pinned tabs have no grid of their own yet: rows here keep them in
-        // sight and in reach of a click.
-        for (auto& id : shape_.pinned)
-            items.push_back({ id, KeyedList::Transition::reveal });
         for (auto& folder : shape_.folders)
             items.push_back({ folder.id, KeyedList::Transition::fade });
         if (!shape_.folders.empty())
@@ -172,7 +168,7 @@ void SpacePage::scheduleReveal()
 std::optional<std::pair<double, double>> SpacePage::revealSpan(const Uuid& entryID) const
 {
     auto entry = window_->store()->entry(entryID);
-    if (!entry || (!entry->isPinned() && entry->spaceID() != std::optional(space_->id())))
+    if (!entry || entry->spaceID() != std::optional(space_->id()))
         return std::nullopt;
     if (auto span = list_->settledSpan(entryID))
         return span;

@@ -1,4 +1,4 @@
-// One space of the sidebar: its title, the pinned tabs, its folders with their
+// One space of the sidebar: its title, its folders with their
 // tabs, a divider when it has folders, the "New Tab" row and its loose tabs,
 // in a list that scrolls on its own and fades at a cut-off end. The page
 // hosts the selection fill that slides between its rows and scrolls a newly

@@ -11,8 +11,6 @@ namespace tavro {
 SpacePageShape SpacePageShape::of(const BrowserStore& store, const Uuid& spaceID)
 {
     SpacePageShape shape;
-    for (auto& entry : store.pinnedEntries())
-        shape.pinned.push_back(entry->id());
     for (auto& folder : store.folders(spaceID)) {
         Folder outline { folder->id(), std::nullopt };
         if (folder->isExpanded()) {
@@ -31,8 +29,7 @@ std::optional<SelectionFillKey> SpacePageShape::selectedKey(const std::optional<
 {
     if (!selected)
         return std::nullopt;
-    if (std::find(tabs.begin(), tabs.end(), *selected) != tabs.end()
-        || std::find(pinned.begin(), pinned.end(), *selected) != pinned.end())
+    if (std::find(tabs.begin(), tabs.end(), *selected) != tabs.end())
         return SelectionFillKey { *selected, std::nullopt };
     for (auto& folder : folders) {
         if (folder.rows && std::find(folder.rows->begin(), folder.rows->end(), *selected) != folder.rows->end())
@@ -44,10 +41,8 @@ std::optional<SelectionFillKey> SpacePageShape::selectedKey(const std::optional<
 std::set<SelectionFillKey> SpacePageShape::presentKeys() const
 {
     std::set<SelectionFillKey> keys;
-    for (auto* list : { &pinned, &tabs }) {
-        for (auto& id : *list)
-            keys.insert({ id, std::nullopt });
-    }
+    for (auto& id : tabs)
+        keys.insert({ id, std::nullopt });
     for (auto& folder : folders) {
         if (folder.rows) {
             for (auto& id : *folder.rows)

@@ -1,9 +1,8 @@
-// The outline of one space page's list: the pinned tabs (every page lists
-// them at its top, so a pinned tab is always in reach), its folders, with
-// their rows while expanded, and its loose tabs, one id per row and nothing
-// else. It keys the
-// list's animation (a changed title leaves it equal) and tells the selection
-// fill which rows the page holds.
+// The outline of one space page's list: its folders, with their rows while
+// expanded, and its loose tabs, one id per row and nothing else. Pinned tabs
+// are no rows of a page: the pinned grid above the pages shows them. It keys
+// the list's animation (a changed title leaves it equal) and tells the
+// selection fill which rows the page holds.
 #pragma once
 
 #include "platform/Uuid.h"
@@ -25,7 +24,6 @@ struct SpacePageShape {
         bool operator==(const Folder&) const = default;
     };
 
-    std::vector<Uuid> pinned;
     std::vector<Folder> folders;
     std::vector<Uuid> tabs;
 
@@ -34,8 +32,9 @@ struct SpacePageShape {
     static SpacePageShape of(const BrowserStore&, const Uuid& spaceID);
 
     // The row of the page that holds the selected entry; none when no row
-    // does (another space's tab, or one inside a collapsed folder). Pinned
-    // and loose rows sit in the page's own list, keyed by the entry alone.
+    // does (a pinned tab, another space's tab, or one inside a collapsed
+    // folder). Loose rows sit in the page's own list, keyed by the entry
+    // alone.
     std::optional<SelectionFillKey> selectedKey(const std::optional<Uuid>& selectedEntryID) const;
     std::set<SelectionFillKey> presentKeys() const;
 };

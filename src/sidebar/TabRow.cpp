@@ -19,6 +19,7 @@
 #include "window/WindowState.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/gesturedrag.h>
 
 #include "design/AccessibleState.h"
 namespace tavro {
@@ -78,6 +79,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     setTrailing(trailing_);
     revealChanged.connect([this] { refreshReveal(); });
     menu_ = TabMenuPopover::attach(*this, entry_, window_);
+    watchMiddleClicks();
 
     if (inSelectionLayer_) {
         setSelectionID(entry_->id());
@@ -170,6 +172,26 @@ void TabRow::close()
     auto window = window_;
     auto entry = entry_;
     closeEntryAnimated(*window, entry);
+}
+
+void TabRow::watchMiddleClicks()
+{
+    // A middle click closes the tab when the button goes down and comes up
+    // over this row; the press itself passes on to whatever else wants it.
+    auto middle = Gtk::GestureDrag::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    middle->signal_drag_end().connect([this, gesture = middle.get()](double dx, double dy) {
+        double x = 0, y = 0;
+        if (!gesture->get_start_point(x, y))
+            return;
+        if (!contains(x + dx, y + dy))
+            return;
+        // Only while the sidebar is on screen.
+        if (window_->isSidebarHidden.get() && !window_->isSidebarPeeking.get())
+            return;
+        close();
+    });
+    add_controller(middle);
 }
 
 void TabRow::refreshSelection()

@@ -72,6 +72,7 @@ private:
     void refreshReveal();
     void bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup);
     void makeGlyphs();
+    void watchMiddleClicks();
 
     std::shared_ptr<SidebarEntry> entry_;
     std::shared_ptr<WindowState> window_;

@@ -8,6 +8,7 @@
 #include "store/HistoryEntry.h"
 #include "store/ModelContext.h"
 #include "store/ModelContainer.h"
+#include "store/SidebarDestination.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
@@ -669,4 +670,38 @@ TEST_F(AppLaunchTest, TheSiteButtonAndABlockedNoteOpenTheSiteMenuAndEscapeCloses
     ASSERT_TRUE(waitForWindows([](auto& windows) {
         return windows.size() == 1 && windows[0]["siteMenu"].is_null() && windows[0]["peekHeld"] == false;
     })) << windows().dump();
+}
+
+TEST_F(AppLaunchTest, APinnedTabShowsAsATileAndAClickOnTheTileSelectsIt)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    Uuid space, shown;
+    seedStore([&](BrowserStore& store) {
+        space = store.spaces()[0]->id();
+        shown = store.openNewTab(*Url::parse("http://127.0.0.1:" + std::to_string(closedPort()) + "/shown"), space)->id();
+        auto pinned = store.openNewTab(*Url::parse("http://www.Mail.test/inbox"), space);
+        store.moveEntry(pinned, SidebarDestination::pinned(0));
+    });
+    inProfile([&] {
+        auto suite = UserDefaults::suite(WindowRecords::suiteName);
+        ASSERT_TRUE(suite);
+        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
+    });
+
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["tiles"].size() == 1 && windows[0]["rows"].size() == 1;
+    })) << windows().dump();
+    // The shown tab's load has failed by the time the window has laid itself
+    // out around it.
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["failure"] == true; }))
+        << windows().dump();
+    auto tile = windows()[0]["tiles"][0];
+    EXPECT_EQ(tile["label"], "mail.test");
+    EXPECT_EQ(tile["selected"], false);
+    ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ tile["x"], tile["y"] })));
+    EXPECT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["tiles"].size() == 1 && windows[0]["tiles"][0]["selected"] == true;
+    })) << windows().dump() << " after a click at " << tile.dump();
 }

@@ -1,6 +1,7 @@
 // A window-like harness around the sidebar, saved as a picture for people to
 // look at (build/screenshots/sidebar.png): folders open and closed, loose
-// tabs, a selected tab, a blocked note and a plain-HTTP page in the pill.
+// tabs, pinned tiles, a selected tab, a blocked note and mark and a
+// plain-HTTP page in the pill.
 // It proves nothing a test could check, so the suite leaves it out:
 // scripts/screenshots runs it with the other pictures.
 #include "SidebarFixture.h"
@@ -77,6 +78,15 @@ TEST_F(SidebarScreenshotTest, DISABLED_SavesASidebarWithTabsAndFolders)
     PageNotes notes;
     notes.blockedCount = 3;
     PageSessionTesting::assign(news->pageNotes, notes);
+    // Pinned tabs, one selected before and one whose page blocked pop-ups.
+    auto mail = pinnedTab("mail.example");
+    pinnedTab("calendar.example");
+    pinnedTab("music.example");
+    pinnedTab("chat.example");
+    auto notesTab = pinnedTab("notes.example");
+    auto mailPage = pages->session(*mail);
+    PageSessionTesting::assign(mailPage->pageNotes, notes);
+    window->select(notesTab);
     window->select(loose[0]);
 
     // The browser window draws the space's backdrop behind its sidebar; the

@@ -13,10 +13,11 @@
 
 namespace tavro::testing {
 
-// The parse errors met loading design.css and sidebar.css (none expected).
+// The parse errors met loading design.css, sidebar.css and pinned.css (none
+// expected).
 inline const std::string& sidebarStyleSheetErrors()
 {
-    static const std::string errors = loadStyleSheets({ "css/design.css", "css/sidebar.css" });
+    static const std::string errors = loadStyleSheets({ "css/design.css", "css/sidebar.css", "css/pinned.css" });
     return errors;
 }
 

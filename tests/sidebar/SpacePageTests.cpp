@@ -12,6 +12,8 @@
 #include "sidebar/FolderNameField.h"
 #include "sidebar/FolderRow.h"
 #include "sidebar/NewTabRow.h"
+#include "sidebar/PinnedGrid.h"
+#include "sidebar/PinnedTile.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabRow.h"
@@ -86,30 +88,35 @@ TEST_F(SpacePageTest, TheCloseButtonClosesTheTabAndKeepsItForReopening)
     EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey, loose[1]->id() }));
 }
 
-TEST_F(SpacePageTest, APinnedTabStaysInReachAtTheTopOfEveryPage)
+TEST_F(SpacePageTest, APinnedTabLeavesThePagesForTheGridAndUnpinningBringsItBack)
 {
     auto loose = looseTabs(space, { "a.example", "b.example" });
     auto other = addSpace("Other");
     auto page = makePage();
     auto otherPage = std::make_unique<SpacePage>(window, other, FaviconStore::inMemory());
+    PinnedGrid grid(window, FaviconStore::inMemory());
     window->select(loose[1]);
 
-    // Ctrl+D on the selected tab.
+    // Ctrl+D on the selected tab: it stands in the grid every space shows,
+    // no longer among the page's rows.
     window->togglePin(loose[1]);
     ASSERT_TRUE(loose[1]->isPinned());
-    EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, loose[1]->id(), SpacePage::newTabKey, loose[0]->id() }));
-    EXPECT_EQ(otherPage->list().keys(), (std::vector { SpacePage::titleKey, loose[1]->id(), SpacePage::newTabKey }));
-    ASSERT_TRUE(page->tabRow(loose[1]->id()));
-    EXPECT_TRUE(page->tabRow(loose[1]->id())->isSelected());
+    EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey, loose[0]->id() }));
+    EXPECT_EQ(otherPage->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey }));
+    EXPECT_FALSE(page->tabRow(loose[1]->id()));
+    auto* tile = grid.tile(loose[1]->id());
+    ASSERT_TRUE(tile);
+    EXPECT_TRUE(tile->isSelected());
 
     // It is reached with a click from another tab, and unpinning brings it
     // back among the loose tabs.
     click(page->tabRow(loose[0]->id())->button());
-    click(page->tabRow(loose[1]->id())->button());
+    click(tile->button());
     EXPECT_EQ(window->selectedEntryID.get(), loose[1]->id());
     window->togglePin(loose[1]);
     EXPECT_EQ(page->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey, loose[1]->id(), loose[0]->id() }));
     EXPECT_EQ(otherPage->list().keys(), (std::vector { SpacePage::titleKey, SpacePage::newTabKey }));
+    EXPECT_TRUE(grid.tiles().empty());
 }
 
 TEST_F(SpacePageTest, TheNewTabRowOpensTheCommandBarForANewTab)

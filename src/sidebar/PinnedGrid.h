@@ -1,0 +1,50 @@
+// The pinned tabs of a window, which every space shows: a grid of four
+// columns of tiles under the address pill, in the store's pinned order. Tiles
+// are kept by entry, so a tile that stays keeps its state when others come
+// and go. The ring of the selected tile is drawn in the current space's
+// accent.
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Uuid.h"
+
+#include <gtkmm/widget.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace tavro {
+
+class FaviconStore;
+class PinnedTile;
+class WindowState;
+
+class PinnedGrid : public Gtk::Widget {
+public:
+    PinnedGrid(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore>);
+    ~PinnedGrid() override;
+
+    // The tiles in their order.
+    const std::vector<PinnedTile*>& tiles() const { return tiles_; }
+    PinnedTile* tile(const Uuid& entryID) const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void refreshTiles();
+    void refreshAccent();
+
+    std::shared_ptr<WindowState> window_;
+    std::shared_ptr<FaviconStore> favicons_;
+    std::vector<PinnedTile*> tiles_; // children, unparented when they go
+    std::string accentClass_;
+    std::vector<Connection> connections_;
+    Connection destroyConnection_;
+};
+
+} // namespace tavro

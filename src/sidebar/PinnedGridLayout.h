@@ -1,0 +1,49 @@
+// Where the tiles of the pinned grid stand: four equal columns six points
+// apart that share the width of the pinned area, rows of 38-point tiles six
+// points apart, with ten points above the grid and ten below it. With no
+// pinned entries only the bottom margin stays.
+#pragma once
+
+#include "platform/Url.h"
+
+#include <optional>
+#include <string>
+
+namespace tavro {
+
+struct PinnedTileFrame {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const PinnedTileFrame&) const = default;
+};
+
+namespace pinnedGrid {
+
+inline constexpr int columns = 4;
+inline constexpr double spacing = 6;
+inline constexpr double tileHeight = 38;
+inline constexpr double rowPitch = tileHeight + spacing;
+inline constexpr double topMargin = 10;
+inline constexpr double bottomMargin = 10;
+inline constexpr double iconSide = 18;
+
+// The width of one tile for an area `areaWidth` wide; never below 1.
+double tileWidth(double areaWidth);
+int rows(int tileCount);
+// The height of the whole area, margins included.
+double areaHeight(int tileCount);
+// The frame of the tile at `index`, in the area's coordinates.
+PinnedTileFrame tileFrame(int index, double areaWidth);
+
+} // namespace pinnedGrid
+
+// How a pinned tile is announced: the host of the pinned address, else of
+// the tab's current address, lower-cased and without one leading "www.";
+// the tab's title when neither has a host. So a tile keeps its site's name
+// after its tab has navigated elsewhere.
+std::string pinnedTileLabel(
+    const std::optional<Url>& homeURL, const std::optional<Url>& tabURL, const std::string& displayTitle);
+
+} // namespace tavro

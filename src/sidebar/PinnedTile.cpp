@@ -1,0 +1,201 @@
+#include "sidebar/PinnedTile.h"
+
+#include "design/AccessibleState.h"
+#include "design/IconCatalogue.h"
+#include "engine/PageSession.h"
+#include "favicon/FaviconView.h"
+#include "host/LivePages.h"
+#include "sidebar/BlockedCountTexts.h"
+#include "sidebar/CaptureGlyphSlot.h"
+#include "sidebar/CaptureTexts.h"
+#include "sidebar/PinnedGridLayout.h"
+#include "sidebar/SidebarCommands.h"
+#include "store/BrowserStore.h"
+#include "store/SidebarEntry.h"
+#include "store/Tab.h"
+#include "window/WindowState.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/image.h>
+
+namespace tavro {
+
+PinnedTile::PinnedTile(
+    std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
+    : entry_(std::move(entry))
+    , window_(std::move(window))
+{
+    add_css_class("pinned-tile-place");
+    button_ = Gtk::make_managed<Gtk::Button>();
+    button_->add_css_class("pinned-tile");
+    button_->set_size_request(-1, int(pinnedGrid::tileHeight));
+    favicon_ = Gtk::make_managed<FaviconView>(std::move(favicons), std::nullopt, int(pinnedGrid::iconSide));
+    favicon_->set_halign(Gtk::Align::CENTER);
+    favicon_->set_valign(Gtk::Align::CENTER);
+    button_->set_child(*favicon_);
+    button_->signal_clicked().connect([this] { select(); });
+    set_child(*button_);
+
+    // The right button is claimed here, so that it never reaches the
+    // button as a press; what it opens is set by the owner.
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this, gesture = secondary.get()](int, double x, double y) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        if (secondaryClick_)
+            secondaryClick_(x, y);
+    });
+    add_controller(secondary);
+
+    mark_ = Gtk::make_managed<Gtk::Button>();
+    mark_->add_css_class("pinned-blocked-mark");
+    auto* hand = Gtk::make_managed<Gtk::Image>();
+    hand->set_from_icon_name(iconNameForSymbol("hand.raised"));
+    hand->set_pixel_size(8);
+    mark_->set_child(*hand);
+    mark_->set_halign(Gtk::Align::START);
+    mark_->set_valign(Gtk::Align::START);
+    mark_->set_focus_on_click(false);
+    mark_->set_visible(false);
+    setAccessibleLabel(*mark_, "Show Blocked Pop-ups and Redirects");
+    mark_->signal_clicked().connect([this] { showBlocked(); });
+    add_overlay(*mark_);
+
+    badge_ = Gtk::make_managed<CaptureGlyphSlot>(CaptureGlyphSlot::Style::badge, [this] {
+        auto window = window_;
+        auto entry = entry_;
+        window->withAnimation(SharedAnimations::settleSpring, [&] { window->livePages()->stopCapture(*entry); });
+    });
+    badge_->set_halign(Gtk::Align::END);
+    badge_->set_valign(Gtk::Align::START);
+    badge_->set_margin(3);
+    add_overlay(*badge_);
+
+    selectionConnection_ = window_->selectedEntryID.changed.connect([this] {
+        bool was = selected_;
+        refreshSelection();
+        if (selected_ && !was) {
+            // The window makes the page of the tab it shows right after
+            // selecting it; the tile binds to it then.
+            Glib::signal_idle().connect_once(sigc::track_obj([this] { refreshSession(); }, *this));
+        }
+    });
+    popupsConnection_ = window_->livePages()->popupsChanged.connect([this] { refreshSession(); });
+    tab_ = window_->store()->tab(*entry_);
+    tabConnection_ = tab_->changed.connect([this] {
+        refreshTab();
+        refreshSession();
+    });
+    refreshSelection();
+    refreshTab();
+    refreshSession();
+}
+
+PinnedTile::~PinnedTile() = default;
+
+// The tile may go while its action runs: the action holds what it works on.
+void PinnedTile::select()
+{
+    auto window = window_;
+    auto entry = entry_;
+    userSelect(*window, entry);
+}
+
+void PinnedTile::showBlocked()
+{
+    auto window = window_;
+    auto entry = entry_;
+    tavro::showBlocked(*window, entry);
+}
+
+void PinnedTile::setSecondaryClickAction(std::function<void(double, double)> action)
+{
+    secondaryClick_ = std::move(action);
+}
+
+std::string PinnedTile::helpText() const
+{
+    return titleWithBlockedCount(tab_->displayTitle(), blockedCount_);
+}
+
+std::string PinnedTile::accessibleLabel() const
+{
+    return pinnedTileLabel(entry_->homeURL(), tab_->url(), tab_->displayTitle());
+}
+
+void PinnedTile::refreshSelection()
+{
+    selected_ = window_->selectedEntryID.get() == std::optional(entry_->id());
+    if (selected_)
+        button_->add_css_class("selected");
+    else
+        button_->remove_css_class("selected");
+    gtk_accessible_update_state(
+        GTK_ACCESSIBLE(button_->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, gboolean(selected_), -1);
+}
+
+void PinnedTile::refreshTab()
+{
+    // A tab that has no address yet shows its pinned site.
+    auto& address = tab_->url() ? tab_->url() : entry_->homeURL();
+    if (favicon_->url() != address)
+        favicon_->setUrl(address);
+    refreshTexts();
+}
+
+void PinnedTile::refreshTexts()
+{
+    button_->set_tooltip_text(helpText());
+    setAccessibleLabel(*button_, accessibleLabel());
+    setAccessibleDescription(*button_, accessibilityValueWithBlockedCount(capturePhrase(capture_), blockedCount_));
+    if (auto help = blockedCountHelp(blockedCount_))
+        mark_->set_tooltip_text(*help);
+}
+
+void PinnedTile::refreshSession()
+{
+    auto& pages = *window_->livePages();
+    // Only a live page counts: a tile never makes a page for its tab.
+    bool held = window_->store()->hasEntry(*entry_);
+    std::shared_ptr<PageSession> page = held ? pages.existingSession(*entry_) : nullptr;
+    std::shared_ptr<PageSession> popup;
+    if (auto attached = held ? pages.attachedPopup(*entry_) : std::nullopt)
+        popup = attached->session;
+    if (page != session_.lock() || popup != popupSession_.lock())
+        bindSession(std::move(page), std::move(popup));
+    else
+        refreshPageState();
+}
+
+void PinnedTile::bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup)
+{
+    sessionConnections_.clear();
+    session_ = page;
+    popupSession_ = popup;
+    auto refresh = [this] { refreshPageState(); };
+    if (page) {
+        sessionConnections_.emplace_back(page->isCapturingChanged.connect(refresh));
+        sessionConnections_.emplace_back(page->pageNotes.changed.connect(refresh));
+    }
+    if (popup)
+        sessionConnections_.emplace_back(popup->isCapturingChanged.connect(refresh));
+    refreshPageState();
+}
+
+void PinnedTile::refreshPageState()
+{
+    auto page = session_.lock();
+    int count = page ? page->pageNotes.get().blockedCount : 0;
+    auto state = window_->livePages()->captureState(*entry_);
+    CaptureDevices capture { state.camera, state.microphone };
+    if (count == blockedCount_ && capture == capture_)
+        return;
+    blockedCount_ = count;
+    capture_ = capture;
+    mark_->set_visible(count >= 1);
+    badge_->setDevices(capture);
+    refreshTexts();
+}
+
+} // namespace tavro

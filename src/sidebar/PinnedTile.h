@@ -1,0 +1,81 @@
+// One pinned tab in the pinned grid: a rounded tile with the site's icon. A
+// click selects the tab. The tile carries the capture badge (a click stops
+// the capture) and, while its page has blocked pop-ups or redirects, a small
+// hand at its top-leading corner that opens the site menu on them. Like a
+// tab row it reads its tab's page only while the page is live.
+#pragma once
+
+#include "platform/Connection.h"
+#include "sidebar/CaptureDevices.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/overlay.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavro {
+
+class CaptureGlyphSlot;
+class FaviconStore;
+class FaviconView;
+class PageSession;
+class SidebarEntry;
+class Tab;
+class WindowState;
+
+class PinnedTile : public Gtk::Overlay {
+public:
+    PinnedTile(std::shared_ptr<SidebarEntry>, std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore>);
+    ~PinnedTile() override;
+
+    const std::shared_ptr<SidebarEntry>& entry() const { return entry_; }
+
+    void select();
+    void showBlocked();
+    // Secondary click (right button) at a point of the tile. The tile's own
+    // menu is not built yet: without an action set the click does nothing.
+    void setSecondaryClickAction(std::function<void(double x, double y)>);
+
+    bool isSelected() const { return selected_; }
+    int blockedCount() const { return blockedCount_; }
+    CaptureDevices capture() const { return capture_; }
+    std::string helpText() const;
+    std::string accessibleLabel() const;
+    Gtk::Button& button() { return *button_; }
+    Gtk::Button& blockedMark() { return *mark_; }
+    CaptureGlyphSlot& captureBadge() { return *badge_; }
+    FaviconView& favicon() { return *favicon_; }
+
+private:
+    void refreshSelection();
+    void refreshTab();
+    void refreshSession();
+    void refreshPageState();
+    void refreshTexts();
+    void bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup);
+
+    std::shared_ptr<SidebarEntry> entry_;
+    std::shared_ptr<WindowState> window_;
+    std::shared_ptr<Tab> tab_;
+    std::function<void(double, double)> secondaryClick_;
+
+    Gtk::Button* button_ = nullptr; // managed children
+    FaviconView* favicon_ = nullptr;
+    Gtk::Button* mark_ = nullptr;
+    CaptureGlyphSlot* badge_ = nullptr;
+
+    bool selected_ = false;
+    int blockedCount_ = 0;
+    CaptureDevices capture_;
+
+    std::weak_ptr<PageSession> session_;
+    std::weak_ptr<PageSession> popupSession_;
+    Connection selectionConnection_;
+    Connection tabConnection_;
+    Connection popupsConnection_;
+    std::vector<Connection> sessionConnections_;
+};
+
+} // namespace tavro

@@ -1,0 +1,201 @@
+// The pinned grid: where its tiles stand for one to many pinned tabs, what a
+// tile says of its site, and what a click on a tile and on its blocked mark
+// do.
+#include "SidebarFixture.h"
+#include "engine/PageSessionTesting.h"
+
+#include "engine/PageSession.h"
+#include "favicon/FaviconStore.h"
+#include "favicon/FaviconView.h"
+#include "sidebar/CaptureGlyphSlot.h"
+#include "sidebar/PinnedGrid.h"
+#include "sidebar/PinnedGridLayout.h"
+#include "sidebar/PinnedTile.h"
+#include "sidebar/SidebarView.h"
+#include "store/Tab.h"
+
+#include <gtkmm/box.h>
+
+namespace tavro::testing {
+namespace {
+
+class PinnedGridTest : public SidebarFixture {
+protected:
+    std::vector<std::shared_ptr<SidebarEntry>> pinned(int count)
+    {
+        std::vector<std::shared_ptr<SidebarEntry>> entries;
+        for (int index = 0; index < count; ++index)
+            entries.push_back(pinnedTab(("site" + std::to_string(index) + ".example").c_str()));
+        return entries;
+    }
+
+    static graphene_rect_t boundsIn(Gtk::Widget& widget, Gtk::Widget& in)
+    {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), in.gobj(), &bounds));
+        return bounds;
+    }
+};
+
+TEST(PinnedGridLayoutTest, TilesFillFourColumnsAndWrapIntoRows)
+{
+    // An area 200 wide: tiles (200 - 18) / 4 = 45.5 wide, 51.5 apart.
+    struct Case {
+        int index;
+        PinnedTileFrame frame;
+    } cases[] = {
+        { 0, { 0, 10, 45.5, 38 } },
+        { 1, { 51.5, 10, 45.5, 38 } },
+        { 3, { 154.5, 10, 45.5, 38 } },
+        { 4, { 0, 54, 45.5, 38 } }, // the fifth tile starts the second row
+        { 9, { 51.5, 98, 45.5, 38 } },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.index);
+        EXPECT_EQ(pinnedGrid::tileFrame(test.index, 200), test.frame);
+    }
+    // A width too small for the spacings still gives every tile a width.
+    EXPECT_EQ(pinnedGrid::tileWidth(10), 1);
+}
+
+TEST(PinnedGridLayoutTest, AnnouncesThePinnedSiteBeforeWhereTheTabHasGone)
+{
+    struct Case {
+        const char* home;
+        const char* current;
+        const char* label;
+    } cases[] = {
+        { "https://www.Mail.example/inbox", "https://elsewhere.example/", "mail.example" },
+        { nullptr, "https://WWW.www.news.example/", "www.news.example" }, // one "www." only
+        { "file:///home/notes.txt", "https://docs.example/", "docs.example" }, // no host: the next address
+        { nullptr, nullptr, "Title" },
+        { "about:blank", nullptr, "Title" },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.label);
+        auto address = [](const char* text) { return text ? Url::parse(text) : std::nullopt; };
+        EXPECT_EQ(pinnedTileLabel(address(test.home), address(test.current), "Title"), test.label);
+    }
+}
+
+TEST_F(PinnedGridTest, TheAreaGrowsByARowForEveryFourPinnedTabs)
+{
+    // Heights: the bottom margin alone, then 10 above, rows of 38 six apart
+    // and 10 below.
+    struct Case {
+        int pins;
+        int height;
+        int rows;
+    } cases[] = { { 0, 10, 0 }, { 1, 58, 1 }, { 4, 58, 1 }, { 5, 102, 2 }, { 9, 146, 3 } };
+    int made = 0;
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.pins);
+        pinned(test.pins - made);
+        made = test.pins;
+        PinnedGrid grid(window, FaviconStore::inMemory());
+        auto shown = show(grid, 200, 300);
+        grid.set_valign(Gtk::Align::START);
+        ASSERT_EQ(int(grid.tiles().size()), test.pins);
+        EXPECT_TRUE(waitFor([&] { return grid.get_height() == test.height; })) << grid.get_height();
+        EXPECT_EQ(pinnedGrid::rows(test.pins), test.rows);
+        for (int index = 0; index < test.pins; ++index) {
+            auto bounds = boundsIn(*grid.tiles()[index], grid);
+            auto frame = pinnedGrid::tileFrame(index, grid.get_width());
+            EXPECT_NEAR(bounds.origin.x, frame.x, 0.5) << index;
+            EXPECT_EQ(bounds.origin.y, frame.y) << index;
+            EXPECT_NEAR(bounds.size.width, frame.width, 1) << index;
+            EXPECT_EQ(bounds.size.height, 38) << index;
+        }
+        grid.unparent();
+    }
+}
+
+TEST_F(PinnedGridTest, FollowsThePinnedOrderAndKeepsTheTilesThatStay)
+{
+    auto entries = pinned(3);
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto* kept = grid.tile(entries[2]->id());
+    ASSERT_TRUE(kept);
+
+    store->moveEntry(entries[2], SidebarDestination::pinned(0));
+    // Unpinned, a tab leaves the grid for its space's rows.
+    store->moveEntry(entries[1], SidebarDestination::loose(space, 0));
+    ASSERT_EQ(grid.tiles().size(), 2u);
+    EXPECT_EQ(grid.tiles()[0], kept);
+    EXPECT_EQ(grid.tiles()[1]->entry(), entries[0]);
+    // Keyboard focus walks the tiles in the same order.
+    EXPECT_EQ(grid.get_first_child(), kept);
+    EXPECT_FALSE(grid.tile(entries[1]->id()));
+}
+
+TEST_F(PinnedGridTest, AClickOnATileSelectsItsTabAndTheTileShowsItSelected)
+{
+    auto entries = pinned(2);
+    SidebarView view(window, FaviconStore::inMemory());
+    auto& grid = view.pinnedGrid();
+    auto* second = grid.tile(entries[1]->id());
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->isSelected());
+
+    click(second->button());
+    EXPECT_EQ(window->selectedEntryID.get(), std::optional(entries[1]->id()));
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_TRUE(second->button().has_css_class("selected"));
+    EXPECT_FALSE(grid.tile(entries[0]->id())->button().has_css_class("selected"));
+
+    click(grid.tile(entries[0]->id())->button());
+    EXPECT_EQ(window->selectedEntryID.get(), std::optional(entries[0]->id()));
+    EXPECT_FALSE(second->button().has_css_class("selected"));
+}
+
+TEST_F(PinnedGridTest, ABlockedMarkShowsWhileThePageHasBlockedAndOpensTheSiteMenu)
+{
+    auto entries = pinned(2);
+    store->tab(*entries[1])->setTitle("Mail");
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto* tile = grid.tile(entries[1]->id());
+    // Drawing tiles starts no page, and a tile without one has blocked nothing.
+    EXPECT_TRUE(pages->sessions().empty());
+    EXPECT_FALSE(tile->blockedMark().get_visible());
+    EXPECT_EQ(tile->helpText(), "Mail");
+
+    auto session = pages->session(*entries[1]);
+    PageSessionTesting::set(session->committedPage, url("https://site1.example/"));
+    window->select(entries[1]);
+    window->select(entries[0]);
+    turnMainLoop();
+    PageNotes notes;
+    notes.blockedCount = 2;
+    PageSessionTesting::assign(session->pageNotes, notes);
+    ASSERT_TRUE(waitFor([&] { return tile->blockedMark().get_visible(); }));
+    EXPECT_EQ(tile->blockedCount(), 2);
+    EXPECT_EQ(tile->helpText(), "Mail, 2 pop-ups or redirects blocked");
+    EXPECT_EQ(tile->blockedMark().get_tooltip_text(), "2 pop-ups or redirects blocked");
+
+    EXPECT_FALSE(window->siteMenu.get());
+    click(tile->blockedMark());
+    EXPECT_EQ(window->selectedEntryID.get(), std::optional(entries[1]->id()));
+    EXPECT_EQ(window->siteMenu.get(), std::optional(url("https://site1.example/")));
+
+    PageSessionTesting::assign(session->pageNotes, PageNotes());
+    EXPECT_FALSE(tile->blockedMark().get_visible());
+    EXPECT_EQ(tile->helpText(), "Mail");
+}
+
+TEST_F(PinnedGridTest, ATileWithoutAnAddressShowsItsPinnedSitesIcon)
+{
+    auto entry = pinnedTab("mail.example");
+    entry->setHomeURL(url("https://mail.example/"));
+    store->tab(*entry)->setURL(std::nullopt);
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto* tile = grid.tile(entry->id());
+    EXPECT_EQ(tile->favicon().url(), std::optional(url("https://mail.example/")));
+    EXPECT_EQ(tile->accessibleLabel(), "mail.example");
+
+    store->tab(*entry)->setURL(url("https://other.example/"));
+    EXPECT_EQ(tile->favicon().url(), std::optional(url("https://other.example/")));
+    EXPECT_EQ(tile->accessibleLabel(), "mail.example");
+}
+
+} // namespace
+} // namespace tavro::testing
