@@ -65,7 +65,9 @@ T* findMapped(GtkWidget* widget)
 // is where input tools aim.
 nlohmann::json centreInSurface(Gtk::Widget* widget)
 {
-    if (!widget || !widget->get_mapped())
+    // A widget is mapped before its first allocation: until then it sits at
+    // its native's corner, and a click aimed there would miss it.
+    if (!widget || !widget->get_mapped() || widget->get_width() <= 0 || widget->get_height() <= 0)
         return nullptr;
     auto* native = gtk_widget_get_native(widget->gobj());
     graphene_point_t middle = GRAPHENE_POINT_INIT(float(widget->get_width()) / 2, float(widget->get_height()) / 2);

@@ -670,3 +670,48 @@ TEST_F(AppLaunchTest, TheSiteButtonAndABlockedNoteOpenTheSiteMenuAndEscapeCloses
         return windows.size() == 1 && windows[0]["siteMenu"].is_null() && windows[0]["peekHeld"] == false;
     })) << windows().dump();
 }
+
+TEST_F(AppLaunchTest, BlockingSwitchedOffForASiteReloadsItUnblockedAndStaysOffAfterARestart)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    // An advertiser's image on a page of this machine: blocked, it is never
+    // asked for; unblocked, the request reaches the test proxy. The page's
+    // load event waits for its image either way, and tells the server.
+    TestServer server;
+    server.route("/", TestServer::Response { 200, "text/html; charset=utf-8",
+                          "<title>Ads</title><p>A page</p><img src='http://ads.doubleclick.net/banner.png'>"
+                          "<script>addEventListener('load', function () { fetch('/loaded'); });</script>" });
+    server.route("/loaded", TestServer::Response { .body = "" });
+    auto address = server.url("/");
+    auto adRequests = [&] {
+        auto requests = proxy.requests();
+        return std::count_if(requests.begin(), requests.end(),
+            [](const std::string& request) { return request.find("doubleclick.net") != std::string::npos; });
+    };
+    auto loads = [&] { return server.requestsTo("/loaded").size(); };
+    auto& program = launch({ address });
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && !windows[0]["paintedAt"].is_null() && windows[0]["siteButton"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() == 1; }, 60s));
+    EXPECT_EQ(adRequests(), 0) << "blocked at first";
+
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["siteButton"]));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenuShown"] == true && windows[0]["blockingSwitch"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["blockingSwitch"]));
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() == 2 && adRequests() >= 1; }, 60s))
+        << "the page loads again, unblocked: " << windows().dump();
+    EXPECT_EQ(windows()[0]["siteMenu"], address) << "the menu stays open on the site";
+
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(program));
+    auto before = adRequests();
+    auto& again = launch({ address });
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() >= 3; }, 60s));
+    EXPECT_GT(adRequests(), before) << "the site stays unblocked after a restart";
+    kill(again.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(again));
+}
