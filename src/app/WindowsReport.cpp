@@ -117,6 +117,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     auto* menu = siteButton && siteButton->popover().get_mapped() ? siteButton->menu() : nullptr;
     view["siteMenuShown"] = menu != nullptr;
     view["blockingSwitch"] = menu ? centreInSurface(&menu->blockingSwitch()) : nullptr;
+    view["downloadsPicker"] = menu ? centreInSurface(&menu->picker(SitePermissions::Kind::downloads)) : nullptr;
     view["blockedNote"] = centreInSurface(findMapped<BlockedNoteSlot>(sidebar));
     return view;
 }
