@@ -66,7 +66,9 @@ T* findMapped(GtkWidget* widget)
 // is where input tools aim.
 nlohmann::json centreInSurface(Gtk::Widget* widget)
 {
-    if (!widget || !widget->get_mapped())
+    // A widget is mapped before its first allocation: until then it sits at
+    // its native's corner, and a click aimed there would miss it.
+    if (!widget || !widget->get_mapped() || widget->get_width() <= 0 || widget->get_height() <= 0)
         return nullptr;
     auto* native = gtk_widget_get_native(widget->gobj());
     graphene_point_t middle = GRAPHENE_POINT_INIT(float(widget->get_width()) / 2, float(widget->get_height()) / 2);
@@ -134,6 +136,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     auto* menu = siteButton && siteButton->popover().get_mapped() ? siteButton->menu() : nullptr;
     view["siteMenuShown"] = menu != nullptr;
     view["blockingSwitch"] = menu ? centreInSurface(&menu->blockingSwitch()) : nullptr;
+    view["downloadsPicker"] = menu ? centreInSurface(&menu->picker(SitePermissions::Kind::downloads)) : nullptr;
     view["blockedNote"] = centreInSurface(findMapped<BlockedNoteSlot>(sidebar));
     collectPinnedTiles(sidebar, view["tiles"]);
     return view;

@@ -4,8 +4,8 @@
 // whether the window is on screen, when it first showed and first painted a
 // page (on the monotonic clock), and what its widgets show: the command bar
 // field's text and selection, the sidebar's tab rows and pinned tiles, where
-// its site button and first blocked note lie, and whether the site menu is
-// open and shown.
+// its site button and first blocked note lie, whether the site menu is open
+// and shown, and where its blocking switch and downloads picker lie.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.

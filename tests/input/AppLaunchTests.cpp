@@ -25,6 +25,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstring>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -704,4 +705,102 @@ TEST_F(AppLaunchTest, APinnedTabShowsAsATileAndAClickOnTheTileSelectsIt)
     EXPECT_TRUE(waitForWindows([](auto& windows) {
         return windows.size() == 1 && windows[0]["tiles"].size() == 1 && windows[0]["tiles"][0]["selected"] == true;
     })) << windows().dump() << " after a click at " << tile.dump();
+}
+
+TEST_F(AppLaunchTest, BlockingSwitchedOffForASiteReloadsItUnblockedAndStaysOffAfterARestart)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    // An advertiser's image on a page of this machine: blocked, it is never
+    // asked for; unblocked, the request reaches the test proxy. The page's
+    // load event waits for its image either way, and tells the server.
+    TestServer server;
+    server.route("/", TestServer::Response { 200, "text/html; charset=utf-8",
+                          "<title>Ads</title><p>A page</p><img src='http://ads.doubleclick.net/banner.png'>"
+                          "<script>addEventListener('load', function () { fetch('/loaded'); });</script>" });
+    server.route("/loaded", TestServer::Response { .body = "" });
+    auto address = server.url("/");
+    auto adRequests = [&] {
+        auto requests = proxy.requests();
+        return std::count_if(requests.begin(), requests.end(),
+            [](const std::string& request) { return request.find("doubleclick.net") != std::string::npos; });
+    };
+    auto loads = [&] { return server.requestsTo("/loaded").size(); };
+    auto& program = launch({ address });
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && !windows[0]["paintedAt"].is_null() && windows[0]["siteButton"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() == 1; }, 60s));
+    EXPECT_EQ(adRequests(), 0) << "blocked at first";
+
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["siteButton"]));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["siteMenuShown"] == true && windows[0]["blockingSwitch"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["blockingSwitch"]));
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() == 2 && adRequests() >= 1; }, 60s))
+        << "the page loads again, unblocked: " << windows().dump();
+    EXPECT_EQ(windows()[0]["siteMenu"], address) << "the menu stays open on the site";
+
+    kill(program.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(program));
+    auto before = adRequests();
+    auto& again = launch({ address });
+    ASSERT_TRUE(runMainLoopUntil([&] { return loads() >= 3; }, 60s));
+    EXPECT_GT(adRequests(), before) << "the site stays unblocked after a restart";
+    kill(again.pid, SIGTERM);
+    ASSERT_TRUE(waitForExit(again));
+}
+
+TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesNextDownload)
+{
+    if (!realInputAvailable())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    // Downloads would go to the profile's own folder.
+    auto downloads = profile.path() / "downloads";
+    std::filesystem::create_directories(downloads);
+    std::ofstream(profile.path() / "config" / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"" << downloads.string() << "\"\n";
+    // The page's left half is a link to a file sent as an attachment, its
+    // right half a link to another page.
+    TestServer server;
+    server.route("/", TestServer::Response { .body = "<!DOCTYPE html><html><body style='margin:0'>"
+        "<a href='/file' style='position:fixed;left:0;top:0;bottom:0;width:50%'>Report</a>"
+        "<a href='/after' style='position:fixed;right:0;top:0;bottom:0;width:50%'>After</a>"
+        "<script>addEventListener('load', function () { fetch('/ready'); });</script></body></html>" });
+    server.route("/ready", TestServer::Response { .body = "" });
+    server.route("/after", TestServer::Response { .body = "<title>After</title>" });
+    server.route("/file", TestServer::Response { .contentType = "text/plain", .body = "figures",
+        .headers = { { "Content-Disposition", "attachment; filename=\"report.txt\"" } } });
+    auto& program = launch({ server.url("/") });
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && !windows[0]["paintedAt"].is_null() && windows[0]["siteButton"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/ready").empty(); }, 60s));
+
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["siteButton"]));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["downloadsPicker"].is_array();
+    })) << windows().dump();
+    // The picker's list opens on its choices; the last is "Don’t Allow".
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["downloadsPicker"]));
+    ASSERT_TRUE(xdotool({ "key", "--delay", "120", "End", "Return" }));
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["siteMenu"].is_null(); }))
+        << windows().dump();
+
+    ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ 500, 300 })));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/file").empty(); }, 60s));
+    // Refused without asking: no sheet stands over the page, whose other
+    // link still takes the next click, and none comes up after it.
+    ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ 1000, 300 })));
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["url"] == server.url("/after");
+    })) << windows().dump();
+    ASSERT_TRUE(roundTrip());
+    gchar* named = nullptr;
+    auto search = "xdotool search --onlyvisible --pid " + std::to_string(program.pid) + " --name .";
+    ASSERT_TRUE(g_spawn_command_line_sync(search.c_str(), &named, nullptr, nullptr, nullptr));
+    EXPECT_EQ(std::count(named, named + strlen(named), '\n'), 1) << "the browser window alone: " << named;
+    g_free(named);
+    EXPECT_TRUE(std::filesystem::is_empty(downloads)) << "nothing was downloaded";
 }
