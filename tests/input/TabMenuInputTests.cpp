@@ -1,6 +1,7 @@
 // The tab row's context menu under real input through the X server
 // (xdotool): a secondary click opens it, the Menu key and Shift+F10 open it
-// for the row with keyboard focus, and a click on an item does its work.
+// for the row with keyboard focus, and a click on an item does its work:
+// copying the link, duplicating, closing the other tabs and pinning.
 #include "../sidebar/SidebarFixture.h"
 
 #include "favicon/FaviconStore.h"
@@ -171,6 +172,10 @@ TEST_F(TabMenuInputTest, ClickingAnItemDoesItsWork)
         int tab;
         std::function<bool()> done;
     } rows[] = {
+        { "Copy Link", 2, [&] {
+             GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+             return gdk_content_formats_contain_mime_type(gdk_clipboard_get_formats(clipboard), "text/uri-list");
+         } },
         { "Duplicate", 0, [&] { return store->looseEntries(space).size() == 4; } },
         { "Close Other Tabs", 1, [&] { return store->looseEntries(space).size() == 1; } },
         { "Pin Tab", 1, [&] { return tabs[1]->isPinned(); } },
