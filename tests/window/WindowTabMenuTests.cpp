@@ -244,13 +244,13 @@ TEST_F(WindowTabMenuTest, CloseOtherTabsKeepsFoldersPinsAndSelectsTheMenusTab)
     auto [folder, inside] = folderWith(space, { "f.example" });
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
     auto window = openWindow();
-    window->select(tabs[2]);
+    window->select(tabs[0]);
 
-    window->applyTabMenuAction(TabMenuAction::of(Kind::closeOthers), tabs[1], pasteboard);
-    EXPECT_EQ(sidebar(space), "Folder(f) b");
+    window->applyTabMenuAction(TabMenuAction::of(Kind::closeOthers), tabs[2], pasteboard);
+    EXPECT_EQ(sidebar(space), "Folder(f) c");
     EXPECT_EQ(sidebar(work->id()), "w");
     EXPECT_TRUE(store->hasEntry(*pinned));
-    EXPECT_EQ(selectedHost(*window), "b.example");
+    EXPECT_EQ(selectedHost(*window), "c.example");
     EXPECT_EQ(store->recentlyClosed().size(), 2u);
 
     // Only tabs of its own space count, so a folder tab's menu closes loose ones.

@@ -1,0 +1,196 @@
+// The tab row's context menu under real input through the X server
+// (xdotool): a secondary click opens it, the Menu key and Shift+F10 open it
+// for the row with keyboard focus, and a click on an item does its work:
+// copying the link, duplicating, closing the other tabs and pinning.
+#include "../sidebar/SidebarFixture.h"
+
+#include "favicon/FaviconStore.h"
+#include "sidebar/SpacePage.h"
+#include "sidebar/TabMenuPopover.h"
+#include "sidebar/TabRow.h"
+#include "support/RealInput.h"
+
+#include <gdk/x11/gdkx.h>
+#include <glibmm/main.h>
+
+namespace tavro::testing {
+namespace {
+
+class TabMenuInputTest : public SidebarFixture {
+protected:
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !g_find_program_in_path("xdotool"))
+            GTEST_SKIP() << "needs an X display and xdotool";
+    }
+
+    void TearDown() override { shown.reset(); }
+
+    std::optional<ShownWindow> shown;
+    SpacePage* page = nullptr;
+
+    void showPage()
+    {
+        runWhileLooping("xdotool mousemove 1000 700");
+        page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
+        shown.emplace(show(*page, 300, 500));
+        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        settle();
+    }
+
+    unsigned long xid() const
+    {
+        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown->window->gobj())));
+    }
+
+    // A point of a widget, in the window's own widgets or in a popover of
+    // it, in the coordinates of the window's X surface.
+    std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
+    {
+        GtkNative* native = gtk_widget_get_native(widget.gobj());
+        graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
+        graphene_point_t inNative;
+        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &local, &inNative));
+        double surfaceX = 0, surfaceY = 0;
+        gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+        double offsetX = 0, offsetY = 0;
+        GdkSurface* surface = gtk_native_get_surface(native);
+        if (GDK_IS_POPUP(surface)) {
+            offsetX = gdk_popup_get_position_x(GDK_POPUP(surface));
+            offsetY = gdk_popup_get_position_y(GDK_POPUP(surface));
+        }
+        return { int(std::lround(inNative.x + surfaceX + offsetX)), int(std::lround(inNative.y + surfaceY + offsetY)) };
+    }
+    std::pair<int, int> centreOf(Gtk::Widget& widget)
+    {
+        return pointOf(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
+    }
+
+    // The centre once the widget stops moving: rows slide as others come
+    // and go.
+    std::pair<int, int> restingCentreOf(Gtk::Widget& widget)
+    {
+        std::pair<int, int> last { -1, -1 };
+        EXPECT_TRUE(waitFor([&] {
+            turnMainLoop();
+            auto now = centreOf(widget);
+            bool still = now == last;
+            last = now;
+            return still;
+        }));
+        return last;
+    }
+
+    void moveTo(std::pair<int, int> point)
+    {
+        for (int dx : { -4, 0 }) {
+            runWhileLooping("xdotool mousemove --window " + std::to_string(xid()) + " "
+                + std::to_string(point.first + dx) + " " + std::to_string(point.second));
+            settle();
+        }
+    }
+    void clickAt(std::pair<int, int> point, int button = 1)
+    {
+        moveTo(point);
+        runWhileLooping("xdotool click " + std::to_string(button));
+        settle();
+    }
+    void pressKey(const std::string& key)
+    {
+        runWhileLooping("xdotool key " + key);
+        settle();
+    }
+
+    void settle()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        bool turned = false;
+        Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
+    }
+
+    // The menu's control with the label, once the menu shows it.
+    static Gtk::Widget* controlLabelled(Gtk::Widget& root, const std::string& label)
+    {
+        for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+            // The menu's item buttons carry their label as "text".
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(child->gobj()), "text")) {
+                char* text = nullptr;
+                g_object_get(child->gobj(), "text", &text, nullptr);
+                bool matches = text && label == text;
+                g_free(text);
+                if (matches && child->get_mapped())
+                    return child;
+            }
+            if (auto* found = controlLabelled(*child, label))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(TabMenuInputTest, ASecondaryClickOpensTheMenuOfTheRowUnderThePointer)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    auto* row = page->tabRow(tabs[1]->id());
+    clickAt(centreOf(*row), 3);
+    EXPECT_TRUE(waitFor([&] { return row->menu().get_mapped(); }));
+    EXPECT_FALSE(page->tabRow(tabs[0]->id())->menu().get_visible());
+    EXPECT_EQ(window->selectedEntryID.get(), std::nullopt) << "opening the menu selects nothing";
+    pressKey("Escape");
+    EXPECT_TRUE(waitFor([&] { return !row->menu().get_visible(); }));
+}
+
+TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example" });
+    showPage();
+    for (const char* key : { "Menu", "shift+F10" }) {
+        SCOPED_TRACE(key);
+        auto* row = page->tabRow(tabs[1]->id());
+        ASSERT_TRUE(row->button().grab_focus());
+        pressKey(key);
+        EXPECT_TRUE(waitFor([&] { return row->menu().get_mapped(); }));
+        EXPECT_FALSE(page->tabRow(tabs[0]->id())->menu().get_visible());
+        pressKey("Escape");
+        EXPECT_TRUE(waitFor([&] { return !row->menu().get_visible(); }));
+    }
+}
+
+TEST_F(TabMenuInputTest, ClickingAnItemDoesItsWork)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    struct Row {
+        const char* item;
+        int tab;
+        std::function<bool()> done;
+    } rows[] = {
+        { "Copy Link", 2, [&] {
+             GdkClipboard* clipboard = gdk_display_get_clipboard(gdk_display_get_default());
+             return gdk_content_formats_contain_mime_type(gdk_clipboard_get_formats(clipboard), "text/uri-list");
+         } },
+        { "Duplicate", 0, [&] { return store->looseEntries(space).size() == 4; } },
+        { "Close Other Tabs", 1, [&] { return store->looseEntries(space).size() == 1; } },
+        { "Pin Tab", 1, [&] { return tabs[1]->isPinned(); } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.item);
+        auto* tabRow = page->tabRow(tabs[row.tab]->id());
+        ASSERT_TRUE(tabRow);
+        clickAt(restingCentreOf(*tabRow), 3);
+        ASSERT_TRUE(waitFor([&] { return tabRow->menu().get_mapped(); }));
+        Gtk::Widget* control = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (control = controlLabelled(tabRow->menu(), row.item)) != nullptr; }));
+        clickAt(restingCentreOf(*control));
+        EXPECT_TRUE(waitFor(row.done));
+    }
+}
+
+} // namespace tavro::testing
