@@ -1,8 +1,9 @@
 // The sidebar row of one unpinned tab, loose on a space page or inside a
 // folder: its favicon and title, the note of what its page blocked, the glyph
 // while it uses the camera or microphone, and the close button. A click
-// selects the tab; the close button closes it. It reads the tab's page only
-// while the page is live: drawing a row never starts a page.
+// selects the tab; the close button, or a middle click on the row, closes
+// it. It reads the tab's page only while the page is live: drawing a row
+// never starts a page.
 #pragma once
 
 #include "design/HoverRow.h"
