@@ -182,10 +182,25 @@ bool PageSession::takeMenuOpenMark(const Url& requested)
 void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)
 {
     // A download chosen from the context menu, come back as a window request.
+    // The engine would start it without a response to decide on, so it is
+    // put to the site's downloads answer here, as a link's download is.
     if (!webView())
         return;
     (void)kind;
-    webkit_web_view_download_uri(webView()->engineView(), request.url.string().c_str());
+    auto download = makeDownloadRequest(std::nullopt, request.url, DownloadAsker::page(), true);
+    std::weak_ptr<PageSession> weakSelf = weak_from_this();
+    spawn([weakSelf, download, address = request.url.string()]() -> Task<void> {
+        bool allowed = false;
+        if (auto self = weakSelf.lock()) {
+            if (auto owner = self->host_.lock()) {
+                self.reset();
+                allowed = co_await owner->askAboutDownload(weakSelf, download);
+            }
+        }
+        auto self = weakSelf.lock();
+        if (allowed && self && self->webView())
+            webkit_web_view_download_uri(self->webView()->engineView(), address.c_str());
+    });
 }
 
 } // namespace tavro

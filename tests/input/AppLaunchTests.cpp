@@ -752,7 +752,7 @@ TEST_F(AppLaunchTest, BlockingSwitchedOffForASiteReloadsItUnblockedAndStaysOffAf
     ASSERT_TRUE(waitForExit(again));
 }
 
-TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesNextDownload)
+TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesLinkAndContextMenuDownloads)
 {
     if (!realInputAvailable())
         GTEST_SKIP() << "needs an X display and xdotool";
@@ -789,9 +789,14 @@ TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesNextDown
         << windows().dump();
 
     ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ 500, 300 })));
-    ASSERT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/file").empty(); }, 60s));
-    // Refused without asking: no sheet stands over the page, whose other
-    // link still takes the next click, and none comes up after it.
+    ASSERT_TRUE(runMainLoopUntil([&] { return server.requestsTo("/file").size() == 1; }, 60s));
+    // The same link's "Download Linked File" from the page's menu, by its
+    // mnemonic.
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
+        "mousemove", "--window", "%1", "--sync", "500", "300", "click", "3" }));
+    ASSERT_TRUE(xdotool({ "key", "--delay", "120", "d" }));
+    // Both refused without asking: no sheet stands over the page, whose
+    // other link still takes the next click, and none comes up after it.
     ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ 1000, 300 })));
     ASSERT_TRUE(waitForWindows([&](auto& windows) {
         return windows.size() == 1 && windows[0]["url"] == server.url("/after");
@@ -803,4 +808,5 @@ TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesNextDown
     EXPECT_EQ(std::count(named, named + strlen(named), '\n'), 1) << "the browser window alone: " << named;
     g_free(named);
     EXPECT_TRUE(std::filesystem::is_empty(downloads)) << "nothing was downloaded";
+    EXPECT_EQ(server.requestsTo("/file").size(), 1u) << "the menu's download was refused before it was fetched";
 }
