@@ -1,5 +1,7 @@
 #include "sidebar/PinnedTile.h"
 
+#include "sidebar/TabMenuPopover.h"
+
 #include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
 #include "engine/PageSession.h"
@@ -10,6 +12,7 @@
 #include "sidebar/CaptureTexts.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/SidebarCommands.h"
+#include "sidebar/TabMenuPopover.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/Tab.h"
@@ -37,16 +40,9 @@ PinnedTile::PinnedTile(
     button_->signal_clicked().connect([this] { select(); });
     set_child(*button_);
 
-    // The right button is claimed here, so that it never reaches the
-    // button as a press; what it opens is set by the owner.
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this, gesture = secondary.get()](int, double x, double y) {
-        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
-        if (secondaryClick_)
-            secondaryClick_(x, y);
-    });
-    add_controller(secondary);
+    // The tab's own menu, as on its row: the right button, the Menu key and
+    // Shift+F10.
+    menu_ = TabMenuPopover::attach(*this, entry_, window_);
 
     mark_ = Gtk::make_managed<Gtk::Button>();
     mark_->add_css_class("pinned-blocked-mark");
@@ -109,9 +105,10 @@ void PinnedTile::showBlocked()
     tavro::showBlocked(*window, entry);
 }
 
-void PinnedTile::setSecondaryClickAction(std::function<void(double, double)> action)
+void PinnedTile::size_allocate_vfunc(int width, int height, int baseline)
 {
-    secondaryClick_ = std::move(action);
+    Gtk::Overlay::size_allocate_vfunc(width, height, baseline);
+    menu_->present();
 }
 
 std::string PinnedTile::helpText() const

@@ -23,6 +23,7 @@ class FaviconView;
 class PageSession;
 class SidebarEntry;
 class Tab;
+class TabMenuPopover;
 class WindowState;
 
 class PinnedTile : public Gtk::Overlay {
@@ -34,9 +35,7 @@ public:
 
     void select();
     void showBlocked();
-    // Secondary click (right button) at a point of the tile. The tile's own
-    // menu is not built yet: without an action set the click does nothing.
-    void setSecondaryClickAction(std::function<void(double x, double y)>);
+    TabMenuPopover& menu() { return *menu_; }
 
     bool isSelected() const { return selected_; }
     int blockedCount() const { return blockedCount_; }
@@ -47,6 +46,9 @@ public:
     Gtk::Button& blockedMark() { return *mark_; }
     CaptureGlyphSlot& captureBadge() { return *badge_; }
     FaviconView& favicon() { return *favicon_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     void refreshSelection();
@@ -59,7 +61,7 @@ private:
     std::shared_ptr<SidebarEntry> entry_;
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<Tab> tab_;
-    std::function<void(double, double)> secondaryClick_;
+    TabMenuPopover* menu_ = nullptr; // managed, parented to the tile
 
     Gtk::Button* button_ = nullptr; // managed children
     FaviconView* favicon_ = nullptr;

@@ -11,6 +11,7 @@
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/TabMenuPopover.h"
 #include "sidebar/SidebarView.h"
 #include "store/Tab.h"
 
@@ -146,6 +147,23 @@ TEST_F(PinnedGridTest, AClickOnATileSelectsItsTabAndTheTileShowsItSelected)
     click(grid.tile(entries[0]->id())->button());
     EXPECT_EQ(window->selectedEntryID.get(), std::optional(entries[0]->id()));
     EXPECT_FALSE(second->button().has_css_class("selected"));
+}
+
+TEST_F(PinnedGridTest, ATileHasItsTabsMenuAsARowHas)
+{
+    auto entries = pinned(2);
+    auto* view = Gtk::make_managed<SidebarView>(window, FaviconStore::inMemory());
+    auto shown = show(*view);
+    auto* tile = view->pinnedGrid().tile(entries[1]->id());
+    ASSERT_TRUE(tile);
+    auto& menu = tile->menu();
+    menu.open();
+    ASSERT_TRUE(waitFor([&] { return menu.get_mapped(); }));
+    EXPECT_EQ(menu.items(), window->tabMenuItems(*entries[1]));
+    auto unpin = std::find(menu.actions().begin(), menu.actions().end(), TabMenuAction::of(TabMenuAction::Kind::unpin));
+    ASSERT_NE(unpin, menu.actions().end());
+    menu.run(int(unpin - menu.actions().begin()));
+    EXPECT_TRUE(waitFor([&] { return store->pinnedEntries().size() == 1 && !view->pinnedGrid().tile(entries[1]->id()); }));
 }
 
 TEST_F(PinnedGridTest, ABlockedMarkShowsWhileThePageHasBlockedAndOpensTheSiteMenu)
