@@ -3,6 +3,7 @@
 #include "engine/PolicyFixture.h"
 #include "engine/PageSessionTesting.h"
 #include "support/RealInput.h"
+#include "site/SitePermissionStore.h"
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -190,6 +191,8 @@ TEST_F(InputPolicyTest, ALinkedFileDownloadedFromTheContextMenuIsDownloadedWitho
     server.route("/page", TestServer::Response { .body = padPage("Page",
         "<a href='/file.bin' " + std::string(fill) + ">A file</a>") });
     server.route("/file.bin", TestServer::Response { .contentType = "application/octet-stream", .body = "bytes" });
+    // The menu's download answers to the site's setting: here it allows.
+    pages->sitePermissions().setDecision(true, SitePermissions::Kind::downloads, "127.0.0.1");
     auto session = openPage(server.url("/page"));
     settle(*session);
     WebKitWebView* view = session->webView()->engineView();
