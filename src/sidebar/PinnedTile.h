@@ -7,6 +7,7 @@
 
 #include "platform/Connection.h"
 #include "sidebar/CaptureDevices.h"
+#include "sidebar/EntryPageWatch.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
@@ -56,7 +57,6 @@ private:
     void refreshSession();
     void refreshPageState();
     void refreshTexts();
-    void bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup);
 
     std::shared_ptr<SidebarEntry> entry_;
     std::shared_ptr<WindowState> window_;
@@ -72,12 +72,10 @@ private:
     int blockedCount_ = 0;
     CaptureDevices capture_;
 
-    std::weak_ptr<PageSession> session_;
-    std::weak_ptr<PageSession> popupSession_;
+    EntryPageWatch pageWatch_;
     Connection selectionConnection_;
     Connection tabConnection_;
     Connection popupsConnection_;
-    std::vector<Connection> sessionConnections_;
 };
 
 } // namespace tavro

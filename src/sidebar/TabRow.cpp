@@ -47,6 +47,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     , inSelectionLayer_(inSelectionLayer)
     , context_(std::move(context))
     , key_ { entry_->id(), entry_->folderID() }
+    , pageWatch_(entry_, window_, [this] { refreshPageState(); })
 {
     add_css_class("tab-row");
     setAction([this] { select(); });
@@ -213,37 +214,12 @@ void TabRow::refreshTab()
 
 void TabRow::refreshSession()
 {
-    auto& pages = *window_->livePages();
-    // Only a live page counts: a row never makes a page for its tab.
-    bool held = window_->store()->hasEntry(*entry_);
-    std::shared_ptr<PageSession> page = held ? pages.existingSession(*entry_) : nullptr;
-    std::shared_ptr<PageSession> popup;
-    if (auto attached = held ? pages.attachedPopup(*entry_) : std::nullopt)
-        popup = attached->session;
-    if (page != session_.lock() || popup != popupSession_.lock())
-        bindSession(std::move(page), std::move(popup));
-    else
-        refreshPageState();
-}
-
-void TabRow::bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup)
-{
-    sessionConnections_.clear();
-    session_ = page;
-    popupSession_ = popup;
-    auto refresh = [this] { refreshPageState(); };
-    if (page) {
-        sessionConnections_.emplace_back(page->isCapturingChanged.connect(refresh));
-        sessionConnections_.emplace_back(page->pageNotes.changed.connect(refresh));
-    }
-    if (popup)
-        sessionConnections_.emplace_back(popup->isCapturingChanged.connect(refresh));
-    refreshPageState();
+    pageWatch_.refresh();
 }
 
 void TabRow::refreshPageState()
 {
-    auto page = session_.lock();
+    auto page = pageWatch_.page();
     int count = page ? page->pageNotes.get().blockedCount : 0;
     auto state = window_->livePages()->captureState(*entry_);
     CaptureDevices capture { state.camera, state.microphone };

@@ -10,6 +10,7 @@
 #include "platform/Connection.h"
 #include "sidebar/BlockedNoteLayout.h"
 #include "sidebar/CaptureTexts.h"
+#include "sidebar/EntryPageWatch.h"
 #include "sidebar/SelectionFillKey.h"
 #include "sidebar/SidebarRowContext.h"
 
@@ -71,7 +72,6 @@ private:
     void refreshSession();
     void refreshPageState();
     void refreshReveal();
-    void bindSession(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup);
     void makeGlyphs();
     void watchMiddleClicks();
 
@@ -98,12 +98,10 @@ private:
     int blockedCount_ = 0;
     CaptureDevices capture_;
 
-    std::weak_ptr<PageSession> session_;
-    std::weak_ptr<PageSession> popupSession_;
+    EntryPageWatch pageWatch_;
     Connection selectionConnection_;
     Connection tabConnection_;
     Connection popupsConnection_;
-    std::vector<Connection> sessionConnections_;
 };
 
 } // namespace tavro

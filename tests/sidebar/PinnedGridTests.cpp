@@ -2,6 +2,7 @@
 // tile says of its site, and what a click on a tile and on its blocked mark
 // do.
 #include "SidebarFixture.h"
+#include "support/PrivateDisplay.h"
 #include "engine/PageSessionTesting.h"
 
 #include "engine/PageSession.h"
@@ -151,6 +152,7 @@ TEST_F(PinnedGridTest, AClickOnATileSelectsItsTabAndTheTileShowsItSelected)
 
 TEST_F(PinnedGridTest, ATileHasItsTabsMenuAsARowHas)
 {
+    TAVRO_ON_PRIVATE_DISPLAY();
     auto entries = pinned(2);
     auto* view = Gtk::make_managed<SidebarView>(window, FaviconStore::inMemory());
     auto shown = show(*view);

@@ -2,6 +2,7 @@
 // position; disabled items that do nothing; the chosen action reaching the
 // window; and a copied link offered both as an address list and as text.
 #include "SidebarFixture.h"
+#include "support/PrivateDisplay.h"
 
 #include "favicon/FaviconStore.h"
 #include "sidebar/SpacePage.h"
@@ -95,6 +96,8 @@ protected:
 
 TEST_F(TabMenuPopoverTest, SameTitledItemsAreTwoControlsAndDisabledOnesDoNothing)
 {
+    // An open popover menu holds the display's pointer and keyboard.
+    TAVRO_ON_PRIVATE_DISPLAY();
     auto second = store->createFolder("Reading", space, false);
     auto first = store->createFolder("Reading", space, true);
     auto tabs = looseTabs(space, { "a.example" });
@@ -130,6 +133,7 @@ TEST_F(TabMenuPopoverTest, SameTitledItemsAreTwoControlsAndDisabledOnesDoNothing
 
 TEST_F(TabMenuPopoverTest, CopyLinkOffersAnAddressListAndPlainText)
 {
+    TAVRO_ON_PRIVATE_DISPLAY();
     auto tabs = looseTabs(space, { "a.example" });
     auto& menu = openMenuOf(tabs[0]);
     auto copy = named(menu, "Copy Link");
@@ -178,6 +182,7 @@ TEST_F(TabMenuPopoverTest, CopyLinkOffersAnAddressListAndPlainText)
 
 TEST_F(TabMenuPopoverTest, CloseFromTheMenuOfTheSelectedTabClosesItAsItsButtonDoes)
 {
+    TAVRO_ON_PRIVATE_DISPLAY();
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
     window->select(tabs[1]);
     auto& menu = openMenuOf(tabs[1]);
