@@ -29,6 +29,18 @@ void EntryPageWatch::refresh()
     changed_();
 }
 
+int EntryPageWatch::blockedCount() const
+{
+    auto page = page_.lock();
+    return page ? page->pageNotes.get().blockedCount : 0;
+}
+
+CaptureDevices EntryPageWatch::capture() const
+{
+    auto state = window_->livePages()->captureState(*entry_);
+    return { state.camera, state.microphone };
+}
+
 void EntryPageWatch::bind(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup)
 {
     connections_.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Connection.h"
+#include "sidebar/CaptureDevices.h"
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ public:
     void refresh();
 
     std::shared_ptr<PageSession> page() const { return page_.lock(); }
+    // What a row or a tile shows of the page: the items it had blocked (none
+    // without a live page) and the devices the tab captures with.
+    int blockedCount() const;
+    CaptureDevices capture() const;
 
 private:
     void bind(std::shared_ptr<PageSession> page, std::shared_ptr<PageSession> popup);

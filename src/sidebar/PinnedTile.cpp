@@ -158,10 +158,8 @@ void PinnedTile::refreshSession()
 
 void PinnedTile::refreshPageState()
 {
-    auto page = pageWatch_.page();
-    int count = page ? page->pageNotes.get().blockedCount : 0;
-    auto state = window_->livePages()->captureState(*entry_);
-    CaptureDevices capture { state.camera, state.microphone };
+    int count = pageWatch_.blockedCount();
+    auto capture = pageWatch_.capture();
     if (count == blockedCount_ && capture == capture_)
         return;
     blockedCount_ = count;

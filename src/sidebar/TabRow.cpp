@@ -219,10 +219,8 @@ void TabRow::refreshSession()
 
 void TabRow::refreshPageState()
 {
-    auto page = pageWatch_.page();
-    int count = page ? page->pageNotes.get().blockedCount : 0;
-    auto state = window_->livePages()->captureState(*entry_);
-    CaptureDevices capture { state.camera, state.microphone };
+    int count = pageWatch_.blockedCount();
+    auto capture = pageWatch_.capture();
     if (count == blockedCount_ && capture == capture_)
         return;
     blockedCount_ = count;
