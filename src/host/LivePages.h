@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/DownloadAsker.h"
+#include "engine/DownloadTaker.h"
 #include "engine/PageSessionHost.h"
 #include "host/PageSheets.h"
 #include "host/PageWindows.h"
@@ -68,6 +69,8 @@ public:
         SessionWaiterFactory sessionWaiter;
         // The content rules of every page; none: pages load unblocked.
         std::shared_ptr<PageContentRules> contentRules;
+        // Takes over the pages' downloads; none: the engine keeps them.
+        std::shared_ptr<DownloadTaker> downloads;
     };
 
     // What tests replace: the delay before a detached pop-up goes, the
