@@ -55,6 +55,8 @@ PopupHeader::Look PopupHeader::look(const std::optional<Url>& url)
 PopupHeader::PopupHeader(const std::optional<Url>& url, std::function<void()> onMove, std::function<void()> onClose)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6)
     , symbolOpacity_(*this, 0, [this](double value) { symbol_->set_opacity(value); })
+    , hostOpacity_(*this, 1, [this](double value) { host_->set_opacity(value); })
+    , restOpacity_(*this, 1, [this](double value) { rest_->set_opacity(value); })
 {
     add_css_class("popup-header");
     add_css_class(KitColor::Fill::raisedFloor);
@@ -98,6 +100,8 @@ PopupHeader::PopupHeader(const std::optional<Url>& url, std::function<void()> on
     look_ = look(url);
     refresh();
     symbolOpacity_.jumpTo(look_.symbol ? 1 : 0);
+    hostOpacity_.jumpTo(1);
+    restOpacity_.jumpTo(1);
 }
 
 PopupHeader::~PopupHeader() = default;
@@ -107,6 +111,15 @@ void PopupHeader::setURL(const std::optional<Url>& url)
     auto fresh = look(url);
     if (fresh == look_)
         return;
+    // A new text comes in from transparent; an unchanged one stays put.
+    auto fadeIn = [](SpringValue& opacity) {
+        opacity.jumpTo(0);
+        opacity.animateTo(1, SharedAnimations::settleSpring);
+    };
+    if (fresh.host != look_.host)
+        fadeIn(hostOpacity_);
+    if (fresh.rest != look_.rest)
+        fadeIn(restOpacity_);
     look_ = std::move(fresh);
     refresh();
 }

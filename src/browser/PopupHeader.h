@@ -43,6 +43,9 @@ public:
 
     void setURL(const std::optional<Url>&);
     const Look& shown() const { return look_; }
+    // The host's and the rest's opacity: a changed text fades in.
+    double hostOpacity() const { return hostOpacity_.value(); }
+    double restOpacity() const { return restOpacity_.value(); }
     IconButton& moveButton() const { return *move_; }
     IconButton& closeButton() const { return *close_; }
 
@@ -58,6 +61,8 @@ private:
     IconButton* move_ = nullptr;
     IconButton* close_ = nullptr;
     SpringValue symbolOpacity_;
+    SpringValue hostOpacity_;
+    SpringValue restOpacity_;
 };
 
 } // namespace tavro

@@ -227,7 +227,7 @@ TEST_F(PopupCardTest, APopupOpenedWithoutASizeTakesTheDefaultUntilTheEngineRepor
     EXPECT_NEAR(card[3], 500, 1);
 }
 
-TEST_F(PopupCardTest, TheHeaderFollowsThePopupsAddressAndTheCommandBarCoversItsPage)
+TEST_F(PopupCardTest, TheHeaderFadesInThePopupsNewAddressAndTheCommandBarCoversItsPage)
 {
     auto& pane = showPane();
     auto popup = attachPopup();
@@ -238,6 +238,15 @@ TEST_F(PopupCardTest, TheHeaderFollowsThePopupsAddressAndTheCommandBarCoversItsP
     EXPECT_EQ(header.shown().host, "plain.example");
     EXPECT_EQ(header.shown().rest, ":8080/form?step=2");
     EXPECT_EQ(header.shown().symbol, std::optional<std::string>("lock.open"));
+    // The new host and rest come in from transparent and settle opaque.
+    EXPECT_LT(header.hostOpacity(), 1);
+    EXPECT_LT(header.restOpacity(), 1);
+    EXPECT_TRUE(runMainLoopUntil([&] { return header.hostOpacity() == 1 && header.restOpacity() == 1; }));
+    // Only the part that changed fades.
+    PageSessionTesting::set(popup->url, url("http://user@plain.example:8080/done"));
+    EXPECT_EQ(header.hostOpacity(), 1);
+    EXPECT_LT(header.restOpacity(), 1);
+    EXPECT_TRUE(runMainLoopUntil([&] { return header.restOpacity() == 1; }));
 
     // The command bar over the window covers the pop-up's page too.
     EXPECT_FALSE(pane.popupPanel()->page().isCovered());
