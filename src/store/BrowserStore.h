@@ -38,6 +38,7 @@ class UserDefaults;
 struct LibraryArchivedTab;
 struct LibraryBookmark;
 struct LibraryVisit;
+struct SidebarDropTarget;
 struct SpaceTheme;
 template <typename Element>
 class LibraryListModel;
@@ -175,6 +176,18 @@ public:
     std::shared_ptr<SidebarEntry> duplicateEntry(const std::shared_ptr<SidebarEntry>&);
     bool canResetToPinnedAddress(const SidebarEntry&) const;
     std::vector<std::shared_ptr<SidebarEntry>> otherLooseEntries(const SidebarEntry&) const;
+
+    // ---- Drop rules: where a drop on a sidebar target goes (BrowserStore+Drops.cpp) ----
+    // Pure reads. Indexes of destinations and new indexes count the list with
+    // the dragged item left out; none means the drop goes nowhere or would
+    // change nothing. A dropped link passes no entry.
+    std::optional<SidebarDestination> dropDestination(const SidebarDropTarget&, const SidebarEntry* dragged) const;
+    std::optional<SidebarDestination> entryDropDestination(const SidebarDropTarget&, const SidebarEntry&) const;
+    std::optional<int> folderDropIndex(const SidebarDropTarget&, const SidebarFolder&) const;
+    std::optional<int> spaceDropIndex(const SidebarDropTarget&, const Space&) const;
+    // Where the entry is now, and a place in its own list.
+    std::optional<SidebarDestination> currentDestination(const SidebarEntry&) const;
+    std::optional<SidebarDestination> siblingDestination(const SidebarEntry&, int index) const;
 
     // ---- Archive of idle tabs (BrowserStore+Archive.cpp) ----
     void archiveIdleTabs(Date now, const std::set<Uuid>& spared);

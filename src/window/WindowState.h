@@ -17,6 +17,8 @@
 #include "platform/Uuid.h"
 #include "store/SharedAnimations.h"
 #include "store/SidebarDestination.h"
+#include "store/SidebarDragged.h"
+#include "store/SidebarDropTarget.h"
 #include "store/SpaceTheme.h"
 #include "window/BookmarkCommand.h"
 #include "window/CommandBarMode.h"
@@ -371,7 +373,27 @@ public:
     void applyTabMenuAction(const TabMenuAction&, const std::shared_ptr<SidebarEntry>&, Pasteboard&);
     static void writeLinkToPasteboard(const Url&, Pasteboard&);
 
-    // ---- Sidebar arranging (WindowState+Arranging.cpp) ----
+    // ---- Animated commands and sidebar arranging (WindowState+Arranging.cpp) ----
+    // The menus' Show and Hide commands of a Library section: shows it inside
+    // the quick spring, or closes the Library inside the settle spring when it
+    // shows that section already.
+    void toggleLibrary(LibrarySection);
+    // The drop zones' entry points; callers wrap them in the quick spring.
+    // Both end a folder rename first. A dropped sidebar item gives whether
+    // anything moved; a dropped link also closes the command bar.
+    bool moveEntriesAnimated(const SidebarDragged&, const SidebarDropTarget&);
+    void dropAnimated(const Url&, const SidebarDropTarget&);
+    // Moves the dragged item to where the store's drop rules put it; false
+    // when the item is gone or the drop would change nothing.
+    bool performDrop(const SidebarDragged&, const SidebarDropTarget&);
+    // Opens the link as the person's own load in a new tab at the target and
+    // selects it, except on a space's symbol, which leaves the window where it
+    // is; none when the target gives no place or nothing opened.
+    std::shared_ptr<SidebarEntry> dropLink(const Url&, const SidebarDropTarget&);
+    // The space menu's Move Left (-1) and Move Right (+1): the target a drop
+    // of the space would need; none at either end, there is no wrap-around.
+    std::optional<SidebarDropTarget> neighbourSpaceDropTarget(const Space&, int step) const;
+    bool moveToNeighbourSpace(const Space&, int step);
     void moveEntryToNewFolder(const std::shared_ptr<SidebarEntry>&);
     // Closes the space's other loose tabs; folders and the pinned grid keep theirs.
     void closeOtherTabs(const std::shared_ptr<SidebarEntry>&);
