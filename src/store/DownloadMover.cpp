@@ -272,9 +272,14 @@ std::optional<Attributes> readAttributes(const std::filesystem::path& file)
 
 int writeAttributes(const std::filesystem::path& file, const Attributes& attributes)
 {
-    for (const auto& [name, value] : attributes) {
-        if (lsetxattr(file.c_str(), name.c_str(), value.data(), value.size(), 0) != 0)
+    for (const char* name : { originAttribute, referrerAttribute }) {
+        auto value = attributes.find(name);
+        if (value == attributes.end()) {
+            if (lremovexattr(file.c_str(), name) != 0 && errno != ENODATA)
+                return errno;
+        } else if (lsetxattr(file.c_str(), name, value->second.data(), value->second.size(), 0) != 0) {
             return errno;
+        }
     }
     return 0;
 }

@@ -98,8 +98,9 @@ Result moveByCopy(const Uuid&, const std::filesystem::path& stagedFile, const st
 // The origin attributes the file carries; none when it has none or they
 // cannot be read.
 std::optional<Attributes> readAttributes(const std::filesystem::path&);
-// Writes them on the file itself, never through a link. 0 or an errno
-// value; a file system without user attributes gives ENOTSUP.
+// Replaces the origin attributes of the file itself (never through a link)
+// with these; one they do not name is removed. 0 or an errno value; a file
+// system without user attributes gives ENOTSUP.
 int writeAttributes(const std::filesystem::path&, const Attributes&);
 
 // Whether the text is a UUID in its canonical, upper-case form.

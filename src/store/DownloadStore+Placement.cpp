@@ -132,7 +132,6 @@ DownloadStore::Collaborators DownloadStore::Collaborators::standard()
     collaborators.revealFile = showInFileManager;
     collaborators.openFile = launchDefault;
     collaborators.rename = DownloadMover::exclusiveRename;
-    collaborators.readQuarantine = DownloadMover::readAttributes;
     collaborators.writeQuarantine = writeOrigin;
     collaborators.progressTimer = scheduleOnMainLoop;
     collaborators.now = [] { return std::chrono::system_clock::now(); };
@@ -195,14 +194,16 @@ void DownloadStore::finish(const Uuid& id)
     }
     auto stagedFile = staged->second;
 
-    auto existing = collaborators_.readQuarantine ? collaborators_.readQuarantine(stagedFile) : std::nullopt;
+    // The engine marks the file with the whole address it came from, query
+    // and credentials included, which may hold a token or a password: what
+    // we write replaces it, also when we have nothing to say.
     auto source = sourceURLs_.find(id);
     auto scheme = pageSchemes_.find(id);
-    auto properties = quarantineProperties(existing,
+    auto properties = quarantineProperties(
         source == sourceURLs_.end() ? std::nullopt : std::optional<Url>(source->second), found->sourceHost,
         scheme == pageSchemes_.end() ? std::nullopt : std::optional<std::string>(scheme->second));
-    if (properties && collaborators_.writeQuarantine)
-        collaborators_.writeQuarantine(stagedFile, *properties);
+    if (collaborators_.writeQuarantine)
+        collaborators_.writeQuarantine(stagedFile, properties);
 
     auto fileName = found->filename;
     auto downloads = collaborators_.directory ? collaborators_.directory() : std::nullopt;
@@ -335,13 +336,9 @@ std::optional<std::string> DownloadStore::pageScheme(const std::optional<std::st
     return std::nullopt;
 }
 
-std::optional<DownloadStore::QuarantineProperties> DownloadStore::quarantineProperties(
-    const std::optional<QuarantineProperties>& existing, const std::optional<Url>& sourceURL,
+DownloadStore::QuarantineProperties DownloadStore::quarantineProperties(const std::optional<Url>& sourceURL,
     const std::optional<std::string>& sourceHost, const std::optional<std::string>& pageScheme)
 {
-    // A file that already says where it came from keeps what it says.
-    if (existing && !existing->empty())
-        return std::nullopt;
     QuarantineProperties properties;
     if (sourceURL && sourceURL->isHTTPOrHTTPS()) {
         auto parts = sourceURL->components();
@@ -363,8 +360,6 @@ std::optional<DownloadStore::QuarantineProperties> DownloadStore::quarantineProp
                 properties[DownloadMover::referrerAttribute] = origin->string();
         }
     }
-    if (properties.empty())
-        return std::nullopt;
     return properties;
 }
 

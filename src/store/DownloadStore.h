@@ -82,7 +82,7 @@ public:
         std::function<void(const std::filesystem::path&)> openFile;
         // The exclusive rename: 0 or an errno value.
         DownloadMover::RenameFunction rename;
-        std::function<std::optional<QuarantineProperties>(const std::filesystem::path&)> readQuarantine;
+        // Replaces the origin attributes of the staged file.
         std::function<void(const std::filesystem::path&, const QuarantineProperties&)> writeQuarantine;
         // Progress flushes wait on it.
         ScheduleFunction progressTimer;
@@ -172,10 +172,10 @@ public:
 
     static std::optional<std::string> pageScheme(const std::optional<std::string>& sourceHost,
         const std::vector<std::optional<Url>>& candidates);
-    // The origin attributes a staged file gets; none when it has some already.
-    static std::optional<QuarantineProperties> quarantineProperties(const std::optional<QuarantineProperties>& existing,
-        const std::optional<Url>& sourceURL, const std::optional<std::string>& sourceHost,
-        const std::optional<std::string>& pageScheme);
+    // The origin attributes a staged file gets: the address of the file and
+    // of the site, neither with credentials, query or fragment.
+    static QuarantineProperties quarantineProperties(const std::optional<Url>& sourceURL,
+        const std::optional<std::string>& sourceHost, const std::optional<std::string>& pageScheme);
 
 private:
     struct MoveJob;

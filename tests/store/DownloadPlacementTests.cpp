@@ -56,9 +56,16 @@ TEST(DownloadMover, FreeNamesNumberTheStemAndKeepTheExtension)
 
 TEST_F(DownloadStoreTest, AFinishedDownloadIsPlacedWithItsOriginAndItsStagingGoes)
 {
+    bool attributes = supportsUserAttributes(scratch.path());
     auto id = start("https://user:secret@files.example/get/report.pdf?token=abc#top");
-    auto staged = download(id, "report.pdf", "the report");
+    auto staged = store->decideDestination(id, {}, "report.pdf");
     ASSERT_TRUE(staged);
+    writeFile(*staged, "the report");
+    // The engine marks the file with the whole address, secrets and all.
+    std::string marked = "https://user:secret@files.example/get/report.pdf?token=abc#top";
+    if (attributes)
+        ASSERT_EQ(setxattr(staged->c_str(), DownloadMover::originAttribute, marked.data(), marked.size(), 0), 0);
+    store->didFinish(id);
     EXPECT_EQ(staged->parent_path(), stagingRoot() / id.string());
 
     const auto& placed = itemOf(id);
@@ -72,7 +79,7 @@ TEST_F(DownloadStoreTest, AFinishedDownloadIsPlacedWithItsOriginAndItsStagingGoe
     ASSERT_EQ(lstat(stagingRoot().c_str(), &root), 0);
     EXPECT_EQ(root.st_mode & 0777, 0700u) << "staging is private";
 
-    if (!supportsUserAttributes(downloads()))
+    if (!attributes)
         GTEST_SKIP() << "this file system keeps no user attributes";
     auto origin = DownloadMover::readAttributes(downloads() / "report.pdf");
     ASSERT_TRUE(origin);

@@ -73,7 +73,6 @@ protected:
         parts.rename = [this](const std::filesystem::path& from, const std::filesystem::path& to) {
             return rename ? rename(from, to) : DownloadMover::exclusiveRename(from, to);
         };
-        parts.readQuarantine = DownloadMover::readAttributes;
         parts.writeQuarantine = [](const std::filesystem::path& file, const DownloadStore::QuarantineProperties& properties) {
             (void)DownloadMover::writeAttributes(file, properties);
         };

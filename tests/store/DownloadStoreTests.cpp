@@ -244,19 +244,14 @@ TEST_F(DownloadStoreTest, ThePageSchemeComesFromTheFirstAddressOfTheSourceHost)
 
 TEST_F(DownloadStoreTest, OriginAttributesLeaveOutCredentialsQueryAndFragment)
 {
-    auto properties = DownloadStore::quarantineProperties(std::nullopt,
+    auto properties = DownloadStore::quarantineProperties(
         Url::parse("https://user:secret@files.example/get/a.pdf?token=abc#part"), "files.example", "HTTPS");
-    ASSERT_TRUE(properties);
-    EXPECT_EQ(properties->at(DownloadMover::originAttribute), "https://files.example/get/a.pdf");
-    EXPECT_EQ(properties->at(DownloadMover::referrerAttribute), "https://files.example/");
+    EXPECT_EQ(properties.at(DownloadMover::originAttribute), "https://files.example/get/a.pdf");
+    EXPECT_EQ(properties.at(DownloadMover::referrerAttribute), "https://files.example/");
 
-    EXPECT_EQ(DownloadStore::quarantineProperties(std::nullopt, Url::parse("data:text/plain,x"), "", std::nullopt),
-        std::nullopt);
-    DownloadStore::QuarantineProperties existing { { DownloadMover::originAttribute, "https://first.example/" } };
-    EXPECT_EQ(DownloadStore::quarantineProperties(existing, Url::parse("https://files.example/a"), std::nullopt,
-                  std::nullopt),
-        std::nullopt)
-        << "a file that says where it came from keeps it";
+    EXPECT_TRUE(DownloadStore::quarantineProperties(Url::parse("data:text/plain,x"), "", std::nullopt).empty());
+    EXPECT_EQ(DownloadStore::quarantineProperties(Url::parse("https://files.example/a"), "files.example", "file"),
+        (DownloadStore::QuarantineProperties { { DownloadMover::originAttribute, "https://files.example/a" } }));
 }
 
 } // namespace
