@@ -238,8 +238,10 @@ void BM_WebViewDownloadEngineAlone(benchmark::State& state)
     gtk_window_set_child(window, view);
     gtk_window_present(window);
     std::string url = server().url();
+    double longestGap = 0;
     for (auto _ : state) {
         bool finished = false;
+        TickWatch watch; // the same wake-ups as the store's runs
         auto start = std::chrono::steady_clock::now();
         WebKitDownload* download = webkit_web_view_download_uri(WEBKIT_WEB_VIEW(view), url.c_str());
         g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* download, const char*, gpointer path) {
@@ -252,11 +254,13 @@ void BM_WebViewDownloadEngineAlone(benchmark::State& state)
         while (!finished)
             g_main_context_iteration(nullptr, TRUE);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        longestGap = std::max(longestGap, double(watch.longest) / 1000.0);
         g_signal_handlers_disconnect_by_data(download, &finished);
         g_object_unref(download);
         std::filesystem::remove(target);
     }
     state.counters["MBps"] = benchmark::Counter(double(fileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["longestMainLoopGapMs"] = longestGap;
     gtk_window_destroy(window);
     g_object_unref(session);
 }
