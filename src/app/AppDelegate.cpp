@@ -107,6 +107,7 @@ void AppDelegate::willTerminate()
         return;
     hasTerminated_ = true;
     browser_->registry()->prepareForTermination();
+    browser_->willTerminate();
 }
 
 } // namespace tavro

@@ -4,12 +4,15 @@
 #include "browser/PageSheetsView.h"
 #include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
+#include "engine/WebKitDownloads.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
+#include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
+#include "store/DownloadStore.h"
 #include "store/ModelContainer.h"
 #include "window/WindowRecords.h"
 #include "window/WindowRegistry.h"
@@ -25,6 +28,13 @@ Browser::Collaborators Browser::Collaborators::standard()
     collaborators.standardDefaults = [] { return UserDefaults::standard(); };
     collaborators.removePersistentDomain = [](const std::string& suite) { UserDefaults::removePersistentDomain(suite); };
     collaborators.openTestHostSuite = [](const std::string& suite) { return UserDefaults::inMemory(suite); };
+    collaborators.prepareDownloadFolders = [](Date now) {
+        DownloadMover::sweepStagingRoot(downloadStagingDirectory());
+        DownloadMover::sweepLeftoverPlaceholders(downloadsDirectory(), now);
+    };
+    collaborators.makeDownloadStore = [](Mode mode) {
+        return mode == Mode::testHost ? DownloadStore::forTesting() : DownloadStore::make(DownloadStore::Collaborators::standard());
+    };
     collaborators.makeStore = [](auto container, auto defaults, auto downloads) {
         return BrowserStore::make(std::move(container), std::move(defaults), std::move(downloads));
     };
@@ -37,7 +47,12 @@ Browser::Collaborators Browser::Collaborators::standard()
         return *blocker;
     };
     collaborators.makeLivePages = [](auto store, auto sitePermissionDefaults, auto waiters, auto contentBlocker) {
-        return LivePages::make(std::move(store), { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker) });
+        // The pages' downloads go to the store's engine adapter.
+        std::shared_ptr<DownloadTaker> downloads;
+        if (store->downloads())
+            downloads = WebKitDownloads::make(store->downloads());
+        return LivePages::make(std::move(store),
+            { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker), std::move(downloads) });
     };
     collaborators.makeRegistry = [](auto store, auto livePages, auto defaults, bool offersSetup, Mode mode) {
         WindowRegistry::Environment environment;
@@ -134,6 +149,17 @@ Browser::Browser(Mode mode, Collaborators parts)
 }
 
 Browser::~Browser() = default;
+
+void Browser::willTerminate()
+{
+    if (!downloads_)
+        return;
+    // Nothing about downloads outlives the run: the running ones stop, and a
+    // finished one whose copy into another file system runs is waited for,
+    // since the main loop will not deliver its end.
+    downloads_->cancelAll();
+    downloads_->finishMovesNow();
+}
 
 SearchEngine Browser::engine() const
 {

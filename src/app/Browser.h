@@ -51,9 +51,9 @@ public:
         std::function<void(const std::string& suite)> removePersistentDomain;
         // A test-host suite of that name; none when it cannot be opened.
         std::function<std::shared_ptr<UserDefaults>(const std::string& suite)> openTestHostSuite;
-        // Wiping the download staging folder and sweeping leftover download
-        // placeholders from the Downloads folder; empty until the download
-        // store exists, and then skipped.
+        // Sweeping what an earlier run left of its downloads: unfinished
+        // staging folders and stale placeholders in the Downloads folder.
+        // Empty: skipped.
         std::function<void(Date now)> prepareDownloadFolders;
         // Empty: the store runs without a download store.
         std::function<std::shared_ptr<DownloadStore>(Mode)> makeDownloadStore;
@@ -94,6 +94,10 @@ public:
     const std::shared_ptr<WindowRegistry>& registry() const { return registry_; }
     const std::shared_ptr<FaviconStore>& favicons() const { return favicons_; }
     const std::shared_ptr<PageSheets>& sheets() const { return sheets_; }
+    const std::shared_ptr<DownloadStore>& downloads() const { return downloads_; }
+
+    // At quit: the downloads still running are cancelled.
+    void willTerminate();
 
     // The search engine the person chose, read from the defaults at each
     // call; Google when none or an unknown one is stored.

@@ -259,12 +259,4 @@ Task<bool> LivePages::askAboutDownload(std::weak_ptr<PageSession> weakPage, Down
     co_return co_await asking->askToDownload(request, window);
 }
 
-void LivePages::trackDownload(WebKitDownload* download, const std::optional<std::string>&)
-{
-    // The Library's download list is not part of this program yet: a download
-    // the person allowed goes to the engine's own handling (the Downloads
-    // folder), which the engine reports nowhere else.
-    (void)download;
-}
-
 } // namespace tavro

@@ -152,7 +152,7 @@ public:
     void openInNewTab(const URLRequest&, PageSession& opener, bool inBackground,
         const std::optional<DownloadAsker>&) override;
     Task<bool> askAboutDownload(std::weak_ptr<PageSession>, DownloadRequest) override;
-    void trackDownload(WebKitDownload*, const std::optional<std::string>& sourceHost) override;
+    void trackDownload(WebKitDownload*, const std::optional<std::string>& sourceHost) override; // LivePages+Downloads.cpp
     SitePermissionStore& sitePermissions() override;
     // The session is the one `sessions` holds for its id (an attached
     // pop-up is not, until it becomes a tab of its own).
