@@ -12,7 +12,6 @@
 
 using namespace tavro;
 using namespace tavro::testing;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -164,7 +163,7 @@ TEST_F(DownloadQuestionTest, ThePersonsNoRefusesTheRestOfTheVisitAndATabThePageO
     ASSERT_EQ(downloadQuestions.size(), 1u);
     EXPECT_EQ(downloadQuestions[0].pageHost, "127.0.0.1");
     EXPECT_FALSE(downloadQuestions[0].isForeign);
-    EXPECT_FALSE(pages->sitePermissions().decision(SitePermissions::Kind::downloads, "127.0.0.1"))
+    EXPECT_EQ(pages->sitePermissions().decision(SitePermissions::Kind::downloads, "127.0.0.1"), std::nullopt)
         << "a no is never stored for the site";
 
     scriptDownload(*session, "/two.zip");
@@ -196,6 +195,15 @@ TEST_F(DownloadQuestionTest, ThePersonsNoRefusesTheRestOfTheVisitAndATabThePageO
 
 TEST_F(DownloadQuestionTest, ATabNoWindowShowsOwesItsQuestionUntilItIsShown)
 {
+    // A tab that shows a page owes nothing: its download in the background
+    // is simply refused.
+    auto background = openPage(server.url("/page"));
+    auto backgroundEntry = entry;
+    show(newTab());
+    scriptDownload(*background, "/two.zip");
+    EXPECT_FALSE(pages->owedDownloadQuestions().contains(backgroundEntry->tabID()));
+    EXPECT_EQ(background->committedPage.get(), address("/page"));
+
     auto hidden = newTab();
     pages->loadInTab(address("/one.zip"), *hidden, DownloadAsker::person());
     watchEngineDownloads(*pages->session(*hidden));
