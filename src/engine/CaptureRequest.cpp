@@ -15,6 +15,8 @@ std::optional<CaptureRequest> CaptureRequest::make(SitePermissions::Kind kind, c
         if (!*candidate)
             continue;
         auto host = asciiLowercased(**candidate);
+        if (!host.empty())
+            request.pageHostIsKnown = true;
         if (!host.empty() && host != origin) {
             request.pageHost = host;
             break;

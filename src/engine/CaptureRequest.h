@@ -14,6 +14,10 @@ struct CaptureRequest {
     // The host of the page it is asked from, when that differs from the
     // origin's (a frame of another site); none for the page's own site.
     std::optional<std::string> pageHost;
+    // Whether the page's host is known at all. A page without one (a blank
+    // or data page a script wrote) is no site, so its frames' requests are
+    // never taken as the site's own.
+    bool pageHostIsKnown = false;
 
     // None when the origin has no host.
     static std::optional<CaptureRequest> make(SitePermissions::Kind, const std::string& originHost,

@@ -92,7 +92,7 @@ void PageSession::refuseDownloadResponse(const NavigationResponse& response, Pol
 
 void PageSession::didBecomeDownload(TavroWebView& view, WebKitDownload* download)
 {
-    if (&view != webView().get())
+    if (&view != webView().get() || startsMenuDownload_)
         return;
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);

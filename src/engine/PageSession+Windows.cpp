@@ -9,7 +9,6 @@
 #include "engine/TavroWebView.h"
 #include "engine/WindowRequest.h"
 #include "engine/WindowVerdict.h"
-#include <webkit/webkit.h>
 
 namespace tavro {
 
@@ -177,30 +176,6 @@ bool PageSession::takeMenuOpenMark(const Url& requested)
         return false;
     menuOpenMark_.reset();
     return true;
-}
-
-void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request)
-{
-    // A download chosen from the context menu, come back as a window request.
-    // The engine would start it without a response to decide on, so it is
-    // put to the site's downloads answer here, as a link's download is.
-    if (!webView())
-        return;
-    (void)kind;
-    auto download = makeDownloadRequest(std::nullopt, request.url, DownloadAsker::page(), true);
-    std::weak_ptr<PageSession> weakSelf = weak_from_this();
-    spawn([weakSelf, download, address = request.url.string()]() -> Task<void> {
-        bool allowed = false;
-        if (auto self = weakSelf.lock()) {
-            if (auto owner = self->host_.lock()) {
-                self.reset();
-                allowed = co_await owner->askAboutDownload(weakSelf, download);
-            }
-        }
-        auto self = weakSelf.lock();
-        if (allowed && self && self->webView())
-            webkit_web_view_download_uri(self->webView()->engineView(), address.c_str());
-    });
 }
 
 } // namespace tavro

@@ -174,6 +174,23 @@ public:
     void stopCapture();
     const std::optional<Url>& declaredIcon() const { return swap_.declaredIcon(); }
 
+    // ---- Downloads: the visit's refusal and what an owed question needs (PageSession+Downloads.cpp) ----
+    // The person refused a download on this visit (or the tab took over its
+    // opener's refusal): downloads that do not follow a real click are
+    // refused without a question until the next visit.
+    bool hasRefusedDownloadsThisVisit() const { return downloadRefusal_.isRefusing(); }
+    void refuseDownloadsThisVisit() { downloadRefusal_.refuse(); }
+    // The person allowed a download: the refusal ends here, and at the
+    // opener it was inherited from while the opener is still on that visit.
+    void clearDownloadRefusal() { downloadRefusal_.clear(); }
+    // The web view has a current page, or the one a swap replaced had.
+    bool hasShownAPage() const;
+    // The address the current page was opened with.
+    const std::optional<Url>& openedWith() const { return openedWith_; }
+    const std::optional<std::string>& openerPageHost() const { return openerPageHost_; }
+    // Who asked for the main-frame navigation recorded last, when known.
+    std::optional<DownloadAsker> recordedNavigationAsker() const;
+
     // ---- Tabs a page opened and pop-ups (PageSession.cpp) ----
     void setOpenerPageHost(std::optional<std::string> host) { openerPageHost_ = std::move(host); }
     // A tab a page opened remembers the address of the real click behind it.
@@ -410,7 +427,10 @@ private:
     bool takeMenuOpenMark(const Url& requested);
     WindowRequest windowRequest(const NavigationAction&) const;
     void noteBlockedWindow(const std::optional<Url>&);
+
+    // ---- Downloads chosen from the context menu (PageSession+Downloads.cpp) ----
     void startMenuDownload(MenuDownload, const URLRequest&);
+    void takeMenuDownload(WebKitDownload*, MenuDownload, const std::optional<std::string>& pageHost);
 
     // ---- Dialogs (PageSession+Dialogs.cpp) ----
     void askPageDialog(PageDialog, std::function<void(PageDialogResult)> answer);
@@ -511,6 +531,9 @@ private:
     int dialogVisit_ = 0;
     bool dialogsStartAgainAtCommit_ = false;
     DownloadRefusal downloadRefusal_;
+    // Set while the session starts a menu download: the engine reports it
+    // as started before handing it back, and it is not the page's download.
+    bool startsMenuDownload_ = false;
     bool hasToldNothingToShow_ = false;
 
     // Opener and pop-up.

@@ -60,6 +60,12 @@ public:
     virtual Task<bool> askAboutDownload(std::weak_ptr<PageSession>, DownloadRequest) = 0;
     // The engine started a download for the page; the download store takes it.
     virtual void trackDownload(WebKitDownload*, const std::optional<std::string>& sourceHost) = 0;
+    // A video or audio file saved from the page's context menu.
+    virtual void trackSavedVideo(WebKitDownload*, const std::optional<std::string>& sourceHost) = 0;
+    // A download the site's stored answer refuses still leaves a row in the
+    // downloads, failed with the message; the engine's download is cancelled.
+    virtual void recordRefusedDownload(WebKitDownload*, const std::string& suggestedName,
+        const std::optional<std::string>& sourceHost, const std::string& message) = 0;
     // A page's dialog on the window that shows it; with the stop box offered,
     // also whether the person ticked it. Cancel when no window can show it.
     virtual Task<std::pair<PageDialogResult, bool>> showPageDialog(std::weak_ptr<PageSession>, PageDialog, bool offerStop) = 0;

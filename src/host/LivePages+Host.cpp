@@ -11,6 +11,8 @@
 #include "store/HistoryEntry.h"
 #include "store/TypedText.h"
 
+#include <webkit/webkit.h>
+
 namespace tavro {
 
 namespace {
@@ -236,27 +238,101 @@ Task<bool> LivePages::askAboutDownload(std::weak_ptr<PageSession> weakPage, Down
     auto page = weakPage.lock();
     if (!page)
         co_return false;
-    if (!page->isPrivate() && request.pageHost) {
-        auto key = SiteSettings::storageHost(*sitePermissions_, *request.pageHost);
-        if (!key.empty()) {
-            if (auto stored = sitePermissions_->decision(SitePermissions::Kind::downloads, key))
-                co_return *stored;
-        }
-    }
     auto owner = entryOwning(*page);
-    auto asking = sheets();
-    if (!owner || !store_->shownEntryIDs().contains(owner->id()) || !asking)
+    if (!owner || !store_->shownEntryIDs().contains(owner->id())) {
+        oweDownloadQuestion(*page, request.followsARealClick);
         co_return false;
-    if (isAttachedPopup(*page)) {
-        page.reset();
-        asking.reset();
-        auto prompt = promptThrough<bool>(&PageSheets::askToDownload, request);
-        auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
-        co_return answer.value_or(false);
     }
+    if (page->hasRefusedDownloadsThisVisit() && !request.followsARealClick)
+        co_return false;
+    auto key = SiteSettings::storageHost(*sitePermissions_, request.pageHost.value_or(""));
+    // Only the page's own downloads may use or set the site's answer: a
+    // foreign one, or any in a private tab, is asked every time.
+    bool remembersTheAnswer = false;
+    if (!page->isPrivate() && !key.empty() && !request.isForeign) {
+        if (auto stored = sitePermissions_->decision(SitePermissions::Kind::downloads, key))
+            co_return *stored;
+        remembersTheAnswer = true;
+    }
+    Uuid pageID = page->id();
+    if (!sessionsAskingAboutDownloads_.insert(pageID).second)
+        co_return false; // one question per page at a time
+    bool isPopup = isAttachedPopup(*page);
     auto window = pageWindow(*page);
     page.reset();
-    co_return co_await asking->askToDownload(request, window);
+    owner.reset();
+
+    std::weak_ptr<LivePages> weakSelf = weak_from_this();
+    bool allowed = false;
+    if (isPopup) {
+        auto prompt = promptThrough<bool>(&PageSheets::askToDownload, request);
+        allowed = (co_await promptInTurn<bool>(weakPage, std::move(prompt))).value_or(false);
+    } else if (auto asking = sheets()) {
+        allowed = co_await asking->askToDownload(request, window);
+    }
+
+    auto self = weakSelf.lock();
+    if (!self)
+        co_return false;
+    self->sessionsAskingAboutDownloads_.erase(pageID);
+    page = weakPage.lock();
+    if (!page || !self->entryOwning(*page))
+        co_return false;
+    if (!allowed) {
+        // A no holds for the rest of the visit and is never stored for the site.
+        page->refuseDownloadsThisVisit();
+        co_return false;
+    }
+    if (remembersTheAnswer)
+        self->sitePermissions_->setDecision(true, SitePermissions::Kind::downloads, key);
+    page->clearDownloadRefusal();
+    co_return true;
+}
+
+void LivePages::oweDownloadQuestion(PageSession& page, bool followsARealClick)
+{
+    if (page.hasRefusedDownloadsThisVisit() && !followsARealClick)
+        return;
+    // Only a tab of its own that has shown nothing owes a question: one that
+    // shows a page simply does not download in the background.
+    if (!isRegisteredSession(page) || page.hasShownAPage())
+        return;
+    auto owner = store_->entryForTab(page.id());
+    if (!owner)
+        return;
+    std::optional<Url> address = page.openedWith();
+    if (!address)
+        address = store_->tab(*owner)->url();
+    if (!address)
+        return;
+    auto asker = page.recordedNavigationAsker().value_or(DownloadAsker::frame(std::nullopt));
+    owedDownloadQuestions_.insert_or_assign(owner->tabID(), PendingLoad { *address, asker, page.openerPageHost() });
+}
+
+bool LivePages::resumeOwedDownloadQuestion(const SidebarEntry& entry)
+{
+    auto owed = owedDownloadQuestions_.extract(entry.tabID());
+    if (!owed)
+        return false;
+    loadInTab(owed.mapped().url, entry, owed.mapped().asker, owed.mapped().openerPageHost);
+    return true;
+}
+
+void LivePages::trackSavedVideo(WebKitDownload* download, const std::optional<std::string>& sourceHost)
+{
+    // Without a download store the engine keeps the download, as it keeps
+    // every other one.
+    if (collaborators_.downloads)
+        collaborators_.downloads->track(download, sourceHost, true);
+}
+
+void LivePages::recordRefusedDownload(WebKitDownload* download, const std::string& suggestedName,
+    const std::optional<std::string>& sourceHost, const std::string& message)
+{
+    if (collaborators_.downloads)
+        collaborators_.downloads->recordRefused(download, suggestedName, sourceHost, message);
+    else
+        webkit_download_cancel(download);
 }
 
 } // namespace tavro

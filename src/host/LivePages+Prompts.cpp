@@ -5,47 +5,12 @@
 #include "host/LivePages.h"
 
 #include "engine/PageSession.h"
+#include "host/CaptureAnswers.h"
 #include "site/SitePermissionStore.h"
 #include "site/SiteSettings.h"
 #include "store/BrowserStore.h"
 
 namespace tavro {
-
-namespace {
-
-std::string withoutOneWWW(std::string host)
-{
-    for (char& c : host)
-        c = char(g_ascii_tolower(c));
-    if (host.rfind("www.", 0) == 0)
-        host.erase(0, 4);
-    return host;
-}
-
-enum class StoredCapture { allow, deny, ask };
-
-StoredCapture storedCaptureAnswer(const SitePermissionStore& permissions, SitePermissions::Kind kind, const std::string& key)
-{
-    using Kind = SitePermissions::Kind;
-    auto read = [&](Kind asked) { return permissions.decision(asked, key); };
-    auto combined = read(Kind::cameraAndMicrophone);
-    if (kind == Kind::camera || kind == Kind::microphone) {
-        if (auto own = read(kind))
-            return *own ? StoredCapture::allow : StoredCapture::deny;
-        return combined == true ? StoredCapture::allow : StoredCapture::ask;
-    }
-    auto camera = read(Kind::camera);
-    auto microphone = read(Kind::microphone);
-    if (camera == false || microphone == false)
-        return StoredCapture::deny;
-    if (combined)
-        return *combined ? StoredCapture::allow : StoredCapture::deny;
-    if (camera == true && microphone == true)
-        return StoredCapture::allow;
-    return StoredCapture::ask;
-}
-
-} // namespace
 
 std::optional<Uuid> LivePages::pageWindow(const PageSession& page) const
 {
@@ -139,17 +104,36 @@ Task<bool> LivePages::askAboutCapture(std::weak_ptr<PageSession> weakPage, Captu
         co_return false;
     bool isPrivate = page->isPrivate();
     page.reset();
-    bool crossSite = request.pageHost && withoutOneWWW(*request.pageHost) != withoutOneWWW(request.originHost);
+    owner.reset();
+    bool crossSite = isCrossSiteRequest(request);
     auto key = SiteSettings::storageHost(*sitePermissions_, request.originHost);
-    if (!isPrivate && !key.empty()) {
-        auto stored = storedCaptureAnswer(*sitePermissions_, request.kind, key);
-        if (!crossSite && stored != StoredCapture::ask)
-            co_return stored == StoredCapture::allow;
-        if (crossSite && stored == StoredCapture::deny)
-            co_return false;
-    }
+    // A same-site request follows the site's stored answer; for a frame of
+    // another site only a stored deny decides.
+    auto decided = [crossSite, isPrivate, key, kind = request.kind](const SitePermissionStore& permissions)
+        -> std::optional<bool> {
+        if (isPrivate || key.empty())
+            return std::nullopt;
+        auto stored = storedCaptureAnswer(permissions, kind, key);
+        if (stored == StoredCapture::deny)
+            return false;
+        if (stored == StoredCapture::allow && !crossSite)
+            return true;
+        return std::nullopt;
+    };
+    if (auto stored = decided(*sitePermissions_))
+        co_return *stored;
+
     std::weak_ptr<LivePages> weakSelf = weak_from_this();
-    auto prompt = promptThrough<bool>(&PageSheets::askToCapture, request);
+    auto sheet = promptThrough<bool>(&PageSheets::askToCapture, request);
+    // Another question of the same site may have stored an answer while
+    // this one waited for its turn.
+    auto prompt = [weakSelf, decided, sheet](std::optional<Uuid> window) -> Task<std::optional<bool>> {
+        if (auto self = weakSelf.lock()) {
+            if (auto stored = decided(*self->sitePermissions_))
+                co_return stored;
+        }
+        co_return co_await sheet(window);
+    };
     auto answer = co_await promptInTurn<bool>(weakPage, std::move(prompt));
     if (!answer)
         co_return false;

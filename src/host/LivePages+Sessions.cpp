@@ -121,7 +121,7 @@ void LivePages::activateEntry(const SidebarEntry& entry)
     if (auto pending = pendingLoads_.extract(tab->id())) {
         page->setOpenerPageHost(pending.mapped().openerPageHost);
         page->load(pending.mapped().url, pending.mapped().asker);
-    } else {
+    } else if (!resumeOwedDownloadQuestion(entry)) {
         page->ensureWebView(std::nullopt);
     }
     store_->scheduleSave();

@@ -152,7 +152,14 @@ public:
     void openInNewTab(const URLRequest&, PageSession& opener, bool inBackground,
         const std::optional<DownloadAsker>&) override;
     Task<bool> askAboutDownload(std::weak_ptr<PageSession>, DownloadRequest) override;
+    // Keeps the question of a tab that no window shows for when one shows it.
+    void oweDownloadQuestion(PageSession&, bool followsARealClick);
+    // Issues the entry's owed load, if any; tells whether there was one.
+    bool resumeOwedDownloadQuestion(const SidebarEntry&);
     void trackDownload(WebKitDownload*, const std::optional<std::string>& sourceHost) override; // LivePages+Downloads.cpp
+    void trackSavedVideo(WebKitDownload*, const std::optional<std::string>& sourceHost) override;
+    void recordRefusedDownload(WebKitDownload*, const std::string& suggestedName,
+        const std::optional<std::string>& sourceHost, const std::string& message) override;
     SitePermissionStore& sitePermissions() override;
     // The session is the one `sessions` holds for its id (an attached
     // pop-up is not, until it becomes a tab of its own).

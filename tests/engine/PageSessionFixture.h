@@ -82,7 +82,7 @@ protected:
         store->setWindows(storeWindows);
         pages = LivePages::make(store,
             { UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
-                [] { return std::make_shared<SessionWaiter>(); }, nullptr },
+                [] { return std::make_shared<SessionWaiter>(); }, nullptr, downloads },
             livePagesEnvironment);
         space = store->spaces().front()->id();
     }
@@ -182,6 +182,9 @@ protected:
     std::shared_ptr<ShownEntryWindows> storeWindows = std::make_shared<ShownEntryWindows>(&shownEntry);
     std::shared_ptr<BrowserStore> store;
     std::shared_ptr<LivePages> pages;
+    // What takes the pages' downloads; none: the engine keeps them. A test
+    // sets it before its fixture's SetUp makes the store.
+    std::shared_ptr<DownloadTaker> downloads;
     Uuid space;
     GtkWindow* window = nullptr;
     GtkWidget* pane = nullptr;
