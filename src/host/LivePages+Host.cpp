@@ -318,21 +318,4 @@ bool LivePages::resumeOwedDownloadQuestion(const SidebarEntry& entry)
     return true;
 }
 
-void LivePages::trackSavedVideo(WebKitDownload* download, const std::optional<std::string>& sourceHost)
-{
-    // Without a download store the engine keeps the download, as it keeps
-    // every other one.
-    if (collaborators_.downloads)
-        collaborators_.downloads->track(download, sourceHost, true);
-}
-
-void LivePages::recordRefusedDownload(WebKitDownload* download, const std::string& suggestedName,
-    const std::optional<std::string>& sourceHost, const std::string& message)
-{
-    if (collaborators_.downloads)
-        collaborators_.downloads->recordRefused(download, suggestedName, sourceHost, message);
-    else
-        webkit_download_cancel(download);
-}
-
 } // namespace tavro

@@ -157,9 +157,9 @@ public:
     // Issues the entry's owed load, if any; tells whether there was one.
     bool resumeOwedDownloadQuestion(const SidebarEntry&);
     void trackDownload(WebKitDownload*, const std::optional<std::string>& sourceHost) override; // LivePages+Downloads.cpp
-    void trackSavedVideo(WebKitDownload*, const std::optional<std::string>& sourceHost) override;
+    void trackSavedVideo(WebKitDownload*, const std::optional<std::string>& sourceHost) override; // LivePages+Downloads.cpp
     void recordRefusedDownload(WebKitDownload*, const std::string& suggestedName,
-        const std::optional<std::string>& sourceHost, const std::string& message) override;
+        const std::optional<std::string>& sourceHost, const std::string& message) override; // LivePages+Downloads.cpp
     SitePermissionStore& sitePermissions() override;
     // The session is the one `sessions` holds for its id (an attached
     // pop-up is not, until it becomes a tab of its own).
