@@ -5,7 +5,8 @@
 // page (on the monotonic clock), and what its widgets show: the command bar
 // field's text and selection, the sidebar's tab rows and pinned tiles, where
 // its site button and first blocked note lie, whether the site menu is open
-// and shown, and where its blocking switch and downloads picker lie.
+// and shown, where its blocking switch and downloads picker lie, the items
+// of an open tab menu and where the pop-up card and its buttons lie.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -47,7 +48,12 @@ public:
 
     // What a window's widgets show: whether it is mapped, the command bar
     // field ("commandBar": text, selection start and end in characters; null
-    // while closed) and the titles of the sidebar's tab rows ("rows").
+    // while closed), the titles of the sidebar's tab rows ("rows") and where
+    // each lies ("rowPlaces"), the items of the open menu of a row or a tile
+    // ("tabMenu": label, whether enabled, centre; null while none is open;
+    // "tabMenuOf": the title of its row or the label of its tile) and
+    // the pop-up card once it has grown in ("popupCard": its centre and those
+    // of its "move" and "close" buttons; null without one).
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:
