@@ -4,6 +4,7 @@
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
 #include "platform/FileContents.h"
 #include "host/LivePages.h"
 #include "platform/Logger.h"
@@ -265,7 +266,8 @@ nlohmann::json WindowsReport::snapshot()
         item["entry"] = entry ? nlohmann::json(entry->id().string()) : nlohmann::json();
         auto tab = entry ? registry_->store()->tab(*entry) : nullptr;
         item["url"] = tab && tab->url() ? nlohmann::json(tab->url()->string()) : nlohmann::json();
-        auto view = describe(findRoot_ ? findRoot_(*window) : nullptr);
+        auto* root = findRoot_ ? findRoot_(*window) : nullptr;
+        auto view = describe(root);
         bool onScreen = view["onScreen"];
         item.update(view);
         if (onScreen && !times.shownAt)
@@ -274,6 +276,10 @@ nlohmann::json WindowsReport::snapshot()
         bool painted = session && session->committedPage.get() && !session->isAwaitingFirstPaint.get();
         if (onScreen && painted && !times.paintedAt)
             times.paintedAt = now;
+        // Whether the keyboard goes to the tab's page.
+        auto* focus = root ? gtk_window_get_focus(root->toplevel()) : nullptr;
+        auto* page = session && session->webView() ? session->webView()->widget() : nullptr;
+        item["pageFocused"] = focus && page && (focus == page || gtk_widget_is_ancestor(focus, page));
         item["failure"] = bool(session && session->failure.get());
         item["insecureWarning"] = bool(session && session->insecureWarning.get());
         item["heldMove"] = bool(session && session->pageNotes.get().heldMove);

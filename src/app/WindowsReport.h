@@ -1,6 +1,7 @@
 // A report of the open browser windows for programs that watch this one run
 // (the end-to-end tests and the start-up benchmark): each window's space,
-// selected entry and its page's address, the page of its tab's pop-up,
+// selected entry and its page's address, whether that page has the keyboard,
+// the page of its tab's pop-up,
 // whether the window is on screen, when it first showed and first painted a
 // page (on the monotonic clock), and what its widgets show: the command bar
 // field's text and selection, the sidebar's tab rows and pinned tiles, where

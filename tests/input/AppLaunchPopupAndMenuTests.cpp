@@ -236,13 +236,15 @@ TEST_F(AppLaunchInputTest, APopupShowsAsACardThatCtrlWClosesItsMoveButtonTurnsIn
             return windows.size() == 1 && windows[0]["popup"].is_null() && windows[0]["popupCard"].is_null();
         })) << windows().dump();
         EXPECT_EQ(windows()[0]["rows"].size(), 2u);
+        EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["pageFocused"] == true; }))
+            << "the opener has the keyboard again: " << windows().dump();
         // A key typed now reaches the opener's page.
         ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "k" }));
         EXPECT_TRUE(runMainLoopUntil([&] {
             auto keys = server.requestsTo("/key");
             return std::any_of(keys.begin(), keys.end(), [](auto& request) { return request.query == "k"; });
         }, 60s))
-            << "the opener has the keyboard again";
+            << "the opener's page gets the keys";
     }
 }
 
