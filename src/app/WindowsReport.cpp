@@ -4,6 +4,7 @@
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
 #include "platform/FileContents.h"
 #include "host/LivePages.h"
 #include "platform/Logger.h"
@@ -14,10 +15,15 @@
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/TabMenuPopover.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
 #include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "browser/PagePane.h"
+#include "browser/PopupHeader.h"
+#include "browser/PopupPanel.h"
+#include "design/IconButton.h"
 #include "browser/SidebarFrame.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
@@ -32,20 +38,6 @@ namespace {
 // (the field, rows coming and going), so the report also looks every so
 // often and writes only when something changed.
 constexpr unsigned pollInterval = 100; // ms
-
-void collectTabRows(GtkWidget* widget, nlohmann::json& rows)
-{
-    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
-            continue;
-        auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
-        if (auto* row = dynamic_cast<TabRow*>(wrapper)) {
-            rows.push_back(row->title());
-            continue;
-        }
-        collectTabRows(child, rows);
-    }
-}
 
 // The first mapped widget of type T under `widget`.
 template <typename T>
@@ -64,16 +56,19 @@ T* findMapped(GtkWidget* widget)
 
 // Where the middle of a mapped widget lies in its window's surface, which
 // is where input tools aim.
-nlohmann::json centreInSurface(Gtk::Widget* widget)
+nlohmann::json centreInSurface(GtkWidget* widget)
 {
     // A widget is mapped before its first allocation: until then it sits at
     // its native's corner, and a click aimed there would miss it.
-    if (!widget || !widget->get_mapped() || widget->get_width() <= 0 || widget->get_height() <= 0)
+    if (!widget || !gtk_widget_get_mapped(widget))
         return nullptr;
-    auto* native = gtk_widget_get_native(widget->gobj());
-    graphene_point_t middle = GRAPHENE_POINT_INIT(float(widget->get_width()) / 2, float(widget->get_height()) / 2);
+    int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    auto* native = gtk_widget_get_native(widget);
+    graphene_point_t middle = GRAPHENE_POINT_INIT(float(width) / 2, float(height) / 2);
     graphene_point_t inNative;
-    if (!native || !gtk_widget_compute_point(widget->gobj(), GTK_WIDGET(native), &middle, &inNative))
+    if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &middle, &inNative))
         return nullptr;
     double shadowX = 0, shadowY = 0;
     gtk_native_get_surface_transform(native, &shadowX, &shadowY);
@@ -84,6 +79,65 @@ nlohmann::json centreInSurface(Gtk::Widget* widget)
         y += gdk_popup_get_position_y(GDK_POPUP(surface));
     }
     return nlohmann::json::array({ int(x), int(y) });
+}
+
+nlohmann::json centreInSurface(Gtk::Widget* widget)
+{
+    return centreInSurface(widget ? widget->gobj() : nullptr);
+}
+
+// The tab rows on screen: their titles, and each one's title and centre.
+void collectTabRows(GtkWidget* widget, nlohmann::json& titles, nlohmann::json& places)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
+        if (auto* row = dynamic_cast<TabRow*>(wrapper)) {
+            titles.push_back(row->title());
+            if (auto centre = centreInSurface(row); !centre.is_null())
+                places.push_back({ { "title", row->title() }, { "x", centre[0] }, { "y", centre[1] } });
+            continue;
+        }
+        collectTabRows(child, titles, places);
+    }
+}
+
+// The items a menu shows now (a submenu's only once it is open): each one's
+// label, whether it can be chosen, and its centre. A popover menu draws its
+// items as buttons that carry their label as "text".
+void collectMenuItems(GtkWidget* widget, nlohmann::json& items)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(child), "text")) {
+            char* text = nullptr;
+            g_object_get(child, "text", &text, nullptr);
+            auto centre = centreInSurface(child);
+            if (text && *text && !centre.is_null())
+                items.push_back({ { "label", text }, { "enabled", bool(gtk_widget_is_sensitive(child)) },
+                    { "x", centre[0] }, { "y", centre[1] } });
+            g_free(text);
+            continue;
+        }
+        collectMenuItems(child, items);
+    }
+}
+
+// The pop-up card over the page, once it has grown in: its centre and those
+// of its move and close buttons.
+nlohmann::json describePopupCard(PagePane& pane)
+{
+    auto* card = pane.popupPanel();
+    if (!card || !card->get_mapped() || card->get_opacity() < 0.999)
+        return nullptr;
+    auto centre = centreInSurface(card);
+    auto move = centreInSurface(&card->header().moveButton());
+    auto close = centreInSurface(&card->header().closeButton());
+    if (centre.is_null() || move.is_null() || close.is_null())
+        return nullptr;
+    return { { "x", centre[0] }, { "y", centre[1] }, { "move", move }, { "close", close } };
 }
 
 // The pinned tiles on screen: each one's label, whether it is selected, and
@@ -117,7 +171,8 @@ std::unique_ptr<WindowsReport> WindowsReport::fromEnvironment(std::shared_ptr<Wi
 nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
 {
     nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() },
-        { "tiles", nlohmann::json::array() } };
+        { "rowPlaces", nlohmann::json::array() }, { "tiles", nlohmann::json::array() }, { "tabMenu", nullptr },
+        { "popupCard", nullptr } };
     if (!root)
         return view;
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
@@ -130,7 +185,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
             { "selectionEnd", end } };
     }
     auto* sidebar = GTK_WIDGET(root->view().sidebarFrame().gobj());
-    collectTabRows(sidebar, view["rows"]);
+    collectTabRows(sidebar, view["rows"], view["rowPlaces"]);
     auto* siteButton = findMapped<SiteButton>(sidebar);
     view["siteButton"] = centreInSurface(siteButton);
     auto* menu = siteButton && siteButton->popover().get_mapped() ? siteButton->menu() : nullptr;
@@ -139,6 +194,18 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["downloadsPicker"] = menu ? centreInSurface(&menu->picker(SitePermissions::Kind::downloads)) : nullptr;
     view["blockedNote"] = centreInSurface(findMapped<BlockedNoteSlot>(sidebar));
     collectPinnedTiles(sidebar, view["tiles"]);
+    // The open menu of a row or a tile.
+    view["tabMenuOf"] = nullptr;
+    if (auto* tabMenu = findMapped<TabMenuPopover>(sidebar)) {
+        view["tabMenu"] = nlohmann::json::array();
+        collectMenuItems(GTK_WIDGET(tabMenu->gobj()), view["tabMenu"]);
+        auto* owner = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(gtk_widget_get_parent(GTK_WIDGET(tabMenu->gobj()))));
+        if (auto* row = dynamic_cast<TabRow*>(owner))
+            view["tabMenuOf"] = row->title();
+        else if (auto* tile = dynamic_cast<PinnedTile*>(owner))
+            view["tabMenuOf"] = tile->accessibleLabel();
+    }
+    view["popupCard"] = describePopupCard(root->view().pagePane());
     return view;
 }
 
@@ -199,7 +266,8 @@ nlohmann::json WindowsReport::snapshot()
         item["entry"] = entry ? nlohmann::json(entry->id().string()) : nlohmann::json();
         auto tab = entry ? registry_->store()->tab(*entry) : nullptr;
         item["url"] = tab && tab->url() ? nlohmann::json(tab->url()->string()) : nlohmann::json();
-        auto view = describe(findRoot_ ? findRoot_(*window) : nullptr);
+        auto* root = findRoot_ ? findRoot_(*window) : nullptr;
+        auto view = describe(root);
         bool onScreen = view["onScreen"];
         item.update(view);
         if (onScreen && !times.shownAt)
@@ -208,6 +276,10 @@ nlohmann::json WindowsReport::snapshot()
         bool painted = session && session->committedPage.get() && !session->isAwaitingFirstPaint.get();
         if (onScreen && painted && !times.paintedAt)
             times.paintedAt = now;
+        // Whether the keyboard goes to the tab's page.
+        auto* focus = root ? gtk_window_get_focus(root->toplevel()) : nullptr;
+        auto* page = session && session->webView() ? session->webView()->widget() : nullptr;
+        item["pageFocused"] = focus && page && (focus == page || gtk_widget_is_ancestor(focus, page));
         item["failure"] = bool(session && session->failure.get());
         item["insecureWarning"] = bool(session && session->insecureWarning.get());
         item["heldMove"] = bool(session && session->pageNotes.get().heldMove);

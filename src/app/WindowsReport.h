@@ -1,11 +1,13 @@
 // A report of the open browser windows for programs that watch this one run
 // (the end-to-end tests and the start-up benchmark): each window's space,
-// selected entry and its page's address, the page of its tab's pop-up,
+// selected entry and its page's address, whether that page has the keyboard,
+// the page of its tab's pop-up,
 // whether the window is on screen, when it first showed and first painted a
 // page (on the monotonic clock), and what its widgets show: the command bar
 // field's text and selection, the sidebar's tab rows and pinned tiles, where
 // its site button and first blocked note lie, whether the site menu is open
-// and shown, and where its blocking switch and downloads picker lie.
+// and shown, where its blocking switch and downloads picker lie, the items
+// of an open tab menu and where the pop-up card and its buttons lie.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -47,7 +49,12 @@ public:
 
     // What a window's widgets show: whether it is mapped, the command bar
     // field ("commandBar": text, selection start and end in characters; null
-    // while closed) and the titles of the sidebar's tab rows ("rows").
+    // while closed), the titles of the sidebar's tab rows ("rows") and where
+    // each lies ("rowPlaces"), the items of the open menu of a row or a tile
+    // ("tabMenu": label, whether enabled, centre; null while none is open;
+    // "tabMenuOf": the title of its row or the label of its tile) and
+    // the pop-up card once it has grown in ("popupCard": its centre and those
+    // of its "move" and "close" buttons; null without one).
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:

@@ -70,17 +70,20 @@ protected:
     }
 
     // The centre once the widget stops moving: rows slide as others come
-    // and go.
+    // and go. Each turn paints every window once, so the loop never waits
+    // on windows with nothing left to do.
     std::pair<int, int> restingCentreOf(Gtk::Widget& widget)
     {
-        std::pair<int, int> last { -1, -1 };
-        EXPECT_TRUE(waitFor([&] {
+        auto last = centreOf(widget);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             turnMainLoop();
             auto now = centreOf(widget);
-            bool still = now == last;
+            if (now == last)
+                return now;
             last = now;
-            return still;
-        }));
+        }
+        ADD_FAILURE() << "the widget never came to rest";
         return last;
     }
 
@@ -164,8 +167,9 @@ TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
 }
 
 // Off until mended: a row's menu right-clicked after another row's menu has
-// done its work often fails to open (the second menu of the table, whatever
-// the items' order).
+// done its work sometimes fails to open. In the program (the launch test of
+// the row menu) the right click on a row then opens the menu of the row that
+// Duplicate added, whichever row it lands on.
 TEST_F(TabMenuInputTest, DISABLED_ClickingAnItemDoesItsWork)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });

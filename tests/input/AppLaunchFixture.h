@@ -1,0 +1,315 @@
+// The fixture of the tests that run the real program under the test display:
+// one instance per private D-Bus session and profile, launched as a person's
+// desktop would, and watched through the windows report the program writes
+// (WindowsReport.h).
+#pragma once
+
+#include "platform/UserDefaults.h"
+#include "platform/Uuid.h"
+#include "store/BrowserStore.h"
+#include "store/HistoryEntry.h"
+#include "store/ModelContext.h"
+#include "store/ModelContainer.h"
+#include "store/SidebarDestination.h"
+#include "store/SidebarEntry.h"
+#include "store/Space.h"
+#include "store/SpaceTheme.h"
+#include "support/MainLoop.h"
+#include "support/RealInput.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestProxy.h"
+#include "support/TestServer.h"
+#include "window/WindowRecords.h"
+
+#include <gio/gio.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavro::testing {
+
+using namespace std::chrono_literals;
+
+// Each child leads a process group of its own, so that what it starts (the
+// engine's processes, the services the bus activates) ends with it and never
+// outlives the test holding its output open.
+inline void leadOwnGroup(gpointer)
+{
+    setpgid(0, 0);
+}
+
+inline std::filesystem::path programPath()
+{
+    // The program is built next to the test programs.
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro";
+}
+
+// A child process, with its exit seen through the main loop.
+struct Child {
+    GPid pid = 0;
+    std::optional<int> status;
+};
+
+class AppLaunchTest : public ::testing::Test {
+protected:
+    TemporaryDirectory profile;
+    // Every name the program loads goes here rather than to the resolver;
+    // this computer's own addresses stay direct.
+    TestProxy proxy;
+    std::filesystem::path report = profile.path() / "report.json";
+    std::string busAddress;
+    GPid bus = 0;
+    std::vector<std::unique_ptr<Child>> children;
+    GFileMonitor* monitor = nullptr;
+
+    void SetUp() override
+    {
+        if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY"))
+            GTEST_SKIP() << "no display";
+        if (!std::filesystem::exists(programPath()))
+            GTEST_SKIP() << "the program is not built";
+        for (auto* folder : { "config", "data", "cache" })
+            std::filesystem::create_directories(profile.path() / folder);
+        markFilterListsCurrent();
+        startBus();
+        // The report is replaced whole on every change: its folder wakes the loop.
+        auto* folder = g_file_new_for_path(profile.path().c_str());
+        monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(folder);
+    }
+
+    // A window's launch asks for the weekly filter-list update, which would
+    // fetch the published lists from the internet: this profile has them
+    // updated just now.
+    void markFilterListsCurrent()
+    {
+        auto folder = profile.path() / "config" / "tavro";
+        std::filesystem::create_directories(folder);
+        GDateTime* now = g_date_time_new_now_utc();
+        gchar* text = g_date_time_format_iso8601(now);
+        nlohmann::json defaults { { "filterListsUpdatedAt", text } };
+        g_free(text);
+        g_date_time_unref(now);
+        std::ofstream(folder / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();
+    }
+
+    void TearDown() override
+    {
+        for (auto& child : children)
+            kill(-child->pid, SIGKILL);
+        runMainLoopUntil([&] {
+            return std::all_of(children.begin(), children.end(), [](auto& child) { return child->status.has_value(); });
+        }, 60s);
+        if (bus)
+            kill(-bus, SIGTERM);
+        if (monitor)
+            g_object_unref(monitor);
+    }
+
+    void startBus()
+    {
+        const char* argv[] = { "dbus-daemon", "--session", "--nofork", "--print-address=1", nullptr };
+        int out = -1;
+        GError* error = nullptr;
+        // The services the bus starts write to its error output: not to the
+        // test's, which the test runner waits on until every writer is gone.
+        ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), leadOwnGroup, nullptr, &bus, nullptr, &out, nullptr, &error))
+            << (error ? error->message : "");
+        std::string line;
+        char c;
+        while (read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        close(out);
+        ASSERT_FALSE(line.empty());
+        busAddress = line;
+    }
+
+    bool asTestHost = false;
+    // The working folder of the next launches; none: the test's own.
+    std::optional<std::filesystem::path> folder;
+
+    std::vector<std::string> environment() const
+    {
+        std::vector<std::string> env;
+        for (auto** entry = g_get_environ(); entry && *entry; ++entry)
+            env.emplace_back(*entry);
+        auto set = [&](const std::string& name, const std::string& value) {
+            std::erase_if(env, [&](auto& item) { return item.starts_with(name + "="); });
+            env.push_back(name + "=" + value);
+        };
+        set("XDG_CONFIG_HOME", (profile.path() / "config").string());
+        set("XDG_DATA_HOME", (profile.path() / "data").string());
+        set("XDG_CACHE_HOME", (profile.path() / "cache").string());
+        set("DBUS_SESSION_BUS_ADDRESS", busAddress);
+        set("TAVRO_WINDOWS_REPORT", report.string());
+        auto proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+        for (const char* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY" })
+            set(name, proxyAddress);
+        for (const char* name : { "no_proxy", "NO_PROXY" })
+            set(name, "127.0.0.1,localhost,::1");
+        std::erase_if(env, [](auto& item) { return item.starts_with("XCTestConfigurationFilePath="); });
+        if (asTestHost)
+            env.push_back("XCTestConfigurationFilePath=");
+        return env;
+    }
+
+    Child& launch(std::vector<std::string> arguments = {})
+    {
+        arguments.insert(arguments.begin(), programPath().string());
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        auto env = environment();
+        std::vector<char*> envp;
+        for (auto& item : env)
+            envp.push_back(item.data());
+        envp.push_back(nullptr);
+
+        auto child = std::make_unique<Child>();
+        GError* error = nullptr;
+        bool spawned = g_spawn_async(folder ? folder->c_str() : nullptr, argv.data(), envp.data(),
+            G_SPAWN_DO_NOT_REAP_CHILD, leadOwnGroup, nullptr, &child->pid, &error);
+        EXPECT_TRUE(spawned) << (error ? error->message : "");
+        g_child_watch_add(child->pid, +[](GPid pid, int status, gpointer data) {
+            static_cast<Child*>(data)->status = status;
+            g_spawn_close_pid(pid);
+        }, child.get());
+        children.push_back(std::move(child));
+        return *children.back();
+    }
+
+    bool waitForExit(Child& child) { return runMainLoopUntil([&] { return child.status.has_value(); }, 60s); }
+
+    // The program on the test's bus has started once its report exists.
+    bool waitForStart() { return runMainLoopUntil([&] { return std::filesystem::exists(report); }, 60s); }
+
+    // Calls the running program over the test's bus, as the desktop does.
+    bool callProgram(const char* path, const char* interface, const char* method, GVariant* parameters)
+    {
+        GError* error = nullptr;
+        auto* bus = g_dbus_connection_new_for_address_sync(busAddress.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT
+                | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        GVariant* reply = nullptr;
+        if (bus) {
+            reply = g_dbus_connection_call_sync(bus, "com.tavro.browser", path, interface, method, parameters, nullptr,
+                G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &error);
+            g_object_unref(bus);
+        } else {
+            g_variant_unref(g_variant_ref_sink(parameters));
+        }
+        if (error) {
+            ADD_FAILURE() << method << ": " << error->message;
+            g_error_free(error);
+        }
+        if (reply)
+            g_variant_unref(reply);
+        return reply != nullptr;
+    }
+
+    // A call the running program answers from its main loop: what it had
+    // to do for the calls and launches before has been done.
+    bool roundTrip()
+    {
+        return callProgram("/com/tavro/browser", "org.gtk.Actions", "List", g_variant_new("()"));
+    }
+
+    // What the window's close button and Ctrl+Shift+W do; the windows are
+    // numbered from 1 in the order they opened.
+    bool closeWindow(int number)
+    {
+        auto path = "/com/tavro/browser/window/" + std::to_string(number);
+        return callProgram(path.c_str(), "org.gtk.Actions", "Activate",
+            g_variant_new_parsed("('close-window', @av [], @a{sv} {})"));
+    }
+
+    nlohmann::json windows() const
+    {
+        std::ifstream in(report);
+        if (!in)
+            return nlohmann::json::array();
+        auto parsed = nlohmann::json::parse(in, nullptr, false);
+        return parsed.is_discarded() ? nlohmann::json::array() : parsed["windows"];
+    }
+
+    bool waitForWindows(const std::function<bool(const nlohmann::json&)>& condition)
+    {
+        return runMainLoopUntil([&] { return condition(windows()); }, 60s);
+    }
+
+    static bool allOnScreen(const nlohmann::json& windows, size_t count)
+    {
+        return windows.size() == count
+            && std::all_of(windows.begin(), windows.end(), [](auto& window) { return window["onScreen"] == true; });
+    }
+
+    // A port on this machine that nothing listens on: loads there fail at
+    // once and never leave the machine.
+    static int closedPort()
+    {
+        auto* socket = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+        auto* any = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+        g_socket_bind(socket, any, TRUE, nullptr);
+        auto* bound = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(socket, nullptr));
+        int port = g_inet_socket_address_get_port(bound);
+        g_object_unref(bound);
+        g_object_unref(any);
+        g_object_unref(socket);
+        return port;
+    }
+
+    // Runs `body` with the XDG folders pointed at the profile, so that the
+    // store and the settings are made where the program will look.
+    void inProfile(const std::function<void()>& body)
+    {
+        std::map<std::string, std::string> saved;
+        for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            saved[name] = g_getenv(name) ? g_getenv(name) : "";
+        g_setenv("XDG_CONFIG_HOME", (profile.path() / "config").c_str(), TRUE);
+        g_setenv("XDG_DATA_HOME", (profile.path() / "data").c_str(), TRUE);
+        g_setenv("XDG_CACHE_HOME", (profile.path() / "cache").c_str(), TRUE);
+        body();
+        for (auto& [name, value] : saved)
+            g_setenv(name.c_str(), value.c_str(), TRUE);
+    }
+
+    // Writes the profile's store as the program would find it at launch.
+    void seedStore(const std::function<void(BrowserStore&)>& body)
+    {
+        inProfile([&] {
+            std::filesystem::create_directories(profile.path() / "data" / "tavro");
+            auto container = openModelContainer(defaultStoreFile(), [] { return std::chrono::system_clock::now(); });
+            auto defaults = UserDefaults::standard();
+            auto store = BrowserStore::make(container, defaults, nullptr);
+            store->setIsHibernating(true);
+            body(*store);
+            ASSERT_TRUE(store->save());
+        });
+    }
+
+    // Clicks the program's window at a point of its surface, as a person
+    // would, with the given button. Popovers are windows of the program too,
+    // without a name: the search asks for a named one, the browser window.
+    static bool clickProgramAt(GPid program, const nlohmann::json& point, int button = 1)
+    {
+        if (!point.is_array() || point.size() != 2)
+            return false;
+        return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+            "mousemove", "--window", "%1", "--sync", std::to_string(point[0].get<int>()),
+            std::to_string(point[1].get<int>()), "click", std::to_string(button) });
+    }
+};
+
+} // namespace tavro::testing
