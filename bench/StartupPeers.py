@@ -285,6 +285,7 @@ class Program:
         self.name = name
         self.argv_for = argv_for
         self.env_for = env_for or (lambda profile: {})
+        self.extra_env = {}
 
 
 def tavro_program(name, path):
@@ -362,6 +363,12 @@ class Launcher:
                 env[passed] = os.environ[passed]
         return env
 
+    def next_tab(self):
+        env = dict(os.environ, DISPLAY=self.display)
+        # Without a window manager the keyboard goes to the window under the pointer.
+        subprocess.run(["xdotool", "mousemove", "600", "400", "key", "ctrl+Tab"], env=env,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def launch(self, program, profile, page, tabs, measure_pss):
         """Runs the program once; gives a dict of what was seen."""
         self.count += 1
@@ -369,6 +376,7 @@ class Launcher:
         urls = ["http://127.0.0.1:%d/%s?t=%s&i=%d" % (self.port, page, token, i) for i in range(tabs)]
         env = self.base_env(profile)
         env.update(program.env_for(profile))
+        env.update(program.extra_env)
         bus = Bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         log = open(os.path.join(self.log_folder, "%03d-%s.log" % (self.count, program.name.replace(" ", ""))), "w")
@@ -378,6 +386,7 @@ class Launcher:
                                    stdin=subprocess.DEVNULL, start_new_session=True)
         try:
             deadline = start + WAIT_LIMIT
+            switches, switched_at = 0, 0.0
             while time.monotonic() < deadline and process.poll() is None:
                 arrived = self.pages.arrived(token)
                 if result["window"] is None:
@@ -386,6 +395,12 @@ class Launcher:
                         result["window"] = shown - start
                 if len(arrived) >= tabs and result["window"] is not None:
                     break
+                # A program that loads a tab only once it is looked at sees
+                # every tab in turn: Ctrl+Tab once the tab shown has loaded.
+                now = time.monotonic()
+                if tabs > 1 and "0" in arrived and (len(arrived) > switches or now - switched_at > 5):
+                    self.next_tab()
+                    switches, switched_at = switches + 1, now
                 time.sleep(0.002)
             arrived = self.pages.arrived(token)
             result["loaded"] = len(arrived)
@@ -554,12 +569,18 @@ def enter_namespace():
     """Runs this script again in a network namespace with only `lo` up."""
     if os.environ.get(NAMESPACE_MARK):
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+        signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
         return
     unshare = ["unshare", "--net"]
     if os.geteuid() != 0:
         unshare += ["--map-root-user"]
     env = dict(os.environ, **{NAMESPACE_MARK: "1"})
-    sys.exit(subprocess.call(unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env))
+    inner = subprocess.Popen(unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env)
+    # Stopping the benchmark stops the run inside, which takes its programs down.
+    for stopping in (signal.SIGINT, signal.SIGTERM):
+        signal.signal(stopping, lambda number, frame: inner.send_signal(number))
+    sys.exit(inner.wait())
 
 
 def start_display():
@@ -583,6 +604,8 @@ def main():
     parser.add_argument("--tavro", action="append", default=[], help="NAME=PATH or PATH of a tavro program")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--memory-rounds", type=int, default=3)
+    parser.add_argument("--env", action="append", default=[],
+                        help="NAME:VARIABLE=VALUE, set for the tavro program called NAME only")
     parser.add_argument("--no-peers", action="store_true")
     parser.add_argument("--only", choices=("startup", "memory"))
     parser.add_argument("--keep", help="folder for the programs' output")
@@ -593,6 +616,12 @@ def main():
     for given in args.tavro or ["build/tavro"]:
         name, _, path = given.rpartition("=")
         programs.append(tavro_program(name or "Tavro", os.path.abspath(path)))
+    for given in args.env:
+        name, _, assignment = given.partition(":")
+        variable, _, value = assignment.partition("=")
+        for program in programs:
+            if program.name == name:
+                program.extra_env[variable] = value
     if not args.no_peers:
         programs += peers()
     reference_names = {"GNOME Web", "Chromium"}
