@@ -398,14 +398,15 @@ class Launcher:
                 # A program that loads a tab only once it is looked at sees
                 # every tab in turn: Ctrl+Tab once the tab shown has loaded.
                 now = time.monotonic()
-                if tabs > 1 and "0" in arrived and (len(arrived) > switches or now - switched_at > 5):
+                if tabs > 1 and arrived and (len(arrived) > switches or now - switched_at > 5):
                     self.next_tab()
                     switches, switched_at = switches + 1, now
                 time.sleep(0.002)
             arrived = self.pages.arrived(token)
             result["loaded"] = len(arrived)
-            if "0" in arrived:
-                result["load"] = arrived["0"] - start
+            if arrived:
+                # The first tab to load: a program may show the last one named first.
+                result["load"] = min(arrived.values()) - start
             if measure_pss and process.poll() is None:
                 time.sleep(SETTLE)
                 result["pss"], result["parts"] = tree_pss(process.pid)

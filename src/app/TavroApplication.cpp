@@ -296,16 +296,22 @@ void TavroApplication::openBrowserWindow()
 void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
     noteStartupMilestone("First window built");
-    g_signal_connect(root->toplevel(), "map", G_CALLBACK(+[](GtkWidget* toplevel, gpointer) {
+    // Presenting maps the window at once; its first frame follows on the
+    // frame clock.
+    auto watchFirstFrame = +[](GtkWidget* toplevel, gpointer) {
         noteStartupMilestone("First window mapped");
-        auto* clock = gtk_widget_get_frame_clock(toplevel);
-        if (clock)
+        if (auto* clock = gtk_widget_get_frame_clock(toplevel)) {
             g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painted, gpointer) {
                 noteStartupMilestone("First frame");
                 g_signal_handlers_disconnect_matched(painted, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
                     GINT_TO_POINTER(firstFrameMark));
             }), GINT_TO_POINTER(firstFrameMark));
-    }), nullptr);
+        }
+    };
+    if (gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())))
+        watchFirstFrame(GTK_WIDGET(root->toplevel()), nullptr);
+    else
+        g_signal_connect(root->toplevel(), "map", G_CALLBACK(watchFirstFrame), nullptr);
     WindowActions::install(root->toplevel(), root->window());
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the
