@@ -30,6 +30,7 @@ import http.server
 import json
 import os
 import random
+import select
 import shutil
 import signal
 import statistics
@@ -188,14 +189,29 @@ class MapWatcher:
             raise RuntimeError("cannot open display " + display_name)
         self.x.XSelectInput(self.display, self.x.XDefaultRootWindow(self.display), self.SUBSTRUCTURE_NOTIFY_MASK)
         self.x.XFlush(self.display)
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.maps = []
         self.lock = threading.Lock()
-        threading.Thread(target=self.run, daemon=True).start()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        # Before the display goes: Xlib ends the process when its server vanishes.
+        self.stopping.set()
+        self.thread.join()
+        self.x.XCloseDisplay(self.display)
 
     def run(self):
         event = ctypes.create_string_buffer(192)
         attributes = ctypes.create_string_buffer(256)
-        while True:
+        connection = self.x.XConnectionNumber(self.display)
+        while not self.stopping.is_set():
+            if not self.x.XPending(self.display):
+                select.select([connection], [], [], 0.1)
+                continue
             self.x.XNextEvent(self.display, event)
             when = time.monotonic()
             kind = struct.unpack_from("i", event, 0)[0]
@@ -631,6 +647,7 @@ def main():
     logs = args.keep or os.path.join(scratch, "logs")
     os.makedirs(logs, exist_ok=True)
     xvfb, display = start_display()
+    watcher = None
     try:
         pages = Pages()
         port = serve(pages)
@@ -646,6 +663,8 @@ def main():
             out.append(breakdown(seen, programs))
         print("\n\n".join(out))
     finally:
+        if watcher:
+            watcher.stop()
         xvfb.terminate()
         xvfb.wait()
         if not args.keep:
