@@ -46,8 +46,12 @@ test-asan: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS) -L '^($(subst $(eval) ,|,$(strip $(ASAN_AREAS))))$$'
 
+# The benchmark programs, then start-up and memory side by side with GNOME
+# Web and Chromium (installed for this alone; see bench/StartupPeers.py).
 bench: configure
-	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@./scripts/install-deps --bench
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks tavro
+	python3 bench/StartupPeers.py --tavro $(BUILD)/tavro
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

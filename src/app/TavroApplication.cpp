@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Browser.h"
+#include "app/StartupTimeline.h"
 #include "app/Stylesheets.h"
 #include "app/TestHost.h"
 #include "app/WindowActions.h"
@@ -24,6 +25,13 @@
 #include <utility>
 
 namespace tavro {
+
+namespace {
+
+// Marks the first-frame handler so that it can take itself off.
+constexpr int firstFrameMark = 0x7a1f;
+
+} // namespace
 
 Glib::RefPtr<TavroApplication> TavroApplication::create()
 {
@@ -53,8 +61,10 @@ TavroApplication::~TavroApplication()
 
 void TavroApplication::on_startup()
 {
+    noteStartupMilestone("Start-up begins");
     Gtk::Application::on_startup();
     adw_init();
+    noteStartupMilestone("GTK and libadwaita ready");
     KitLook::install();
     loadStylesheets();
     // Until the launch has opened its first window; the application holds
@@ -76,9 +86,15 @@ void TavroApplication::on_startup()
     platform.isTestHost = [] { return isTestHost(); };
     delegate_ = AppDelegate::make(std::move(browser), std::move(platform));
 
+    noteStartupMilestone("Store read");
     if (!testHost) {
-        if (auto& blocker = delegate_->browser().contentBlocker())
+        if (auto& blocker = delegate_->browser().contentBlocker()) {
             blocker->start();
+            spawn([blocker]() -> Task<void> {
+                co_await blocker->preparationTask();
+                noteStartupMilestone("Content rules ready");
+            });
+        }
         // Site icons are fetched and cached on disk; the test host keeps
         // nothing of the sort.
         delegate_->browser().favicons()->connect(*delegate_->browser().livePages());
@@ -257,6 +273,7 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         openBrowserWindow();
     if (report_)
         report_->refresh();
+    noteStartupMilestone("Launch handled");
 }
 
 void TavroApplication::reopen()
@@ -278,6 +295,23 @@ void TavroApplication::openBrowserWindow()
 
 void TavroApplication::windowOpened(BrowserWindowRoot* root)
 {
+    noteStartupMilestone("First window built");
+    // Presenting maps the window at once; its first frame follows on the
+    // frame clock.
+    auto watchFirstFrame = +[](GtkWidget* toplevel, gpointer) {
+        noteStartupMilestone("First window mapped");
+        if (auto* clock = gtk_widget_get_frame_clock(toplevel)) {
+            g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock* painted, gpointer) {
+                noteStartupMilestone("First frame");
+                g_signal_handlers_disconnect_matched(painted, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                    GINT_TO_POINTER(firstFrameMark));
+            }), GINT_TO_POINTER(firstFrameMark));
+        }
+    };
+    if (gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())))
+        watchFirstFrame(GTK_WIDGET(root->toplevel()), nullptr);
+    else
+        g_signal_connect(root->toplevel(), "map", G_CALLBACK(watchFirstFrame), nullptr);
     WindowActions::install(root->toplevel(), root->window());
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the

@@ -1,6 +1,7 @@
 #include "engine/WebViewConfiguration.h"
 
 #include "engine/PageScripts.h"
+#include "platform/GraphicsChoice.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "site/PageContentRules.h"
@@ -99,6 +100,10 @@ GRef<WebKitSettings> makeSettings(bool pageRelays)
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), pageRelays);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
     webkit_settings_set_user_agent(settings.get(), userAgent().c_str());
+    // Without a GPU the engine's compositing runs on software GL: slower to
+    // start, slower to paint and larger than painting without it.
+    if (GraphicsChoice::current().webViewsWithoutAcceleration)
+        webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return settings;
 }
 

@@ -1,0 +1,119 @@
+#include "platform/GraphicsChoice.h"
+
+#include "platform/Logger.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace tavro {
+
+namespace {
+
+std::optional<std::string> variable(const char* name)
+{
+    const char* value = g_getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+// Mesa reads its boolean variables this way: "1", "y", "yes", "true".
+bool isTrue(const std::optional<std::string>& value)
+{
+    if (!value)
+        return false;
+    auto text = g_ascii_strdown(value->c_str(), -1);
+    bool yes = g_str_equal(text, "1") || g_str_equal(text, "y") || g_str_equal(text, "yes") || g_str_equal(text, "true");
+    g_free(text);
+    return yes;
+}
+
+// Render nodes whose driver draws on the processor.
+bool isSoftwareKernelDriver(const std::string& driver)
+{
+    return driver == "vgem";
+}
+
+bool isSoftwareGalliumDriver(const std::string& driver)
+{
+    return driver == "llvmpipe" || driver == "softpipe" || driver == "swr";
+}
+
+GraphicsChoice& applied()
+{
+    static GraphicsChoice choice { true, std::nullopt, false, "not chosen yet" };
+    return choice;
+}
+
+} // namespace
+
+GraphicsFacts GraphicsFacts::ofThisMachine()
+{
+    GraphicsFacts facts;
+    std::error_code error;
+    for (auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+        auto name = entry.path().filename().string();
+        if (!name.starts_with("renderD"))
+            continue;
+        // /sys/class/drm/renderD128/device/driver -> …/drivers/i915
+        auto driver = std::filesystem::read_symlink("/sys/class/drm/" + name + "/device/driver", error);
+        facts.renderNodeDrivers.push_back(error ? std::string() : driver.filename().string());
+    }
+    facts.gskRenderer = variable("GSK_RENDERER");
+    facts.alwaysSoftwareGL = variable("LIBGL_ALWAYS_SOFTWARE");
+    facts.galliumDriver = variable("GALLIUM_DRIVER");
+    facts.engineCompositingSetByPerson =
+        variable("WEBKIT_DISABLE_COMPOSITING_MODE").has_value() || variable("WEBKIT_FORCE_COMPOSITING_MODE").has_value();
+    return facts;
+}
+
+GraphicsChoice GraphicsChoice::choose(const GraphicsFacts& facts)
+{
+    GraphicsChoice choice;
+    bool anyHardwareNode = std::any_of(facts.renderNodeDrivers.begin(), facts.renderNodeDrivers.end(),
+        [](const std::string& driver) { return !isSoftwareKernelDriver(driver); });
+    if (facts.renderNodeDrivers.empty())
+        choice.reason = "no render node";
+    else if (!anyHardwareNode)
+        choice.reason = "only software render nodes";
+    else if (isTrue(facts.alwaysSoftwareGL))
+        choice.reason = "LIBGL_ALWAYS_SOFTWARE";
+    else if (facts.galliumDriver && isSoftwareGalliumDriver(*facts.galliumDriver))
+        choice.reason = "software GL driver " + *facts.galliumDriver;
+    else
+        choice.reason = "hardware GL";
+    choice.hasHardwareGL = choice.reason == "hardware GL";
+    if (choice.hasHardwareGL)
+        return choice;
+    if (!facts.gskRenderer)
+        choice.gskRenderer = "cairo";
+    choice.webViewsWithoutAcceleration = !facts.engineCompositingSetByPerson;
+    return choice;
+}
+
+const GraphicsChoice& GraphicsChoice::applyForThisMachine()
+{
+    static bool done = false;
+    if (std::exchange(done, true))
+        return applied();
+    auto facts = GraphicsFacts::ofThisMachine();
+    applied() = choose(facts);
+    auto& choice = applied();
+    if (choice.gskRenderer)
+        g_setenv("GSK_RENDERER", choice.gskRenderer->c_str(), TRUE);
+    const char* renderer = g_getenv("GSK_RENDERER");
+    chromeLog().info("Graphics: {}; window renderer {}{}; web views {}", choice.reason,
+        renderer ? renderer : "GTK's default", facts.gskRenderer ? " (set by GSK_RENDERER)" : "",
+        choice.webViewsWithoutAcceleration ? "without accelerated compositing"
+            : facts.engineCompositingSetByPerson ? "as the engine's compositing variables say"
+                                                 : "with accelerated compositing");
+    return choice;
+}
+
+const GraphicsChoice& GraphicsChoice::current()
+{
+    return applied();
+}
+
+} // namespace tavro
