@@ -1,6 +1,7 @@
 #include "sidebar/SidebarView.h"
 
 #include "sidebar/AddressPill.h"
+#include "sidebar/LibraryButton.h"
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/SidebarControls.h"
 #include "sidebar/SidebarConstants.h"
@@ -16,11 +17,21 @@
 
 namespace tavro {
 
+namespace {
+
+constexpr int bottomRowHeight = 36;
+constexpr int bottomRowLeadingInset = 11;
+constexpr int bottomRowTrailingInset = 8;
+constexpr int bottomRowSpacing = 2;
+
+} // namespace
+
 SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , window_(std::move(window))
     , favicons_(std::move(favicons))
     , header_(Gtk::Orientation::VERTICAL)
+    , bottomRow_(Gtk::Orientation::HORIZONTAL, bottomRowSpacing)
 {
     add_css_class("sidebar-column");
     controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
@@ -59,6 +70,15 @@ SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<Fa
     pages_.set_hhomogeneous(true);
     pages_.set_vhomogeneous(true);
     append(pages_);
+
+    // The space switcher's row: the Library button leads it.
+    bottomRow_.add_css_class("sidebar-bottom-row");
+    bottomRow_.set_size_request(-1, bottomRowHeight);
+    bottomRow_.set_margin_start(bottomRowLeadingInset);
+    bottomRow_.set_margin_end(bottomRowTrailingInset);
+    libraryButton_ = Gtk::make_managed<LibraryButton>(window_);
+    bottomRow_.append(*libraryButton_);
+    append(bottomRow_);
 
     auto& store = *window_->store();
     connections_.emplace_back(store.spacesChanged.connect([this] { refreshPages(); }));

@@ -1,7 +1,7 @@
 // The whole content of a browser window's sidebar, top to bottom: the
 // controls row, the notice that the saved tabs could not be read (only after
-// such a failure at launch), the address pill above the pinned grid, and the
-// pages of the spaces. It draws no background and owns no state; it decides
+// such a failure at launch), the address pill above the pinned grid, the
+// pages of the spaces, and the bottom row that leads with the Library button. It draws no background and owns no state; it decides
 // only the order of its parts and their paddings.
 #pragma once
 
@@ -19,6 +19,7 @@
 namespace tavro {
 
 class AddressPill;
+class LibraryButton;
 class PinnedGrid;
 class FaviconStore;
 class SidebarControls;
@@ -34,6 +35,7 @@ public:
     SidebarControls& controls() { return *controls_; }
     AddressPill& addressPill() { return *pill_; }
     PinnedGrid& pinnedGrid() { return *pinned_; }
+    LibraryButton& libraryButton() { return *libraryButton_; }
     // The page of a space; every space of the store has one.
     SpacePage* page(const Uuid& spaceID) const;
     SpacePage* currentPage() const;
@@ -52,6 +54,8 @@ private:
     Gtk::Box* pinnedSlot_ = nullptr; // managed
     PinnedGrid* pinned_ = nullptr; // managed, in the slot
     Gtk::Stack pages_;
+    Gtk::Box bottomRow_;
+    LibraryButton* libraryButton_ = nullptr; // managed, in the bottom row
     std::map<Uuid, SpacePage*> pageBySpace_; // not owned: the stack holds them
     std::vector<Connection> connections_;
 };

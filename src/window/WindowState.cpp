@@ -8,6 +8,7 @@
 #include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
+#include "store/DownloadStore.h"
 #include "window/WindowRegistry.h"
 
 #include <gio/gio.h>
@@ -59,6 +60,19 @@ void askApplicationToQuit()
         g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
     else
         g_application_quit(application);
+}
+
+// Showing the Downloads section counts every finished download as seen: the
+// Library button's dot stays until the person has looked at the list.
+void markFinishedDownloadsSeen(const WindowState::Environment& environment, BrowserStore& store)
+{
+    if (environment.markFinishedDownloadsSeen) {
+        environment.markFinishedDownloadsSeen();
+        return;
+    }
+    const auto& downloads = store.downloads();
+    if (downloads && !downloads->unseenFinishedIDs.get().empty())
+        downloads->unseenFinishedIDs.set({});
 }
 
 } // namespace
@@ -207,8 +221,8 @@ void WindowState::setLibrary(std::optional<LibrarySection> value)
         return;
     if (setup.get())
         withAnimation(SharedAnimations::settleSpring, [this] { interruptSetup(); });
-    if (*value == LibrarySection::downloads && environment_.markFinishedDownloadsSeen)
-        environment_.markFinishedDownloadsSeen();
+    if (*value == LibrarySection::downloads)
+        markFinishedDownloadsSeen(environment_, *store_);
     closePopovers();
     if (isSidebarPeeking)
         setIsSidebarPeeking(false);

@@ -102,7 +102,7 @@ public:
         std::function<std::shared_ptr<SetupFlow>(const SetupRequest&)> makeSetupFlow;
         // Tells a flow how it ended (SetupFlow's `end`).
         std::function<void(const std::shared_ptr<SetupFlow>&, SetupEnding)> endSetupFlow;
-        // Empties the download store's unseen finished downloads when it holds any.
+        // Empties the unseen finished downloads; empty: those of the store's own.
         std::function<void()> markFinishedDownloadsSeen;
         // The sites taken off content blocking, which the site menu's
         // blocking switch changes; none: the switch changes nothing.
