@@ -1,11 +1,13 @@
 // The filtered list behind one section of the Library: a cached copy of every
 // row of its source, the rows matching the query cut to a display limit, and
-// one highlighted row. It never watches its source: the list view observes
-// the source's revision and asks it to reload. Views observe one signal per
-// property they draw.
+// one highlighted row that the keyboard moves and the pointer sets. It turns
+// the panel's list keys into an action for the list to perform. It never
+// watches its source: the list view observes the source's revision and asks
+// it to reload. Views observe one signal per property they draw.
 #pragma once
 
 #include "platform/Text.h"
+#include "store/LibraryKey.h"
 
 #include <sigc++/signal.h>
 
@@ -20,6 +22,17 @@
 #include <vector>
 
 namespace tavro {
+
+// What a list is asked to do with one of its rows.
+template <typename Element>
+struct LibraryListAction {
+    enum class Kind { open, remove, rename };
+    Kind kind;
+    Element element;
+    bool inBackground = false; // for `open` only
+
+    bool operator==(const LibraryListAction&) const = default;
+};
 
 template <typename Element>
 class LibraryListModel {
@@ -47,6 +60,81 @@ public:
     int64_t revealRequest() const { return revealRequest_; }
     const std::string& query() const { return query_; }
     void setQuery(std::string query) { assign(query_, std::move(query), queryChanged); }
+
+    // The shown row that is highlighted, if any.
+    std::optional<Element> highlightedItem() const
+    {
+        if (!highlighted_)
+            return std::nullopt;
+        for (const auto& row : rows_) {
+            if (row.id == *highlighted_)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+    // The pointer moved over a row.
+    void highlight(const ID& id) { assign(highlighted_, std::optional<ID>(id), highlightedChanged); }
+
+    // Asks the scroll list to bring the highlighted row into view.
+    void requestReveal()
+    {
+        ++revealRequest_;
+        revealRequestChanged.emit();
+    }
+
+    // Up and down move the highlight, stopping at the ends, and always ask
+    // for a reveal; the other keys act on the highlighted row.
+    std::optional<LibraryListAction<Element>> handle(LibraryKey key)
+    {
+        using Action = LibraryListAction<Element>;
+        switch (key) {
+        case LibraryKey::up:
+        case LibraryKey::down: {
+            auto ids = idsOf(rows_);
+            std::optional<ID> next;
+            if (!ids.empty()) {
+                auto position = highlighted_ ? std::find(ids.begin(), ids.end(), *highlighted_) : ids.end();
+                if (position == ids.end())
+                    next = ids.front();
+                else if (key == LibraryKey::up)
+                    next = position == ids.begin() ? *position : *std::prev(position);
+                else
+                    next = std::next(position) == ids.end() ? *position : *std::next(position);
+            }
+            assign(highlighted_, std::move(next), highlightedChanged);
+            requestReveal();
+            return std::nullopt;
+        }
+        case LibraryKey::open:
+        case LibraryKey::openInBackground:
+            if (auto item = highlightedItem())
+                return Action { Action::Kind::open, std::move(*item), key == LibraryKey::openInBackground };
+            return std::nullopt;
+        case LibraryKey::remove:
+            if (auto item = highlightedItem())
+                return Action { Action::Kind::remove, std::move(*item) };
+            return std::nullopt;
+        case LibraryKey::rename:
+            if (auto item = highlightedItem())
+                return Action { Action::Kind::rename, std::move(*item) };
+            return std::nullopt;
+        case LibraryKey::escape:
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // Fetches again only when the source's revision moved, keeping the
+    // highlight on its row or the nearest one that survived.
+    void reloadIfNeeded()
+    {
+        if (revision_() == loadedRevision_)
+            return;
+        all_ = fetch_();
+        loadedRevision_ = revision_();
+        refilter(false);
+    }
 
     size_t displayLimit() const { return displayLimit_; }
     const std::vector<Element>& all() const { return all_; }
