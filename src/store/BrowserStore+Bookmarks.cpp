@@ -142,9 +142,7 @@ std::shared_ptr<LibraryListModel<LibraryBookmark>> BrowserStore::bookmarkListMod
             auto store = weakStore.lock();
             return store ? store->bookmarksRevision() : int64_t(0);
         },
-        [](const LibraryBookmark& row, const std::vector<std::string>& terms) {
-            return everyTermFound(terms, { row.title, row.host });
-        },
+        [](const LibraryBookmark& row) { return std::vector<std::string> { row.title, row.host }; },
         std::numeric_limits<size_t>::max());
 }
 

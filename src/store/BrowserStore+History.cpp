@@ -35,9 +35,7 @@ std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel()
             auto store = weakStore.lock();
             return store ? store->historyRevision() : int64_t(0);
         },
-        [](const LibraryVisit& row, const std::vector<std::string>& terms) {
-            return everyTermFound(terms, { row.title, row.host });
-        },
+        [](const LibraryVisit& row) { return std::vector<std::string> { row.title, row.host }; },
         historyListDisplayLimit);
 }
 

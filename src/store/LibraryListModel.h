@@ -41,6 +41,8 @@ public:
     using Fetch = std::function<std::vector<Element>()>;
     using Revision = std::function<int64_t()>;
     using Matches = std::function<bool(const Element&, const std::vector<std::string>& terms)>;
+    // The texts of an element that a search looks in.
+    using Fields = std::function<std::vector<std::string>(const Element&)>;
 
     // Fetches once, records the revision and filters with the highlight on
     // the first row, so a new model already shows its rows.
@@ -48,6 +50,19 @@ public:
     {
         auto model = std::shared_ptr<LibraryListModel>(
             new LibraryListModel(std::move(fetch), std::move(revision), std::move(matches), displayLimit));
+        model->all_ = model->fetch_();
+        model->loadedRevision_ = model->revision_();
+        model->refilter(true);
+        return model;
+    }
+
+    // Matching every term against the element's fields, each folded once
+    // (on the first search after a fetch) rather than on every keystroke.
+    static std::shared_ptr<LibraryListModel> make(Fetch fetch, Revision revision, Fields fields, size_t displayLimit)
+    {
+        auto model = std::shared_ptr<LibraryListModel>(
+            new LibraryListModel(std::move(fetch), std::move(revision), Matches(), displayLimit));
+        model->fields_ = std::move(fields);
         model->all_ = model->fetch_();
         model->loadedRevision_ = model->revision_();
         model->refilter(true);
@@ -132,6 +147,7 @@ public:
         if (revision_() == loadedRevision_)
             return;
         all_ = fetch_();
+        folded_.clear();
         loadedRevision_ = revision_();
         refilter(false);
     }
@@ -154,9 +170,19 @@ public:
         std::vector<ID> oldIDs = idsOf(rows_);
         auto terms = searchTerms(query_);
         std::vector<Element> matching;
-        for (const auto& element : all_) {
-            if (terms.empty() || matches_(element, terms))
-                matching.push_back(element);
+        if (fields_ && !terms.empty()) {
+            foldFields();
+            for (auto& term : terms)
+                term = foldedText(term);
+            for (size_t index = 0; index < all_.size(); ++index) {
+                if (foundInFolded(terms, folded_[index]))
+                    matching.push_back(all_[index]);
+            }
+        } else {
+            for (const auto& element : all_) {
+                if (terms.empty() || matches_(element, terms))
+                    matching.push_back(element);
+            }
         }
         size_t count = matching.size();
         if (matching.size() > displayLimit_)
@@ -223,6 +249,31 @@ private:
         return newIDs.back();
     }
 
+    void foldFields()
+    {
+        if (folded_.size() == all_.size())
+            return;
+        folded_.clear();
+        folded_.reserve(all_.size());
+        for (const auto& element : all_) {
+            std::vector<std::string> texts = fields_(element);
+            for (auto& text : texts)
+                text = foldedText(text);
+            folded_.push_back(std::move(texts));
+        }
+    }
+
+    static bool foundInFolded(const std::vector<std::string>& foldedTerms, const std::vector<std::string>& fields)
+    {
+        for (const auto& term : foldedTerms) {
+            bool found = std::any_of(fields.begin(), fields.end(),
+                [&](const std::string& field) { return field.find(term) != std::string::npos; });
+            if (!found)
+                return false;
+        }
+        return true;
+    }
+
     std::vector<Element> rows_;
     size_t matchCount_ = 0;
     std::optional<ID> highlighted_;
@@ -234,6 +285,8 @@ private:
     Revision revision_;
     int64_t loadedRevision_ = 0;
     Matches matches_;
+    Fields fields_;
+    std::vector<std::vector<std::string>> folded_; // per element of `all`, filled on the first search
 };
 
 } // namespace tavro
