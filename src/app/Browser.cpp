@@ -5,6 +5,7 @@
 #include "commandbar/CommandBarSources.h"
 #include "engine/SessionWaiter.h"
 #include "engine/WebKitDownloads.h"
+#include "engine/WebKitWebsiteData.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "platform/Paths.h"
@@ -141,6 +142,14 @@ Browser::Browser(Mode mode, Collaborators parts)
     // Fetching icons starts only when the application connects the store to
     // the live pages; the test host never does.
     favicons_ = parts.makeFavicons ? parts.makeFavicons() : FaviconStore::inMemory();
+
+    // Clearing history for all time forgets the icons too; every clear
+    // removes the engine's website data of its range.
+    store_->setWebsiteData(std::make_shared<WebKitWebsiteData>(WebKitWebsiteData::defaultStores()));
+    store_->setForgetIcons([weakIcons = std::weak_ptr<FaviconStore>(favicons_)] {
+        if (auto icons = weakIcons.lock())
+            icons->removeAll();
+    });
 
     if (parts.makeSheets) {
         sheets_ = parts.makeSheets(registry_);

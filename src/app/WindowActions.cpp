@@ -58,6 +58,9 @@ std::vector<Accelerator> accelerators()
         { WindowActions::previousTab, "<Control><Shift>Tab" },
         { WindowActions::nextSpace, "<Control><Alt>Right" },
         { WindowActions::previousSpace, "<Control><Alt>Left" },
+        { WindowActions::showHistory, "<Control>y" },
+        { WindowActions::showBookmarks, "<Control><Alt>b" },
+        { WindowActions::showDownloads, "<Control><Alt>l" },
     };
     for (int number = 1; number <= 9; ++number)
         keys.push_back({ WindowActions::spaceAction(number), "<Control>" + std::to_string(number) });
@@ -165,6 +168,14 @@ WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> windo
         });
     });
     add(map, siteSettings, [quick](WindowState& window) { window.withAnimation(quick, [&] { window.toggleSiteMenu(); }); });
+    const std::pair<const char*, LibrarySection> librarySections[] = {
+        { showHistory, LibrarySection::history },
+        { showBookmarks, LibrarySection::bookmarks },
+        { showDownloads, LibrarySection::downloads },
+        { showArchived, LibrarySection::archived },
+    };
+    for (auto [name, section] : librarySections)
+        add(map, name, [section](WindowState& window) { window.toggleLibrary(section); });
     for (bool forward : { true, false }) {
         add(map, forward ? nextTab : previousTab,
             [quick, forward](WindowState& window) { window.withAnimation(quick, [&] { window.stepTab(forward ? 1 : -1); }); });

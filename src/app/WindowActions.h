@@ -45,6 +45,11 @@ public:
     static constexpr const char* previousSpace = "previous-space";
     // Site Settings…: has no key of its own; the main menu will show it.
     static constexpr const char* siteSettings = "site-settings";
+    // Show or hide a section of the Library.
+    static constexpr const char* showHistory = "show-history";
+    static constexpr const char* showBookmarks = "show-bookmarks";
+    static constexpr const char* showDownloads = "show-downloads";
+    static constexpr const char* showArchived = "show-archived";
     // "space-1" … "space-9".
     static std::string spaceAction(int number);
     static const char* actionName(PageCommandGate::Command);

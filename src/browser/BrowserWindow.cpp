@@ -6,6 +6,7 @@
 #include "design/KitLook.h"
 #include "design/SpaceBackdrop.h"
 #include "design/SpaceSwipeColor.h"
+#include "library/LibraryPanel.h"
 #include "design/SpringValue.h"
 #include "engine/PageSession.h"
 #include "sidebar/AddressPill.h"
@@ -87,6 +88,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     scrim->add_controller(scrimClick);
     libraryScrim_ = scrim;
     pageArea_->add_overlay(*libraryScrim_);
+    favicons_ = favicons;
     // The command bar shows and hides itself as the window's command bar
     // opens and closes, with its own scrim.
     commandBarView_ = Gtk::make_managed<CommandBarView>(window_, favicons);
@@ -289,6 +291,23 @@ void BrowserWindow::relayout()
     applyInsets(pageInsets(), animated);
     // The command bar brings its own scrim; the Library alone needs this one.
     libraryScrim_->set_visible(window_->library.get() && !window_->commandBar.get());
+    refreshLibraryPanel();
+}
+
+void BrowserWindow::refreshLibraryPanel()
+{
+    bool open = window_->library.get().has_value();
+    if (open && !libraryPanel_) {
+        libraryPanel_ = Gtk::make_managed<LibraryPanel>(window_, favicons_);
+        pageArea_->add_overlay(*libraryPanel_);
+        // Over the scrim, under the command bar.
+        libraryPanel_->insert_after(*pageArea_, *libraryScrim_);
+    } else if (!open && libraryPanel_) {
+        pageArea_->remove_overlay(*libraryPanel_);
+        libraryPanel_ = nullptr;
+    }
+    if (libraryPanel_)
+        libraryPanel_->set_visible(!window_->commandBar.get());
 }
 
 void BrowserWindow::applyInsets(const PageInsets& insets, bool animated)

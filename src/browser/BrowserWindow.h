@@ -28,6 +28,7 @@ class CommandBarView;
 class FaviconStore;
 class GutterSidebarToggle;
 class KeyMonitors;
+class LibraryPanel;
 class PagePane;
 class SeeThroughSurface;
 class SidebarFrame;
@@ -68,6 +69,7 @@ public:
     bool showsGutterToggle() const;
     bool showsPeekEdge() const;
     bool showsLibraryScrim() const;
+    LibraryPanel* libraryPanel() const { return libraryPanel_; }
     KeyMonitors* keyMonitors() const { return keyMonitors_.get(); }
     WindowChrome* chrome() const { return chrome_.get(); }
     GtkWindow* toplevel() const { return toplevel_; }
@@ -103,6 +105,10 @@ private:
     Gtk::Overlay* pageArea_ = nullptr;
     PagePane* pagePane_ = nullptr;
     Gtk::Widget* libraryScrim_ = nullptr;
+    // A fresh panel for each opening of the Library, over its scrim.
+    LibraryPanel* libraryPanel_ = nullptr;
+    std::shared_ptr<FaviconStore> favicons_;
+    void refreshLibraryPanel();
     CommandBarView* commandBarView_ = nullptr;
     GutterSidebarToggle* gutterToggle_ = nullptr;
     SidebarPeekEdge* peekEdge_ = nullptr;

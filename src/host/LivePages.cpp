@@ -82,6 +82,12 @@ bool LivePages::hasPopup(const Uuid& tabID) const
     return popups_.contains(tabID);
 }
 
+bool LivePages::hasWebView(const Uuid& tabID) const
+{
+    auto it = sessions_.find(tabID);
+    return it != sessions_.end() && it->second->webView();
+}
+
 void LivePages::saveInteractionState(const Uuid& tabID)
 {
     if (auto it = sessions_.find(tabID); it != sessions_.end())

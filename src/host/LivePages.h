@@ -108,6 +108,7 @@ public:
     // What the store asks of the pages of its tabs.
     bool isCapturing(const Uuid& tabID) const override;
     bool hasPopup(const Uuid& tabID) const override;
+    bool hasWebView(const Uuid& tabID) const override;
     void saveInteractionState(const Uuid& tabID) override;
     void resetTab(const Uuid& tabID) override;
     void forgetTab(const Uuid& tabID) override;

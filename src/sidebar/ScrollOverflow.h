@@ -2,7 +2,7 @@
 // a horizontal list) or its end (`bottom`); the cut-off ends fade out.
 #pragma once
 
-#include "sidebar/ListScroll.h"
+#include "store/ListScroll.h"
 
 namespace tavro {
 

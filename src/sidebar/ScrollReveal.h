@@ -2,7 +2,7 @@
 // above and below it.
 #pragma once
 
-#include "sidebar/ListScroll.h"
+#include "store/ListScroll.h"
 
 #include <optional>
 

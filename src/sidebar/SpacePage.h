@@ -8,7 +8,7 @@
 
 #include "platform/Connection.h"
 #include "platform/Uuid.h"
-#include "sidebar/ListScroll.h"
+#include "store/ListScroll.h"
 #include "sidebar/ScrollOverflow.h"
 #include "sidebar/SelectionFillKey.h"
 #include "sidebar/SpacePageShape.h"

@@ -7,12 +7,15 @@
 #include "platform/Logger.h"
 #include "store/BookmarkAddress.h"
 #include "store/LibraryBookmark.h"
+#include "store/LibraryListModel.h"
 #include "store/LibraryRowHost.h"
 #include "store/OrderKey.h"
 #include "platform/Text.h"
 #include "store/TypedText.h"
 
 #include <glib.h>
+
+#include <limits>
 
 namespace tavro {
 
@@ -125,6 +128,22 @@ std::vector<LibraryBookmark> BrowserStore::bookmarkRows()
             bookmark->createdAt() });
     }
     return rows;
+}
+
+std::shared_ptr<LibraryListModel<LibraryBookmark>> BrowserStore::bookmarkListModel()
+{
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    return LibraryListModel<LibraryBookmark>::make(
+        [weakStore] {
+            auto store = weakStore.lock();
+            return store ? store->bookmarkRows() : std::vector<LibraryBookmark>();
+        },
+        [weakStore] {
+            auto store = weakStore.lock();
+            return store ? store->bookmarksRevision() : int64_t(0);
+        },
+        [](const LibraryBookmark& row) { return std::vector<std::string> { row.title, row.host }; },
+        std::numeric_limits<size_t>::max());
 }
 
 void BrowserStore::reloadBookmarkedAddresses()

@@ -8,6 +8,7 @@
 
 #include "store/Calendar.h"
 #include "store/HistoryDay.h"
+#include "store/LibraryListModel.h"
 #include "store/LibraryRowHost.h"
 #include "store/LibraryVisit.h"
 
@@ -20,6 +21,22 @@ std::vector<LibraryVisit> BrowserStore::visitRows(size_t limit)
     for (auto& visit : latestVisits(limit))
         rows.push_back({ visit->persistentID(), visit->url(), visit->title(), libraryRowHost(visit->url()), visit->visitedAt() });
     return rows;
+}
+
+std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel()
+{
+    std::weak_ptr<BrowserStore> weakStore = weak_from_this();
+    return LibraryListModel<LibraryVisit>::make(
+        [weakStore] {
+            auto store = weakStore.lock();
+            return store ? store->visitRows(historyListFetchLimit) : std::vector<LibraryVisit>();
+        },
+        [weakStore] {
+            auto store = weakStore.lock();
+            return store ? store->historyRevision() : int64_t(0);
+        },
+        [](const LibraryVisit& row) { return std::vector<std::string> { row.title, row.host }; },
+        historyListDisplayLimit);
 }
 
 std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar& calendar)

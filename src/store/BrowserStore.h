@@ -10,8 +10,10 @@
 #pragma once
 
 #include "platform/Scheduler.h"
+#include "platform/Task.h"
 #include "platform/Url.h"
 #include "platform/Uuid.h"
+#include "store/ClearRange.h"
 #include "store/ClosedSidebarTab.h"
 #include "store/ModelContainer.h"
 #include "store/PageNotes.h"
@@ -35,6 +37,7 @@ namespace tavro {
 class Calendar;
 class DownloadStore;
 class UserDefaults;
+class WebsiteDataClearing;
 struct LibraryArchivedTab;
 struct LibraryBookmark;
 struct LibraryVisit;
@@ -212,15 +215,36 @@ public:
     void removeBookmark(const std::shared_ptr<Bookmark>&);
     void renameBookmark(const std::shared_ptr<Bookmark>&, const std::string& title);
     std::vector<LibraryBookmark> bookmarkRows();
+    std::shared_ptr<LibraryListModel<LibraryBookmark>> bookmarkListModel();
     void reloadBookmarkedAddresses();
 
     // ---- History rows, deletion and pruning (BrowserStore+History.cpp) ----
     std::vector<LibraryVisit> visitRows(size_t limit);
+    // The Library searches the newest visits and shows the first of those
+    // that match.
+    static constexpr size_t historyListFetchLimit = 5000;
+    static constexpr size_t historyListDisplayLimit = 1500;
+    std::shared_ptr<LibraryListModel<LibraryVisit>> historyListModel();
     void deleteVisit(int64_t persistentID);
     // Deletes the visits older than `days` calendar days (of the computer's
     // calendar unless one is given).
     void pruneHistory(int days, Date now);
     void pruneHistory(int days, Date now, const Calendar&);
+
+    // ---- Clearing history and website data (BrowserStore+Clearing.cpp) ----
+    // The engine's website data, and what forgets the cached site icons;
+    // without them there is nothing of theirs to clear.
+    void setWebsiteData(std::shared_ptr<WebsiteDataClearing>);
+    void setForgetIcons(std::function<void()>);
+    // Clears the range's visits (for all time also the archive, the saved
+    // states of unloaded tabs, the recently closed tabs, the finished
+    // downloads and the icons), then the website data of the range. True
+    // only when the store saved its part and the engine removed its data;
+    // a failed save changes nothing, not even in memory.
+    Task<bool> clearHistoryAndWebsiteData(ClearRange, Date now, Calendar);
+    // Neither saves: the clear saves them together.
+    void deleteHistorySince(std::optional<Date> start);
+    void forgetUnloadedInteractionStates();
 
 private:
     BrowserStore(std::shared_ptr<ModelContainer>, std::shared_ptr<UserDefaults> defaults,
@@ -231,6 +255,7 @@ private:
     std::shared_ptr<Space> makeDefaultSpace();
     bool stripStoredCredentials();
     void launchReadFailedWith(const std::string& description);
+    void clearFinishedDownloads();
     void refreshBookmarkedAddresses(const std::vector<std::shared_ptr<Bookmark>>&);
     // The registered windows and live pages, or none.
     std::shared_ptr<StoreWindows> windows() const { return windows_.lock(); }
@@ -255,6 +280,8 @@ private:
     std::shared_ptr<DownloadStore> downloads_;
     std::weak_ptr<StoreWindows> windows_;
     std::weak_ptr<TabPages> tabPages_;
+    std::shared_ptr<WebsiteDataClearing> websiteData_;
+    std::function<void()> forgetIcons_;
 
     std::vector<std::shared_ptr<Space>> spaces_;
     std::unordered_map<Uuid, Uuid> deletedSpaceSuccessors_;

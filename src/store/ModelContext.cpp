@@ -3,6 +3,7 @@
 #include "store/StoreSchema.h"
 
 #include <algorithm>
+#include <set>
 
 namespace tavro {
 
@@ -617,6 +618,38 @@ bool ModelContext::writeRow(ModelObject& object, SqliteError* error)
     }
     }
     return true;
+}
+
+void ModelContext::rollback()
+{
+    std::set<ModelKind> touched;
+    for (auto& object : std::exchange(pending_, {})) {
+        object->isPending_ = false;
+        touched.insert(object->kind());
+        switch (object->persistence_) {
+        case ModelObject::Persistence::deleted:
+            object->persistence_ = ModelObject::Persistence::stored;
+            break;
+        case ModelObject::Persistence::inserted:
+            object->persistence_ = ModelObject::Persistence::detached;
+            object->context_.reset();
+            break;
+        case ModelObject::Persistence::stored:
+        case ModelObject::Persistence::detached:
+            break;
+        }
+        if (object->kind() == ModelKind::tab && object->persistence_ == ModelObject::Persistence::stored) {
+            auto& tab = static_cast<Tab&>(*object);
+            if (tab.interactionStateChanged()) {
+                tab.markInteractionStateSaved();
+                tab.markInteractionStateUnloaded();
+            }
+        }
+    }
+    for (auto kind : touched) {
+        objectChanged.emit(kind, nullptr);
+        kindChanged.emit(kind);
+    }
 }
 
 bool ModelContext::save(std::string* errorDescription)

@@ -78,6 +78,13 @@ public:
     // written, the changes stay pending and the next save tries again.
     bool save(std::string* errorDescription = nullptr);
 
+    // Drops every unsaved change in memory: deleted objects are stored again,
+    // inserted ones leave the context, and changed tabs read their saved
+    // interaction state again when next asked. Other changed fields keep
+    // their new values, so a caller rolls back only changes of those kinds
+    // (a clear right after a save that wrote everything else).
+    void rollback();
+
     // Deletes every stored visit older than the date in one statement; visits
     // held in memory that it removed are marked deleted. Unsaved changes are
     // written first so the statement sees the visits as they are now.

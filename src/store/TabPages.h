@@ -18,6 +18,9 @@ public:
     // The tab's live page uses the camera or the microphone.
     virtual bool isCapturing(const Uuid& tabID) const = 0;
     virtual bool hasPopup(const Uuid& tabID) const = 0;
+    // The tab's live page holds a web view (its saved state is then only a
+    // copy of what the page shows).
+    virtual bool hasWebView(const Uuid& tabID) const = 0;
     // The tab's live page, if any, writes its back-forward list and scroll
     // position into the tab.
     virtual void saveInteractionState(const Uuid& tabID) = 0;

@@ -139,3 +139,15 @@ TEST(WindowActionKeys, TheLinuxKeysForBackForwardAndReloadAreSecondKeysOfTheSame
     }
     g_object_unref(application);
 }
+
+TEST_F(WindowActionsTest, ALibrarySectionsCommandShowsItOrHidesIt)
+{
+    press(WindowActions::showHistory);
+    EXPECT_EQ(window->library.get(), LibrarySection::history);
+    press(WindowActions::showBookmarks);
+    EXPECT_EQ(window->library.get(), LibrarySection::bookmarks) << "another section switches";
+    press(WindowActions::showBookmarks);
+    EXPECT_FALSE(window->library.get()) << "the shown section's command hides the Library";
+    press(WindowActions::showArchived);
+    EXPECT_EQ(window->library.get(), LibrarySection::archived);
+}

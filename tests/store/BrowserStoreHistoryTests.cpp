@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "store/Calendar.h"
+#include "store/LibraryListModel.h"
 #include "store/LibraryVisit.h"
 
 using namespace tavro;
@@ -106,4 +107,28 @@ TEST_F(HistoryTest, AfterAFailedLaunchReadHistoryIsReadButNotDeleted)
     failed->deleteVisit(old->persistentID());
     EXPECT_EQ(failed->visitRows(10).size(), 1u);
     EXPECT_EQ(failed->historyRevision(), 0);
+}
+
+TEST_F(HistoryTest, TheListModelSearchesTheNewest5000AndShows1500)
+{
+    for (int i = 0; i < 7000; ++i)
+        visit(i % 2 ? "https://odd.example/" : "https://even.example/", clock - std::chrono::minutes(i), i % 2 ? "Odd" : "Even");
+    store->save();
+
+    auto model = store->historyListModel();
+    EXPECT_EQ(model->all().size(), 5000u);
+    EXPECT_EQ(model->rows().size(), 1500u);
+    EXPECT_EQ(model->matchCount(), 5000u);
+    EXPECT_EQ(model->rows().front().visitedAt, clock);
+    model->setQuery("odd.EXAMPLE");
+    model->refilter(true);
+    EXPECT_EQ(model->matchCount(), 2500u);
+
+    auto highlighted = *model->highlighted();
+    store->deleteVisit(highlighted);
+    model->reloadIfNeeded();
+    EXPECT_EQ(model->all().size(), 5000u) << "the next older visit moved in";
+    EXPECT_EQ(model->matchCount(), 2499u);
+    EXPECT_NE(model->highlighted(), highlighted);
+    EXPECT_EQ(model->highlighted(), model->rows().front().id);
 }

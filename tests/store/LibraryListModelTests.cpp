@@ -1,3 +1,4 @@
+#include "store/LibraryListLayout.h"
 #include "store/LibraryListModel.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,11 @@ struct Row {
 struct Source {
     std::vector<Row> rows;
     int64_t revision = 0;
+    int fetches = 0;
 
     std::shared_ptr<LibraryListModel<Row>> model(size_t limit)
     {
-        return LibraryListModel<Row>::make([this] { return rows; }, [this] { return revision; },
+        return LibraryListModel<Row>::make([this] { ++fetches; return rows; }, [this] { return revision; },
             [](const Row& row, const std::vector<std::string>& terms) { return everyTermFound(terms, { row.title }); },
             limit);
     }
@@ -79,4 +81,141 @@ TEST(LibraryListModel, WithoutResetTheHighlightStaysOrMovesToANeighbour)
         model->refilter(false);
         EXPECT_EQ(model->highlighted(), c.expected);
     }
+}
+
+TEST(LibraryListModel, KeysMoveTheHighlightAndActOnItsRow)
+{
+    using Action = LibraryListAction<Row>;
+    Source source { { { 1, "one" }, { 2, "two" }, { 3, "three" } } };
+    auto model = source.model(100);
+    int reveals = 0;
+    model->revealRequestChanged.connect([&] { ++reveals; });
+
+    struct Step {
+        LibraryKey key;
+        std::optional<int> highlighted;
+        std::optional<Action> action;
+    } steps[] = {
+        { LibraryKey::up, 1, std::nullopt }, // stops at the first row
+        { LibraryKey::down, 2, std::nullopt },
+        { LibraryKey::down, 3, std::nullopt },
+        { LibraryKey::down, 3, std::nullopt }, // and at the last, without wrapping
+        { LibraryKey::open, 3, Action { Action::Kind::open, { 3, "three" }, false } },
+        { LibraryKey::openInBackground, 3, Action { Action::Kind::open, { 3, "three" }, true } },
+        { LibraryKey::remove, 3, Action { Action::Kind::remove, { 3, "three" } } },
+        { LibraryKey::rename, 3, Action { Action::Kind::rename, { 3, "three" } } },
+        { LibraryKey::escape, 3, std::nullopt },
+    };
+    for (auto& step : steps) {
+        SCOPED_TRACE(int(step.key));
+        EXPECT_EQ(model->handle(step.key), step.action);
+        EXPECT_EQ(model->highlighted(), step.highlighted);
+    }
+    EXPECT_EQ(reveals, 4) << "every up and down asks for a reveal, also at an end";
+    EXPECT_EQ(model->revealRequest(), 4);
+
+    model->setQuery("nothing");
+    model->refilter(true);
+    for (auto key : { LibraryKey::open, LibraryKey::remove, LibraryKey::rename, LibraryKey::down })
+        EXPECT_FALSE(model->handle(key));
+    EXPECT_FALSE(model->highlighted()) << "an empty list highlights nothing";
+
+    model->setQuery("");
+    model->refilter(false);
+    model->highlight(2);
+    EXPECT_EQ(model->highlightedItem(), (Row { 2, "two" }));
+}
+
+TEST(LibraryListModel, ReloadsOnlyWhenTheRevisionMovedAndKeepsANearHighlight)
+{
+    Source source { { { 1, "one" }, { 2, "two" }, { 3, "three" } } };
+    auto model = source.model(100);
+    model->highlight(2);
+    model->reloadIfNeeded();
+    EXPECT_EQ(source.fetches, 1) << "an unchanged revision fetches nothing";
+
+    source.rows.erase(source.rows.begin() + 1);
+    ++source.revision;
+    model->reloadIfNeeded();
+    EXPECT_EQ(source.fetches, 2);
+    EXPECT_EQ(model->loadedRevision(), 1);
+    EXPECT_EQ(model->highlighted(), 3) << "the row after the removed one";
+
+    source.rows.pop_back();
+    ++source.revision;
+    model->reloadIfNeeded();
+    EXPECT_EQ(model->highlighted(), 1) << "the new last row";
+
+    source.rows.clear();
+    ++source.revision;
+    model->reloadIfNeeded();
+    EXPECT_FALSE(model->highlighted());
+    EXPECT_EQ(model->matchCount(), 0u);
+}
+
+TEST(LibraryListModel, TermsIgnoreCaseAndAccentsAndMayMatchDifferentFields)
+{
+    struct Page {
+        int id;
+        std::string title;
+        std::string host;
+        bool operator==(const Page&) const = default;
+    };
+    std::vector<Page> pages { { 1, "Crème brûlée", "recipes.example" }, { 2, "Creme", "other.example" } };
+    auto model = LibraryListModel<Page>::make([&] { return pages; }, [] { return int64_t(0); },
+        [](const Page& page, const std::vector<std::string>& terms) {
+            return everyTermFound(terms, { page.title, page.host });
+        },
+        100);
+    struct Case {
+        const char* query;
+        std::vector<int> ids;
+    } cases[] = {
+        { "   ", { 1, 2 } },
+        { "BRULEE", { 1 } },
+        { "CRÈME recipes", { 1 } },
+        { "creme nowhere", {} },
+    };
+    for (auto& c : cases) {
+        model->setQuery(c.query);
+        model->refilter(true);
+        std::vector<int> ids;
+        for (auto& row : model->rows())
+            ids.push_back(row.id);
+        EXPECT_EQ(ids, c.ids) << c.query;
+        EXPECT_EQ(model->highlighted(), c.ids.empty() ? std::nullopt : std::optional<int>(c.ids.front()));
+    }
+}
+
+TEST(LibraryListLayout, SpansAndRevealOffsets)
+{
+    using Layout = LibraryListLayout<char>;
+    using Item = Layout::Item;
+    Layout layout { { Item::header(), Item::rowItem('A'), Item::rowItem('B'), Item::header(), Item::rowItem('C') } };
+    EXPECT_EQ(layout.span('A'), (std::pair { 8.0, 78.0 })) << "revealed with its header";
+    EXPECT_EQ(layout.span('B'), (std::pair { 80.0, 120.0 }));
+    EXPECT_EQ(layout.span('C'), (std::pair { 128.0, 198.0 }));
+    EXPECT_FALSE(layout.span('Z'));
+
+    // Rows without headers, 42 apart from 8: row i spans 8 + 42 i … +40.
+    Layout rows;
+    for (char id = 0; id < 20; ++id)
+        rows.items.push_back(Item::rowItem(id));
+    struct Case {
+        char row; // spans 8 + 42 row
+        ListScroll scroll;
+        std::optional<double> offset;
+    } cases[] = {
+        { 2, { 0, 300, 1000 }, std::nullopt }, // 92 … 132 shows
+        { 9, { 0, 300, 1000 }, 8 + 42 * 9 + 40 - 300 + 18.0 }, // below: bottom with the margin
+        { 1, { 200, 300, 1000 }, 50 - 18.0 }, // above: top with the margin
+        { 0, { 100, 300, 1000 }, 0.0 }, // clamped at the start
+        { 19, { 0, 300, 850 }, 550.0 }, // clamped at the end
+        { 0, { 0.3, 300, 1000 }, std::nullopt }, // less than half a point away
+        { 30, { 0, 300, 1000 }, std::nullopt },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(rows.revealOffset(c.row, c.scroll), c.offset) << int(c.row);
+    // Row 5 spans 218 … 258, taller than a view of 20.
+    EXPECT_EQ(rows.revealOffset(5, { 5, 20, 1000 }), 200.0) << "a row taller than the view shows its top";
 }

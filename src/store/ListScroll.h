@@ -1,6 +1,7 @@
 // The scroll geometry of a scrolling list: how far it is scrolled, how much
 // of it shows, and how long its content is. The space pages keep the last
-// one they saw; the reveal of a selected row and the edge autoscroll read it.
+// one they saw; the reveal of a selected row and the edge autoscroll read it,
+// as does the Library's reveal of its highlighted row.
 #pragma once
 
 namespace tavro {

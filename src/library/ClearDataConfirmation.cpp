@@ -1,0 +1,143 @@
+#include "library/ClearDataConfirmation.h"
+
+#include "store/BrowserStore.h"
+#include "store/Calendar.h"
+
+#include <adwaita.h>
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* pickerKey = "tavro-clear-range-picker";
+
+const char* rangeTitle(ClearRange range)
+{
+    switch (range) {
+    case ClearRange::lastHour:
+        return "Last Hour";
+    case ClearRange::today:
+        return "Today";
+    case ClearRange::lastTwoDays:
+        return "Today and Yesterday";
+    case ClearRange::allTime:
+        return "All Time";
+    }
+    return "";
+}
+
+GtkWidget* detailLabel(const char* text, const char* cssClass)
+{
+    GtkWidget* label = gtk_label_new(text);
+    gtk_label_set_wrap(GTK_LABEL(label), true);
+    gtk_label_set_xalign(GTK_LABEL(label), 0);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 40);
+    gtk_widget_add_css_class(label, cssClass);
+    return label;
+}
+
+void showFailure(GtkWindow* parent)
+{
+    GtkWidget* dialog = adw_message_dialog_new(parent, "Couldn’t Clear",
+        "History and website data could not all be cleared. Try again, or quit and open Tavro again.");
+    adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(dialog), "close", "OK");
+    gtk_window_present(GTK_WINDOW(dialog));
+}
+
+} // namespace
+
+AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_ptr<BrowserStore> store,
+    std::function<void(ClearRange, bool)> finished)
+{
+    bool canClear = !store->launchReadFailed();
+    auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, "Clear History and Website Data?", nullptr));
+    gtk_widget_add_css_class(GTK_WIDGET(dialog), "clear-data-confirmation");
+
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    GtkWidget* pickerRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* pickerLabel = gtk_label_new("Clear");
+    gtk_widget_set_hexpand(pickerLabel, true);
+    gtk_label_set_xalign(GTK_LABEL(pickerLabel), 0);
+    const char* titles[] = { rangeTitle(ClearRange::lastHour), rangeTitle(ClearRange::today),
+        rangeTitle(ClearRange::lastTwoDays), rangeTitle(ClearRange::allTime), nullptr };
+    GtkWidget* picker = gtk_drop_down_new_from_strings(titles);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(picker), GTK_ACCESSIBLE_PROPERTY_LABEL, "Clear", -1);
+    gtk_box_append(GTK_BOX(pickerRow), pickerLabel);
+    gtk_box_append(GTK_BOX(pickerRow), picker);
+    gtk_box_append(GTK_BOX(content), pickerRow);
+    gtk_box_append(GTK_BOX(content),
+        detailLabel("History, cookies and other website data in that time. Open pages stay open and may sign you out.",
+            "clear-data-detail"));
+    GtkWidget* allTime = detailLabel("All Time also deletes archived tabs and recently closed tabs, empties the "
+                                     "downloads list and site icons, and forgets the Back and Forward history of tabs "
+                                     "whose pages aren’t loaded right now. Downloaded files stay in your Downloads folder.",
+        "clear-data-detail");
+    gtk_widget_set_visible(allTime, false);
+    gtk_box_append(GTK_BOX(content), allTime);
+    gtk_box_append(GTK_BOX(content),
+        detailLabel("Tabs, pinned sites, folders, spaces, bookmarks and website settings stay.", "dim-label"));
+    if (!canClear) {
+        gtk_box_append(GTK_BOX(content),
+            detailLabel("Tavro could not read your saved tabs. Nothing can be cleared until you quit and open Tavro again.",
+                "dim-label"));
+    }
+    g_signal_connect(picker, "notify::selected", G_CALLBACK(+[](GObject* picker, GParamSpec*, gpointer allTime) {
+        guint selected = gtk_drop_down_get_selected(GTK_DROP_DOWN(picker));
+        gtk_widget_set_visible(GTK_WIDGET(allTime), selected == guint(ClearRange::allTime));
+    }), allTime);
+    g_object_set_data(G_OBJECT(dialog), pickerKey, picker);
+    adw_message_dialog_set_extra_child(dialog, content);
+
+    adw_message_dialog_add_responses(dialog, "cancel", "Cancel", "clear", "Clear", nullptr);
+    adw_message_dialog_set_response_appearance(dialog, "clear", ADW_RESPONSE_DESTRUCTIVE);
+    adw_message_dialog_set_response_enabled(dialog, "clear", canClear);
+    adw_message_dialog_set_default_response(dialog, "cancel");
+    adw_message_dialog_set_close_response(dialog, "cancel");
+
+    struct Context {
+        std::shared_ptr<BrowserStore> store;
+        std::function<void(ClearRange, bool)> finished;
+        GtkWindow* parent;
+    };
+    auto* context = new Context { std::move(store), std::move(finished), parent };
+    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](AdwMessageDialog* dialog, const char* response, gpointer data) {
+        if (g_strcmp0(response, "clear") != 0)
+            return;
+        auto* context = static_cast<Context*>(data);
+        ClearRange range = chosenRange(dialog);
+        auto store = context->store;
+        auto finished = context->finished;
+        GtkWindow* parent = context->parent;
+        // The parent may close while the engine clears: watched weakly.
+        auto weakParent = std::make_shared<GWeakRef>();
+        g_weak_ref_init(weakParent.get(), parent);
+        spawn([store, range, finished, weakParent]() -> Task<void> {
+            bool cleared = co_await store->clearHistoryAndWebsiteData(range, store->now(), Calendar::current());
+            auto* parent = static_cast<GtkWindow*>(g_weak_ref_get(weakParent.get()));
+            if (!cleared)
+                showFailure(parent);
+            if (parent)
+                g_object_unref(parent);
+            g_weak_ref_clear(weakParent.get());
+            if (finished)
+                finished(range, cleared);
+        });
+    }), context, +[](gpointer data, GClosure*) { delete static_cast<Context*>(data); }, GConnectFlags(0));
+    gtk_window_present(GTK_WINDOW(dialog));
+    return dialog;
+}
+
+ClearRange ClearDataConfirmation::chosenRange(AdwMessageDialog* dialog)
+{
+    auto* picker = GTK_DROP_DOWN(g_object_get_data(G_OBJECT(dialog), pickerKey));
+    guint selected = picker ? gtk_drop_down_get_selected(picker) : 0;
+    return selected < allClearRanges.size() ? allClearRanges[selected] : ClearRange::lastHour;
+}
+
+void ClearDataConfirmation::choose(AdwMessageDialog* dialog, ClearRange range)
+{
+    if (auto* picker = GTK_DROP_DOWN(g_object_get_data(G_OBJECT(dialog), pickerKey)))
+        gtk_drop_down_set_selected(picker, guint(range));
+}
+
+} // namespace tavro

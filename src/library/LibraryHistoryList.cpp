@@ -1,0 +1,369 @@
+#include "library/LibraryHistoryList.h"
+
+#include "favicon/FaviconView.h"
+#include "store/BrowserStore.h"
+#include "store/Calendar.h"
+#include "store/LibraryListLayout.h"
+#include "window/WindowState.h"
+
+#include <glib.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/signallistitemfactory.h>
+
+namespace tavro {
+
+namespace {
+
+GDateTime* localDateTime(Date date)
+{
+    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count();
+    return g_date_time_new_from_unix_local(seconds);
+}
+
+std::string formatted(Date date, const char* format)
+{
+    GDateTime* local = localDateTime(date);
+    if (!local)
+        return {};
+    gchar* text = g_date_time_format(local, format);
+    std::string result = text ? text : "";
+    g_free(text);
+    g_date_time_unref(local);
+    return result;
+}
+
+// A count with the person's grouping ("1,500").
+std::string groupedCount(size_t count)
+{
+    gchar* text = g_strdup_printf("%'zu", count);
+    std::string result = text;
+    g_free(text);
+    return result;
+}
+
+} // namespace
+
+// One row of the list, either a day's header or a visit; made once and
+// bound to whichever item scrolls into it.
+class LibraryHistoryList::Cell : public Gtk::Box {
+public:
+    explicit Cell(LibraryHistoryList& list)
+        : Gtk::Box(Gtk::Orientation::VERTICAL), list_(list), row_(Gtk::Orientation::HORIZONTAL, 8),
+          texts_(Gtk::Orientation::VERTICAL)
+    {
+        header_.add_css_class("library-day-header");
+        header_.set_xalign(0);
+        header_.set_ellipsize(Pango::EllipsizeMode::END);
+        append(header_);
+
+        row_.add_css_class("library-row");
+        icon_ = Gtk::make_managed<FaviconView>(list.favicons_, std::nullopt, 16);
+        icon_->set_valign(Gtk::Align::CENTER);
+        row_.append(*icon_);
+        title_.set_xalign(0);
+        title_.set_ellipsize(Pango::EllipsizeMode::END);
+        title_.add_css_class("library-row-title");
+        detail_.set_xalign(0);
+        detail_.set_ellipsize(Pango::EllipsizeMode::END);
+        detail_.add_css_class("library-row-detail");
+        texts_.append(title_);
+        texts_.append(detail_);
+        texts_.set_hexpand(true);
+        texts_.set_valign(Gtk::Align::CENTER);
+        row_.append(texts_);
+        time_.add_css_class("library-row-trailing");
+        row_.append(time_);
+        remove_.set_icon_name("window-close-symbolic");
+        remove_.add_css_class("flat");
+        remove_.add_css_class("library-remove-button");
+        remove_.set_tooltip_text("Remove from History");
+        remove_.set_valign(Gtk::Align::CENTER);
+        remove_.set_opacity(0);
+        remove_.signal_clicked().connect([this] {
+            if (visit_)
+                list_.remove(*visit_);
+        });
+        row_.append(remove_);
+        append(row_);
+
+        auto motion = Gtk::EventControllerMotion::create();
+        motion->signal_enter().connect([this](double, double) {
+            if (!visit_)
+                return;
+            row_.add_css_class("hovered");
+            remove_.set_opacity(1);
+            time_.set_opacity(0);
+            list_.model_->highlight(visit_->id);
+        });
+        motion->signal_leave().connect([this] {
+            row_.remove_css_class("hovered");
+            remove_.set_opacity(0);
+            time_.set_opacity(1);
+        });
+        row_.add_controller(motion);
+        auto click = Gtk::GestureClick::create();
+        click->signal_released().connect([this, click = click.get()](int, double, double) {
+            if (!visit_)
+                return;
+            bool background = (click->get_current_event_state() & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType {};
+            list_.open(*visit_, background);
+        });
+        texts_.add_controller(click);
+    }
+
+    void bind(const LibraryHistoryItem& item, bool canRemove)
+    {
+        visit_ = item.visit();
+        header_.set_visible(item.isHeader());
+        row_.set_visible(!item.isHeader());
+        if (item.isHeader()) {
+            header_.set_text(item.title());
+            header_.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
+            return;
+        }
+        const auto& visit = *visit_;
+        title_.set_text(visit.title.empty() ? visit.host : visit.title);
+        detail_.set_text(visit.host);
+        time_.set_text(formatted(visit.visitedAt, "%-I:%M %p"));
+        icon_->setUrl(visit.url);
+        remove_.set_visible(canRemove);
+        auto label = title_.get_text() + ", " + time_.get_text();
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    }
+
+    void unbind() { visit_.reset(); }
+
+    std::optional<int64_t> visitID() const { return visit_ ? std::optional(visit_->id) : std::nullopt; }
+    void setHighlighted(bool highlighted)
+    {
+        if (highlighted)
+            row_.add_css_class("highlighted");
+        else
+            row_.remove_css_class("highlighted");
+    }
+    bool isHighlighted() const { return row_.has_css_class("highlighted"); }
+
+private:
+    LibraryHistoryList& list_;
+    std::optional<LibraryVisit> visit_;
+    Gtk::Label header_;
+    Gtk::Box row_;
+    Gtk::Box texts_;
+    FaviconView* icon_ = nullptr;
+    Gtk::Label title_;
+    Gtk::Label detail_;
+    Gtk::Label time_;
+    Gtk::Button remove_;
+};
+
+LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), window_(std::move(window)), favicons_(std::move(favicons)),
+      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8)
+{
+    add_css_class("library-history-list");
+    model_ = window_->store()->historyListModel();
+
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
+        listItem->set_activatable(false);
+        listItem->set_child(*Gtk::make_managed<Cell>(*this));
+    });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
+        auto* cell = dynamic_cast<Cell*>(listItem->get_child());
+        auto item = std::dynamic_pointer_cast<LibraryHistoryItem>(listItem->get_item());
+        if (!cell || !item)
+            return;
+        cell->bind(*item, !window_->store()->launchReadFailed());
+        cellBound(cell, true);
+    });
+    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
+        if (auto* cell = dynamic_cast<Cell*>(listItem->get_child())) {
+            cell->unbind();
+            cellBound(cell, false);
+        }
+    });
+    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
+    list_->add_css_class("library-list");
+    list_->set_margin_top(int(libraryListGeometry::topInset));
+    scroller_.set_child(*list_);
+    scroller_.set_vexpand(true);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    append(scroller_);
+
+    empty_.add_css_class("library-empty-state");
+    empty_.set_vexpand(true);
+    append(empty_);
+
+    summary_.set_hexpand(true);
+    summary_.set_xalign(0);
+    summary_.add_css_class("library-footer-summary");
+    footer_.append(summary_);
+    clearButton_.set_label("Clear History…");
+    clearButton_.add_css_class("library-footer-button");
+    clearButton_.set_sensitive(!window_->store()->launchReadFailed());
+    clearButton_.signal_clicked().connect([this] {
+        if (onClearHistory)
+            onClearHistory();
+    });
+    footer_.append(clearButton_);
+    footer_.add_css_class("library-footer");
+    append(footer_);
+
+    connections_.push_back(model_->rowsChanged.connect([this] { regroup(); }));
+    connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
+    connections_.push_back(model_->revealRequestChanged.connect([this] { reveal(); }));
+    connections_.push_back(model_->matchCountChanged.connect([this] { refreshFooter(); }));
+    connections_.push_back(window_->store()->historyRevisionChanged.connect([this] {
+        model_->reloadIfNeeded();
+        regroup();
+    }));
+    regroup();
+}
+
+LibraryHistoryList::~LibraryHistoryList()
+{
+    for (auto& connection : connections_)
+        connection.disconnect();
+}
+
+void LibraryHistoryList::setQuery(const std::string& query)
+{
+    if (model_->query() == query)
+        return;
+    model_->setQuery(query);
+    model_->refilter(true);
+    regroup();
+}
+
+void LibraryHistoryList::handleKey(const LibraryKeyPress& press)
+{
+    auto action = model_->handle(press.key);
+    if (!action)
+        return;
+    using Kind = LibraryListAction<LibraryVisit>::Kind;
+    switch (action->kind) {
+    case Kind::open:
+        window_->withAnimation(SharedAnimations::quickSpring, [&] { open(action->element, action->inBackground); });
+        break;
+    case Kind::remove:
+        window_->withAnimation(SharedAnimations::quickSpring, [&] { remove(action->element); });
+        model_->requestReveal();
+        break;
+    case Kind::rename:
+        break;
+    }
+}
+
+void LibraryHistoryList::open(const LibraryVisit& visit, bool inBackground)
+{
+    if (window_->isClosed())
+        return;
+    auto& store = window_->store();
+    auto entry = store->openNewTab(visit.url, window_->validCurrentSpaceID());
+    if (!inBackground && entry && store->hasEntry(*entry))
+        window_->select(entry);
+}
+
+void LibraryHistoryList::remove(const LibraryVisit& visit)
+{
+    if (window_->store()->launchReadFailed())
+        return;
+    window_->store()->deleteVisit(visit.id);
+    model_->reloadIfNeeded();
+    regroup();
+}
+
+std::string LibraryHistoryList::dayTitle(Date day, Date now, const Calendar& calendar)
+{
+    auto today = calendar.startOfDay(now);
+    auto start = calendar.startOfDay(day);
+    if (start && start == today)
+        return "Today";
+    auto yesterday = calendar.addingDays(-1, now);
+    if (start && yesterday && start == calendar.startOfDay(*yesterday))
+        return "Yesterday";
+    bool sameYear = formatted(day, "%Y") == formatted(now, "%Y");
+    return formatted(day, sameYear ? "%A, %B %-d" : "%A, %B %-d, %Y");
+}
+
+std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
+{
+    if (matchCount == 0)
+        return {};
+    std::string count = groupedCount(shown);
+    std::string text = shown < matchCount ? "Latest " + count : count;
+    return text + (shown == 1 ? " visit" : " visits");
+}
+
+void LibraryHistoryList::regroup()
+{
+    auto days = historyDays(model_->rows(), Calendar::current());
+    if (days != days_) {
+        days_ = std::move(days);
+        std::vector<Glib::RefPtr<LibraryHistoryItem>> items;
+        items.reserve(model_->rows().size() + days_.size());
+        Date now = window_->store()->now();
+        auto calendar = Calendar::current();
+        for (size_t index = 0; index < days_.size(); ++index) {
+            items.push_back(LibraryHistoryItem::header(dayTitle(days_[index].id, now, calendar), index == 0));
+            for (auto& visit : days_[index].visits)
+                items.push_back(LibraryHistoryItem::row(visit));
+        }
+        items_->splice(0, items_->get_n_items(), items);
+    }
+    bool empty = days_.empty();
+    scroller_.set_visible(!empty);
+    empty_.set_visible(empty);
+    empty_.set_text(model_->query().empty() ? "No history yet" : "No matches");
+    refreshFooter();
+    refreshHighlight();
+}
+
+void LibraryHistoryList::refreshFooter()
+{
+    auto summary = footerSummary(model_->rows().size(), model_->matchCount());
+    summary_.set_text(summary);
+    footer_.set_visible(!summary.empty());
+}
+
+void LibraryHistoryList::cellBound(Cell* cell, bool bound)
+{
+    if (!bound) {
+        boundCells_.erase(cell);
+        cell->setHighlighted(false);
+        return;
+    }
+    boundCells_.insert(cell);
+    auto id = cell->visitID();
+    cell->setHighlighted(id && id == model_->highlighted());
+}
+
+void LibraryHistoryList::refreshHighlight()
+{
+    auto highlighted = model_->highlighted();
+    for (auto* cell : boundCells_) {
+        auto id = cell->visitID();
+        cell->setHighlighted(id && id == highlighted);
+    }
+}
+
+void LibraryHistoryList::reveal()
+{
+    auto highlighted = model_->highlighted();
+    if (!highlighted)
+        return;
+    LibraryListLayout<int64_t> layout;
+    for (auto& day : historyDays(model_->rows(), Calendar::current())) {
+        layout.items.push_back(LibraryListLayout<int64_t>::Item::header());
+        for (auto& visit : day.visits)
+            layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(visit.id));
+    }
+    auto adjustment = scroller_.get_vadjustment();
+    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
+    if (auto offset = layout.revealOffset(*highlighted, scroll))
+        adjustment->set_value(*offset);
+}
+
+} // namespace tavro

@@ -1,0 +1,79 @@
+// The Library: a rounded glass card over the browser window while the
+// window's Library holds a section, with the section bar, the search field
+// and the current section's list. It changes no stored data itself: it
+// switches and closes the Library through the window state, and every action
+// on a row is the list's. The layer it sits in gives it at most 760 × 540,
+// with at least 16 of window around it.
+#pragma once
+
+#include "store/LibraryKey.h"
+#include "window/LibrarySection.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/searchentry.h>
+#include <gtkmm/togglebutton.h>
+#include <gtkmm/widget.h>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tavro {
+
+class FaviconStore;
+class GlassPanel;
+class LibraryHistoryList;
+class WindowState;
+
+class LibraryPanel : public Gtk::Widget {
+public:
+    LibraryPanel(std::shared_ptr<WindowState>, std::shared_ptr<FaviconStore>);
+    ~LibraryPanel() override;
+
+    static constexpr int maximumWidth = 760;
+    static constexpr int maximumHeight = 540;
+    static constexpr int windowMargin = 16;
+
+    // The list key a key press in the panel stands for; none for keys the
+    // focused control keeps (Ctrl+Backspace deletes a word in the search
+    // field, never a row).
+    static std::optional<LibraryKey> listKey(guint keyval, Gdk::ModifierType, bool textFieldFocused);
+
+    Gtk::SearchEntry& searchField() { return search_; }
+    Gtk::Widget& card();
+    LibraryHistoryList* historyList() const { return history_; }
+    LibrarySection section() const { return section_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    // Only the card takes the pointer: around it the window's scrim does.
+    bool contains_vfunc(double x, double y) const override;
+
+private:
+    void showSection(LibrarySection);
+    void sendKey(LibraryKey);
+    bool onKey(guint keyval, guint keycode, Gdk::ModifierType);
+
+    std::shared_ptr<WindowState> window_;
+    std::shared_ptr<FaviconStore> favicons_;
+    LibrarySection section_ = LibrarySection::history;
+    int64_t keySerial_ = 0;
+
+    GlassPanel* glass_ = nullptr;
+    Gtk::Box content_;
+    Gtk::Box sectionBar_;
+    std::array<Gtk::ToggleButton*, 4> sectionButtons_ {};
+    Gtk::Box searchRow_;
+    Gtk::SearchEntry search_;
+    Gtk::Box listArea_;
+    LibraryHistoryList* history_ = nullptr;
+    std::vector<sigc::connection> connections_;
+    bool choosing_ = false;
+};
+
+} // namespace tavro

@@ -1,0 +1,267 @@
+// The Library over a browser window: the panel's place, its keys and search,
+// the History list's days, rows, footer and opening, and "Clear History…".
+#include "../browser/UiFixture.h"
+
+#include "browser/BrowserWindow.h"
+#include "favicon/FaviconStore.h"
+#include "library/ClearDataConfirmation.h"
+#include "library/LibraryHistoryList.h"
+#include "library/LibraryPanel.h"
+#include "store/Calendar.h"
+#include "store/HistoryEntry.h"
+#include "store/LibraryListModel.h"
+
+#include <adwaita.h>
+
+using namespace tavro;
+using namespace tavro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LibraryTest : public UiFixture {
+protected:
+    std::shared_ptr<WindowState> window = openWindow();
+
+    std::shared_ptr<HistoryEntry> visit(const char* address, Date when, const char* title = "Page")
+    {
+        auto entry = std::make_shared<HistoryEntry>(url(address), title, when);
+        store->modelContext()->insert(entry);
+        return entry;
+    }
+
+    std::vector<std::string> itemTexts(const LibraryHistoryList& list)
+    {
+        std::vector<std::string> texts;
+        auto items = list.items();
+        for (guint index = 0; index < items->get_n_items(); ++index) {
+            auto item = items->get_item(index);
+            texts.push_back(item->isHeader() ? "# " + item->title() : item->visit()->host);
+        }
+        return texts;
+    }
+
+    size_t entryCount() { return store->allEntries().size(); }
+};
+
+class LibraryWindowTest : public LibraryTest {
+protected:
+    BrowserWindow* view = nullptr;
+    Gtk::Window* toplevel = nullptr;
+
+    void open(int width, int height)
+    {
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
+        toplevel = &show(*view, width, height);
+        view->attach(toplevel->gobj());
+        settle();
+    }
+
+    void TearDown() override
+    {
+        if (view)
+            view->detach();
+        UiFixture::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(LibraryTest, DayTitlesAndFooterSummaries)
+{
+    auto calendar = Calendar::current();
+    Date now = clock;
+    EXPECT_EQ(LibraryHistoryList::dayTitle(now - 1min, now, calendar), "Today");
+    EXPECT_EQ(LibraryHistoryList::dayTitle(*calendar.addingDays(-1, now), now, calendar), "Yesterday");
+    auto earlier = LibraryHistoryList::dayTitle(*calendar.addingDays(-3, now), now, calendar);
+    auto lastYear = LibraryHistoryList::dayTitle(*calendar.addingDays(-40, now), now, calendar);
+    EXPECT_EQ(earlier.find("2027"), std::string::npos) << earlier;
+    EXPECT_NE(lastYear.find("2026"), std::string::npos) << lastYear;
+
+    struct Case {
+        size_t shown, matches;
+        const char* summary;
+    } cases[] = { { 0, 0, "" }, { 1, 1, "1 visit" }, { 230, 230, "230 visits" }, { 12, 300, "Latest 12 visits" } };
+    for (auto& c : cases)
+        EXPECT_EQ(LibraryHistoryList::footerSummary(c.shown, c.matches), c.summary);
+}
+
+TEST_F(LibraryTest, HistoryGroupsByDayAndOpensInFrontOrBehind)
+{
+    visit("https://today.example/", clock - 1min);
+    visit("https://earlier.example/", clock - 2min);
+    visit("https://yesterday.example/", *Calendar::current().addingDays(-1, clock));
+    store->save();
+    window->presentLibrary(LibrarySection::history, true, false);
+    auto* list = Gtk::make_managed<LibraryHistoryList>(window, FaviconStore::inMemory());
+    show(*list);
+
+    EXPECT_EQ(itemTexts(*list),
+        (std::vector<std::string> { "# Today", "today.example", "earlier.example", "# Yesterday", "yesterday.example" }));
+    EXPECT_EQ(list->footerLabel().get_text(), "3 visits");
+    EXPECT_TRUE(list->clearButton().get_sensitive());
+    EXPECT_EQ(list->model()->highlightedItem()->host, "today.example");
+
+    // Ctrl+Return opens one tab behind and leaves the Library as it was.
+    auto before = entryCount();
+    list->handleKey({ LibraryKey::down, 1 });
+    list->handleKey({ LibraryKey::openInBackground, 2 });
+    EXPECT_EQ(entryCount(), before + 1);
+    EXPECT_EQ(window->library.get(), LibrarySection::history);
+    EXPECT_EQ(list->model()->highlightedItem()->host, "earlier.example");
+
+    // Return opens in front, which selects the tab and closes the Library.
+    list->handleKey({ LibraryKey::open, 3 });
+    EXPECT_EQ(entryCount(), before + 2);
+    EXPECT_FALSE(window->library.get());
+    auto selected = window->selectedEntry();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(store->tab(*selected)->url(), url("https://earlier.example/"));
+}
+
+TEST_F(LibraryTest, SearchingAndRemovingKeepTheHighlightNear)
+{
+    visit("https://a.example/", clock - 1min, "Crème brûlée");
+    visit("https://b.example/", clock - 2min, "Other");
+    visit("https://c.example/", clock - 3min, "CREME again");
+    store->save();
+    auto* list = Gtk::make_managed<LibraryHistoryList>(window, FaviconStore::inMemory());
+    show(*list);
+
+    list->setQuery("creme");
+    EXPECT_EQ(itemTexts(*list), (std::vector<std::string> { "# Today", "a.example", "c.example" }));
+    EXPECT_EQ(list->footerLabel().get_text(), "2 visits");
+
+    list->handleKey({ LibraryKey::remove, 1 });
+    EXPECT_EQ(itemTexts(*list), (std::vector<std::string> { "# Today", "c.example" }));
+    EXPECT_EQ(list->model()->highlightedItem()->host, "c.example");
+    EXPECT_EQ(store->visitRows(10).size(), 2u);
+
+    list->setQuery("nothing");
+    EXPECT_TRUE(list->emptyLabel().get_visible());
+    EXPECT_EQ(list->emptyLabel().get_text(), "No matches");
+    EXPECT_FALSE(list->footerLabel().get_parent()->get_visible()) << "no matches, no footer";
+}
+
+TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)
+{
+    using M = Gdk::ModifierType;
+    struct Case {
+        guint key;
+        M state;
+        bool inText;
+        std::optional<LibraryKey> listKey;
+    } cases[] = {
+        { GDK_KEY_Delete, M::SHIFT_MASK, true, LibraryKey::remove },
+        { GDK_KEY_Delete, M {}, false, LibraryKey::remove },
+        { GDK_KEY_Delete, M {}, true, std::nullopt }, // deletes the next character
+        { GDK_KEY_BackSpace, M::CONTROL_MASK, true, std::nullopt }, // deletes the previous word
+        { GDK_KEY_BackSpace, M::CONTROL_MASK, false, std::nullopt },
+        { GDK_KEY_Return, M {}, true, LibraryKey::open },
+        { GDK_KEY_Return, M::CONTROL_MASK, true, LibraryKey::openInBackground },
+        { GDK_KEY_Down, M {}, true, LibraryKey::down },
+        { GDK_KEY_Up, M::SHIFT_MASK, true, std::nullopt }, // extends the text selection
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(LibraryPanel::listKey(c.key, c.state, c.inText), c.listKey) << c.key << " " << int(c.state);
+}
+
+TEST_F(LibraryWindowTest, ThePanelComesWithTheLibraryAndFitsTheWindow)
+{
+    open(1200, 760);
+    EXPECT_FALSE(view->libraryPanel());
+    window->toggleLibrary(LibrarySection::history);
+    settle();
+    auto* panel = view->libraryPanel();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->historyList());
+    auto card = boundsInWindow(panel->card());
+    auto area = boundsInWindow(*panel);
+    EXPECT_EQ(card[2], 760);
+    EXPECT_EQ(card[3], 540);
+    EXPECT_EQ(card[0] - area[0], (area[2] - 760) / 2);
+    auto* focus = toplevel->get_focus();
+    EXPECT_TRUE(focus && focus->is_ancestor(panel->searchField())) << "the search field takes the keys";
+
+    // A smaller window leaves 16 around the card.
+    toplevel->set_default_size(600, 420);
+    runMainLoopUntil([&] { return panel->get_width() < 700; });
+    settle();
+    card = boundsInWindow(panel->card());
+    area = boundsInWindow(*panel);
+    EXPECT_EQ(card[2], area[2] - 32);
+    EXPECT_EQ(card[3], area[3] - 32);
+
+    window->toggleLibrary(LibrarySection::history);
+    settle();
+    EXPECT_FALSE(view->libraryPanel());
+    window->toggleLibrary(LibrarySection::bookmarks);
+    settle();
+    ASSERT_TRUE(view->libraryPanel());
+    EXPECT_NE(view->libraryPanel(), panel) << "each opening makes a fresh panel";
+    EXPECT_FALSE(view->libraryPanel()->historyList());
+}
+
+TEST_F(LibraryWindowTest, TheSearchFieldFiltersTheList)
+{
+    visit("https://odd.example/", clock - 1min, "Odd");
+    visit("https://even.example/", clock - 2min, "Even");
+    store->save();
+    open(1200, 760);
+    window->toggleLibrary(LibrarySection::history);
+    settle();
+    auto* panel = view->libraryPanel();
+    ASSERT_TRUE(panel);
+    panel->searchField().set_text("ÓDD");
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel->historyList()->model()->rows().size() == 1; }));
+    EXPECT_EQ(panel->historyList()->model()->rows().front().host, "odd.example");
+}
+
+TEST_F(LibraryWindowTest, ClearHistoryConfirmsAndClearsTheChosenRange)
+{
+    visit("https://recent.example/", clock - 10min);
+    visit("https://older.example/", clock - 3h);
+    store->save();
+    open(1200, 760);
+    window->toggleLibrary(LibrarySection::history);
+    settle();
+    auto* list = view->libraryPanel()->historyList();
+    ASSERT_TRUE(list);
+
+    std::optional<bool> outcome;
+    auto* dialog = ClearDataConfirmation::present(toplevel->gobj(), store, [&](ClearRange, bool cleared) { outcome = cleared; });
+    EXPECT_EQ(ClearDataConfirmation::chosenRange(dialog), ClearRange::lastHour);
+    adw_message_dialog_response(dialog, "clear");
+    ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
+    EXPECT_TRUE(*outcome);
+    ASSERT_EQ(store->visitRows(10).size(), 1u);
+    EXPECT_EQ(store->visitRows(10).front().host, "older.example");
+    EXPECT_EQ(itemTexts(*list), (std::vector<std::string> { "# Today", "older.example" })) << "the list follows the store";
+}
+
+TEST_F(LibraryTest, AfterAFailedLaunchReadClearingAndRemovingAreOff)
+{
+    visit("https://kept.example/", clock - 1min);
+    store->save();
+    container->mainContext()->setFetchFailureForTesting(ModelKind::bookmark);
+    auto failedStore = makeStore();
+    container->mainContext()->setFetchFailureForTesting(std::nullopt);
+    ASSERT_TRUE(failedStore->launchReadFailed());
+    auto failedPages = makeLivePages(failedStore);
+    auto failedRegistry = WindowRegistry::make(failedStore, failedPages, defaults, false, nullptr, registryEnvironment());
+    auto failedWindow = failedRegistry->makeWindow(WindowState::SceneSelection { failedStore->spaces()[0]->id(), std::nullopt });
+    auto* list = Gtk::make_managed<LibraryHistoryList>(failedWindow, FaviconStore::inMemory());
+    auto& shown = show(*list);
+
+    EXPECT_FALSE(list->clearButton().get_sensitive());
+    int reveals = 0;
+    list->model()->revealRequestChanged.connect([&] { ++reveals; });
+    list->handleKey({ LibraryKey::remove, 1 });
+    EXPECT_EQ(failedStore->visitRows(10).size(), 1u);
+    EXPECT_EQ(reveals, 1) << "the remove key still brings the row into view";
+
+    bool finished = false;
+    auto* dialog = ClearDataConfirmation::present(shown.gobj(), failedStore, [&](ClearRange, bool) { finished = true; });
+    EXPECT_FALSE(adw_message_dialog_get_response_enabled(dialog, "clear"));
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
