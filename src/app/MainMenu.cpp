@@ -135,31 +135,29 @@ std::vector<Entry> MainMenu::sections() const
     if (target != WindowState::CloseTarget::window)
         close.push_back(windowItem("Close Window", WindowActions::closeWindow));
     close.push_back(windowItem("Reopen Closed Tab", WindowActions::reopenClosedTab));
-    auto file = section({
-        section({
-            windowItem("New Tab", WindowActions::newTab),
-            item("New Window", WindowActions::newWindow),
-            windowItem("Open Location…", WindowActions::openLocation),
-        }),
-        section({
-            windowItem("New Folder", WindowActions::newFolder),
-            windowItem("Delete Space…", WindowActions::deleteSpace),
-        }),
-        section(std::move(close)),
+    // A menu's groups are sections of their own: the popover draws a divider
+    // between top-level sections only.
+    auto fileNew = section({
+        windowItem("New Tab", WindowActions::newTab),
+        item("New Window", WindowActions::newWindow),
+        windowItem("Open Location…", WindowActions::openLocation),
     });
+    auto fileSpace = section({
+        windowItem("New Folder", WindowActions::newFolder),
+        windowItem("Delete Space…", WindowActions::deleteSpace),
+    });
+    auto fileClose = section(std::move(close));
 
     std::vector<Entry> page { pageItem(Command::reload), pageItem(Command::stop) };
     if (!window.isClosed() && HeldMoveCommands::arePresent(window)) {
         page.push_back(windowItem("Stay on This Page", WindowActions::stayOnPage));
         page.push_back(windowItem("Follow Redirect", WindowActions::followRedirect));
     }
-    auto view = section({
-        section({
-            windowItem(window.isSidebarHidden.get() ? "Show Sidebar" : "Hide Sidebar", WindowActions::toggleSidebar),
-            windowItem("Site Settings…", WindowActions::siteSettings),
-        }),
-        section(std::move(page)),
+    auto viewSidebar = section({
+        windowItem(window.isSidebarHidden.get() ? "Show Sidebar" : "Hide Sidebar", WindowActions::toggleSidebar),
+        windowItem("Site Settings…", WindowActions::siteSettings),
     });
+    auto viewPage = section(std::move(page));
 
     auto history = section({ pageItem(Command::back), pageItem(Command::forward) });
 
@@ -188,7 +186,7 @@ std::vector<Entry> MainMenu::sections() const
     });
 
     auto application = section({ item("Quit", WindowActions::quit) });
-    return { file, view, history, bookmarks, spacesMenu, tab, application };
+    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, bookmarks, spacesMenu, tab, application };
 }
 
 void MainMenu::refresh()

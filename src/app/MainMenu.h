@@ -1,5 +1,6 @@
 // The main menu of a browser window: one menu model whose sections are the
-// program's menus (File, View, History, Bookmarks, Spaces, Tab), each item
+// program's menus (File, View, History, Bookmarks, Spaces, Tab), a section for
+// each group of a menu and a submenu for the long list of spaces; each item
 // bound to an action of the window or the application and showing that
 // action's key from the one table of keys. Titles and presence follow the
 // window (what Ctrl+W closes, the sidebar, the pin and bookmark of the

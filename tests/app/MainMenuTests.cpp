@@ -109,13 +109,11 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
     addSpace("Work_Notes");
     window->select(tabs[0]);
     const std::vector<std::string> expected {
-        "--", // File
         "--", "New Tab | win.new-tab | <Control>t", "New Window | app.new-window | <Control>n",
         "Open Location… | win.open-location | <Control>l",
         "--", "New Folder | win.new-folder | <Control><Alt>n", "Delete Space… | win.delete-space | ",
         "--", "Close Tab | win.close | <Control>w", "Close Window | win.close-window | <Control><Shift>w",
         "Reopen Closed Tab | win.reopen-closed-tab | <Control><Shift>t",
-        "--", // View
         "--", "Hide Sidebar | win.toggle-sidebar | <Control>s", "Site Settings… | win.site-settings | ",
         "--", "Reload | win.reload | <Control>r", "Stop | win.stop | <Control>period",
         "--", // History
