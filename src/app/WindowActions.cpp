@@ -1,9 +1,16 @@
 #include "app/WindowActions.h"
 
+#include "app/HeldMoveCommands.h"
+#include "app/MainMenu.h"
+#include "browser/BrowserWindow.h"
+#include "browser/BrowserWindowRoot.h"
+#include "browser/TitleBarArea.h"
 #include "engine/PageSession.h"
+#include "host/LivePages.h"
 #include "sidebar/SelectedPage.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "store/Space.h"
 #include "window/FrontSession.h"
 #include "window/WindowState.h"
 
@@ -38,48 +45,81 @@ std::shared_ptr<PageSession> commandedPage(const WindowState& window)
     return frontSession(window, false);
 }
 
+// Who carries out a key: GTK through the application's accelerators, or the
+// browser window's key monitor, which sees Ctrl+S before anything else so
+// that it works also while a page or a text field has the focus.
+enum class KeyHandler { application, keyMonitor };
+
 struct Accelerator {
-    std::string action;
+    std::string action; // detailed: "win.…" or "app.…"
     std::string key;
+    KeyHandler handler = KeyHandler::application;
 };
 
+// The program's keys. Where an action has two, the menu shows the first.
 std::vector<Accelerator> accelerators()
 {
+    auto win = [](const std::string& name) { return WindowActions::detailed(name); };
     std::vector<Accelerator> keys {
-        { WindowActions::newTab, "<Control>t" },
-        { WindowActions::openLocation, "<Control>l" },
-        { WindowActions::close, "<Control>w" },
-        { WindowActions::closeWindow, "<Control><Shift>w" },
-        { WindowActions::reopenClosedTab, "<Control><Shift>t" },
-        { WindowActions::newFolder, "<Control><Alt>n" },
-        { WindowActions::bookmark, "<Control><Shift>d" },
-        { WindowActions::pin, "<Control>d" },
-        { WindowActions::nextTab, "<Control>Tab" },
-        { WindowActions::previousTab, "<Control><Shift>Tab" },
-        { WindowActions::nextSpace, "<Control><Alt>Right" },
-        { WindowActions::previousSpace, "<Control><Alt>Left" },
-        { WindowActions::showHistory, "<Control>y" },
-        { WindowActions::showBookmarks, "<Control><Alt>b" },
-        { WindowActions::showDownloads, "<Control><Alt>l" },
+        { win(WindowActions::newTab), "<Control>t" },
+        { WindowActions::newWindow, "<Control>n" },
+        { win(WindowActions::openLocation), "<Control>l" },
+        { win(WindowActions::newFolder), "<Control><Alt>n" },
+        { win(WindowActions::close), "<Control>w" },
+        { win(WindowActions::closeWindow), "<Control><Shift>w" },
+        { win(WindowActions::reopenClosedTab), "<Control><Shift>t" },
+        { win(WindowActions::toggleSidebar), "<Control>s", KeyHandler::keyMonitor },
+        { win(WindowActions::bookmark), "<Control><Shift>d" },
+        { win(WindowActions::pin), "<Control>d" },
+        { win(WindowActions::nextTab), "<Control>Tab" },
+        { win(WindowActions::previousTab), "<Control><Shift>Tab" },
+        { win(WindowActions::nextSpace), "<Control><Alt>Right" },
+        { win(WindowActions::previousSpace), "<Control><Alt>Left" },
+        { win(WindowActions::showHistory), "<Control>y" },
+        { win(WindowActions::showBookmarks), "<Control><Alt>b" },
+        { win(WindowActions::showDownloads), "<Control><Alt>l" },
+        // GNOME's programs open their main menu with F10.
+        { win(WindowActions::mainMenu), "F10" },
+        { WindowActions::quit, "<Control>q" },
     };
     for (int number = 1; number <= 9; ++number)
-        keys.push_back({ WindowActions::spaceAction(number), "<Control>" + std::to_string(number) });
+        keys.push_back({ win(WindowActions::spaceAction(number)), "<Control>" + std::to_string(number) });
     for (auto command : PageCommandGate::allCases)
-        keys.push_back({ WindowActions::actionName(command), std::string(PageCommandGate::accelerator(command)) });
+        keys.push_back({ win(WindowActions::actionName(command)), std::string(PageCommandGate::accelerator(command)) });
     // The keys every Linux browser and GNOME's own programs use for the same
     // page commands work as second keys; the menu shows the first.
     using Command = PageCommandGate::Command;
-    keys.push_back({ WindowActions::actionName(Command::back), "<Alt>Left" });
-    keys.push_back({ WindowActions::actionName(Command::forward), "<Alt>Right" });
-    keys.push_back({ WindowActions::actionName(Command::reload), "F5" });
+    keys.push_back({ win(WindowActions::actionName(Command::back)), "<Alt>Left" });
+    keys.push_back({ win(WindowActions::actionName(Command::forward)), "<Alt>Right" });
+    keys.push_back({ win(WindowActions::actionName(Command::reload)), "F5" });
     return keys;
 }
+
+// What the window's main menu and keys need kept with the toplevel.
+struct Installed {
+    std::unique_ptr<WindowActions> actions;
+    std::unique_ptr<MainMenu> menu;
+};
 
 } // namespace
 
 std::string WindowActions::spaceAction(int number)
 {
     return "space-" + std::to_string(number);
+}
+
+std::string WindowActions::detailed(const std::string& name)
+{
+    return "win." + name;
+}
+
+std::optional<std::string> WindowActions::shownAccelerator(const std::string& detailedAction)
+{
+    for (const auto& accelerator : accelerators()) {
+        if (accelerator.action == detailedAction)
+            return accelerator.key;
+    }
+    return std::nullopt;
 }
 
 const char* WindowActions::actionName(PageCommandGate::Command command)
@@ -99,11 +139,15 @@ const char* WindowActions::actionName(PageCommandGate::Command command)
 
 void WindowActions::install(GtkWindow* toplevel, std::shared_ptr<WindowState> window)
 {
-    auto* actions = new WindowActions(G_ACTION_MAP(toplevel), std::move(window), [toplevel] {
+    auto* installed = new Installed;
+    installed->actions = std::make_unique<WindowActions>(G_ACTION_MAP(toplevel), window, [toplevel] {
         gtk_window_close(toplevel);
     });
-    g_object_set_data_full(G_OBJECT(toplevel), actionsKey, actions,
-        [](gpointer data) { delete static_cast<WindowActions*>(data); });
+    installed->menu = std::make_unique<MainMenu>(window, *installed->actions);
+    if (auto* root = BrowserWindowRoot::of(toplevel))
+        installed->menu->attach(root->view().titleBar(), *installed->actions);
+    g_object_set_data_full(G_OBJECT(toplevel), actionsKey, installed,
+        [](gpointer data) { delete static_cast<Installed*>(data); });
 }
 
 void WindowActions::setAccelerators(GtkApplication* application)
@@ -113,6 +157,8 @@ void WindowActions::setAccelerators(GtkApplication* application)
     std::vector<std::pair<std::string, std::vector<const char*>>> byAction;
     const auto table = accelerators();
     for (const auto& accelerator : table) {
+        if (accelerator.handler != KeyHandler::application)
+            continue;
         auto found = std::find_if(byAction.begin(), byAction.end(),
             [&](const auto& entry) { return entry.first == accelerator.action; });
         if (found == byAction.end())
@@ -121,18 +167,30 @@ void WindowActions::setAccelerators(GtkApplication* application)
     }
     for (auto& [action, keys] : byAction) {
         keys.push_back(nullptr);
-        gtk_application_set_accels_for_action(application, ("win." + action).c_str(), keys.data());
+        gtk_application_set_accels_for_action(application, action.c_str(), keys.data());
     }
 }
 
-void WindowActions::add(GActionMap* map, const std::string& name, Handler handler)
+void WindowActions::add(GActionMap* map, const std::string& name, Handler handler, bool stateful)
 {
-    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+    GSimpleAction* action = stateful ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(false))
+                                     : g_simple_action_new(name.c_str(), nullptr);
     g_signal_connect_data(action, "activate", G_CALLBACK(runAction),
         new ActionTarget { window_, std::move(handler) },
         [](gpointer data, GClosure*) { delete static_cast<ActionTarget*>(data); }, GConnectFlags(0));
     g_action_map_add_action(map, G_ACTION(action));
-    g_object_unref(action);
+    // The map holds one reference, this object the other.
+    actions_.emplace_back(name, action);
+}
+
+void WindowActions::setEnabled(const std::string& name, bool enabled)
+{
+    for (auto& [actionName, action] : actions_) {
+        if (actionName == name) {
+            g_simple_action_set_enabled(action, enabled);
+            return;
+        }
+    }
 }
 
 WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> window, std::function<void()> closeToplevel)
@@ -188,8 +246,30 @@ WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> windo
         add(map, spaceAction(number), [quick, number](WindowState& window) {
             if (std::size_t(number) <= window.store()->spaces().size())
                 window.withAnimation(quick, [&] { window.switchToSpaceNumber(number - 1); });
-        });
+        }, true);
     }
+    add(map, toggleSidebar, [quick](WindowState& window) { window.withAnimation(quick, [&] { window.toggleSidebar(); }); });
+    add(map, deleteSpace, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            auto current = window.currentSpace();
+            if (window.store()->spaces().size() < 2 || !current || !window.store()->hasSpace(*current))
+                return;
+            if (auto space = window.store()->space(window.validCurrentSpaceID()))
+                window.requestDeleteCurrentSpace(space);
+        });
+    });
+    add(map, movePopupToNewTab, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            if (auto entry = window.entryWithPopup())
+                window.movePopupToNewTab(*entry);
+        });
+    });
+    add(map, stayOnPage, [](WindowState& window) { HeldMoveCommands::stay(window); });
+    add(map, followRedirect, [](WindowState& window) { HeldMoveCommands::follow(window); });
+    add(map, mainMenu, [this](WindowState&) {
+        if (onOpenMainMenu)
+            onOpenMainMenu();
+    });
 
     for (auto command : PageCommandGate::allCases) {
         add(map, actionName(command), [command](WindowState& window) {
@@ -197,20 +277,48 @@ WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> windo
             if (session && PageCommandGate::isEnabled(command, *session))
                 PageCommandGate::perform(command, *session);
         });
-        auto* action = G_SIMPLE_ACTION(g_action_map_lookup_action(map, actionName(command)));
-        pageActions_.push_back(G_SIMPLE_ACTION(g_object_ref(action)));
     }
 
+    // Everything the enabling rules and the menu's titles read.
+    auto refreshing = [this] { refresh(); };
     front_ = std::make_unique<SelectedPage>(window_, SelectedPage::Which::front);
-    front_->changed.connect([this] { refresh(); });
-    libraryConnection_ = window_->library.changed.connect([this] { refresh(); });
+    connections_.emplace_back(front_->changed.connect([this] {
+        watchFrontPage();
+        refresh();
+    }));
+    connections_.emplace_back(window_->library.changed.connect(refreshing));
+    connections_.emplace_back(window_->commandBar.changed.connect(refreshing));
+    connections_.emplace_back(window_->siteMenu.changed.connect(refreshing));
+    connections_.emplace_back(window_->isSidebarHidden.changed.connect(refreshing));
+    connections_.emplace_back(window_->currentSpaceID.changed.connect(refreshing));
+    connections_.emplace_back(window_->selectedEntryID.changed.connect(refreshing));
+    auto& store = *window_->store();
+    connections_.emplace_back(store.spacesChanged.connect(refreshing));
+    connections_.emplace_back(store.entriesChanged.connect(refreshing));
+    connections_.emplace_back(store.recentlyClosedChanged.connect(refreshing));
+    connections_.emplace_back(store.bookmarkedAddressesChanged.connect(refreshing));
+    connections_.emplace_back(store.isHibernatingChanged.connect(refreshing));
+    connections_.emplace_back(window_->livePages()->popupsChanged.connect(refreshing));
+    // The selected tab's page may be made after it was selected.
+    connections_.emplace_back(window_->livePages()->sessionsChanged.connect([this] { front_->refresh(); }));
+    watchFrontPage();
     refresh();
 }
 
 WindowActions::~WindowActions()
 {
-    for (auto* action : pageActions_)
+    connections_.clear();
+    pageNotesConnection_ = {};
+    for (auto& [name, action] : actions_)
         g_object_unref(action);
+}
+
+void WindowActions::watchFrontPage()
+{
+    // A held redirect is noted in the page's notes, which the selected page
+    // does not follow.
+    auto session = front_->session();
+    pageNotesConnection_ = session ? Connection(session->pageNotes.changed.connect([this] { refresh(); })) : Connection();
 }
 
 void WindowActions::closeFrontmost(WindowState& window)
@@ -238,11 +346,39 @@ void WindowActions::closeFrontmost(WindowState& window)
 
 void WindowActions::refresh()
 {
-    auto session = window_->isClosed() ? nullptr : commandedPage(*window_);
-    for (std::size_t index = 0; index < pageActions_.size(); ++index) {
-        auto command = PageCommandGate::allCases[index];
-        g_simple_action_set_enabled(pageActions_[index], session && PageCommandGate::isEnabled(command, *session));
+    auto& window = *window_;
+    bool open = !window.isClosed();
+    auto& store = *window.store();
+    auto entry = open ? window.selectedEntry() : nullptr;
+    auto& spaces = store.spaces();
+    auto current = open ? window.currentSpace() : nullptr;
+
+    setEnabled(reopenClosedTab, open && !store.recentlyClosed().empty());
+    // A failed launch read leaves a sidebar that must stay in sight: it says so.
+    setEnabled(toggleSidebar, open && (window.isSidebarHidden.get() || !store.launchReadFailed()));
+    setEnabled(siteSettings, open && (window.selectedSiteSettingsPage() || window.siteMenu.get()));
+    setEnabled(bookmark, entry && window.bookmarkCommand(*entry).has_value());
+    setEnabled(pin, entry != nullptr);
+    setEnabled(deleteSpace, open && spaces.size() > 1 && current && store.hasSpace(*current));
+    setEnabled(nextSpace, open && spaces.size() >= 2);
+    setEnabled(previousSpace, open && spaces.size() >= 2);
+    bool held = open && HeldMoveCommands::arePresent(window);
+    setEnabled(stayOnPage, held);
+    setEnabled(followRedirect, held);
+    setEnabled(movePopupToNewTab, open && window.closeTarget() == WindowState::CloseTarget::popup);
+    for (int number = 1; number <= 9; ++number) {
+        bool isCurrent = std::size_t(number) <= spaces.size()
+            && spaces[std::size_t(number - 1)]->id() == window.currentSpaceID.get();
+        for (auto& [name, action] : actions_) {
+            if (name == spaceAction(number))
+                g_simple_action_set_state(action, g_variant_new_boolean(isCurrent));
+        }
     }
+
+    auto session = open ? commandedPage(window) : nullptr;
+    for (auto command : PageCommandGate::allCases)
+        setEnabled(actionName(command), session && PageCommandGate::isEnabled(command, *session));
+    changed.emit();
 }
 
 } // namespace tavro

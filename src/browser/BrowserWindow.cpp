@@ -73,7 +73,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     backdrops->add_overlay(*seeThrough_);
     set_child(*backdrops);
 
-    titleBar_ = Gtk::make_managed<TitleBarArea>();
+    titleBar_ = Gtk::make_managed<TitleBarArea>(window_);
     add_overlay(*titleBar_);
 
     pageArea_ = Gtk::make_managed<Gtk::Overlay>();

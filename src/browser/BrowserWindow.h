@@ -66,6 +66,7 @@ public:
     PagePane& pagePane() const { return *pagePane_; }
     SidebarFrame& sidebarFrame() const { return *sidebarFrame_; }
     CommandBarView& commandBarView() const { return *commandBarView_; }
+    TitleBarArea& titleBar() const { return *titleBar_; }
     bool showsGutterToggle() const;
     bool showsPeekEdge() const;
     bool showsLibraryScrim() const;

@@ -1,10 +1,15 @@
 #include "browser/TitleBarArea.h"
 
 #include "design/AccessibleState.h"
+#include "store/AppearancePreferences.h"
+#include "window/WindowState.h"
+
+#include <gtk/gtk.h>
 
 namespace tavro {
 
-TitleBarArea::TitleBarArea()
+TitleBarArea::TitleBarArea(std::shared_ptr<WindowState> window)
+    : window_(std::move(window))
 {
     // GTK's window handle carries out the drag and the desktop's double-click
     // action (gtk-titlebar-double-click) itself.
@@ -12,7 +17,56 @@ TitleBarArea::TitleBarArea()
     set_size_request(-1, height);
     set_valign(Gtk::Align::START);
     set_hexpand(true);
-    setHiddenFromAccessibility(*this, true);
+
+    for (auto* clearance : { &startClearance_, &endClearance_ }) {
+        clearance->set_opacity(0);
+        clearance->set_can_target(false);
+        clearance->set_can_focus(false);
+        clearance->set_margin(6);
+        setHiddenFromAccessibility(*clearance, true);
+    }
+    spacer_.set_hexpand(true);
+    menuButton_.set_icon_name("open-menu-symbolic");
+    menuButton_.add_css_class("flat");
+    menuButton_.add_css_class("main-menu-button");
+    menuButton_.set_valign(Gtk::Align::CENTER);
+    menuButton_.set_margin_start(4);
+    menuButton_.set_margin_end(4);
+    menuButton_.set_tooltip_text("Main Menu");
+    setAccessibleLabel(menuButton_, "Main Menu");
+    menuButton_.set_visible(false);
+    row_.set_valign(Gtk::Align::FILL);
+    row_.append(startClearance_);
+    row_.append(spacer_);
+    row_.append(endClearance_);
+    set_child(row_);
+
+    sideConnection_ = window_->appearance()->sidebarSideChanged.connect([this] { placeMenuButton(); });
+    placeMenuButton();
+}
+
+void TitleBarArea::setMenuModel(GMenuModel* model)
+{
+    gtk_menu_button_set_menu_model(menuButton_.gobj(), model);
+    menuButton_.set_visible(model != nullptr);
+}
+
+void TitleBarArea::popupMenu()
+{
+    if (menuButton_.get_visible())
+        menuButton_.popup();
+}
+
+void TitleBarArea::placeMenuButton()
+{
+    // Away from the sidebar, which covers the strip on its own side.
+    bool sidebarOnLeft = window_->appearance()->sidebarSide() == SidebarSide::left;
+    if (menuButton_.get_parent())
+        row_.remove(menuButton_);
+    if (sidebarOnLeft)
+        row_.insert_child_after(menuButton_, spacer_);
+    else
+        row_.insert_child_after(menuButton_, startClearance_);
 }
 
 } // namespace tavro

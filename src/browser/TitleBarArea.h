@@ -2,18 +2,50 @@
 // its title bar: pressing it drags the window, even while the window is
 // inactive, and a double click does what the desktop's title bars do
 // (maximise, minimise or nothing, by the desktop's setting). The page and
-// the sidebar reach the window's top edge around it.
+// the sidebar reach the window's top edge around it. It holds the button of
+// the window's main menu, on the side away from the sidebar, beside the
+// window buttons there; the menu itself is handed in.
 #pragma once
 
+#include "platform/Connection.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
+
+#include <memory>
+
+typedef struct _GMenuModel GMenuModel;
 
 namespace tavro {
 
+class WindowState;
+
 class TitleBarArea : public Gtk::WindowHandle {
 public:
-    TitleBarArea();
+    explicit TitleBarArea(std::shared_ptr<WindowState>);
+
+    // The menu the button opens; none leaves the button out.
+    void setMenuModel(GMenuModel*);
+    // Opens the menu, as a click on the button does.
+    void popupMenu();
+    Gtk::MenuButton& menuButton() { return menuButton_; }
 
     static constexpr int height = 38;
+
+private:
+    void placeMenuButton();
+
+    std::shared_ptr<WindowState> window_;
+    Gtk::Box row_;
+    // Invisible twins of the window buttons on each side: they keep the
+    // menu button clear of the real ones, whatever the desktop's layout.
+    Gtk::WindowControls startClearance_ { Gtk::PackType::START };
+    Gtk::WindowControls endClearance_ { Gtk::PackType::END };
+    Gtk::Box spacer_;
+    Gtk::MenuButton menuButton_;
+    Connection sideConnection_;
 };
 
 } // namespace tavro
