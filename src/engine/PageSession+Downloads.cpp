@@ -58,6 +58,10 @@ void PageSession::startMenuDownload(MenuDownload kind, const URLRequest& request
     GRef<WebKitDownload> download = GRef<WebKitDownload>::adopt(
         webkit_web_view_download_uri(webView()->engineView(), request.url.string().c_str()));
     startsMenuDownload_ = false;
+    bool reported = download && menuDownloadReported_ == download.get();
+    menuDownloadReported_ = nullptr;
+    if (download && !reported)
+        menuDownloadsToCome_.push_back(download);
     if (download)
         takeMenuDownload(download.get(), kind, pageHost);
 }

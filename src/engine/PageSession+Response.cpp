@@ -4,6 +4,8 @@
 
 #include "engine/TavroWebView.h"
 
+#include <algorithm>
+
 namespace tavro {
 
 void PageSession::decidePolicyForNavigationResponse(TavroWebView& view, const NavigationResponse& response, PolicyDecision decision)
@@ -92,8 +94,18 @@ void PageSession::refuseDownloadResponse(const NavigationResponse& response, Pol
 
 void PageSession::didBecomeDownload(TavroWebView& view, WebKitDownload* download)
 {
-    if (&view != webView().get() || startsMenuDownload_)
+    if (&view != webView().get())
         return;
+    if (startsMenuDownload_) {
+        menuDownloadReported_ = download;
+        return;
+    }
+    auto menuDownload = std::find_if(menuDownloadsToCome_.begin(), menuDownloadsToCome_.end(),
+        [download](const auto& held) { return held.get() == download; });
+    if (menuDownload != menuDownloadsToCome_.end()) {
+        menuDownloadsToCome_.erase(menuDownload);
+        return;
+    }
     ++firstPaintMark_;
     isAwaitingFirstPaint.set(false);
     dialogsStartAgainAtCommit_ = false;

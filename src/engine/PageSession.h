@@ -531,9 +531,13 @@ private:
     int dialogVisit_ = 0;
     bool dialogsStartAgainAtCommit_ = false;
     DownloadRefusal downloadRefusal_;
-    // Set while the session starts a menu download: the engine reports it
-    // as started before handing it back, and it is not the page's download.
+    // A menu download is taken by the session itself, never as the page's
+    // download. The engine reports it as started either while the session
+    // starts it (then it is seen here) or after handing it back (then it
+    // waits in the list until its report comes).
     bool startsMenuDownload_ = false;
+    WebKitDownload* menuDownloadReported_ = nullptr;
+    std::vector<GRef<WebKitDownload>> menuDownloadsToCome_;
     bool hasToldNothingToShow_ = false;
 
     // Opener and pop-up.

@@ -16,7 +16,7 @@ using namespace tavro::testing;
 namespace {
 
 // The download store as the live pages see it: records what it is handed
-// and cancels the engine's download at once, so nothing is written.
+// and cancels the engine's download when it asks where to write it.
 struct DownloadTakerDouble final : DownloadTaker {
     struct Taken {
         std::optional<std::string> sourceHost;
@@ -33,13 +33,22 @@ struct DownloadTakerDouble final : DownloadTaker {
     void track(WebKitDownload* download, const std::optional<std::string>& sourceHost, bool savesVideo) override
     {
         taken.push_back({ sourceHost, savesVideo });
-        webkit_download_cancel(download);
+        cancelWhenAsked(download);
     }
     void recordRefused(WebKitDownload* download, const std::string& suggestedName,
         const std::optional<std::string>& sourceHost, const std::string& message) override
     {
         refused.push_back({ suggestedName, sourceHost, message });
-        webkit_download_cancel(download);
+        cancelWhenAsked(download);
+    }
+
+    // The engine takes a cancel safely when it asks where the file goes.
+    static void cancelWhenAsked(WebKitDownload* download)
+    {
+        g_signal_connect(download, "decide-destination", G_CALLBACK(+[](WebKitDownload* download, const char*, gpointer) -> gboolean {
+            webkit_download_cancel(download);
+            return TRUE;
+        }), nullptr);
     }
 };
 
@@ -226,8 +235,8 @@ TEST_F(DownloadQuestionTest, ATabNoWindowShowsOwesItsQuestionUntilItIsShown)
 
 TEST_F(DownloadQuestionTest, MenuDownloadsAreRefusedOnlyByTheSitesStoredAnswer)
 {
-    // Without a store the live pages keep a download they are handed (the
-    // engine's own handling); a refused one and a saved video reach the store.
+    // Every download reaches the store: a refused one as a refused row, the
+    // others to be followed, a video as a saved video.
     enum class Outcome { refused, savedVideo, handedOn };
     using Kind = MenuDownload;
     struct Case {
@@ -268,7 +277,7 @@ TEST_F(DownloadQuestionTest, MenuDownloadsAreRefusedOnlyByTheSitesStoredAnswer)
         EXPECT_TRUE(downloadQuestions.empty());
         EXPECT_EQ(session->committedPage.get(), address("/page"));
         EXPECT_EQ(taker->refused.size(), row.outcome == Outcome::refused ? 1u : 0u);
-        EXPECT_EQ(taker->taken.size(), row.outcome == Outcome::savedVideo ? 1u : 0u);
+        EXPECT_EQ(taker->taken.size(), row.outcome == Outcome::refused ? 0u : 1u);
         if (!taker->refused.empty()) {
             EXPECT_EQ(taker->refused[0].suggestedName, "report one.zip");
             EXPECT_EQ(taker->refused[0].sourceHost, "127.0.0.1");
@@ -276,7 +285,7 @@ TEST_F(DownloadQuestionTest, MenuDownloadsAreRefusedOnlyByTheSitesStoredAnswer)
         }
         if (!taker->taken.empty()) {
             EXPECT_EQ(taker->taken[0].sourceHost, "127.0.0.1");
-            EXPECT_TRUE(taker->taken[0].savesVideo);
+            EXPECT_EQ(taker->taken[0].savesVideo, row.outcome == Outcome::savedVideo);
         }
     }
 }
