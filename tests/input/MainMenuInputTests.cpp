@@ -91,19 +91,7 @@ protected:
     // coordinates of the window's X surface.
     std::pair<int, int> centreOf(Gtk::Widget& widget)
     {
-        GtkNative* native = gtk_widget_get_native(widget.gobj());
-        graphene_point_t local = GRAPHENE_POINT_INIT(float(widget.get_width() / 2.0), float(widget.get_height() / 2.0));
-        graphene_point_t inNative;
-        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &local, &inNative));
-        double surfaceX = 0, surfaceY = 0;
-        gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
-        double offsetX = 0, offsetY = 0;
-        GdkSurface* surface = gtk_native_get_surface(native);
-        if (GDK_IS_POPUP(surface)) {
-            offsetX = gdk_popup_get_position_x(GDK_POPUP(surface));
-            offsetY = gdk_popup_get_position_y(GDK_POPUP(surface));
-        }
-        return { int(std::lround(inNative.x + surfaceX + offsetX)), int(std::lround(inNative.y + surfaceY + offsetY)) };
+        return surfaceCentre(widget.gobj());
     }
 
     void clickAt(std::pair<int, int> point)

@@ -53,13 +53,7 @@ protected:
     // A point of a widget in the coordinates of the window's X surface.
     std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
     {
-        GtkWidget* root = GTK_WIDGET(shown->window->gobj());
-        graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
-        graphene_point_t inRoot;
-        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), root, &local, &inRoot));
-        double surfaceX = 0, surfaceY = 0;
-        gtk_native_get_surface_transform(GTK_NATIVE(root), &surfaceX, &surfaceY);
-        return { int(std::lround(inRoot.x + surfaceX)), int(std::lround(inRoot.y + surfaceY)) };
+        return surfacePoint(widget.gobj(), x, y);
     }
     std::pair<int, int> centreOf(Gtk::Widget& widget)
     {

@@ -50,19 +50,7 @@ protected:
     // it, in the coordinates of the window's X surface.
     std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
     {
-        GtkNative* native = gtk_widget_get_native(widget.gobj());
-        graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
-        graphene_point_t inNative;
-        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &local, &inNative));
-        double surfaceX = 0, surfaceY = 0;
-        gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
-        double offsetX = 0, offsetY = 0;
-        GdkSurface* surface = gtk_native_get_surface(native);
-        if (GDK_IS_POPUP(surface)) {
-            offsetX = gdk_popup_get_position_x(GDK_POPUP(surface));
-            offsetY = gdk_popup_get_position_y(GDK_POPUP(surface));
-        }
-        return { int(std::lround(inNative.x + surfaceX + offsetX)), int(std::lround(inNative.y + surfaceY + offsetY)) };
+        return surfacePoint(widget.gobj(), x, y);
     }
     std::pair<int, int> centreOf(Gtk::Widget& widget)
     {

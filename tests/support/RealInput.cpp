@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <optional>
 
 namespace tavro::testing {
@@ -82,6 +83,30 @@ void nameWindowForInput(GtkWindow* window)
 {
     static int number = 0;
     gtk_window_set_title(window, ("tavro-input-test-" + std::to_string(++number)).c_str());
+}
+
+std::pair<int, int> surfacePoint(GtkWidget* widget, double x, double y)
+{
+    GtkNative* native = gtk_widget_get_native(widget);
+    graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
+    graphene_point_t inNative;
+    EXPECT_TRUE(native && gtk_widget_compute_point(widget, GTK_WIDGET(native), &local, &inNative));
+    if (!native)
+        return { 0, 0 };
+    double surfaceX = 0, surfaceY = 0;
+    gtk_native_get_surface_transform(native, &surfaceX, &surfaceY);
+    double offsetX = 0, offsetY = 0;
+    GdkSurface* surface = gtk_native_get_surface(native);
+    if (GDK_IS_POPUP(surface)) {
+        offsetX = gdk_popup_get_position_x(GDK_POPUP(surface));
+        offsetY = gdk_popup_get_position_y(GDK_POPUP(surface));
+    }
+    return { int(std::lround(inNative.x + surfaceX + offsetX)), int(std::lround(inNative.y + surfaceY + offsetY)) };
+}
+
+std::pair<int, int> surfaceCentre(GtkWidget* widget)
+{
+    return surfacePoint(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
 }
 
 bool movePointer(GtkWindow* window, int x, int y)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
 namespace tavro::testing {
@@ -14,6 +16,13 @@ namespace tavro::testing {
 // does while a person types or uses the mouse: the window handles each event
 // as it comes. The test fails when the command fails or takes over a minute.
 void runWhileLooping(const std::string& commandLine);
+
+// A point of a widget (in its own coordinates) in the coordinates of its
+// window's X surface, where xdotool aims; a widget in a popover is placed by
+// the popover's position on its window. Fails the test for a widget that is
+// not laid out.
+std::pair<int, int> surfacePoint(GtkWidget*, double x, double y);
+std::pair<int, int> surfaceCentre(GtkWidget*);
 
 // Runs xdotool with the arguments and waits for it; whether it succeeded.
 bool xdotool(const std::vector<std::string>& arguments);
