@@ -103,7 +103,6 @@ void TavroApplication::on_startup()
     auto quit = Gio::SimpleAction::create("quit");
     quit->signal_activate().connect([this](const Glib::VariantBase&) { quitProgram(); });
     add_action(quit);
-    set_accel_for_action("app.quit", "<Control>q");
     // New Window works also while no browser window is open.
     auto newWindow = Gio::SimpleAction::create("new-window");
     newWindow->signal_activate().connect([this](const Glib::VariantBase&) {
@@ -113,7 +112,7 @@ void TavroApplication::on_startup()
         openBrowserWindow();
     });
     add_action(newWindow);
-    set_accel_for_action("app.new-window", "<Control>n");
+    // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 
     report_ = WindowsReport::fromEnvironment(registry, [](const WindowState& window) -> BrowserWindowRoot* {
