@@ -1,7 +1,7 @@
 // The sidebar's rows and pinned tiles under real input through the X server
 // (xdotool): a middle click on a tab row closes its tab only when the button
 // goes down and up over that row, and a click on a pinned tile selects it.
-#include "../sidebar/SidebarFixture.h"
+#include "SidebarInputFixture.h"
 
 #include "favicon/FaviconStore.h"
 #include "sidebar/PinnedGrid.h"
@@ -18,48 +18,16 @@
 namespace tavro::testing {
 namespace {
 
-class RowMiddleClickInputTest : public SidebarFixture {
+class RowMiddleClickInputTest : public SidebarInputFixture {
 protected:
-    void SetUp() override
-    {
-        SidebarFixture::SetUp();
-        if (IsSkipped())
-            return;
-        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !g_find_program_in_path("xdotool"))
-            GTEST_SKIP() << "needs an X display and xdotool";
-    }
-
-    void TearDown() override { shown.reset(); }
-
-    std::optional<ShownWindow> shown;
     SidebarView* view = nullptr;
 
     void showSidebar()
     {
-        // The pointer starts away from where the window appears.
-        runWhileLooping("xdotool mousemove 1000 700");
         view = Gtk::make_managed<SidebarView>(window, FaviconStore::inMemory());
-        shown.emplace(show(*view, 300, 600));
-        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        showFocused(*view, 300, 600);
         ASSERT_TRUE(waitFor([&] { return view->currentPage() && !view->currentPage()->list().isAnimating(); }));
         settle();
-    }
-
-    unsigned long xid() const
-    {
-        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown->window->gobj())));
-    }
-
-    // The centre of a widget in the coordinates of the window's X surface.
-    std::pair<int, int> centreOf(Gtk::Widget& widget)
-    {
-        GtkWidget* root = GTK_WIDGET(shown->window->gobj());
-        graphene_point_t local = GRAPHENE_POINT_INIT(widget.get_width() / 2.0f, widget.get_height() / 2.0f);
-        graphene_point_t inRoot;
-        EXPECT_TRUE(gtk_widget_compute_point(widget.gobj(), root, &local, &inRoot));
-        double surfaceX = 0, surfaceY = 0;
-        gtk_native_get_surface_transform(GTK_NATIVE(root), &surfaceX, &surfaceY);
-        return { int(std::lround(inRoot.x + surfaceX)), int(std::lround(inRoot.y + surfaceY)) };
     }
 
     void moveTo(std::pair<int, int> point)

@@ -2,7 +2,7 @@
 // and close tabs, a double click on a folder's name renames it while keys on
 // its header only open and close it, and a row lights up only when the
 // pointer really moves over it.
-#include "../sidebar/SidebarFixture.h"
+#include "SidebarInputFixture.h"
 
 #include "design/IconButton.h"
 #include "favicon/FaviconStore.h"
@@ -19,45 +19,15 @@
 namespace tavro::testing {
 namespace {
 
-class SidebarInputTest : public SidebarFixture {
+class SidebarInputTest : public SidebarInputFixture {
 protected:
-    void SetUp() override
-    {
-        SidebarFixture::SetUp();
-        if (IsSkipped())
-            return;
-        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !g_find_program_in_path("xdotool"))
-            GTEST_SKIP() << "needs an X display and xdotool";
-    }
-
-    void TearDown() override { shown.reset(); }
-
-    std::optional<ShownWindow> shown;
     SpacePage* page = nullptr;
 
     void showPage()
     {
-        // The pointer starts away from where the window appears.
-        runWhileLooping("xdotool mousemove 1000 700");
         page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
-        shown.emplace(show(*page, 300, 500));
-        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        showFocused(*page, 300, 500);
         settle();
-    }
-
-    unsigned long xid() const
-    {
-        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown->window->gobj())));
-    }
-
-    // A point of a widget in the coordinates of the window's X surface.
-    std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
-    {
-        return surfacePoint(widget.gobj(), x, y);
-    }
-    std::pair<int, int> centreOf(Gtk::Widget& widget)
-    {
-        return pointOf(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
     }
 
     // The pointer comes to the point as a hand brings it: from a little

@@ -2,7 +2,7 @@
 // (xdotool): a secondary click opens it, the Menu key and Shift+F10 open it
 // for the row with keyboard focus, and a click on an item does its work:
 // copying the link, duplicating, closing the other tabs and pinning.
-#include "../sidebar/SidebarFixture.h"
+#include "SidebarInputFixture.h"
 
 #include "favicon/FaviconStore.h"
 #include "sidebar/SpacePage.h"
@@ -16,45 +16,15 @@
 namespace tavro::testing {
 namespace {
 
-class TabMenuInputTest : public SidebarFixture {
+class TabMenuInputTest : public SidebarInputFixture {
 protected:
-    void SetUp() override
-    {
-        SidebarFixture::SetUp();
-        if (IsSkipped())
-            return;
-        if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) || !g_find_program_in_path("xdotool"))
-            GTEST_SKIP() << "needs an X display and xdotool";
-    }
-
-    void TearDown() override { shown.reset(); }
-
-    std::optional<ShownWindow> shown;
     SpacePage* page = nullptr;
 
     void showPage()
     {
-        runWhileLooping("xdotool mousemove 1000 700");
         page = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
-        shown.emplace(show(*page, 300, 500));
-        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        showFocused(*page, 300, 500);
         settle();
-    }
-
-    unsigned long xid() const
-    {
-        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(shown->window->gobj())));
-    }
-
-    // A point of a widget, in the window's own widgets or in a popover of
-    // it, in the coordinates of the window's X surface.
-    std::pair<int, int> pointOf(Gtk::Widget& widget, double x, double y)
-    {
-        return surfacePoint(widget.gobj(), x, y);
-    }
-    std::pair<int, int> centreOf(Gtk::Widget& widget)
-    {
-        return pointOf(widget, widget.get_width() / 2.0, widget.get_height() / 2.0);
     }
 
     // The centre once the widget stops moving: rows slide as others come
