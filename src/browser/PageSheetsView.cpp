@@ -102,21 +102,7 @@ Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dia
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
     auto answer = co_await withCallback<SheetAnswer>([dialog](Promise<SheetAnswer> promise) {
         auto* wait = new SheetWait { std::move(promise) };
-        auto* extra = adw_message_dialog_get_extra_child(dialog);
-        auto find = [&](const char* name) -> GtkWidget* {
-            std::function<GtkWidget*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkWidget* {
-                if (!widget)
-                    return nullptr;
-                if (g_strcmp0(gtk_widget_get_name(widget), name) == 0)
-                    return widget;
-                for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-                    if (auto* found = walk(child))
-                        return found;
-                }
-                return nullptr;
-            };
-            return walk(extra);
-        };
+        auto find = [dialog](const char* name) { return sheetPart(dialog, name); };
         auto* first = find(promptFieldName);
         if (!first)
             first = find(nameFieldName);
@@ -271,6 +257,22 @@ void PageSheetsView::openWithDesktop(const Url& address, GtkWindow* parent)
             delete scheme;
         },
         new std::string(address.scheme()));
+}
+
+GtkWidget* PageSheetsView::sheetPart(AdwMessageDialog* sheet, const char* name)
+{
+    std::function<GtkWidget*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkWidget* {
+        if (!widget)
+            return nullptr;
+        if (g_strcmp0(gtk_widget_get_name(widget), name) == 0)
+            return widget;
+        for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+            if (auto* found = walk(child))
+                return found;
+        }
+        return nullptr;
+    };
+    return walk(adw_message_dialog_get_extra_child(sheet));
 }
 
 } // namespace tavro

@@ -15,6 +15,7 @@
 #include <string>
 
 typedef struct _AdwMessageDialog AdwMessageDialog;
+typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkWindow GtkWindow;
 
 namespace tavro {
@@ -70,6 +71,8 @@ public:
     static constexpr const char* passwordFieldName = "password-field";
     static constexpr const char* promptFieldName = "prompt-field";
     static constexpr const char* stopBoxName = "stop-dialogs";
+    // The part of a sheet's extra content with one of these names, or null.
+    static GtkWidget* sheetPart(AdwMessageDialog*, const char* name);
 
 private:
     GtkWindow* windowFor(const std::optional<Uuid>&) const;

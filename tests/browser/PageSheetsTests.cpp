@@ -155,21 +155,7 @@ protected:
         return sheet;
     }
 
-    static GtkWidget* part(AdwMessageDialog* sheet, const char* name)
-    {
-        std::function<GtkWidget*(GtkWidget*)> walk = [&](GtkWidget* widget) -> GtkWidget* {
-            if (!widget)
-                return nullptr;
-            if (g_strcmp0(gtk_widget_get_name(widget), name) == 0)
-                return widget;
-            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-                if (auto* found = walk(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return walk(adw_message_dialog_get_extra_child(sheet));
-    }
+    static GtkWidget* part(AdwMessageDialog* sheet, const char* name) { return PageSheetsView::sheetPart(sheet, name); }
 
     static std::string heading(AdwMessageDialog* sheet) { return adw_message_dialog_get_heading(sheet); }
     static std::string body(AdwMessageDialog* sheet)
