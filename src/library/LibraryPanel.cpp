@@ -2,6 +2,8 @@
 
 #include "design/GlassPanel.h"
 #include "library/ClearDataConfirmation.h"
+#include "library/LibraryDownloadsList.h"
+#include "store/BrowserStore.h"
 #include "library/LibraryHistoryList.h"
 #include "window/WindowState.h"
 
@@ -93,6 +95,8 @@ LibraryPanel::LibraryPanel(std::shared_ptr<WindowState> window, std::shared_ptr<
     search_.signal_search_changed().connect([this] {
         if (history_)
             history_->setQuery(search_.get_text());
+        if (auto* downloads = dynamic_cast<LibraryDownloadsList*>(listArea_.get_first_child()))
+            downloads->setQuery(search_.get_text());
     });
     searchRow_.append(search_);
     content_.append(searchRow_);
@@ -156,6 +160,13 @@ void LibraryPanel::showSection(LibrarySection section)
         listArea_.append(*history_);
         return;
     }
+    if (section == LibrarySection::downloads) {
+        auto* downloads = Gtk::make_managed<LibraryDownloadsList>(window_->store()->downloads());
+        downloads->set_vexpand(true);
+        downloads->setQuery(search_.get_text());
+        listArea_.append(*downloads);
+        return;
+    }
     // The other sections' lists are not built yet.
     auto* empty = Gtk::make_managed<Gtk::Label>("Nothing here yet");
     empty->set_vexpand(true);
@@ -199,6 +210,8 @@ void LibraryPanel::sendKey(LibraryKey key)
 {
     if (history_)
         history_->handleKey({ key, ++keySerial_ });
+    if (auto* downloads = dynamic_cast<LibraryDownloadsList*>(listArea_.get_first_child()))
+        downloads->handleKey({ key, ++keySerial_ });
 }
 
 bool LibraryPanel::onKey(guint keyval, guint, Gdk::ModifierType state)
