@@ -5,7 +5,7 @@
 // store's real and test collaborators.
 #include "store/DownloadStore.h"
 
-#include "platform/GMemory.h"
+#include "platform/FileOpener.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -60,30 +60,6 @@ std::optional<std::filesystem::path> madeFolder(const std::filesystem::path& fol
     return folder;
 }
 
-void launchDefault(const std::filesystem::path& file)
-{
-    GFreed<char> uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-    if (uri)
-        g_app_info_launch_default_for_uri_async(uri.get(), nullptr, nullptr, nullptr, nullptr);
-}
-
-// Asks the file manager to show the file selected in its folder.
-void showInFileManager(const std::filesystem::path& file)
-{
-    GFreed<char> uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!uri || !bus) {
-        if (bus)
-            g_object_unref(bus);
-        return;
-    }
-    const char* uris[] = { uri.get(), nullptr };
-    g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    g_object_unref(bus);
-}
-
 void writeOrigin(const std::filesystem::path& file, const DownloadStore::QuarantineProperties& properties)
 {
     int error = DownloadMover::writeAttributes(file, properties);
@@ -129,8 +105,9 @@ DownloadStore::Collaborators DownloadStore::Collaborators::standard()
     Collaborators collaborators;
     collaborators.directory = [] { return madeFolder(downloadsDirectory()); };
     collaborators.stagingRoot = downloadStagingDirectory();
-    collaborators.revealFile = showInFileManager;
-    collaborators.openFile = launchDefault;
+    // A file that could run as a program is shown in its folder, not opened.
+    collaborators.revealFile = [](const std::filesystem::path& file) { FileOpener::reveal(file); };
+    collaborators.openFile = [](const std::filesystem::path& file) { FileOpener::open(file); };
     collaborators.rename = DownloadMover::exclusiveRename;
     collaborators.writeQuarantine = writeOrigin;
     collaborators.progressTimer = scheduleOnMainLoop;
