@@ -23,6 +23,8 @@ namespace tavro {
 namespace {
 
 constexpr const char* ellipsis = "…";
+constexpr int buttonSide = 22;
+constexpr int buttonSpacing = 2;
 constexpr const char* partSeparator = " · ";
 
 // The text cut into what a person sees as characters.
@@ -282,7 +284,7 @@ DownloadRowLook DownloadRowLook::make(const DownloadStore::Item& listed, const D
 LibraryDownloadRow::LibraryDownloadRow(Perform perform, Hover hover, DateSupplier now)
     : Glib::ObjectBase("TavroLibraryDownloadRow"), Gtk::Box(Gtk::Orientation::HORIZONTAL, 8),
       perform_(std::move(perform)), hover_(std::move(hover)), now_(std::move(now)), texts_(Gtk::Orientation::VERTICAL),
-      detailLine_(Gtk::Orientation::HORIZONTAL, 4), buttons_(Gtk::Orientation::HORIZONTAL, 2)
+      detailLine_(Gtk::Orientation::HORIZONTAL, 4), buttons_(Gtk::Orientation::HORIZONTAL, buttonSpacing)
 {
     add_css_class("library-row");
     add_css_class("library-download-row");
@@ -310,12 +312,17 @@ LibraryDownloadRow::LibraryDownloadRow(Perform perform, Hover hover, DateSupplie
 
     append(bar_);
     trailing_.add_css_class("library-row-trailing");
-    append(trailing_);
+    trailing_.set_xalign(1);
+    trailingSlot_.set_child(trailing_);
+    // Wide enough for two buttons, so that every row's text ends at the
+    // same place whichever buttons its state offers.
+    trailingSlot_.set_size_request(2 * buttonSide + buttonSpacing, -1);
+    trailingSlot_.set_valign(Gtk::Align::CENTER);
 
     auto button = [this](Gtk::Button& button, const char* icon, const char* text, DownloadAction::Kind kind) {
         button.set_icon_name(icon);
         button.add_css_class("flat");
-        button.add_css_class("library-remove-button");
+        button.add_css_class("library-download-button");
         button.set_tooltip_text(text);
         button.set_valign(Gtk::Align::CENTER);
         gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
@@ -329,8 +336,10 @@ LibraryDownloadRow::LibraryDownloadRow(Perform perform, Hover hover, DateSupplie
     button(cancel_, "process-stop-symbolic", "Cancel Download", DownloadAction::Kind::cancel);
     button(remove_, "window-close-symbolic", "Remove from the List", DownloadAction::Kind::remove);
     buttons_.set_valign(Gtk::Align::CENTER);
+    buttons_.set_halign(Gtk::Align::END);
     buttons_.set_opacity(0);
-    append(buttons_);
+    trailingSlot_.add_overlay(buttons_);
+    append(trailingSlot_);
 
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double, double) {

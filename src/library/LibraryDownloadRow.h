@@ -17,6 +17,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 
 #include <functional>
 #include <memory>
@@ -142,6 +143,7 @@ private:
     Gtk::Image warning_;
     Gtk::Label detail_;
     LibraryDownloadProgressBar bar_;
+    Gtk::Overlay trailingSlot_; // the text, and the buttons over it while hovered
     Gtk::Label trailing_;
     Gtk::Box buttons_;
     Gtk::Button reveal_;
