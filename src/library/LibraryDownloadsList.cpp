@@ -73,6 +73,10 @@ LibraryDownloadsList::LibraryDownloadsList(std::shared_ptr<DownloadStore> store,
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     append(scroller_);
+    // The list's width comes with each layout as the horizontal page.
+    auto horizontal = scroller_.get_hadjustment();
+    connections_.push_back(horizontal->signal_changed().connect(
+        [this, horizontal = horizontal.get()] { widthMeasured(horizontal->get_page_size()); }));
 
     empty_.add_css_class("library-empty-state");
     empty_.set_vexpand(true);
@@ -233,13 +237,11 @@ std::vector<LibraryDownloadRow*> LibraryDownloadsList::rows() const
     return rows;
 }
 
-void LibraryDownloadsList::size_allocate_vfunc(int width, int height, int baseline)
+void LibraryDownloadsList::widthMeasured(double width)
 {
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
-    double measured = scroller_.get_width() > 0 ? scroller_.get_width() : width;
-    if (measured == listWidth_)
+    if (width <= 0 || width == listWidth_)
         return;
-    listWidth_ = measured;
+    listWidth_ = width;
     // Rows relabel after this layout, not inside it.
     connections_.push_back(Glib::signal_idle().connect([this, budget = titleBudget(listWidth_)] {
         for (auto* row : boundRows_)

@@ -67,9 +67,6 @@ public:
     // The last change taken in, for the animation it was given.
     std::optional<Change> lastChange() const { return lastChange_; }
 
-protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-
 private:
     void storeChanged();
     void reload();
@@ -77,6 +74,7 @@ private:
     void refreshHighlight();
     void reveal();
     void markSeen();
+    void widthMeasured(double);
 
     std::shared_ptr<DownloadStore> store_;
     DateSupplier now_;

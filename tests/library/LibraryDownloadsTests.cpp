@@ -8,6 +8,7 @@
 #include "library/LibraryDownloadRow.h"
 #include "library/LibraryDownloadsList.h"
 
+#include <gtkmm/settings.h>
 #include <unicode/locid.h>
 
 using namespace tavro;
@@ -387,4 +388,23 @@ TEST_F(LibraryDownloadsTest, ClicksDragsAndTheSeenMark)
     // The row's icon follows the file's type.
     EXPECT_EQ(doneRow->iconName(), "paper.pdf");
     EXPECT_EQ(doneRow->icon().get_storage_type(), Gtk::Image::Type::GICON);
+}
+
+TEST_F(LibraryDownloadsTest, NamesShortenToTheListsWidthAndStillProgressUnderReducedMotion)
+{
+    std::string name = std::string(60, 'n') + ".pdf";
+    start(name);
+    auto settings = Gtk::Settings::get_default();
+    bool animations = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = false;
+    auto* list = Gtk::make_managed<LibraryDownloadsList>(downloads, [this] { return clock; });
+    show(*list, 500, 400);
+
+    // A list 500 wide gives its rows 40 characters, measured after layout.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !list->rows().empty() && list->rows()[0]->look().title != name; }, 60s));
+    EXPECT_EQ(list->rows()[0]->look().title, shortenedFileName(name, 40));
+    EXPECT_EQ(list->rows()[0]->look().accessibilityTitle, name);
+    EXPECT_EQ(list->rows()[0]->bar().look(), DownloadBarLook::still()) << "nothing moves under reduced motion";
+    EXPECT_FALSE(list->rows()[0]->bar().isTravelling());
+    settings->property_gtk_enable_animations() = animations;
 }
