@@ -39,6 +39,21 @@ protected:
         window = openWindow();
     }
 
+    // A key press as the panel's key controller hears it; whether it took it.
+    static bool press(LibraryPanel& panel, guint keyval, GdkModifierType state)
+    {
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(panel.gobj()));
+        gboolean handled = false;
+        for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+            auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));
+            if (GTK_IS_EVENT_CONTROLLER_KEY(controller) && !handled)
+                g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, state, &handled);
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+        return handled;
+    }
+
     LibraryDownloadsList* listIn(LibraryPanel& panel)
     {
         auto found = withClass(panel, "library-downloads-list");
@@ -94,6 +109,19 @@ TEST_F(LibraryDownloadsPanelTest, TheDownloadsSectionListsTheWindowsDownloadsAnd
     panel->searchField().set_text("DATA");
     EXPECT_TRUE(runMainLoopUntil([&] { return list->model()->rows().size() == 1; }, 60s));
     EXPECT_EQ(list->model()->rows()[0].filename, "dataset.csv");
+
+    // With the search field focused, Ctrl+Backspace is the field's own and
+    // removes nothing; Shift+Delete cancels the running download, then
+    // removes it.
+    auto running = list->model()->highlightedItem()->id;
+    panel->searchField().grab_focus();
+    EXPECT_FALSE(press(*panel, GDK_KEY_BackSpace, GDK_CONTROL_MASK));
+    EXPECT_FALSE(press(*panel, GDK_KEY_Delete, GdkModifierType(0))) << "plain Delete edits the text";
+    EXPECT_EQ(itemOf(running).state, DownloadStore::State::inProgress());
+    EXPECT_TRUE(press(*panel, GDK_KEY_Delete, GDK_SHIFT_MASK));
+    EXPECT_EQ(itemOf(running).state, DownloadStore::State::cancelled());
+    EXPECT_TRUE(press(*panel, GDK_KEY_Delete, GDK_SHIFT_MASK));
+    EXPECT_EQ(downloads->items.get().size(), 1u);
 
     // Another section takes the list away; coming back makes it again.
     window->presentLibrary(LibrarySection::history, true, false);
