@@ -239,7 +239,7 @@ TEST_F(LibraryOpeningTest, AFinishedDownloadOpensInTheDesktopsDefaultApplication
 
     // Return on the highlighted finished row opens it.
     list->handleKey({ LibraryKey::open, 1 });
-    ASSERT_TRUE(runMainLoopUntil([&] { return viewer.ran(); }, 60s)) << "the default application was not started";
+    ASSERT_TRUE(runMainLoopUntilSeen([&] { return viewer.ran(); }, 60s)) << "the default application was not started";
     EXPECT_EQ(viewer.received(), file.string());
     EXPECT_FALSE(hasExecBit(file));
 }
@@ -282,7 +282,7 @@ TEST_F(LibraryOpeningTest, WithoutAFileManagerTheFolderOpens)
     // No one owns the file manager's name on this bus (or there is no bus).
     auto outcome = std::make_shared<std::optional<FileOpener::Outcome>>();
     FileOpener::open(file, recording(outcome));
-    ASSERT_TRUE(runMainLoopUntil([&] { return folders.ran(); }, 60s)) << "the folder was not opened";
+    ASSERT_TRUE(runMainLoopUntilSeen([&] { return folders.ran(); }, 60s)) << "the folder was not opened";
     EXPECT_EQ(folders.received(), file.parent_path().string());
     // The desktop may tell of the launch some time after it happened.
     EXPECT_NE(*outcome, FileOpener::Outcome::opened);

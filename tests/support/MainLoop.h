@@ -17,6 +17,11 @@ namespace tavro {
 // after it (a script's answer, a request in the server's log), not by waiting.
 bool runMainLoopUntil(std::function<bool()> done, Duration timeout = std::chrono::seconds(60));
 
+// As runMainLoopUntil, for what happens outside this process and is never
+// told to the main context (a file another program writes): `seen` is asked
+// again every few milliseconds while the context runs.
+bool runMainLoopUntilSeen(std::function<bool()> seen, Duration timeout = std::chrono::seconds(60));
+
 // Runs the default main context until the work queued on it so far has run:
 // an idle of low priority, queued now, marks the end. False when that took
 // over a minute.
