@@ -1,6 +1,7 @@
 #include "library/LibraryHistoryList.h"
 
 #include "favicon/FaviconView.h"
+#include "library/LibraryCount.h"
 #include "store/BrowserStore.h"
 #include "store/Calendar.h"
 #include "store/LibraryListLayout.h"
@@ -31,15 +32,6 @@ std::string formatted(Date date, const char* format)
     std::string result = text ? text : "";
     g_free(text);
     g_date_time_unref(local);
-    return result;
-}
-
-// A count with the person's grouping ("1,500").
-std::string groupedCount(size_t count)
-{
-    gchar* text = g_strdup_printf("%'zu", count);
-    std::string result = text;
-    g_free(text);
     return result;
 }
 
@@ -160,7 +152,11 @@ private:
 
 LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), window_(std::move(window)), favicons_(std::move(favicons)),
-      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8)
+      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8),
+      clearButton_("Clear History…", [this] {
+          if (onClearHistory)
+              onClearHistory();
+      })
 {
     add_css_class("library-history-list");
     model_ = window_->store()->historyListModel();
@@ -200,13 +196,7 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
     summary_.set_xalign(0);
     summary_.add_css_class("library-footer-summary");
     footer_.append(summary_);
-    clearButton_.set_label("Clear History…");
-    clearButton_.add_css_class("library-footer-button");
-    clearButton_.set_sensitive(!window_->store()->launchReadFailed());
-    clearButton_.signal_clicked().connect([this] {
-        if (onClearHistory)
-            onClearHistory();
-    });
+    clearButton_.setEnabled(!window_->store()->launchReadFailed());
     footer_.append(clearButton_);
     footer_.add_css_class("library-footer");
     append(footer_);
@@ -292,7 +282,7 @@ std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
 {
     if (matchCount == 0)
         return {};
-    std::string count = groupedCount(shown);
+    std::string count = libraryCount(shown);
     std::string text = shown < matchCount ? "Latest " + count : count;
     return text + (shown == 1 ? " visit" : " visits");
 }

@@ -16,6 +16,7 @@
 #include <gtkmm/widget.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +25,8 @@ namespace tavro {
 
 class FaviconStore;
 class GlassPanel;
+class LibraryArchiveList;
+class LibraryBookmarkList;
 class LibraryHistoryList;
 class WindowState;
 
@@ -44,6 +47,8 @@ public:
     Gtk::SearchEntry& searchField() { return search_; }
     Gtk::Widget& card();
     LibraryHistoryList* historyList() const { return history_; }
+    LibraryBookmarkList* bookmarkList() const { return bookmarks_; }
+    LibraryArchiveList* archiveList() const { return archive_; }
     LibrarySection section() const { return section_; }
 
 protected:
@@ -55,7 +60,15 @@ protected:
     bool contains_vfunc(double x, double y) const override;
 
 private:
+    // The current section's list, as the panel drives it.
+    struct SectionList {
+        Gtk::Widget* widget = nullptr;
+        std::function<void(const std::string&)> setQuery;
+        std::function<void(const LibraryKeyPress&)> sendKey;
+    };
+
     void showSection(LibrarySection);
+    SectionList makeList(LibrarySection);
     void sendKey(LibraryKey);
     bool onKey(guint keyval, guint keycode, Gdk::ModifierType);
 
@@ -71,7 +84,10 @@ private:
     Gtk::Box searchRow_;
     Gtk::SearchEntry search_;
     Gtk::Box listArea_;
+    SectionList list_;
     LibraryHistoryList* history_ = nullptr;
+    LibraryBookmarkList* bookmarks_ = nullptr;
+    LibraryArchiveList* archive_ = nullptr;
     std::vector<sigc::connection> connections_;
     bool choosing_ = false;
 };
