@@ -215,6 +215,8 @@ std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType 
         if (none && !textFieldFocused)
             return LibraryKey::remove;
         return std::nullopt;
+    case GDK_KEY_Escape:
+        return LibraryKey::escape;
     case GDK_KEY_r:
     case GDK_KEY_R:
         return mods == Gdk::ModifierType::CONTROL_MASK ? std::optional(LibraryKey::rename) : std::nullopt;
@@ -226,6 +228,10 @@ std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType 
 
 void LibraryPanel::sendKey(LibraryKey key)
 {
+    if (key == LibraryKey::escape) {
+        window_->withAnimation(SharedAnimations::settleSpring, [this] { window_->closeLibrary(); });
+        return;
+    }
     if (list_.sendKey)
         list_.sendKey({ key, ++keySerial_ });
 }

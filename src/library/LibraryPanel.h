@@ -14,6 +14,7 @@
 #include <gtkmm/searchentry.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/widget.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <functional>
@@ -50,6 +51,8 @@ public:
     LibraryBookmarkList* bookmarkList() const { return bookmarks_; }
     LibraryArchiveList* archiveList() const { return archive_; }
     LibrarySection section() const { return section_; }
+    // What the panel shows, for the windows report (LibraryPanel+Report.cpp).
+    nlohmann::json report();
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -162,6 +162,7 @@ TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)
         { GDK_KEY_Down, M {}, true, LibraryKey::down },
         { GDK_KEY_Up, M::SHIFT_MASK, true, std::nullopt }, // extends the text selection
         { GDK_KEY_r, M::CONTROL_MASK, true, LibraryKey::rename },
+        { GDK_KEY_Escape, M {}, true, LibraryKey::escape }, // the window's handler leaves it to the field
         { GDK_KEY_R, M::CONTROL_MASK | M::SHIFT_MASK, true, std::nullopt },
     };
     for (auto& c : cases)
