@@ -8,6 +8,8 @@
 #include "window/WindowState.h"
 
 #include <glib.h>
+#include <map>
+#include <unordered_map>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/noselection.h>
@@ -33,6 +35,27 @@ std::string formatted(Date date, const char* format)
     g_free(text);
     g_date_time_unref(local);
     return result;
+}
+
+// The same days as `historyDays`, asking the calendar once per day rather
+// than once per visit: a keystroke regroups up to 1,500 visits, and each
+// question to the calendar makes one.
+std::vector<HistoryDay> daysOf(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
+{
+    std::vector<HistoryDay> days;
+    std::optional<Date> start, end;
+    for (auto& visit : visits) {
+        if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
+            start = calendar.startOfDay(visit.visitedAt);
+            end = start ? calendar.addingDays(1, *start) : std::nullopt;
+        }
+        // A moment the calendar cannot place stays with its own instant.
+        Date day = start.value_or(visit.visitedAt);
+        if (days.empty() || days.back().id != day)
+            days.push_back({ day, {} });
+        days.back().visits.push_back(visit);
+    }
+    return days;
 }
 
 } // namespace
@@ -223,8 +246,13 @@ void LibraryHistoryList::setQuery(const std::string& query)
     if (model_->query() == query)
         return;
     model_->setQuery(query);
+    bool regrouped = false;
+    auto watch = model_->rowsChanged.connect([&] { regrouped = true; });
     model_->refilter(true);
-    regroup();
+    watch.disconnect();
+    // Changed rows were regrouped already; the empty text still names the query.
+    if (!regrouped)
+        regroup();
 }
 
 void LibraryHistoryList::handleKey(const LibraryKeyPress& press)
@@ -289,17 +317,34 @@ std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
 
 void LibraryHistoryList::regroup()
 {
-    auto days = historyDays(model_->rows(), Calendar::current());
+    auto days = daysOf(model_->rows(), Calendar::current());
     if (days != days_) {
         days_ = std::move(days);
+        // The items that stay are handed back as they were: the list view
+        // keeps the rows it made for them rather than make them again, which
+        // is most of what a search keystroke would otherwise cost.
+        std::unordered_map<int64_t, Glib::RefPtr<LibraryHistoryItem>> kept;
+        std::map<std::pair<std::string, bool>, Glib::RefPtr<LibraryHistoryItem>> keptHeaders;
+        for (guint index = 0; index < items_->get_n_items(); ++index) {
+            auto item = items_->get_item(index);
+            if (item->isHeader())
+                keptHeaders.emplace(std::pair(item->title(), item->isFirstHeader()), item);
+            else
+                kept.emplace(item->visit()->id, item);
+        }
         std::vector<Glib::RefPtr<LibraryHistoryItem>> items;
         items.reserve(model_->rows().size() + days_.size());
         Date now = window_->store()->now();
         auto calendar = Calendar::current();
         for (size_t index = 0; index < days_.size(); ++index) {
-            items.push_back(LibraryHistoryItem::header(dayTitle(days_[index].id, now, calendar), index == 0));
-            for (auto& visit : days_[index].visits)
-                items.push_back(LibraryHistoryItem::row(visit));
+            auto title = dayTitle(days_[index].id, now, calendar);
+            auto header = keptHeaders.find(std::pair(title, index == 0));
+            items.push_back(header != keptHeaders.end() ? header->second : LibraryHistoryItem::header(title, index == 0));
+            for (auto& visit : days_[index].visits) {
+                auto row = kept.find(visit.id);
+                bool same = row != kept.end() && *row->second->visit() == visit;
+                items.push_back(same ? row->second : LibraryHistoryItem::row(visit));
+            }
         }
         items_->splice(0, items_->get_n_items(), items);
     }
@@ -345,7 +390,7 @@ void LibraryHistoryList::reveal()
     if (!highlighted)
         return;
     LibraryListLayout<int64_t> layout;
-    for (auto& day : historyDays(model_->rows(), Calendar::current())) {
+    for (auto& day : days_) {
         layout.items.push_back(LibraryListLayout<int64_t>::Item::header());
         for (auto& visit : day.visits)
             layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(visit.id));
