@@ -40,9 +40,10 @@ public:
     static constexpr int maximumHeight = 540;
     static constexpr int windowMargin = 16;
 
-    // The list key a key press in the panel stands for; none for keys the
-    // focused control keeps (Ctrl+Backspace deletes a word in the search
-    // field, never a row).
+    // The list key a key press in the panel stands for: arrows, Return and
+    // Ctrl+Return, Shift+Delete (plain Delete outside a text field), Ctrl+R
+    // and Escape; none for keys the focused control keeps (Ctrl+Backspace
+    // deletes a word in the search field, never a row).
     static std::optional<LibraryKey> listKey(guint keyval, Gdk::ModifierType, bool textFieldFocused);
 
     Gtk::SearchEntry& searchField() { return search_; }

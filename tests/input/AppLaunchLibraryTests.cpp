@@ -87,6 +87,9 @@ TEST_F(AppLaunchLibraryTest, HistoryAndBookmarksFromTheKeyboard)
         << windows().dump();
     auto pid = std::to_string(program.pid);
     ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", pid, "--name", ".", "windowfocus", "--sync", "%1" }));
+    // The pointer rests on the sidebar's corner, away from the card: a row
+    // under it would take the highlight from the keys.
+    ASSERT_TRUE(xdotool({ "search", "--onlyvisible", "--pid", pid, "--name", ".", "mousemove", "--window", "%1", "--sync", "5", "5" }));
 
     // The panel: 760 × 540 in a large window, the window less 16 around in a
     // small one; the days of History and the footer's count.
