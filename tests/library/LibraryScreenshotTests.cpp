@@ -1,6 +1,7 @@
 // The Library over a browser window, saved as pictures for people to look
 // at (build/screenshots/library-SECTION-SCHEME.png): History, Bookmarks and
-// Archived, each under a light and a dark desktop.
+// Archived, and a bookmark being renamed, each under a light and a dark
+// desktop.
 // It proves nothing a test could check, so the suite leaves it out: run it
 // with --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'.
 #include "../browser/UiFixture.h"
@@ -10,6 +11,7 @@
 #include "library/LibraryPanel.h"
 #include "store/Calendar.h"
 #include "store/HistoryEntry.h"
+#include "store/LibraryBookmark.h"
 
 #include <adwaita.h>
 #include <gtk/gtk.h>
@@ -102,6 +104,14 @@ TEST_F(LibraryScreenshotTest, DISABLED_SavesEachSectionLightAndDark)
             auto file = screenshotFolder() / (std::string("library-") + sectionName + "-" + schemeName + ".png");
             ASSERT_TRUE(savePicture(toplevel, file)) << file;
         }
+        // A bookmark's name being typed.
+        window->presentLibrary(LibrarySection::bookmarks, true, true);
+        settle();
+        window->editBookmark(store->bookmarkRows()[1].id);
+        settle();
+        auto file = screenshotFolder() / (std::string("library-renaming-") + schemeName + ".png");
+        ASSERT_TRUE(savePicture(toplevel, file)) << file;
+        window->endBookmarkEdit();
         window->closeLibrary();
         settle();
     }
