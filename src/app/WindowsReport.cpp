@@ -25,6 +25,7 @@
 #include "browser/PopupPanel.h"
 #include "design/IconButton.h"
 #include "browser/SidebarFrame.h"
+#include "library/LibraryPanel.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 
@@ -206,6 +207,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
             view["tabMenuOf"] = tile->accessibleLabel();
     }
     view["popupCard"] = describePopupCard(root->view().pagePane());
+    auto* library = root->view().libraryPanel();
+    view["library"] = library && library->get_mapped() ? library->report() : nlohmann::json();
     return view;
 }
 

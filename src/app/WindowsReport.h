@@ -7,7 +7,8 @@
 // field's text and selection, the sidebar's tab rows and pinned tiles, where
 // its site button and first blocked note lie, whether the site menu is open
 // and shown, where its blocking switch and downloads picker lie, the items
-// of an open tab menu and where the pop-up card and its buttons lie.
+// of an open tab menu, where the pop-up card and its buttons lie, and what
+// the Library shows while it is open.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.

@@ -1,12 +1,15 @@
 #include "library/LibraryHistoryList.h"
 
 #include "favicon/FaviconView.h"
+#include "library/LibraryCount.h"
 #include "store/BrowserStore.h"
 #include "store/Calendar.h"
 #include "store/LibraryListLayout.h"
 #include "window/WindowState.h"
 
 #include <glib.h>
+#include <map>
+#include <unordered_map>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/noselection.h>
@@ -34,13 +37,25 @@ std::string formatted(Date date, const char* format)
     return result;
 }
 
-// A count with the person's grouping ("1,500").
-std::string groupedCount(size_t count)
+// The same days as `historyDays`, asking the calendar once per day rather
+// than once per visit: a keystroke regroups up to 1,500 visits, and each
+// question to the calendar makes one.
+std::vector<HistoryDay> daysOf(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
 {
-    gchar* text = g_strdup_printf("%'zu", count);
-    std::string result = text;
-    g_free(text);
-    return result;
+    std::vector<HistoryDay> days;
+    std::optional<Date> start, end;
+    for (auto& visit : visits) {
+        if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
+            start = calendar.startOfDay(visit.visitedAt);
+            end = start ? calendar.addingDays(1, *start) : std::nullopt;
+        }
+        // A moment the calendar cannot place stays with its own instant.
+        Date day = start.value_or(visit.visitedAt);
+        if (days.empty() || days.back().id != day)
+            days.push_back({ day, {} });
+        days.back().visits.push_back(visit);
+    }
+    return days;
 }
 
 } // namespace
@@ -160,7 +175,11 @@ private:
 
 LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), window_(std::move(window)), favicons_(std::move(favicons)),
-      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8)
+      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8),
+      clearButton_("Clear History…", [this] {
+          if (onClearHistory)
+              onClearHistory();
+      })
 {
     add_css_class("library-history-list");
     model_ = window_->store()->historyListModel();
@@ -200,13 +219,7 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
     summary_.set_xalign(0);
     summary_.add_css_class("library-footer-summary");
     footer_.append(summary_);
-    clearButton_.set_label("Clear History…");
-    clearButton_.add_css_class("library-footer-button");
-    clearButton_.set_sensitive(!window_->store()->launchReadFailed());
-    clearButton_.signal_clicked().connect([this] {
-        if (onClearHistory)
-            onClearHistory();
-    });
+    clearButton_.setEnabled(!window_->store()->launchReadFailed());
     footer_.append(clearButton_);
     footer_.add_css_class("library-footer");
     append(footer_);
@@ -233,8 +246,13 @@ void LibraryHistoryList::setQuery(const std::string& query)
     if (model_->query() == query)
         return;
     model_->setQuery(query);
+    bool regrouped = false;
+    auto watch = model_->rowsChanged.connect([&] { regrouped = true; });
     model_->refilter(true);
-    regroup();
+    watch.disconnect();
+    // Changed rows were regrouped already; the empty text still names the query.
+    if (!regrouped)
+        regroup();
 }
 
 void LibraryHistoryList::handleKey(const LibraryKeyPress& press)
@@ -292,24 +310,41 @@ std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
 {
     if (matchCount == 0)
         return {};
-    std::string count = groupedCount(shown);
+    std::string count = libraryCount(shown);
     std::string text = shown < matchCount ? "Latest " + count : count;
     return text + (shown == 1 ? " visit" : " visits");
 }
 
 void LibraryHistoryList::regroup()
 {
-    auto days = historyDays(model_->rows(), Calendar::current());
+    auto days = daysOf(model_->rows(), Calendar::current());
     if (days != days_) {
         days_ = std::move(days);
+        // The items that stay are handed back as they were: the list view
+        // keeps the rows it made for them rather than make them again, which
+        // is most of what a search keystroke would otherwise cost.
+        std::unordered_map<int64_t, Glib::RefPtr<LibraryHistoryItem>> kept;
+        std::map<std::pair<std::string, bool>, Glib::RefPtr<LibraryHistoryItem>> keptHeaders;
+        for (guint index = 0; index < items_->get_n_items(); ++index) {
+            auto item = items_->get_item(index);
+            if (item->isHeader())
+                keptHeaders.emplace(std::pair(item->title(), item->isFirstHeader()), item);
+            else
+                kept.emplace(item->visit()->id, item);
+        }
         std::vector<Glib::RefPtr<LibraryHistoryItem>> items;
         items.reserve(model_->rows().size() + days_.size());
         Date now = window_->store()->now();
         auto calendar = Calendar::current();
         for (size_t index = 0; index < days_.size(); ++index) {
-            items.push_back(LibraryHistoryItem::header(dayTitle(days_[index].id, now, calendar), index == 0));
-            for (auto& visit : days_[index].visits)
-                items.push_back(LibraryHistoryItem::row(visit));
+            auto title = dayTitle(days_[index].id, now, calendar);
+            auto header = keptHeaders.find(std::pair(title, index == 0));
+            items.push_back(header != keptHeaders.end() ? header->second : LibraryHistoryItem::header(title, index == 0));
+            for (auto& visit : days_[index].visits) {
+                auto row = kept.find(visit.id);
+                bool same = row != kept.end() && *row->second->visit() == visit;
+                items.push_back(same ? row->second : LibraryHistoryItem::row(visit));
+            }
         }
         items_->splice(0, items_->get_n_items(), items);
     }
@@ -355,7 +390,7 @@ void LibraryHistoryList::reveal()
     if (!highlighted)
         return;
     LibraryListLayout<int64_t> layout;
-    for (auto& day : historyDays(model_->rows(), Calendar::current())) {
+    for (auto& day : days_) {
         layout.items.push_back(LibraryListLayout<int64_t>::Item::header());
         for (auto& visit : day.visits)
             layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(visit.id));

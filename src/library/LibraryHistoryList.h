@@ -5,6 +5,7 @@
 // it behind; keys arrive from the panel as numbered presses.
 #pragma once
 
+#include "library/LibraryFooterButton.h"
 #include "library/LibraryHistoryItem.h"
 #include "store/HistoryDay.h"
 #include "store/LibraryKey.h"
@@ -80,7 +81,7 @@ private:
     Gtk::Label empty_;
     Gtk::Box footer_;
     Gtk::Label summary_;
-    Gtk::Button clearButton_;
+    LibraryFooterButton clearButton_;
     std::vector<sigc::connection> connections_;
 };
 

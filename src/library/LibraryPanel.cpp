@@ -2,8 +2,9 @@
 
 #include "design/GlassPanel.h"
 #include "library/ClearDataConfirmation.h"
+#include "library/LibraryArchiveList.h"
+#include "library/LibraryBookmarkList.h"
 #include "library/LibraryDownloadsList.h"
-#include "store/BrowserStore.h"
 #include "library/LibraryHistoryList.h"
 #include "window/WindowState.h"
 
@@ -93,10 +94,8 @@ LibraryPanel::LibraryPanel(std::shared_ptr<WindowState> window, std::shared_ptr<
     search_.add_css_class("library-search-field");
     search_.set_hexpand(true);
     search_.signal_search_changed().connect([this] {
-        if (history_)
-            history_->setQuery(search_.get_text());
-        if (auto* downloads = dynamic_cast<LibraryDownloadsList*>(listArea_.get_first_child()))
-            downloads->setQuery(search_.get_text());
+        if (list_.setQuery)
+            list_.setQuery(search_.get_text());
     });
     searchRow_.append(search_);
     content_.append(searchRow_);
@@ -137,7 +136,7 @@ Gtk::Widget& LibraryPanel::card()
 
 void LibraryPanel::showSection(LibrarySection section)
 {
-    bool changed = !history_ && section == LibrarySection::history ? true : section != section_;
+    bool changed = !list_.widget || section != section_;
     section_ = section;
     choosing_ = true;
     for (size_t index = 0; index < sectionNames.size(); ++index)
@@ -149,29 +148,48 @@ void LibraryPanel::showSection(LibrarySection section)
     while (auto* child = listArea_.get_first_child())
         listArea_.remove(*child);
     history_ = nullptr;
-    if (section == LibrarySection::history) {
+    bookmarks_ = nullptr;
+    archive_ = nullptr;
+    list_ = makeList(section);
+    list_.widget->set_vexpand(true);
+    list_.setQuery(search_.get_text());
+    listArea_.append(*list_.widget);
+}
+
+// The one place that picks each section's list; the panel then only hands
+// it the search text and the list keys.
+LibraryPanel::SectionList LibraryPanel::makeList(LibrarySection section)
+{
+    switch (section) {
+    case LibrarySection::history: {
         history_ = Gtk::make_managed<LibraryHistoryList>(window_, favicons_);
-        history_->set_vexpand(true);
-        history_->setQuery(search_.get_text());
         history_->onClearHistory = [this] {
             auto* toplevel = dynamic_cast<Gtk::Window*>(get_root());
             ClearDataConfirmation::present(toplevel ? toplevel->gobj() : nullptr, window_->store());
         };
-        listArea_.append(*history_);
-        return;
+        auto* list = history_;
+        return { list, [list](const std::string& query) { list->setQuery(query); },
+            [list](const LibraryKeyPress& press) { list->handleKey(press); } };
     }
-    if (section == LibrarySection::downloads) {
-        auto* downloads = Gtk::make_managed<LibraryDownloadsList>(window_->store()->downloads());
-        downloads->set_vexpand(true);
-        downloads->setQuery(search_.get_text());
-        listArea_.append(*downloads);
-        return;
+    case LibrarySection::bookmarks: {
+        auto* list = bookmarks_ = Gtk::make_managed<LibraryBookmarkList>(window_, favicons_);
+        return { list, [list](const std::string& query) { list->setQuery(query); },
+            [list](const LibraryKeyPress& press) { list->handleKey(press); } };
     }
-    // The other sections' lists are not built yet.
+    case LibrarySection::archived: {
+        auto* list = archive_ = Gtk::make_managed<LibraryArchiveList>(window_, favicons_);
+        return { list, [list](const std::string& query) { list->setQuery(query); },
+            [list](const LibraryKeyPress& press) { list->handleKey(press); } };
+    }
+    case LibrarySection::downloads: {
+        auto* list = Gtk::make_managed<LibraryDownloadsList>(window_->store()->downloads());
+        return { list, [list](const std::string& query) { list->setQuery(query); },
+            [list](const LibraryKeyPress& press) { list->handleKey(press); } };
+    }
+    }
     auto* empty = Gtk::make_managed<Gtk::Label>("Nothing here yet");
-    empty->set_vexpand(true);
     empty->add_css_class("library-empty-state");
-    listArea_.append(*empty);
+    return { empty, [](const std::string&) {}, [](const LibraryKeyPress&) {} };
 }
 
 std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType state, bool textFieldFocused)
@@ -200,6 +218,11 @@ std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType 
         if (none && !textFieldFocused)
             return LibraryKey::remove;
         return std::nullopt;
+    case GDK_KEY_Escape:
+        return LibraryKey::escape;
+    case GDK_KEY_r:
+    case GDK_KEY_R:
+        return mods == Gdk::ModifierType::CONTROL_MASK ? std::optional(LibraryKey::rename) : std::nullopt;
     default:
         // Ctrl+Backspace is the text field's "delete previous word".
         return std::nullopt;
@@ -208,15 +231,25 @@ std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType 
 
 void LibraryPanel::sendKey(LibraryKey key)
 {
-    if (history_)
-        history_->handleKey({ key, ++keySerial_ });
-    if (auto* downloads = dynamic_cast<LibraryDownloadsList*>(listArea_.get_first_child()))
-        downloads->handleKey({ key, ++keySerial_ });
+    if (key == LibraryKey::escape) {
+        window_->withAnimation(SharedAnimations::settleSpring, [this] { window_->closeLibrary(); });
+        return;
+    }
+    if (list_.sendKey)
+        list_.sendKey({ key, ++keySerial_ });
 }
 
 bool LibraryPanel::onKey(guint keyval, guint, Gdk::ModifierType state)
 {
+    // A bookmark's name field keeps every key while a name is typed.
+    if (window_->editingBookmarkID.get())
+        return false;
     auto* focus = get_root() ? get_root()->get_focus() : nullptr;
+    // A focused button (the footer's, a section's) takes Return and Space itself.
+    for (auto* widget = focus; widget && widget != this; widget = widget->get_parent()) {
+        if (dynamic_cast<Gtk::Button*>(widget))
+            return false;
+    }
     bool inText = focus && (dynamic_cast<Gtk::Text*>(focus) || GTK_IS_EDITABLE(focus->gobj()));
     auto key = listKey(keyval, state, inText);
     if (!key)

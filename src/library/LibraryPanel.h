@@ -14,8 +14,10 @@
 #include <gtkmm/searchentry.h>
 #include <gtkmm/togglebutton.h>
 #include <gtkmm/widget.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +26,8 @@ namespace tavro {
 
 class FaviconStore;
 class GlassPanel;
+class LibraryArchiveList;
+class LibraryBookmarkList;
 class LibraryHistoryList;
 class WindowState;
 
@@ -36,15 +40,20 @@ public:
     static constexpr int maximumHeight = 540;
     static constexpr int windowMargin = 16;
 
-    // The list key a key press in the panel stands for; none for keys the
-    // focused control keeps (Ctrl+Backspace deletes a word in the search
-    // field, never a row).
+    // The list key a key press in the panel stands for: arrows, Return and
+    // Ctrl+Return, Shift+Delete (plain Delete outside a text field), Ctrl+R
+    // and Escape; none for keys the focused control keeps (Ctrl+Backspace
+    // deletes a word in the search field, never a row).
     static std::optional<LibraryKey> listKey(guint keyval, Gdk::ModifierType, bool textFieldFocused);
 
     Gtk::SearchEntry& searchField() { return search_; }
     Gtk::Widget& card();
     LibraryHistoryList* historyList() const { return history_; }
+    LibraryBookmarkList* bookmarkList() const { return bookmarks_; }
+    LibraryArchiveList* archiveList() const { return archive_; }
     LibrarySection section() const { return section_; }
+    // What the panel shows, for the windows report (LibraryPanel+Report.cpp).
+    nlohmann::json report();
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -55,7 +64,15 @@ protected:
     bool contains_vfunc(double x, double y) const override;
 
 private:
+    // The current section's list, as the panel drives it.
+    struct SectionList {
+        Gtk::Widget* widget = nullptr;
+        std::function<void(const std::string&)> setQuery;
+        std::function<void(const LibraryKeyPress&)> sendKey;
+    };
+
     void showSection(LibrarySection);
+    SectionList makeList(LibrarySection);
     void sendKey(LibraryKey);
     bool onKey(guint keyval, guint keycode, Gdk::ModifierType);
 
@@ -71,7 +88,10 @@ private:
     Gtk::Box searchRow_;
     Gtk::SearchEntry search_;
     Gtk::Box listArea_;
+    SectionList list_;
     LibraryHistoryList* history_ = nullptr;
+    LibraryBookmarkList* bookmarks_ = nullptr;
+    LibraryArchiveList* archive_ = nullptr;
     std::vector<sigc::connection> connections_;
     bool choosing_ = false;
 };

@@ -161,6 +161,9 @@ TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)
         { GDK_KEY_Return, M::CONTROL_MASK, true, LibraryKey::openInBackground },
         { GDK_KEY_Down, M {}, true, LibraryKey::down },
         { GDK_KEY_Up, M::SHIFT_MASK, true, std::nullopt }, // extends the text selection
+        { GDK_KEY_r, M::CONTROL_MASK, true, LibraryKey::rename },
+        { GDK_KEY_Escape, M {}, true, LibraryKey::escape }, // the window's handler leaves it to the field
+        { GDK_KEY_R, M::CONTROL_MASK | M::SHIFT_MASK, true, std::nullopt },
     };
     for (auto& c : cases)
         EXPECT_EQ(LibraryPanel::listKey(c.key, c.state, c.inText), c.listKey) << c.key << " " << int(c.state);

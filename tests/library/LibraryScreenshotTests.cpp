@@ -1,0 +1,120 @@
+// The Library over a browser window, saved as pictures for people to look
+// at (build/screenshots/library-SECTION-SCHEME.png): History, Bookmarks and
+// Archived, and a bookmark being renamed, each under a light and a dark
+// desktop.
+// It proves nothing a test could check, so the suite leaves it out: run it
+// with --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'.
+#include "../browser/UiFixture.h"
+
+#include "browser/BrowserWindow.h"
+#include "favicon/FaviconStore.h"
+#include "library/LibraryPanel.h"
+#include "store/Calendar.h"
+#include "store/HistoryEntry.h"
+#include "store/LibraryBookmark.h"
+
+#include <adwaita.h>
+#include <gtk/gtk.h>
+
+#include <filesystem>
+
+using namespace tavro;
+using namespace tavro::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path screenshotFolder()
+{
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
+    std::filesystem::create_directories(folder, error);
+    return folder;
+}
+
+bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
+{
+    GtkWidget* root = GTK_WIDGET(window.gobj());
+    GdkPaintable* paintable = gtk_widget_paintable_new(root);
+    int width = gtk_widget_get_width(root);
+    int height = gtk_widget_get_height(root);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    bool saved = false;
+    if (node) {
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
+        saved = gdk_texture_save_to_png(texture, file.c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+    return saved;
+}
+
+class LibraryScreenshotTest : public UiFixture {
+protected:
+    std::shared_ptr<WindowState> window = openWindow();
+};
+
+} // namespace
+
+TEST_F(LibraryScreenshotTest, DISABLED_SavesEachSectionLightAndDark)
+{
+    const char* pages[][2] = { { "https://www.gnome.org/", "GNOME" }, { "https://docs.gtk.org/gtk4/", "GTK 4 Reference" },
+        { "https://en.wikipedia.org/wiki/Crème_brûlée", "Crème brûlée - Wikipedia" },
+        { "https://lwn.net/", "LWN.net" }, { "https://news.example/today", "Morning News: the long read" } };
+    int minutes = 1;
+    for (auto& page : pages) {
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(url(page[0]), page[1], clock - std::chrono::minutes(minutes)));
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(url(page[0]), page[1],
+            *Calendar::current().addingDays(-1, clock) - std::chrono::minutes(minutes)));
+        minutes += 37;
+    }
+    store->toggleBookmark(url("https://docs.gtk.org/gtk4/"), "GTK 4 Reference");
+    clock += 1s;
+    store->toggleBookmark(url("https://blog.example/"), "");
+    clock += 1s;
+    store->toggleBookmark(url("https://www.gnome.org/"), "GNOME");
+    auto tabs = looseTabs(space, { "lwn.net", "news.example", "calendar.example" });
+    store->tab(*tabs[0])->setTitle("LWN.net");
+    store->tab(*tabs[1])->setTitle("Morning News: the long read");
+    store->archiveEntries({ tabs[0], tabs[1] }, clock - 2h);
+    store->save();
+
+    auto* view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
+    auto& toplevel = show(*view, 1200, 760);
+    view->attach(toplevel.gobj());
+    settle();
+    auto* manager = adw_style_manager_get_default();
+    const std::pair<AdwColorScheme, const char*> schemes[] = { { ADW_COLOR_SCHEME_FORCE_LIGHT, "light" },
+        { ADW_COLOR_SCHEME_FORCE_DARK, "dark" } };
+    const std::pair<LibrarySection, const char*> sections[] = { { LibrarySection::history, "history" },
+        { LibrarySection::bookmarks, "bookmarks" }, { LibrarySection::archived, "archived" } };
+    for (auto [scheme, schemeName] : schemes) {
+        adw_style_manager_set_color_scheme(manager, scheme);
+        for (auto [section, sectionName] : sections) {
+            window->presentLibrary(section, true, true);
+            settle();
+            ASSERT_TRUE(view->libraryPanel());
+            settle();
+            auto file = screenshotFolder() / (std::string("library-") + sectionName + "-" + schemeName + ".png");
+            ASSERT_TRUE(savePicture(toplevel, file)) << file;
+        }
+        // A bookmark's name being typed.
+        window->presentLibrary(LibrarySection::bookmarks, true, true);
+        settle();
+        window->editBookmark(store->bookmarkRows()[1].id);
+        settle();
+        auto file = screenshotFolder() / (std::string("library-renaming-") + schemeName + ".png");
+        ASSERT_TRUE(savePicture(toplevel, file)) << file;
+        window->endBookmarkEdit();
+        window->closeLibrary();
+        settle();
+    }
+    adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
+    view->detach();
+}
