@@ -44,6 +44,8 @@ public:
     static constexpr const char* closeWindow = "close-window";
     static constexpr const char* reopenClosedTab = "reopen-closed-tab";
     static constexpr const char* newFolder = "new-folder";
+    static constexpr const char* newSpace = "new-space";
+    static constexpr const char* editSpace = "edit-space";
     static constexpr const char* bookmark = "bookmark";
     static constexpr const char* pin = "pin";
     static constexpr const char* nextTab = "next-tab";
@@ -60,6 +62,8 @@ public:
     // The application's own actions, which work without a window.
     static constexpr const char* newWindow = "app.new-window";
     static constexpr const char* quit = "app.quit";
+    // The application's update item; no key.
+    static constexpr const char* checkForUpdates = "app.check-for-updates";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";

@@ -25,4 +25,19 @@ std::optional<UpdateControlContent> UpdateControlContent::forPhase(const UpdateP
     return std::nullopt;
 }
 
+UpdateCommand UpdateCommand::of(UpdateChannel channel, const UpdatePhase& phase)
+{
+    if (channel == UpdateChannel::store)
+        return {};
+    using K = UpdatePhase::Kind;
+    bool ready = phase.kind == K::ready;
+    bool busy = ((phase.kind == K::checking || phase.kind == K::downloading) && phase.byPerson) || phase.kind == K::installing;
+    return {true, ready ? UpdateTexts::updateTavroNow : UpdateTexts::checkForUpdates, !busy, ready};
+}
+
+std::string updateButtonHelpText(const UpdateVersion& version)
+{
+    return "Tavro " + version.version + " (" + version.build + ") is ready. Installs it and reopens Tavro.";
+}
+
 } // namespace tavro

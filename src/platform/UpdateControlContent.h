@@ -27,6 +27,24 @@ struct UpdateControlContent {
     bool operator==(const UpdateControlContent&) const = default;
 };
 
+// The main menu's update item: absent on the store channel; "Update Tavro
+// Now" while an update is ready, else "Check for Updates"; disabled while the
+// person's own check runs and while installing (a background check can be
+// taken over).
+struct UpdateCommand {
+    bool isPresent = false;
+    std::string title;
+    bool isEnabled = false;
+    // Whether choosing it installs (else it checks).
+    bool installs = false;
+
+    static UpdateCommand of(UpdateChannel, const UpdatePhase&);
+    bool operator==(const UpdateCommand&) const = default;
+};
+
+// The update row's tooltip for a ready version.
+std::string updateButtonHelpText(const UpdateVersion&);
+
 // The words of updates. The note for a copy that cannot replace itself speaks
 // of where the program is installed on this computer: only a copy in a folder
 // the person owns can update itself.
@@ -38,7 +56,7 @@ inline constexpr const char* failed = "Couldn't check for updates";
 inline constexpr const char* cannotUpdateHere = "Install Tavro in a folder you own to update";
 inline constexpr const char* upToDate = "Tavro is up to date";
 inline constexpr const char* updateNow = "Update Now";
-inline constexpr const char* checkForUpdates = "Check for Updates\u2026";
+inline constexpr const char* checkForUpdates = "Check for Updates";
 inline constexpr const char* updateTavroNow = "Update Tavro Now";
 } // namespace UpdateTexts
 

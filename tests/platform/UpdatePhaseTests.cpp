@@ -142,5 +142,31 @@ TEST(UpdateControlContent, EachPhaseShowsItsNoteOrButton)
     }
 }
 
+TEST(UpdateCommand, TitleEnablingAndPresenceFollowTheChannelAndPhase)
+{
+    struct Row {
+        const char* name;
+        UpdateChannel channel;
+        P phase;
+        UpdateCommand command;
+    } rows[] = {
+        {"store channel: no item", UpdateChannel::store, P::ready(v), {}},
+        {"idle", UpdateChannel::direct, P::idle(), {true, "Check for Updates", true, false}},
+        {"a background check can be taken over", UpdateChannel::direct, P::checking(false), {true, "Check for Updates", true, false}},
+        {"a background download too", UpdateChannel::direct, P::downloading(false), {true, "Check for Updates", true, false}},
+        {"the person's check runs", UpdateChannel::direct, P::checking(true), {true, "Check for Updates", false, false}},
+        {"the person's download runs", UpdateChannel::direct, P::downloading(true), {true, "Check for Updates", false, false}},
+        {"ready installs", UpdateChannel::direct, P::ready(v), {true, "Update Tavro Now", true, true}},
+        {"installing", UpdateChannel::direct, P::installing(v), {true, "Check for Updates", false, false}},
+        {"failed", UpdateChannel::direct, P::failedWith(UpdateFailure::failed), {true, "Check for Updates", true, false}},
+        {"up to date", UpdateChannel::direct, P::upToDate(), {true, "Check for Updates", true, false}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(UpdateCommand::of(row.channel, row.phase), row.command);
+    }
+    EXPECT_EQ(updateButtonHelpText(v), "Tavro 2.1 (210) is ready. Installs it and reopens Tavro.");
+}
+
 } // namespace
 } // namespace tavro
