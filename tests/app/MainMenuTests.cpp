@@ -5,9 +5,9 @@
 
 #include "app/MainMenu.h"
 #include "app/WindowActions.h"
-#include "platform/UpdateModel.h"
 #include "engine/PageSession.h"
 #include "engine/PageSessionTesting.h"
+#include "platform/UpdateModel.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
 
