@@ -2,6 +2,7 @@
 #include "platform/UpdateControlContent.h"
 #include "platform/UpdateModel.h"
 #include "support/MainLoop.h"
+#include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestServer.h"
 
@@ -385,6 +386,100 @@ TEST(UpdateFeed, ReadsOnlyAWholeFeed)
     EXPECT_EQ(plainTextNotes("  Hi \n", "Plain-Text"), "Hi");
     EXPECT_EQ(plainTextNotes("<b>Hi</b>", "html"), std::nullopt);
     EXPECT_EQ(plainTextNotes(" \n", "plain-text"), std::nullopt);
+}
+
+} // namespace
+} // namespace tavro
+
+namespace tavro {
+namespace {
+
+// The driver's own timing: a person's check that arrives while a session
+// runs waits for that session's outcome; activation checks keep out of the
+// way and come at most once an hour.
+struct DirectUpdateEngineTest : ::testing::Test {
+    testing::TemporaryDirectory home;
+    ManualScheduler serverClock;
+    TestServer server {TestServer::selfSignedCertificate().get(), serverClock.scheduleFunction()};
+    std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("engine-test");
+    Date now = Date(std::chrono::hours(500000));
+    std::shared_ptr<DirectUpdateEngine> engine;
+    std::shared_ptr<UpdateModel> model;
+
+    void SetUp() override
+    {
+        UpdateLocation location {home.path() / "tavro", "bin/tavro"};
+        writeFile(location.prefix / "bin/tavro", "#!/bin/sh\n", fs::perms(0755));
+        nlohmann::json feed = {{"version", "0.1.0"}, {"build", "1"}, {"informationOnly", true}};
+        // Every answer is held until the test releases it.
+        server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, std::chrono::seconds(1)});
+        defaults->set(SoftwareUpdater::feedAddressKey, server.url("/feed.json"));
+        SoftwareUpdater::Options options;
+        options.location = location;
+        options.installedBuild = "1";
+        options.defaults = defaults;
+        options.now = [this] { return now; };
+        gchar* pem = nullptr;
+        g_object_get(TestServer::selfSignedCertificate().get(), "certificate-pem", &pem, nullptr);
+        writeFile(home.path() / "anchors.pem", pem);
+        g_free(pem);
+        options.trust = GRef<GTlsDatabase>::adopt(g_tls_file_database_new((home.path() / "anchors.pem").c_str(), nullptr));
+        engine = std::make_shared<DirectUpdateEngine>(options, scheduleOnMainLoop);
+        model = UpdateModel::make(UpdateChannel::direct, engine, scheduleOnMainLoop);
+    }
+
+    void TearDown() override { UserDefaults::removePersistentDomain("engine-test"); }
+
+    size_t feedRequests() const { return server.requestsTo("/feed.json").size(); }
+    void answerHeldRequests()
+    {
+        serverClock.advance(std::chrono::seconds(1));
+    }
+};
+
+TEST_F(DirectUpdateEngineTest, ACheckBeforeTheUpdaterStartedFails)
+{
+    model->checkNow();
+    EXPECT_EQ(model->phase.get(), UpdatePhase::failedWith(UpdateFailure::failed));
+    engine->checkOnActivation(); // nothing to check with
+    EXPECT_FALSE(engine->hasUpdater());
+}
+
+TEST_F(DirectUpdateEngineTest, APersonsCheckJoinsTheRunningSessionAndActivationChecksComeHourly)
+{
+    model->start();
+    engine->checkOnActivation(); // never checked: checks now
+    ASSERT_TRUE(runMainLoopUntil([&] { return feedRequests() == 1; }));
+    EXPECT_EQ(model->phase.get(), UpdatePhase::idle()) << "a background check shows nothing";
+
+    model->checkNow();
+    model->checkNow();
+    EXPECT_EQ(model->phase.get(), UpdatePhase::checking(true));
+    engine->checkOnActivation(); // kept out while the person waits
+    answerHeldRequests();
+    // The running session's outcome is what the person waited for: it shows,
+    // and no second check follows it.
+    ASSERT_TRUE(runMainLoopUntil([&] { return model->phase.get() == UpdatePhase::upToDate(); }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
+    ASSERT_TRUE(runQueuedWork());
+    EXPECT_EQ(feedRequests(), 1u);
+
+    // Activation checks come once the last check is an hour old.
+    now += std::chrono::minutes(59);
+    engine->checkOnActivation();
+    EXPECT_FALSE(engine->updater()->sessionInProgress());
+    now += std::chrono::minutes(1);
+    engine->checkOnActivation();
+    EXPECT_TRUE(engine->updater()->sessionInProgress());
+    // Unless the person turned automatic checks off.
+    ASSERT_TRUE(runMainLoopUntil([&] { return feedRequests() == 2; }));
+    answerHeldRequests();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
+    model->setAutomaticallyChecksForUpdates(false);
+    EXPECT_FALSE(model->automaticallyChecksForUpdates());
+    now += std::chrono::hours(2);
+    engine->checkOnActivation();
+    EXPECT_FALSE(engine->updater()->sessionInProgress());
 }
 
 } // namespace
