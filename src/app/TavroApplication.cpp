@@ -11,6 +11,7 @@
 #include "design/KitLook.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
+#include "platform/DirectUpdateEngine.h"
 #include "platform/UpdateControlContent.h"
 #include "platform/UpdateModel.h"
 #include "site/FilterListUpdater.h"
@@ -136,6 +137,14 @@ void TavroApplication::on_startup()
         follow();
         updates->phase.changed.connect(follow);
         add_action(checkForUpdates);
+        // The program becomes active when one of its windows takes the
+        // focus; the updater checks then when its last check is an hour old.
+        if (auto* engine = dynamic_cast<DirectUpdateEngine*>(updates->engine())) {
+            property_active_window().signal_changed().connect([this, engine] {
+                if (get_active_window())
+                    engine->checkOnActivation();
+            });
+        }
     }
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
