@@ -2,7 +2,8 @@
 // and the one table of the program's keys. The actions: New Tab (Ctrl+T),
 // Open Location (Ctrl+L), Close (Ctrl+W: the command bar, the Library, the
 // pop-up, the tab or the window, whichever is in front), Close Window, Move
-// Pop-up to New Tab, Reopen Closed Tab, New Folder, Delete Space…, Add or
+// Pop-up to New Tab, Reopen Closed Tab, New Space…, New Folder, Edit Space…,
+// Delete Space…, Show or Hide each section of the Library, Add or
 // Remove Bookmark, Pin, Hide or Show Sidebar, the next and previous tab and
 // space, the first nine spaces (Ctrl+1…9, each on while it is the current
 // space), Site Settings…, the page commands Reload (also F5), Stop, Back and
