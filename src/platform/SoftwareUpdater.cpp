@@ -152,7 +152,8 @@ Task<void> SoftwareUpdater::downloadAndStage(UpdateItem item)
         fail(notUnpacked, *why);
         co_return;
     }
-    std::filesystem::remove(archive);
+    std::error_code ignored;
+    std::filesystem::remove(archive, ignored);
     struct stat status {};
     auto program = copy / options_.location.executable;
     if (::lstat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & S_IXUSR)) {

@@ -333,6 +333,15 @@ TEST_F(SoftwareUpdaterTest, NoNewerBuildIsUpToDateAndACopyThatCannotReplaceItsel
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::upToDate());
 
+    // A newer build that carries information only is not downloaded.
+    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
+    feed = {{"version", "0.3.0"}, {"build", "3"}, {"informationOnly", true}};
+    server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, {}});
+    checkAndWait();
+    EXPECT_EQ(model->phase.get(), P::upToDate());
+    EXPECT_EQ(model->foundNotes.get()->version, (UpdateVersion {"0.3.0", "3"}));
+    EXPECT_FALSE(fs::exists(location.stagedArchive()));
+
     // Another program in the copy's bin/ means a shared prefix: swapping it
     // would replace more than Tavro.
     ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
