@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Browser.h"
+#include "platform/UpdateModel.h"
 #include "platform/Url.h"
 #include "store/SharedAnimations.h"
 #include "store/TypedText.h"
@@ -25,8 +26,11 @@ void AppDelegate::didFinishLaunching()
 {
     launchedAtLogin_ = platform_.isLoginLaunch();
     auto registry = browser_->registry();
-    if (!platform_.isTestHost())
+    if (!platform_.isTestHost()) {
         registry->start();
+        if (auto& updates = browser_->updates())
+            updates->start();
+    }
 
     // Windows the desktop opens during the launch register on their own; the
     // block settles the first window only after they had their chance. It

@@ -8,7 +8,9 @@
 #include "engine/WebKitWebsiteData.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
+#include "platform/DirectUpdateEngine.h"
 #include "platform/Paths.h"
+#include "platform/UpdateModel.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "store/AppearancePreferences.h"
@@ -55,11 +57,30 @@ Browser::Collaborators Browser::Collaborators::standard()
         return LivePages::make(std::move(store),
             { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker), std::move(downloads) });
     };
-    collaborators.makeRegistry = [](auto store, auto livePages, auto defaults, bool offersSetup, Mode mode) {
+    collaborators.makeUpdates = [](Mode mode, std::shared_ptr<UserDefaults> defaults) {
+        auto location = UpdateLocation::running();
+        auto channel = updateChannelFor(location);
+        std::shared_ptr<DirectUpdateEngine> engine;
+        if (mode == Mode::ordinary && channel == UpdateChannel::direct) {
+            SoftwareUpdater::Options options;
+            options.location = *location;
+            options.installedBuild = TAVRO_BUILD;
+            options.defaults = std::move(defaults);
+            // "Update Now" quits the way the menu's Quit does; the quit path
+            // then installs and starts the new copy.
+            options.requestQuit = [] {
+                if (auto* application = g_application_get_default())
+                    g_action_group_activate_action(G_ACTION_GROUP(application), "quit", nullptr);
+            };
+            engine = std::make_shared<DirectUpdateEngine>(std::move(options), scheduleOnMainLoop);
+        }
+        return UpdateModel::make(channel, std::move(engine), scheduleOnMainLoop);
+    };
+    collaborators.makeRegistry = [](auto store, auto livePages, auto defaults, bool offersSetup, Mode mode, auto updates) {
         WindowRegistry::Environment environment;
         environment.records = mode == Mode::testHost ? WindowRecords::inMemory() : WindowRecords::standard();
-        return WindowRegistry::make(std::move(store), std::move(livePages), std::move(defaults), offersSetup, nullptr,
-            std::move(environment));
+        return WindowRegistry::make(std::move(store), std::move(livePages), std::move(defaults), offersSetup,
+            std::move(updates), std::move(environment));
     };
     collaborators.makeFavicons = [] {
         return std::make_shared<FaviconStore>(FaviconStore::standardLoader(), FaviconStore::defaultDirectory());
@@ -134,7 +155,9 @@ Browser::Browser(Mode mode, Collaborators parts)
         contentBlocker_ = parts.contentBlocker();
     livePages_ = parts.makeLivePages(store_, sitePermissionDefaults_, sessionWaiters, contentBlocker_);
 
-    registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode);
+    if (parts.makeUpdates)
+        updates_ = parts.makeUpdates(mode, defaults_);
+    registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode, updates_);
     registry_->useSiteBlockingList(contentBlocker_);
     if (store_->launchFoundNoSpaces())
         registry_->appearance()->setSetupPending(true);
@@ -159,8 +182,25 @@ Browser::Browser(Mode mode, Collaborators parts)
 
 Browser::~Browser() = default;
 
+namespace {
+std::optional<std::filesystem::path>& programAfterQuit()
+{
+    static std::optional<std::filesystem::path> program;
+    return program;
+}
+} // namespace
+
+std::optional<std::filesystem::path> Browser::programToStartAfterQuit()
+{
+    return programAfterQuit();
+}
+
 void Browser::willTerminate()
 {
+    // The running program keeps its files open, so the copy can be swapped
+    // under it; the new one starts once this one has saved and ended.
+    if (auto* engine = updates_ ? dynamic_cast<DirectUpdateEngine*>(updates_->engine()) : nullptr)
+        programAfterQuit() = engine->installOnQuit();
     if (!downloads_)
         return;
     // Nothing about downloads outlives the run: the running ones stop, and a

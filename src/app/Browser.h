@@ -12,8 +12,10 @@
 #include "platform/Uuid.h"
 #include "store/SearchEngine.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 typedef struct _GtkWindow GtkWindow;
@@ -28,6 +30,7 @@ class LivePages;
 class ModelContainer;
 class PageSheets;
 class SessionWaiter;
+class UpdateModel;
 class UserDefaults;
 class WindowRegistry;
 
@@ -65,8 +68,11 @@ public:
         std::function<std::shared_ptr<LivePages>(std::shared_ptr<BrowserStore>,
             std::shared_ptr<UserDefaults> sitePermissionDefaults, std::function<std::shared_ptr<SessionWaiter>()>,
             std::shared_ptr<ContentBlocker>)> makeLivePages;
+        // The one update model; the updater runs only outside the test host,
+        // for a copy that can replace itself.
+        std::function<std::shared_ptr<UpdateModel>(Mode, std::shared_ptr<UserDefaults>)> makeUpdates;
         std::function<std::shared_ptr<WindowRegistry>(std::shared_ptr<BrowserStore>, std::shared_ptr<LivePages>,
-            std::shared_ptr<UserDefaults>, bool offersSetup, Mode)> makeRegistry;
+            std::shared_ptr<UserDefaults>, bool offersSetup, Mode, std::shared_ptr<UpdateModel>)> makeRegistry;
         // The one favicon store every window's lists read; empty: icons are
         // kept in memory only, and none is ever fetched.
         std::function<std::shared_ptr<FaviconStore>()> makeFavicons;
@@ -95,9 +101,14 @@ public:
     const std::shared_ptr<FaviconStore>& favicons() const { return favicons_; }
     const std::shared_ptr<PageSheets>& sheets() const { return sheets_; }
     const std::shared_ptr<DownloadStore>& downloads() const { return downloads_; }
+    const std::shared_ptr<UpdateModel>& updates() const { return updates_; }
 
-    // At quit: the downloads still running are cancelled.
+    // At quit: the downloads still running are cancelled, and a staged
+    // update is installed.
     void willTerminate();
+    // The new copy to start once the program has ended, when the person
+    // chose to install an update now.
+    static std::optional<std::filesystem::path> programToStartAfterQuit();
 
     // The search engine the person chose, read from the defaults at each
     // call; Google when none or an unknown one is stored.
@@ -116,6 +127,7 @@ private:
     std::shared_ptr<BrowserStore> store_;
     std::shared_ptr<ContentBlocker> contentBlocker_;
     std::shared_ptr<LivePages> livePages_;
+    std::shared_ptr<UpdateModel> updates_;
     std::shared_ptr<WindowRegistry> registry_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly

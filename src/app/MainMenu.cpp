@@ -4,9 +4,12 @@
 #include "app/PageCommandGate.h"
 #include "app/WindowActions.h"
 #include "browser/TitleBarArea.h"
+#include "platform/UpdateControlContent.h"
+#include "platform/UpdateModel.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
+#include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 
 namespace tavro {
@@ -55,6 +58,27 @@ const char* closeTitle(WindowState::CloseTarget target)
         break;
     }
     return "Close Window";
+}
+
+// "Show History" or "Hide History": hide while the Library shows that section.
+Entry libraryItem(const WindowState& window, LibrarySection section, const char* action)
+{
+    const char* title = "History";
+    switch (section) {
+    case LibrarySection::history:
+        break;
+    case LibrarySection::bookmarks:
+        title = "Bookmarks";
+        break;
+    case LibrarySection::downloads:
+        title = "Downloads";
+        break;
+    case LibrarySection::archived:
+        title = "Archived Tabs";
+        break;
+    }
+    bool shows = window.library.get() == section;
+    return windowItem(std::string(shows ? "Hide " : "Show ") + title, action);
 }
 
 // Menu labels read an underscore as the mark of a mnemonic; a space's name
@@ -107,6 +131,9 @@ MainMenu::MainMenu(std::shared_ptr<WindowState> window, WindowActions& actions)
     , menu_(GRef<GMenu>::adopt(g_menu_new()))
 {
     actionsConnection_ = actions.changed.connect([this] { refresh(); });
+    auto registry = window_->registry();
+    if (auto updates = registry ? registry->updates() : nullptr)
+        updatesConnection_ = updates->phase.changed.connect([this] { refresh(); });
     refresh();
 }
 
@@ -143,7 +170,9 @@ std::vector<Entry> MainMenu::sections() const
         windowItem("Open Location…", WindowActions::openLocation),
     });
     auto fileSpace = section({
+        windowItem("New Space…", WindowActions::newSpace),
         windowItem("New Folder", WindowActions::newFolder),
+        windowItem("Edit Space…", WindowActions::editSpace),
         windowItem("Delete Space…", WindowActions::deleteSpace),
     });
     auto fileClose = section(std::move(close));
@@ -155,14 +184,20 @@ std::vector<Entry> MainMenu::sections() const
     }
     auto viewSidebar = section({
         windowItem(window.isSidebarHidden.get() ? "Show Sidebar" : "Hide Sidebar", WindowActions::toggleSidebar),
+        libraryItem(window, LibrarySection::downloads, WindowActions::showDownloads),
+        libraryItem(window, LibrarySection::archived, WindowActions::showArchived),
         windowItem("Site Settings…", WindowActions::siteSettings),
     });
     auto viewPage = section(std::move(page));
 
     auto history = section({ pageItem(Command::back), pageItem(Command::forward) });
+    auto historyLibrary = section({ libraryItem(window, LibrarySection::history, WindowActions::showHistory) });
 
     bool removes = entry && window.bookmarkCommand(*entry) == BookmarkCommand::remove;
-    auto bookmarks = section({ windowItem(removes ? "Remove Bookmark" : "Add Bookmark", WindowActions::bookmark) });
+    auto bookmarks = section({
+        windowItem(removes ? "Remove Bookmark" : "Add Bookmark", WindowActions::bookmark),
+        libraryItem(window, LibrarySection::bookmarks, WindowActions::showBookmarks),
+    });
 
     // The first nine spaces have an item and a key; the rest are reached by
     // stepping or from the sidebar.
@@ -185,8 +220,17 @@ std::vector<Entry> MainMenu::sections() const
         windowItem(pinned ? "Unpin Tab" : "Pin Tab", WindowActions::pin),
     });
 
-    auto application = section({ item("Quit", WindowActions::quit) });
-    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, bookmarks, spacesMenu, tab, application };
+    std::vector<Entry> applicationItems;
+    auto registry = window.registry();
+    if (auto updates = registry ? registry->updates() : nullptr) {
+        auto command = UpdateCommand::of(updates->channel(), updates->phase.get());
+        if (command.isPresent)
+            applicationItems.push_back(item(command.title, WindowActions::checkForUpdates));
+    }
+    applicationItems.push_back(item("Quit", WindowActions::quit));
+    auto application = section(std::move(applicationItems));
+    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, bookmarks, spacesMenu, tab,
+        application };
 }
 
 void MainMenu::refresh()

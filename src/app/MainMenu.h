@@ -3,8 +3,9 @@
 // each group of a menu and a submenu for the long list of spaces; each item
 // bound to an action of the window or the application and showing that
 // action's key from the one table of keys. Titles and presence follow the
-// window (what Ctrl+W closes, the sidebar, the pin and bookmark of the
-// selected tab, the spaces, a held redirect); enabling is the actions' own.
+// window (what Ctrl+W closes, the sidebar, the Library's section, the pin
+// and bookmark of the selected tab, the spaces, a held redirect) and the
+// update model's phase; enabling is the actions' own.
 // It rebuilds only the sections whose items changed, each time the window's
 // actions are refreshed. The title strip's button and F10 open it.
 #pragma once
@@ -55,6 +56,7 @@ private:
     std::vector<GRef<GMenu>> sectionMenus_;
     std::vector<Entry> shown_;
     Connection actionsConnection_;
+    Connection updatesConnection_;
 };
 
 } // namespace tavro

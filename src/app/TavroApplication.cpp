@@ -11,6 +11,9 @@
 #include "design/KitLook.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
+#include "platform/DirectUpdateEngine.h"
+#include "platform/UpdateControlContent.h"
+#include "platform/UpdateModel.h"
 #include "site/FilterListUpdater.h"
 #include "browser/BrowserWindowRoot.h"
 #include "window/WindowRegistry.h"
@@ -112,6 +115,37 @@ void TavroApplication::on_startup()
         openBrowserWindow();
     });
     add_action(newWindow);
+    // The update item reads the one update model: it checks, or installs
+    // the update that is ready, and is disabled while the person's own
+    // check runs or an install begins.
+    if (auto updates = delegate_->browser().updates()) {
+        auto checkForUpdates = Gio::SimpleAction::create("check-for-updates");
+        std::weak_ptr<UpdateModel> weakUpdates = updates;
+        checkForUpdates->signal_activate().connect([weakUpdates](const Glib::VariantBase&) {
+            auto model = weakUpdates.lock();
+            if (!model)
+                return;
+            if (UpdateCommand::of(model->channel(), model->phase.get()).installs)
+                model->installNow();
+            else
+                model->checkNow();
+        });
+        auto follow = [weakUpdates, action = checkForUpdates.get()] {
+            if (auto model = weakUpdates.lock())
+                action->set_enabled(UpdateCommand::of(model->channel(), model->phase.get()).isEnabled);
+        };
+        follow();
+        updates->phase.changed.connect(follow);
+        add_action(checkForUpdates);
+        // The program becomes active when one of its windows takes the
+        // focus; the updater checks then when its last check is an hour old.
+        if (auto* engine = dynamic_cast<DirectUpdateEngine*>(updates->engine())) {
+            property_active_window().signal_changed().connect([this, engine] {
+                if (get_active_window())
+                    engine->checkOnActivation();
+            });
+        }
+    }
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 

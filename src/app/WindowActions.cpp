@@ -213,6 +213,20 @@ WindowActions::WindowActions(GActionMap* map, std::shared_ptr<WindowState> windo
         });
     });
     add(map, newFolder, [quick](WindowState& window) { window.withAnimation(quick, [&] { window.newFolder(); }); });
+    add(map, newSpace, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            window.revealSidebar();
+            window.setIsCreatingSpace(true);
+        });
+    });
+    add(map, editSpace, [quick](WindowState& window) {
+        window.withAnimation(quick, [&] {
+            if (auto space = window.store()->space(window.validCurrentSpaceID())) {
+                window.revealSidebar();
+                window.editSpace(space);
+            }
+        });
+    });
     add(map, bookmark, [](WindowState& window) {
         auto entry = window.selectedEntry();
         if (entry && window.bookmarkCommand(*entry))

@@ -2,7 +2,8 @@
 // and the one table of the program's keys. The actions: New Tab (Ctrl+T),
 // Open Location (Ctrl+L), Close (Ctrl+W: the command bar, the Library, the
 // pop-up, the tab or the window, whichever is in front), Close Window, Move
-// Pop-up to New Tab, Reopen Closed Tab, New Folder, Delete Space…, Add or
+// Pop-up to New Tab, Reopen Closed Tab, New Space…, New Folder, Edit Space…,
+// Delete Space…, Show or Hide each section of the Library, Add or
 // Remove Bookmark, Pin, Hide or Show Sidebar, the next and previous tab and
 // space, the first nine spaces (Ctrl+1…9, each on while it is the current
 // space), Site Settings…, the page commands Reload (also F5), Stop, Back and
@@ -44,6 +45,8 @@ public:
     static constexpr const char* closeWindow = "close-window";
     static constexpr const char* reopenClosedTab = "reopen-closed-tab";
     static constexpr const char* newFolder = "new-folder";
+    static constexpr const char* newSpace = "new-space";
+    static constexpr const char* editSpace = "edit-space";
     static constexpr const char* bookmark = "bookmark";
     static constexpr const char* pin = "pin";
     static constexpr const char* nextTab = "next-tab";
@@ -60,6 +63,8 @@ public:
     // The application's own actions, which work without a window.
     static constexpr const char* newWindow = "app.new-window";
     static constexpr const char* quit = "app.quit";
+    // The application's update item; no key.
+    static constexpr const char* checkForUpdates = "app.check-for-updates";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";

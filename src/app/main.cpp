@@ -1,12 +1,26 @@
+#include "app/Browser.h"
 #include "app/StartupTimeline.h"
 #include "app/TavroApplication.h"
 #include "platform/GraphicsChoice.h"
+
+#include <unistd.h>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
     tavro::noteStartupMilestone("main");
     // GTK reads its renderer from the environment when it starts.
     tavro::GraphicsChoice::applyForThisMachine();
-    auto application = tavro::TavroApplication::create();
-    return application->run(argc, argv);
+    int status = 0;
+    {
+        auto application = tavro::TavroApplication::create();
+        status = application->run(argc, argv);
+    }
+    // An update installed at quit on the person's word starts in our place.
+    if (auto program = tavro::Browser::programToStartAfterQuit()) {
+        execl(program->c_str(), program->c_str(), static_cast<char*>(nullptr));
+        std::perror("The updated Tavro did not start");
+    }
+    return status;
 }

@@ -11,6 +11,7 @@
 #include "store/Space.h"
 #include "window/SidebarLayout.h"
 #include "sidebar/UnsavedSessionNotice.h"
+#include "sidebar/UpdateRow.h"
 #include "window/WindowState.h"
 
 #include <set>
@@ -70,6 +71,7 @@ SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<Fa
     pages_.set_hhomogeneous(true);
     pages_.set_vhomogeneous(true);
     append(pages_);
+    append(*Gtk::make_managed<UpdateRow>(window_));
 
     // The space switcher's row: the Library button leads it.
     bottomRow_.add_css_class("sidebar-bottom-row");

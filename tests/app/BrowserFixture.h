@@ -79,7 +79,7 @@ protected:
         parts.pruneHistory = [this](BrowserStore&, int days, Date now) {
             steps.push_back("prune " + std::to_string(days) + (now == clock ? " days before now" : " days"));
         };
-        parts.makeRegistry = [this](auto store, auto pages, auto defaults, bool offersSetup, Browser::Mode) {
+        parts.makeRegistry = [this](auto store, auto pages, auto defaults, bool offersSetup, Browser::Mode, auto) {
             steps.push_back(offersSetup ? "registry offering setup" : "registry");
             WindowRegistry::Environment environment;
             environment.windowWaitSchedule = scheduler.scheduleFunction();

@@ -7,6 +7,7 @@
 #include "app/WindowActions.h"
 #include "engine/PageSession.h"
 #include "engine/PageSessionTesting.h"
+#include "platform/UpdateModel.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
 
@@ -111,15 +112,18 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
     const std::vector<std::string> expected {
         "--", "New Tab | win.new-tab | <Control>t", "New Window | app.new-window | <Control>n",
         "Open Location… | win.open-location | <Control>l",
-        "--", "New Folder | win.new-folder | <Control><Alt>n", "Delete Space… | win.delete-space | ",
+        "--", "New Space… | win.new-space | ", "New Folder | win.new-folder | <Control><Alt>n",
+        "Edit Space… | win.edit-space | ", "Delete Space… | win.delete-space | ",
         "--", "Close Tab | win.close | <Control>w", "Close Window | win.close-window | <Control><Shift>w",
         "Reopen Closed Tab | win.reopen-closed-tab | <Control><Shift>t",
-        "--", "Hide Sidebar | win.toggle-sidebar | <Control>s", "Site Settings… | win.site-settings | ",
+        "--", "Hide Sidebar | win.toggle-sidebar | <Control>s", "Show Downloads | win.show-downloads | <Control><Alt>l",
+        "Show Archived Tabs | win.show-archived | ", "Site Settings… | win.site-settings | ",
         "--", "Reload | win.reload | <Control>r", "Stop | win.stop | <Control>period",
         "--", // History
         "Back | win.back | <Control>bracketleft", "Forward | win.forward | <Control>bracketright",
+        "--", "Show History | win.show-history | <Control>y",
         "--", // Bookmarks
-        "Add Bookmark | win.bookmark | <Control><Shift>d",
+        "Add Bookmark | win.bookmark | <Control><Shift>d", "Show Bookmarks | win.show-bookmarks | <Control><Alt>b",
         "--", "Spaces >",
         "--", "Personal | win.space-1 | <Control>1", "Work__Notes | win.space-2 | <Control>2",
         "--", "Next Space | win.next-space | <Control><Alt>Right",
@@ -175,7 +179,11 @@ TEST_F(MainMenuTest, TitlesAndPresenceFollowTheWindow)
     } rows[] = {
         { "a selected tab", [] {}, { "Close Tab", "Close Window", "Hide Sidebar", "Pin Tab", "Add Bookmark" },
             { "Stay on This Page", "Move Pop-up to New Tab" } },
-        { "the Library opens", [&] { window->setLibrary(LibrarySection::history); }, { "Close Library" }, { "Close Tab" } },
+        { "the Library opens", [&] { window->setLibrary(LibrarySection::history); },
+            { "Close Library", "Hide History", "Show Bookmarks", "Show Downloads", "Show Archived Tabs" },
+            { "Close Tab", "Show History" } },
+        { "on another section", [&] { window->setLibrary(LibrarySection::archived); },
+            { "Show History", "Hide Archived Tabs" }, { "Hide History", "Show Archived Tabs" } },
         { "the command bar opens over it", [&] { window->openCommandBar(CommandBarMode::newTab); },
             { "Close Command Bar" }, { "Close Library" } },
         { "both close, the sidebar hides", [&] {
@@ -274,4 +282,30 @@ TEST_F(MainMenuTest, TheSpacesMenuListsTheFirstNineWithTheCurrentOneOn)
     // Choosing the current space's item keeps it.
     g_action_group_activate_action(G_ACTION_GROUP(group), WindowActions::spaceAction(3).c_str(), nullptr);
     EXPECT_EQ(window->currentSpaceID.get(), store->spaces()[2]->id());
+}
+
+TEST_F(MainMenuTest, TheUpdateItemFollowsTheChannelAndThePhase)
+{
+    auto updatesMenu = [&](UpdateChannel channel, std::function<void(UpdateModel&)> then) {
+        auto updates = UpdateModel::make(channel, nullptr, scheduler.scheduleFunction());
+        auto updatingRegistry = WindowRegistry::make(store, pages, defaults, false, updates, registryEnvironment());
+        auto updatingWindow = updatingRegistry->makeWindow(WindowState::SceneSelection { space, std::nullopt });
+        GSimpleActionGroup* updatingGroup = g_simple_action_group_new();
+        std::vector<std::string> all;
+        {
+            WindowActions updatingActions(G_ACTION_MAP(updatingGroup), updatingWindow, [] {});
+            MainMenu updatingMenu(updatingWindow, updatingActions);
+            then(*updates);
+            flatten(updatingMenu.model(), all);
+        }
+        g_object_unref(updatingGroup);
+        return std::vector<std::string>(all.end() - 3, all.end());
+    };
+    EXPECT_EQ(updatesMenu(UpdateChannel::store, [](UpdateModel&) {}).back(), "Quit | app.quit | <Control>q");
+    EXPECT_NE(updatesMenu(UpdateChannel::store, [](UpdateModel&) {})[1], "Check for Updates | app.check-for-updates | ");
+    EXPECT_EQ(updatesMenu(UpdateChannel::direct, [](UpdateModel&) {}),
+        (std::vector<std::string> { "--", "Check for Updates | app.check-for-updates | ", "Quit | app.quit | <Control>q" }));
+    // The title changes while the menu is there.
+    EXPECT_EQ(updatesMenu(UpdateChannel::direct, [](UpdateModel& m) { m.apply(UpdateEvent::staged({ "0.2.0", "2" })); })[1],
+        "Update Tavro Now | app.check-for-updates | ");
 }

@@ -1,13 +1,17 @@
 // The main menu of a whole browser window under real input through the X
 // server (xdotool): F10 opens it and a click on New Tab opens the command bar
 // for a new tab, as Ctrl+T does; a click on the title strip's menu button
-// opens it too, and Reopen Closed Tab brings the closed tab back.
+// opens it too, and Reopen Closed Tab brings the closed tab back; Show History
+// opens the Library; Back is disabled on a fresh tab, and the answers to a
+// held move are there only while one is held.
 #include "../browser/UiFixture.h"
 
 #include "app/MainMenu.h"
 #include "app/WindowActions.h"
 #include "browser/BrowserWindow.h"
 #include "browser/TitleBarArea.h"
+#include "engine/PageSession.h"
+#include "engine/PageSessionTesting.h"
 #include "favicon/FaviconStore.h"
 #include "store/SidebarEntry.h"
 #include "support/PrivateDisplay.h"
@@ -121,7 +125,7 @@ protected:
 
     // The menu's item with the label, once the menu shows it and lets it be
     // chosen.
-    static Gtk::Widget* itemLabelled(Gtk::Widget& root, const std::string& label)
+    static Gtk::Widget* itemLabelled(Gtk::Widget& root, const std::string& label, bool enabledOnly = true)
     {
         for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
             // The menu's item buttons carry their label as "text".
@@ -130,10 +134,10 @@ protected:
                 g_object_get(child->gobj(), "text", &text, nullptr);
                 bool matches = text && label == text;
                 g_free(text);
-                if (matches && child->get_mapped() && child->is_sensitive())
+                if (matches && child->get_mapped() && (!enabledOnly || child->is_sensitive()))
                     return child;
             }
-            if (auto* found = itemLabelled(*child, label))
+            if (auto* found = itemLabelled(*child, label, enabledOnly))
                 return found;
         }
         return nullptr;
@@ -175,4 +179,29 @@ TEST_F(MainMenuInputTest, F10AndTheMenuButtonOpenTheMenuAndItsItemsDoWhatTheirKe
         auto selected = window->selectedEntry();
         return selected && store->tab(*selected)->url() == url("https://b.example/");
     }, 60s));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !popover().get_visible(); }, 60s));
+
+    // A fresh tab cannot go back: Back is shown, disabled; the held-move
+    // items are absent while no move is held.
+    pressKey("F10");
+    ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
+    Gtk::Widget* back = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (back = itemLabelled(popover(), "Back", false)) != nullptr; }, 60s));
+    EXPECT_FALSE(back->is_sensitive());
+    EXPECT_EQ(itemLabelled(popover(), "Stay on This Page", false), nullptr);
+    choose("Show History");
+    EXPECT_TRUE(runMainLoopUntil([&] { return window->library.get() == LibrarySection::history; }, 60s))
+        << "Show History opens the Library as Ctrl+Y does";
+    ASSERT_TRUE(runMainLoopUntil([&] { return !popover().get_visible(); }, 60s));
+    window->closeLibrary();
+
+    // While a move is held, its two answers are there and enabled.
+    auto session = pages->session(*window->selectedEntry());
+    PageSessionTesting::set(session->pageNotes,
+        PageNotes { .heldMove = HeldMove { Uuid::random(), url("https://elsewhere.example/") } });
+    settle();
+    clickAt(centreOf(view->titleBar().menuButton()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return itemLabelled(popover(), "Stay on This Page") != nullptr; }, 60s));
+    EXPECT_TRUE(runMainLoopUntil([&] { return itemLabelled(popover(), "Follow Redirect") != nullptr; }, 60s));
 }
