@@ -28,6 +28,7 @@ class LivePages;
 class ModelContainer;
 class PageSheets;
 class SessionWaiter;
+class SettingsNavigation;
 class UserDefaults;
 class WindowRegistry;
 
@@ -95,6 +96,8 @@ public:
     const std::shared_ptr<FaviconStore>& favicons() const { return favicons_; }
     const std::shared_ptr<PageSheets>& sheets() const { return sheets_; }
     const std::shared_ptr<DownloadStore>& downloads() const { return downloads_; }
+    // Which settings pane and confirmation show; kept for the whole run.
+    const std::shared_ptr<SettingsNavigation>& settingsNavigation() const { return settingsNavigation_; }
 
     // At quit: the downloads still running are cancelled.
     void willTerminate();
@@ -119,6 +122,7 @@ private:
     std::shared_ptr<WindowRegistry> registry_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly
+    std::shared_ptr<SettingsNavigation> settingsNavigation_;
 };
 
 } // namespace tavro

@@ -185,7 +185,7 @@ std::vector<Entry> MainMenu::sections() const
         windowItem(pinned ? "Unpin Tab" : "Pin Tab", WindowActions::pin),
     });
 
-    auto application = section({ item("Quit", WindowActions::quit) });
+    auto application = section({ item("Settings…", WindowActions::settings), item("Quit", WindowActions::quit) });
     return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, bookmarks, spacesMenu, tab, application };
 }
 

@@ -60,6 +60,8 @@ public:
     // The application's own actions, which work without a window.
     static constexpr const char* newWindow = "app.new-window";
     static constexpr const char* quit = "app.quit";
+    // Opens the settings window, or brings it forward.
+    static constexpr const char* settings = "app.settings";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";
