@@ -98,7 +98,7 @@ SettingsWindow::SettingsWindow(Collaborators collaborators)
     gtk_widget_set_size_request(stack_, width, -1);
     GtkWidget* header = adw_header_bar_new();
     GtkWidget* switcher = adw_view_switcher_new();
-    adw_view_switcher_set_policy(ADW_VIEW_SWITCHER(switcher), ADW_VIEW_SWITCHER_POLICY_WIDE);
+    adw_view_switcher_set_policy(ADW_VIEW_SWITCHER(switcher), ADW_VIEW_SWITCHER_POLICY_NARROW);
     adw_view_switcher_set_stack(ADW_VIEW_SWITCHER(switcher), ADW_VIEW_STACK(stack_));
     adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), switcher);
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

@@ -103,7 +103,7 @@ void WindowPicture::measure_vfunc(Gtk::Orientation orientation, int forSize, int
     minimumBaseline = naturalBaseline = -1;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         minimum = 48;
-        natural = forSize > 0 ? int(forSize * aspectRatio) : 96;
+        natural = forSize > 0 ? int(forSize * aspectRatio) : 80;
         return;
     }
     // Only the natural height follows the width: a minimum that grew with

@@ -12,6 +12,7 @@
 #include "platform/LoginItem.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "settings/ProgramCredits.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsWindow.h"
 #include "site/ContentBlocking.h"
@@ -109,6 +110,7 @@ protected:
         parts.sitePermissions = livePages->sitePermissions();
         parts.favicons = FaviconStore::inMemory();
         parts.now = [this] { return clock; };
+        parts.acknowledgements = [] { return ProgramCredits::all(); };
         return parts;
     }
 
