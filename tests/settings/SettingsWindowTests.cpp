@@ -88,6 +88,13 @@ TEST_F(SettingsWindowTest, OpeningEveryPaneAndClosingLeavesTheSettingsFilesByteI
     EXPECT_FALSE(window.privacy().blockingSwitch().isOn());
     window.general().showAcknowledgements();
     settle();
+    GList* toplevels = gtk_window_list_toplevels();
+    for (auto* item = toplevels; item; item = item->next) {
+        if (gtk_widget_has_css_class(GTK_WIDGET(item->data), "acknowledgements-sheet"))
+            gtk_window_close(GTK_WINDOW(item->data));
+    }
+    g_list_free(toplevels);
+    settle();
     gtk_window_destroy(window.toplevel());
     settle();
 
