@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/UpdateModel.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsNavigation.h"
 #include "site/ContentBlocker.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -178,6 +179,7 @@ Browser::Browser(Mode mode, Collaborators parts)
         sheets_ = parts.makeSheets(registry_);
         livePages_->setSheets(sheets_);
     }
+    settingsNavigation_ = std::make_shared<SettingsNavigation>();
 }
 
 Browser::~Browser() = default;

@@ -31,6 +31,7 @@ class ModelContainer;
 class PageSheets;
 class SessionWaiter;
 class UpdateModel;
+class SettingsNavigation;
 class UserDefaults;
 class WindowRegistry;
 
@@ -102,6 +103,8 @@ public:
     const std::shared_ptr<PageSheets>& sheets() const { return sheets_; }
     const std::shared_ptr<DownloadStore>& downloads() const { return downloads_; }
     const std::shared_ptr<UpdateModel>& updates() const { return updates_; }
+    // Which settings pane and confirmation show; kept for the whole run.
+    const std::shared_ptr<SettingsNavigation>& settingsNavigation() const { return settingsNavigation_; }
 
     // At quit: the downloads still running are cancelled, and a staged
     // update is installed.
@@ -131,6 +134,7 @@ private:
     std::shared_ptr<WindowRegistry> registry_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly
+    std::shared_ptr<SettingsNavigation> settingsNavigation_;
 };
 
 } // namespace tavro

@@ -227,6 +227,7 @@ std::vector<Entry> MainMenu::sections() const
         if (command.isPresent)
             applicationItems.push_back(item(command.title, WindowActions::checkForUpdates));
     }
+    applicationItems.push_back(item("Settings…", WindowActions::settings));
     applicationItems.push_back(item("Quit", WindowActions::quit));
     auto application = section(std::move(applicationItems));
     return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, bookmarks, spacesMenu, tab,

@@ -9,7 +9,11 @@
 #include "app/WindowsReport.h"
 #include "favicon/FaviconStore.h"
 #include "design/KitLook.h"
+#include "host/LivePages.h"
+#include "platform/LoginItem.h"
 #include "platform/UserDefaults.h"
+#include "settings/ProgramCredits.h"
+#include "settings/SettingsWindow.h"
 #include "site/ContentBlocker.h"
 #include "platform/DirectUpdateEngine.h"
 #include "platform/UpdateControlContent.h"
@@ -146,6 +150,9 @@ void TavroApplication::on_startup()
             });
         }
     }
+    auto settings = Gio::SimpleAction::create("settings");
+    settings->signal_activate().connect([this](const Glib::VariantBase&) { openSettings(); });
+    add_action(settings);
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 
@@ -350,17 +357,46 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
     // Each window asks for the weekly refresh of the filter lists; the
     // updater does nothing until one is due. The test host keeps to what it has.
     if (!isTestHost()) {
-        if (auto& blocker = delegate_->browser().contentBlocker()) {
-            // Never destroyed, like the content blocker it prepares again.
-            static auto* updater = new FilterListUpdater(FilterListUpdater::standardCollaborators(blocker));
-            spawn([]() -> Task<void> { co_await updater->update(false); });
-        }
+        if (auto* updater = filterListUpdater())
+            spawn([updater]() -> Task<void> { co_await updater->update(false); });
     }
     if (!report_)
         return;
     g_signal_connect_swapped(root->toplevel(), "map", G_CALLBACK(+[](WindowsReport* report) { report->refresh(); }),
         report_.get());
     report_->refresh();
+}
+
+FilterListUpdater* TavroApplication::filterListUpdater()
+{
+    auto& blocker = delegate_->browser().contentBlocker();
+    if (isTestHost() || !blocker)
+        return nullptr;
+    // Never destroyed, like the content blocker it prepares again.
+    static auto* updater = new FilterListUpdater(FilterListUpdater::standardCollaborators(blocker));
+    return updater;
+}
+
+void TavroApplication::openSettings()
+{
+    auto& browser = delegate_->browser();
+    SettingsWindow::Collaborators parts;
+    parts.store = browser.store();
+    parts.defaults = browser.defaults();
+    parts.navigation = browser.settingsNavigation();
+    parts.registry = browser.registry();
+    // The test host keeps everything in memory: it never touches the
+    // person's autostart folder.
+    if (!isTestHost())
+        parts.loginItem = std::make_shared<MainAppLoginItem>();
+    parts.blocker = browser.contentBlocker();
+    parts.blockingList = browser.contentBlocker().get();
+    parts.updater = filterListUpdater();
+    parts.sitePermissions = browser.livePages()->sitePermissions();
+    parts.favicons = browser.favicons();
+    parts.now = [] { return std::chrono::system_clock::now(); };
+    parts.acknowledgements = [] { return ProgramCredits::all(); };
+    SettingsWindow::present(gobj(), std::move(parts));
 }
 
 void TavroApplication::presentLinkTarget()

@@ -19,6 +19,7 @@
 namespace tavro {
 
 class AppDelegate;
+class FilterListUpdater;
 class BrowserWindowRoot;
 class WindowsReport;
 
@@ -58,6 +59,10 @@ private:
     // Gives a new window its actions and the report its news.
     void windowOpened(BrowserWindowRoot*);
     void presentLinkTarget();
+    // Opens the settings window on the pane last shown, or brings it forward.
+    void openSettings();
+    // The one updater of the filter lists; none in the test host.
+    FilterListUpdater* filterListUpdater();
     bool noWindowCanBecomeMain();
     void installSignalHandlers();
     void releaseLaunchHold();

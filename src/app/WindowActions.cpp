@@ -63,6 +63,7 @@ std::vector<Accelerator> accelerators()
     std::vector<Accelerator> keys {
         { win(WindowActions::newTab), "<Control>t" },
         { WindowActions::newWindow, "<Control>n" },
+        { WindowActions::settings, "<Control>comma" },
         { win(WindowActions::openLocation), "<Control>l" },
         { win(WindowActions::newFolder), "<Control><Alt>n" },
         { win(WindowActions::close), "<Control>w" },

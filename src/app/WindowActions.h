@@ -65,6 +65,8 @@ public:
     static constexpr const char* quit = "app.quit";
     // The application's update item; no key.
     static constexpr const char* checkForUpdates = "app.check-for-updates";
+    // Opens the settings window, or brings it forward.
+    static constexpr const char* settings = "app.settings";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";

@@ -1,0 +1,16 @@
+// What the settings tell the person about parts of the desktop itself, in
+// the words of a Linux desktop, in one place.
+#pragma once
+
+namespace tavro {
+
+struct DesktopWords {
+    // Shown under "Open Tavro at login" while the desktop waits for the
+    // person to allow the program to start at login.
+    static constexpr const char* loginItemsApproval = "Allow Tavro in your desktop’s startup applications.";
+    // Shown under the window styles while the desktop asks for solid surfaces.
+    static constexpr const char* reduceTransparency =
+        "Reduce Transparency is on in the desktop's accessibility settings, so every style is drawn solid.";
+};
+
+} // namespace tavro

@@ -1,0 +1,160 @@
+#include "settings/GeneralSettings.h"
+
+#include "design/TavroSwitch.h"
+#include "platform/LoginItemSetting.h"
+#include "platform/UserDefaults.h"
+#include "settings/AcknowledgementsSheet.h"
+#include "settings/ArchiveChoice.h"
+#include "settings/DesktopWords.h"
+#include "settings/SettingsGroup.h"
+#include "settings/SettingsPane.h"
+#include "settings/SettingsRow.h"
+#include "store/Acknowledgement.h"
+#include "store/SearchEngine.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/dropdown.h>
+#include <gtkmm/stringlist.h>
+#include <gtkmm/window.h>
+
+namespace tavro {
+
+namespace {
+
+Gtk::DropDown* picker(const std::vector<Glib::ustring>& titles, guint selected, const char* name)
+{
+    auto* dropDown = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(titles));
+    dropDown->set_selected(selected);
+    dropDown->set_name(name);
+    return dropDown;
+}
+
+Gtk::Button* textButton(const char* title)
+{
+    auto* button = Gtk::make_managed<Gtk::Button>(title);
+    return button;
+}
+
+} // namespace
+
+GeneralSettings::GeneralSettings(Collaborators collaborators)
+    : Gtk::Box(Gtk::Orientation::VERTICAL)
+    , collaborators_(std::move(collaborators))
+{
+    auto& defaults = *collaborators_.defaults;
+    auto* pane = Gtk::make_managed<SettingsPane>();
+    append(*pane);
+
+    // Search: the picker shows the stored engine (Google for none or an
+    // unknown one) and writes only when the person picks.
+    std::vector<Glib::ustring> engines;
+    auto engine = SearchEngine::fromStoredValue(defaults.stringForKey("searchEngine"));
+    guint engineIndex = 0;
+    for (auto& each : SearchEngine::allCases()) {
+        if (each == engine)
+            engineIndex = guint(engines.size());
+        engines.emplace_back(std::string(each.displayName()));
+    }
+    enginePicker_ = picker(engines, engineIndex, "search-engine");
+    auto* search = Gtk::make_managed<SettingsGroup>();
+    search->append(*Gtk::make_managed<SettingsRow>(
+        "Search engine", "Words typed in the command bar are searched with it.", *enginePicker_));
+    pane->add(*search);
+
+    // Opening at login, beside the Quick Search rows once they exist.
+    auto* quickSearch = Gtk::make_managed<SettingsGroup>();
+    if (collaborators_.quickSearchShortcutRow) {
+        if (auto* row = collaborators_.quickSearchShortcutRow())
+            quickSearch->append(*row);
+    }
+    loginSwitch_ = Gtk::make_managed<TavroSwitch>("Open Tavro at login");
+    loginRow_ = Gtk::make_managed<SettingsRow>("Open Tavro at login", "", *loginSwitch_);
+    quickSearch->append(*loginRow_);
+    pane->add(*quickSearch);
+
+    std::vector<Glib::ustring> choices;
+    auto stored = storedArchiveChoice(defaults);
+    guint archiveIndex = 0;
+    for (auto choice : allArchiveChoices) {
+        if (choice == stored)
+            archiveIndex = guint(choices.size());
+        choices.emplace_back(std::string(title(choice)));
+    }
+    archivePicker_ = picker(choices, archiveIndex, "archive-after");
+    auto* archive = Gtk::make_managed<SettingsGroup>();
+    archive->append(*Gtk::make_managed<SettingsRow>("Archive unused tabs after",
+        "Pinned sites and tabs in folders are never archived. Archived tabs are in the Library.", *archivePicker_));
+    pane->add(*archive);
+
+    if (collaborators_.updateGroup) {
+        if (auto* group = collaborators_.updateGroup())
+            pane->add(*group);
+    }
+
+    auto* help = Gtk::make_managed<SettingsGroup>();
+    if (collaborators_.openGuide) {
+        auto* guide = textButton("Open Guide…");
+        guide->signal_clicked().connect([this] { collaborators_.openGuide(); });
+        help->append(*Gtk::make_managed<SettingsRow>("Tavro Guide", "How Tavro works, and every keyboard shortcut.", *guide));
+    }
+    auto* credits = textButton("Show…");
+    credits->set_name("show-acknowledgements");
+    credits->signal_clicked().connect([this] { showAcknowledgements(); });
+    help->append(*Gtk::make_managed<SettingsRow>(
+        "Acknowledgements", "The work by others that Tavro uses, and its licences.", *credits));
+    pane->add(*help);
+
+    showLoginItem();
+    // Connected after the initial values are in place: only the person's
+    // picks reach the defaults.
+    enginePicker_->property_selected().signal_changed().connect([this] {
+        auto index = enginePicker_->get_selected();
+        auto all = SearchEngine::allCases();
+        if (index < all.size())
+            collaborators_.defaults->set("searchEngine", std::string(all[index].rawValue()));
+    });
+    archivePicker_->property_selected().signal_changed().connect([this] {
+        auto index = archivePicker_->get_selected();
+        if (index < allArchiveChoices.size())
+            collaborators_.defaults->set(archiveAfterHoursKey, static_cast<int64_t>(allArchiveChoices[index]));
+    });
+    loginSwitch_->toggled.connect([this](bool on) {
+        if (collaborators_.loginItem)
+            collaborators_.loginItem->turn(on);
+        showLoginItem();
+    });
+    if (collaborators_.loginItem)
+        loginConnection_ = collaborators_.loginItem->changed.connect([this] { showLoginItem(); });
+
+    // A change made in the desktop's settings shows when the pane appears
+    // and when the program becomes active again.
+    signal_map().connect([this] {
+        if (collaborators_.loginItem)
+            collaborators_.loginItem->refresh();
+        auto* window = dynamic_cast<Gtk::Window*>(get_root());
+        if (!window)
+            return;
+        activeConnection_ = window->property_is_active().signal_changed().connect([this, window] {
+            if (window->is_active() && collaborators_.loginItem)
+                collaborators_.loginItem->refresh();
+        });
+    });
+    signal_unmap().connect([this] { activeConnection_.disconnect(); });
+}
+
+GeneralSettings::~GeneralSettings() = default;
+
+void GeneralSettings::showLoginItem()
+{
+    auto& login = collaborators_.loginItem;
+    loginSwitch_->setOn(login && login->isOn());
+    loginRow_->setDetail(login && login->needsApproval() ? std::string(DesktopWords::loginItemsApproval) : "");
+}
+
+void GeneralSettings::showAcknowledgements()
+{
+    auto list = collaborators_.acknowledgements ? collaborators_.acknowledgements() : Acknowledgement::builtIn();
+    AcknowledgementsSheet::open(dynamic_cast<Gtk::Window*>(get_root()), std::move(list));
+}
+
+} // namespace tavro
