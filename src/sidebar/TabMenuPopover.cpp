@@ -46,6 +46,42 @@ private:
 
 constexpr const char* groupName = "tabmenu";
 
+// The widget a menu is attached to carries it under this key, so that a
+// press can find the menu of whatever row or tile lies under it.
+constexpr const char* menuKey = "tavro-tab-menu";
+
+TabMenuPopover* menuOf(const Gtk::Widget& widget)
+{
+    return static_cast<TabMenuPopover*>(g_object_get_data(G_OBJECT(widget.gobj()), menuKey));
+}
+
+// The menu of the row or tile under a point of `widget` (in its own
+// coordinates), and the point in that row's coordinates. GTK may hand a press
+// to a row that is no longer under the pointer: after a popover has closed
+// and a row was added beneath it, the toolkit can keep the added row as the
+// pointer's target. The window's own picture of what lies under the point
+// settles it.
+std::optional<std::pair<TabMenuPopover*, Gdk::Rectangle>> menuUnder(Gtk::Widget& widget, double x, double y)
+{
+    auto* native = widget.get_native();
+    auto* top = native ? dynamic_cast<Gtk::Widget*>(native) : nullptr;
+    if (!top)
+        return std::nullopt;
+    graphene_point_t inWidget = GRAPHENE_POINT_INIT(float(x), float(y)), inTop;
+    if (!gtk_widget_compute_point(widget.gobj(), top->gobj(), &inWidget, &inTop))
+        return std::nullopt;
+    for (auto* picked = top->pick(inTop.x, inTop.y, Gtk::PickFlags::DEFAULT); picked; picked = picked->get_parent()) {
+        auto* menu = menuOf(*picked);
+        if (!menu)
+            continue;
+        graphene_point_t inRow;
+        if (!gtk_widget_compute_point(top->gobj(), picked->gobj(), &inTop, &inRow))
+            return std::nullopt;
+        return std::pair { menu, Gdk::Rectangle(int(inRow.x), int(inRow.y), 1, 1) };
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 TabMenuPopover::TabMenuPopover(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState> window)
@@ -73,12 +109,27 @@ TabMenuPopover* TabMenuPopover::attach(
 {
     auto* menu = Gtk::make_managed<TabMenuPopover>(std::move(entry), std::move(window));
     menu->set_parent(row);
-    row.signal_destroy().connect(sigc::track_obj([menu] { menu->unparent(); }, *menu));
+    g_object_set_data(G_OBJECT(row.gobj()), menuKey, menu);
+    row.signal_destroy().connect(sigc::track_obj([menu, &row] {
+        g_object_set_data(G_OBJECT(row.gobj()), menuKey, nullptr);
+        menu->unparent();
+    }, *menu));
 
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([menu](int, double x, double y) {
-        menu->open(Gdk::Rectangle(int(x), int(y), 1, 1));
+    secondary->signal_pressed().connect([menu, &row, gesture = secondary.get()](int, double x, double y) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        auto under = menuUnder(row, x, y);
+        if (!under)
+            return;
+        auto [target, point] = *under;
+        if (target == menu) {
+            menu->open(point);
+            return;
+        }
+        // The press was handed to the wrong row. The right one opens its
+        // menu once this press has been dealt with.
+        Glib::signal_idle().connect_once(sigc::track_obj([target, point] { target->open(point); }, *target));
     });
     row.add_controller(secondary);
 

@@ -248,9 +248,11 @@ TEST_F(AppLaunchInputTest, APopupShowsAsACardThatCtrlWClosesItsMoveButtonTurnsIn
     }
 }
 
-// Off until mended: after Duplicate, a right click on another row sometimes
-// opens the menu of the row Duplicate added (the report's "tabMenuOf" names
-// it), so Pin Tab pins the wrong tab.
+// Off until mended: a press handed to the wrong row now opens the menu of the
+// row under the pointer, but in the program a press still sometimes never
+// reaches the window at all after a menu has closed over a row that was
+// added or removed (after Pin Tab the right click on c.test opens nothing, or
+// the click on an item of the menu that opened is lost).
 TEST_F(AppLaunchInputTest, DISABLED_TheRowMenuCopiesTheLinkDuplicatesPinsAndClosesTheOtherTabs)
 {
     if (!initialiseGtkOnce())

@@ -108,6 +108,47 @@ TEST_F(TabMenuInputTest, ASecondaryClickOpensTheMenuOfTheRowUnderThePointer)
     EXPECT_TRUE(waitFor([&] { return !row->menu().get_visible(); }));
 }
 
+// GTK can hand a press to a row that is no longer under the pointer (after a
+// menu closed and a row was added beneath it). Told of a press at another
+// row's place, a row's right button opens the menu of the row that is there;
+// a press over no row opens none.
+TEST_F(TabMenuInputTest, APressHandedToTheWrongRowOpensTheMenuOfTheRowUnderIt)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    auto* handed = page->tabRow(tabs[0]->id());
+    auto* under = page->tabRow(tabs[2]->id());
+    GtkGesture* secondary = nullptr;
+    auto controllers = handed->observe_controllers();
+    for (guint index = 0; index < g_list_model_get_n_items(controllers->gobj()); ++index) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers->gobj(), index));
+        if (GTK_IS_GESTURE_CLICK(controller)
+            && gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(controller)) == GDK_BUTTON_SECONDARY)
+            secondary = GTK_GESTURE(controller);
+        g_object_unref(controller);
+    }
+    ASSERT_TRUE(secondary);
+    auto pressAt = [&](Gtk::Widget& target, double x, double y) {
+        graphene_point_t inTarget = GRAPHENE_POINT_INIT(float(x), float(y)), inHanded;
+        ASSERT_TRUE(gtk_widget_compute_point(target.gobj(), handed->gobj(), &inTarget, &inHanded));
+        g_signal_emit_by_name(secondary, "pressed", 1, double(inHanded.x), double(inHanded.y));
+        settle();
+    };
+
+    pressAt(*under, under->get_width() / 2.0, under->get_height() / 2.0);
+    EXPECT_TRUE(waitFor([&] { return under->menu().get_mapped(); }));
+    EXPECT_FALSE(handed->menu().get_visible()) << "the row the press was handed to keeps its menu closed";
+    pressKey("Escape");
+    ASSERT_TRUE(waitFor([&] { return !under->menu().get_visible(); }));
+
+    // Far below the last row: the page's empty part.
+    pressAt(*page, page->get_width() / 2.0, page->get_height() - 4.0);
+    settle();
+    EXPECT_FALSE(handed->menu().get_visible());
+    EXPECT_FALSE(under->menu().get_visible());
+    EXPECT_FALSE(page->tabRow(tabs[1]->id())->menu().get_visible());
+}
+
 TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example" });
@@ -124,11 +165,10 @@ TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
     }
 }
 
-// Off until mended: a row's menu right-clicked after another row's menu has
-// done its work sometimes fails to open. In the program (the launch test of
-// the row menu) the right click on a row then opens the menu of the row that
-// Duplicate added, whichever row it lands on.
-TEST_F(TabMenuInputTest, DISABLED_ClickingAnItemDoesItsWork)
+// Each menu opens after the one before has done its work: after Duplicate a
+// row has been added under the closed menu, and the next right click still
+// opens the menu of the row it lands on.
+TEST_F(TabMenuInputTest, ClickingAnItemDoesItsWork)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
     showPage();
