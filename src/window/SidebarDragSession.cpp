@@ -1,6 +1,7 @@
 #include "window/SidebarDragSession.h"
 
 #include <memory>
+#include <utility>
 
 namespace tavro {
 
