@@ -28,6 +28,15 @@
 #include "library/LibraryPanel.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
+#include "sidebar/FolderRow.h"
+#include "sidebar/KeyedList.h"
+#include "sidebar/PinnedGrid.h"
+#include "sidebar/SpacePage.h"
+#include "design/HoverRow.h"
+#include "window/SidebarDragSession.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/scrolledwindow.h>
 
 #include <glib.h>
 
@@ -96,12 +105,53 @@ void collectTabRows(GtkWidget* widget, nlohmann::json& titles, nlohmann::json& p
         auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
         if (auto* row = dynamic_cast<TabRow*>(wrapper)) {
             titles.push_back(row->title());
-            if (auto centre = centreInSurface(row); !centre.is_null())
+            if (auto centre = centreInSurface(row); !centre.is_null()) {
                 places.push_back({ { "title", row->title() }, { "x", centre[0] }, { "y", centre[1] } });
+                // Drag and drop: whether the row is dimmed as dragged, and
+                // the insertion line it shows ("above", "below" or null).
+                places.back()["lifted"] = row->has_css_class("sidebar-lifted");
+                places.back()["line"] = row->has_css_class("sidebar-drop-line-above") ? nlohmann::json("above")
+                    : row->has_css_class("sidebar-drop-line-below")                   ? nlohmann::json("below")
+                                                                                      : nlohmann::json();
+            }
             continue;
         }
         collectTabRows(child, titles, places);
     }
+}
+
+// The folder rows on screen: each one's name, its header's centre, whether
+// the header is highlighted for a drop into it, and the titles of its rows.
+void collectFolders(GtkWidget* widget, nlohmann::json& folders)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (auto* folder = dynamic_cast<FolderRow*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child)))) {
+            nlohmann::json titles = nlohmann::json::array(), places = nlohmann::json::array();
+            collectTabRows(GTK_WIDGET(folder->rows().gobj()), titles, places);
+            folders.push_back({ { "name", std::string(folder->nameLabel().get_text()) },
+                { "header", centreInSurface(&folder->header()) },
+                { "highlighted", folder->header().has_css_class("sidebar-drop-highlight") },
+                { "lifted", folder->has_css_class("sidebar-lifted") }, { "rows", titles } });
+            continue;
+        }
+        collectFolders(child, folders);
+    }
+}
+
+// How many mapped widgets show themselves lifted as dragged.
+int countLifted(GtkWidget* widget)
+{
+    int count = 0;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (gtk_widget_has_css_class(child, "sidebar-lifted"))
+            ++count;
+        count += countLifted(child);
+    }
+    return count;
 }
 
 // The items a menu shows now (a submenu's only once it is open): each one's
@@ -209,6 +259,23 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["popupCard"] = describePopupCard(root->view().pagePane());
     auto* library = root->view().libraryPanel();
     view["library"] = library && library->get_mapped() ? library->report() : nlohmann::json();
+    // Drag and drop: the folders, how many views show themselves dragged,
+    // whether this process has a sidebar drag going, where the shown page's
+    // list lies and how far it is scrolled, and where the pinned grid lies and how tall it stands.
+    view["folders"] = nlohmann::json::array();
+    collectFolders(sidebar, view["folders"]);
+    view["lifted"] = countLifted(sidebar);
+    view["dragging"] = SidebarDragSession::shared().dragged.get().has_value();
+    auto* page = findMapped<SpacePage>(sidebar);
+    view["page"] = nullptr;
+    if (auto centre = centreInSurface(page ? &page->scroller() : nullptr); !centre.is_null()) {
+        int half = page->scroller().get_height() / 2;
+        view["page"] = { { "x", centre[0] }, { "top", centre[1].get<int>() - half },
+            { "bottom", centre[1].get<int>() + half }, { "scroll", page->scroller().get_vadjustment()->get_value() } };
+    }
+    auto* grid = findMapped<PinnedGrid>(sidebar);
+    view["pinnedGrid"] = grid ? nlohmann::json { { "centre", centreInSurface(grid) }, { "height", grid->get_height() } }
+                              : nlohmann::json();
     return view;
 }
 

@@ -55,7 +55,11 @@ public:
     // ("tabMenu": label, whether enabled, centre; null while none is open;
     // "tabMenuOf": the title of its row or the label of its tile) and
     // the pop-up card once it has grown in ("popupCard": its centre and those
-    // of its "move" and "close" buttons; null without one).
+    // of its "move" and "close" buttons; null without one);
+    // and, for drag and drop, each row's insertion line and whether it is
+    // lifted, the folder rows ("folders"), the count of lifted views, whether
+    // a sidebar drag is going, the shown page's list (its top, bottom and
+    // scroll offset) and the pinned grid's centre and height.
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:

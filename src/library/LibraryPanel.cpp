@@ -6,6 +6,7 @@
 #include "library/LibraryBookmarkList.h"
 #include "library/LibraryDownloadsList.h"
 #include "library/LibraryHistoryList.h"
+#include "store/BrowserStore.h"
 #include "window/WindowState.h"
 
 #include <gtkmm/eventcontrollerkey.h>

@@ -9,6 +9,8 @@
 #include "sidebar/FolderNameField.h"
 #include "sidebar/KeyedList.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/SidebarDragSource.h"
+#include "sidebar/SidebarDropHooks.h"
 #include "sidebar/TabRow.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -75,6 +77,8 @@ FolderRow::FolderRow(std::shared_ptr<SidebarFolder> folder, std::shared_ptr<Wind
     content->append(*chevron_);
     header_->setContent(content);
     append(*header_);
+    SidebarDragSource::attach(header_->button(), *this, SidebarDragged::folder(folder_->id()));
+    SidebarDropHooks::attachFolderIndicators(*this, *header_, window_, folder_->id());
 
     // The header while renaming: the same symbol and chevron around the field.
     renameHeader_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

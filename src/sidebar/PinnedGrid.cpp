@@ -3,6 +3,7 @@
 #include "design/ChildWidgets.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/SidebarDropHooks.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/SpaceTheme.h"
@@ -30,6 +31,7 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
     });
     refreshTiles();
     refreshAccent();
+    SidebarDropHooks::attachToPinnedGrid(*this, window_);
 }
 
 PinnedGrid::~PinnedGrid()
@@ -104,13 +106,17 @@ void PinnedGrid::measure_vfunc(
         minimum = natural = 0;
         return;
     }
-    minimum = natural = int(std::ceil(pinnedGrid::areaHeight(int(tiles_.size()))));
+    int cells = int(tiles_.size()) + (SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size())) ? 1 : 0);
+    minimum = natural = int(std::ceil(pinnedGrid::areaHeight(cells)));
 }
 
 void PinnedGrid::size_allocate_vfunc(int width, int, int)
 {
+    // A drop hovering over the grid opens a gap where it would land.
+    auto gap = SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size()));
     for (size_t index = 0; index < tiles_.size(); ++index) {
-        auto frame = pinnedGrid::tileFrame(int(index), width);
+        int cell = int(index) + (gap && int(index) >= *gap ? 1 : 0);
+        auto frame = pinnedGrid::tileFrame(cell, width);
         // Whole pixels, with each tile ending where the next one's spacing
         // begins, so rounding never changes the gaps between them.
         int x = int(std::lround(frame.x));

@@ -12,6 +12,7 @@
 #include "sidebar/CaptureTexts.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/SidebarCommands.h"
+#include "sidebar/SidebarDragSource.h"
 #include "sidebar/TabMenuPopover.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -44,6 +45,10 @@ PinnedTile::PinnedTile(
     // The tab's own menu, as on its row: the right button, the Menu key and
     // Shift+F10.
     menu_ = TabMenuPopover::attach(*this, entry_, window_);
+    SidebarDragSource::attach(*button_, *this, SidebarDragged::entry(entry_->id()), [this] {
+        auto tab = window_->store()->tab(*entry_);
+        return tab ? tab->url() : std::nullopt;
+    });
 
     mark_ = Gtk::make_managed<Gtk::Button>();
     mark_->add_css_class("pinned-blocked-mark");

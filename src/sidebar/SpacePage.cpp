@@ -10,6 +10,7 @@
 #include "sidebar/ScrollReveal.h"
 #include "sidebar/SelectionFillLayer.h"
 #include "sidebar/SelectionRows.h"
+#include "sidebar/SidebarDropHooks.h"
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabRow.h"
@@ -77,6 +78,7 @@ SpacePage::SpacePage(
         scheduleReveal();
     });
     rebuild();
+    SidebarDropHooks::attachToPage(*this, window_);
 }
 
 SpacePage::~SpacePage()
@@ -93,8 +95,11 @@ Gtk::Widget* SpacePage::makeRow(const Uuid& key)
     SidebarRowContext context { selectionRows_, favicons_ };
     if (key == titleKey)
         return Gtk::make_managed<SpaceTitleRow>(space_);
-    if (key == newTabKey)
-        return Gtk::make_managed<NewTabRow>(window_);
+    if (key == newTabKey) {
+        auto* row = Gtk::make_managed<NewTabRow>(window_);
+        SidebarDropHooks::attachNewTabIndicator(*row, window_, space_->id());
+        return row;
+    }
     if (key == dividerKey) {
         auto* divider = Gtk::make_managed<Gtk::Box>();
         divider->add_css_class("sidebar-divider");

@@ -12,6 +12,8 @@
 #include "sidebar/SelectionRows.h"
 #include "sidebar/SidebarCommands.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/SidebarDragSource.h"
+#include "sidebar/SidebarDropHooks.h"
 #include "sidebar/TabMenuPopover.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -80,6 +82,8 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     setTrailing(trailing_);
     revealChanged.connect([this] { refreshReveal(); });
     menu_ = TabMenuPopover::attach(*this, entry_, window_);
+    SidebarDragSource::attach(button(), *this, SidebarDragged::entry(entry_->id()), [this] { return tab_ ? tab_->url() : std::nullopt; });
+    SidebarDropHooks::attachEntryIndicator(*this, window_, entry_->id());
     watchMiddleClicks();
 
     if (inSelectionLayer_) {

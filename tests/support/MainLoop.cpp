@@ -42,7 +42,7 @@ bool runMainLoopUntilSeen(std::function<bool()> seen, Duration timeout)
 {
     // A repeating source wakes the blocking iterations, so the question is
     // asked again even while nothing else happens in this process.
-    guint wake = g_timeout_add(20, [](gpointer) { return G_SOURCE_CONTINUE; }, nullptr);
+    guint wake = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool reached = runMainLoopUntil(std::move(seen), timeout);
     g_source_remove(wake);
     return reached;

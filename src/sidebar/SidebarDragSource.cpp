@@ -1,0 +1,181 @@
+#include "sidebar/SidebarDragSource.h"
+
+#include "platform/GObjectRef.h"
+#include "store/SidebarDragItem.h"
+#include "window/SidebarDragSession.h"
+
+#include <gdkmm/contentprovider.h>
+#include <glibmm/bytes.h>
+#include <glibmm/main.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/eventcontrollerlegacy.h>
+#include <gtkmm/widgetpaintable.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+#include <vector>
+
+namespace tavro {
+
+namespace {
+
+// Held from the drag's start to its end, so that a pointer compare with a
+// drop's drag never meets a freed and reused object.
+Glib::RefPtr<Gdk::Drag>& heldDrag()
+{
+    static Glib::RefPtr<Gdk::Drag> drag;
+    return drag;
+}
+
+const auto anyButton = Gdk::ModifierType::BUTTON1_MASK | Gdk::ModifierType::BUTTON2_MASK
+    | Gdk::ModifierType::BUTTON3_MASK | Gdk::ModifierType::BUTTON4_MASK | Gdk::ModifierType::BUTTON5_MASK;
+
+// Whether no mouse button is held once this event has been handled: a
+// release still reports its own button as held.
+bool leavesNoButtonHeld(const Glib::RefPtr<const Gdk::Event>& event)
+{
+    auto state = event->get_modifier_state();
+    switch (event->get_event_type()) {
+    case Gdk::Event::Type::BUTTON_RELEASE: {
+        auto button = event->get_button();
+        if (button >= 1 && button <= 5)
+            state &= ~Gdk::ModifierType(int(Gdk::ModifierType::BUTTON1_MASK) << (button - 1));
+        return (state & anyButton) == Gdk::ModifierType(0);
+    }
+    case Gdk::Event::Type::BUTTON_PRESS:
+    case Gdk::Event::Type::MOTION_NOTIFY:
+    case Gdk::Event::Type::KEY_PRESS:
+        return (state & anyButton) == Gdk::ModifierType(0);
+    default:
+        return false;
+    }
+}
+
+// The leftover watch: a capturing controller on every window of the program
+// that ends the session at the first input arriving with no button held. It
+// never consumes the event. Windows opened during the drag have none, as the
+// drag's own end is the main path and the watch only a fallback.
+CancelFunction installLeftoverWatch(std::function<void()> onIdleInput)
+{
+    struct Installed {
+        Gtk::Window* window; // not owned: tracked, the controller goes with it
+        Glib::RefPtr<Gtk::EventControllerLegacy> controller;
+    };
+    auto installed = std::make_shared<std::vector<Installed>>();
+    auto fired = std::make_shared<bool>(false);
+    for (auto* window : Gtk::Window::list_toplevels()) {
+        auto controller = Gtk::EventControllerLegacy::create();
+        controller->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        controller->signal_event().connect(
+            [onIdleInput, fired](const Glib::RefPtr<const Gdk::Event>& event) {
+                if (!*fired && leavesNoButtonHeld(event)) {
+                    *fired = true;
+                    // Ended on the next turn: the session's observers change
+                    // widgets, which is no business of an event handler.
+                    Glib::signal_idle().connect_once(onIdleInput);
+                }
+                return false;
+            },
+            false);
+        window->add_controller(controller);
+        installed->push_back({ window, controller });
+    }
+    if (installed->empty())
+        return nullptr;
+    return [installed] {
+        for (auto& each : *installed) {
+            if (auto widget = each.controller->get_widget())
+                widget->remove_controller(each.controller);
+        }
+        installed->clear();
+    };
+}
+
+void ensureLeftoverWatchInstaller()
+{
+    static bool set = false;
+    if (std::exchange(set, true))
+        return;
+    SidebarDragSession::shared().setLeftoverWatchInstaller(installLeftoverWatch);
+}
+
+} // namespace
+
+void SidebarDragSource::attach(
+    Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged dragged, std::function<std::optional<Url>()> link)
+{
+    ensureLeftoverWatchInstaller();
+    auto source = Gtk::DragSource::create();
+    source->set_actions(Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+    // Where the row was grabbed, and its look before it dims.
+    struct Grab {
+        double x = 0, y = 0;
+        Glib::RefPtr<Gdk::Paintable> image;
+    };
+    auto grab = std::make_shared<Grab>();
+    source->signal_prepare().connect(
+        [&grip, &row, dragged, link, grab](double x, double y) -> Glib::RefPtr<Gdk::ContentProvider> {
+            grab->x = x;
+            grab->y = y;
+            grip.translate_coordinates(row, x, y, grab->x, grab->y);
+            grab->image = std::const_pointer_cast<Gdk::Paintable>(Gtk::WidgetPaintable::create(row)->get_current_image());
+            auto& session = SidebarDragSession::shared();
+            session.begin(dragged);
+            session.installLeftoverWatch();
+            auto json = SidebarDragItem { dragged }.json();
+            std::vector<Glib::RefPtr<Gdk::ContentProvider>> providers {
+                Gdk::ContentProvider::create(SidebarDragItem::mimeType, Glib::Bytes::create(json.data(), json.size())),
+            };
+            if (auto address = link ? link() : std::nullopt) {
+                auto list = uriListFor(*address);
+                providers.push_back(
+                    Gdk::ContentProvider::create(SidebarDragItem::uriListType, Glib::Bytes::create(list.data(), list.size())));
+            }
+            return Gdk::ContentProvider::create(providers);
+        },
+        false);
+    // Not owned: the source is the widget's controller and outlives its signals.
+    auto* rawSource = source.get();
+    source->signal_drag_begin().connect([rawSource, grab](const Glib::RefPtr<Gdk::Drag>& drag) {
+        heldDrag() = drag;
+        if (grab->image)
+            rawSource->set_icon(grab->image, int(grab->x), int(grab->y));
+        grab->image.reset();
+    });
+    auto finish = [](const Glib::RefPtr<Gdk::Drag>& drag) {
+        if (heldDrag() == drag)
+            heldDrag().reset();
+        SidebarDragSession::shared().end();
+    };
+    source->signal_drag_end().connect([finish](const Glib::RefPtr<Gdk::Drag>& drag, bool) { finish(drag); });
+    source->signal_drag_cancel().connect(
+        [finish](const Glib::RefPtr<Gdk::Drag>& drag, Gdk::DragCancelReason) {
+            finish(drag);
+            return false;
+        },
+        false);
+    grip.add_controller(source);
+    attachLifted(row, dragged);
+}
+
+void SidebarDragSource::attachLifted(Gtk::Widget& widget, SidebarDragged dragged)
+{
+    auto refresh = [&widget, dragged] {
+        bool lifted = SidebarDragSession::shared().dragged.get() == std::optional(dragged);
+        widget.set_opacity(lifted ? liftedOpacity : 1);
+        if (lifted)
+            widget.add_css_class("sidebar-lifted");
+        else
+            widget.remove_css_class("sidebar-lifted");
+    };
+    // The session outlives every row: the connection goes with the widget.
+    SidebarDragSession::shared().dragged.changed.connect(sigc::track_obj(refresh, widget));
+    refresh();
+}
+
+GdkDrag* SidebarDragSource::currentDrag()
+{
+    return heldDrag() ? heldDrag()->gobj() : nullptr;
+}
+
+} // namespace tavro
