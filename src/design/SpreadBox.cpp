@@ -1,5 +1,7 @@
 #include "design/SpreadBox.h"
 
+#include "design/ChildWidgets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,12 +11,16 @@ SpreadBox::SpreadBox(SpreadRow row) : row_(row)
 {
     // The outer items may reach beyond the row's edges.
     set_overflow(Gtk::Overflow::VISIBLE);
+    signal_destroy().connect([this] {
+        items_.clear();
+        ChildWidgets::unparentChildren(*this);
+    });
 }
 
 SpreadBox::~SpreadBox()
 {
-    for (auto* item : items_)
-        item->unparent();
+    items_.clear();
+    ChildWidgets::unparentChildren(*this);
 }
 
 void SpreadBox::append(Gtk::Widget& item)
