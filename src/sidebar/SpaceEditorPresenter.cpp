@@ -38,16 +38,26 @@ SpaceEditorPresenter::SpaceEditorPresenter(std::shared_ptr<WindowState> window, 
     connections_.emplace_back(window_->spaceEditRequest.changed.connect(refresh));
     connections_.emplace_back(window_->spaceInEditor.changed.connect(refresh));
     connections_.emplace_back(window_->isCreatingSpace.changed.connect(refresh));
+    // A sidebar going with its window takes the popovers' parent with it:
+    // they let go of it first.
+    connections_.emplace_back(sidebar_.signal_destroy().connect([this] { releaseEditors(); }));
     refresh();
 }
 
 SpaceEditorPresenter::~SpaceEditorPresenter()
 {
     connections_.clear();
+    releaseEditors();
+}
+
+void SpaceEditorPresenter::releaseEditors()
+{
+    shownRequest_.reset();
     if (editor_)
         closing_.push_back(std::move(editor_));
     for (auto& editor : closing_)
         editor->unparent();
+    closing_.clear();
 }
 
 void SpaceEditorPresenter::refresh()

@@ -37,6 +37,7 @@ private:
     void open();
     void close();
     void dropClosedEditors();
+    void releaseEditors();
 
     std::shared_ptr<WindowState> window_;
     Gtk::Widget& sidebar_; // not owned: the browser window holds both
