@@ -159,6 +159,8 @@ Gtk::Widget& SpaceEditor::section(const char* label, Gtk::Widget& content)
 {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     auto* heading = Gtk::make_managed<Gtk::Label>(label);
+    // Set before anything reaches the accessibility layer, as roles must be.
+    g_object_set(heading->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, nullptr);
     heading->set_halign(Gtk::Align::START);
     heading->add_css_class("space-editor-section");
     heading->add_css_class(KitColor::Text::secondary);
