@@ -10,6 +10,7 @@
 #include "design/SpringValue.h"
 #include "engine/PageSession.h"
 #include "sidebar/AddressPill.h"
+#include "sidebar/SpaceEditorPresenter.h"
 #include "sidebar/SidebarView.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -104,6 +105,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     sidebarFrame_ = Gtk::make_managed<SidebarFrame>(window_, *sidebar, swipe_);
     sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);
+    spaceEditor_ = std::make_unique<SpaceEditorPresenter>(window_, *sidebarFrame_);
 
     // The window buttons float over everything, in the corners the desktop's
     // decoration layout puts them.
@@ -154,6 +156,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
 BrowserWindow::~BrowserWindow()
 {
     connections_.clear();
+    spaceEditor_.reset();
     detach();
 }
 

@@ -35,6 +35,7 @@ class SidebarFrame;
 class SidebarPeekEdge;
 class Space;
 class SpaceBackdrop;
+class SpaceEditorPresenter;
 class SpaceSwipeColor;
 class SpringValue;
 class TitleBarArea;
@@ -74,6 +75,8 @@ public:
     KeyMonitors* keyMonitors() const { return keyMonitors_.get(); }
     WindowChrome* chrome() const { return chrome_.get(); }
     GtkWindow* toplevel() const { return toplevel_; }
+    // Shows the space editor the window asks for.
+    SpaceEditorPresenter& spaceEditor() const { return *spaceEditor_; }
 
     // What Escape does here; true when it was used.
     bool handleEscape(const EscapeFocus&);
@@ -120,6 +123,7 @@ private:
 
     std::unique_ptr<KeyMonitors> keyMonitors_;
     std::unique_ptr<WindowChrome> chrome_;
+    std::unique_ptr<SpaceEditorPresenter> spaceEditor_;
     // Where the page card's insets are heading; the margins show it.
     PageInsets targetInsets_ { -1, -1, -1, -1 };
     std::unique_ptr<SpringValue> insetsProgress_;

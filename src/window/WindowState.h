@@ -74,6 +74,15 @@ public:
         bool operator==(const CameFrom&) const = default;
     };
 
+    // A space editor the window is asked to show: for a new space, or for
+    // the space with the id.
+    struct SpaceEditRequest {
+        enum class Kind { newSpace, edit };
+        Kind kind = Kind::newSpace;
+        std::optional<Uuid> spaceID;
+        bool operator==(const SpaceEditRequest&) const = default;
+    };
+
     // What Ctrl+W closes, in this order of precedence.
     enum class CloseTarget { commandBar, library, popup, tab, window };
     // What Escape does here; `passOn` leaves the key to the focus widget.
@@ -139,6 +148,7 @@ public:
     ObservedField<std::shared_ptr<Space>, WindowState> spaceInEditor;
     ObservedField<bool, WindowState> isCreatingSpace { false };
     ObservedField<std::optional<ThemePreview>, WindowState> themePreview;
+    ObservedField<std::optional<SpaceEditRequest>, WindowState> spaceEditRequest;
     ObservedField<std::shared_ptr<SetupFlow>, WindowState> setup;
     ObservedField<std::optional<Uuid>, WindowState> editingFolderID;
     ObservedField<std::optional<int64_t>, WindowState> editingBookmarkID; // the bookmark's persistent id
@@ -267,6 +277,12 @@ public:
     Uuid validCurrentSpaceID();
     void requestDeleteCurrentSpace(const std::shared_ptr<Space>&);
     void confirmSpaceDeletion();
+
+    // ---- Opening and closing the space editor (WindowState+SpaceEditing.cpp) ----
+    void requestNewSpace();
+    void requestEditSpace(const Uuid& spaceID);
+    // The editor closed: the request and the editing state go.
+    void endSpaceEditing();
 
     // ---- Command bar (WindowState+CommandBar.cpp) ----
     void openCommandBar(CommandBarMode);
