@@ -7,6 +7,7 @@
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpacePager.h"
+#include "sidebar/SpaceSwitcher.h"
 #include "design/SpaceSwipeColor.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -17,22 +18,12 @@
 
 namespace tavro {
 
-namespace {
-
-constexpr int bottomRowHeight = 36;
-constexpr int bottomRowLeadingInset = 11;
-constexpr int bottomRowTrailingInset = 8;
-constexpr int bottomRowSpacing = 2;
-
-} // namespace
-
 SidebarView::SidebarView(
     std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons, std::shared_ptr<SpaceSwipeColor> swipe)
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , window_(std::move(window))
     , favicons_(std::move(favicons))
     , header_(Gtk::Orientation::VERTICAL)
-    , bottomRow_(Gtk::Orientation::HORIZONTAL, bottomRowSpacing)
 {
     add_css_class("sidebar-column");
     controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
@@ -71,14 +62,8 @@ SidebarView::SidebarView(
     pager_ = Gtk::make_managed<SpacePager>(window_, std::move(swipe), favicons_);
     append(*pager_);
 
-    // The space switcher's row: the Library button leads it.
-    bottomRow_.add_css_class("sidebar-bottom-row");
-    bottomRow_.set_size_request(-1, bottomRowHeight);
-    bottomRow_.set_margin_start(bottomRowLeadingInset);
-    bottomRow_.set_margin_end(bottomRowTrailingInset);
-    libraryButton_ = Gtk::make_managed<LibraryButton>(window_);
-    bottomRow_.append(*libraryButton_);
-    append(bottomRow_);
+    switcher_ = Gtk::make_managed<SpaceSwitcher>(window_);
+    append(*switcher_);
 
     auto heightChanged = [this] { refreshControlsHeight(); };
     connections_.emplace_back(window_->isSidebarHidden.changed.connect(heightChanged));
@@ -90,6 +75,11 @@ SidebarView::SidebarView(
 SidebarView::~SidebarView()
 {
     connections_.clear();
+}
+
+LibraryButton& SidebarView::libraryButton()
+{
+    return switcher_->libraryButton();
 }
 
 SpacePage* SidebarView::page(const Uuid& spaceID) const

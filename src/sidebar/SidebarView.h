@@ -39,8 +39,9 @@ public:
     SidebarControls& controls() { return *controls_; }
     AddressPill& addressPill() { return *pill_; }
     PinnedGrid& pinnedGrid() { return *pinned_; }
-    LibraryButton& libraryButton() { return *libraryButton_; }
+    LibraryButton& libraryButton();
     SpacePager& pager() { return *pager_; }
+    SpaceSwitcher& switcher() { return *switcher_; }
     // The page of a space, built when it was not yet; every space of the
     // store has one.
     SpacePage* page(const Uuid& spaceID) const;
@@ -59,8 +60,7 @@ private:
     Gtk::Box* pinnedSlot_ = nullptr; // managed
     PinnedGrid* pinned_ = nullptr; // managed, in the slot
     SpacePager* pager_ = nullptr; // managed
-    Gtk::Box bottomRow_;
-    LibraryButton* libraryButton_ = nullptr; // managed, in the switcher
+    SpaceSwitcher* switcher_ = nullptr; // managed, the bottom row
     std::vector<Connection> connections_;
 };
 

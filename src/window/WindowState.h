@@ -268,6 +268,12 @@ public:
     void requestDeleteCurrentSpace(const std::shared_ptr<Space>&);
     void confirmSpaceDeletion();
 
+    // ---- Space editing (WindowState+SpaceEditing.cpp) ----
+    // Opens the editor for a new space (`isCreatingSpace`) or on an existing
+    // one (`spaceInEditor`); the editor watches those fields.
+    void requestNewSpace();
+    void requestEditSpace(const Uuid& spaceID);
+
     // ---- Command bar (WindowState+CommandBar.cpp) ----
     void openCommandBar(CommandBarMode);
     void openLocation();
