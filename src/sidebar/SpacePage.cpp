@@ -92,7 +92,7 @@ Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
     SidebarRowContext context { selectionRows_, favicons_ };
     if (key == titleKey)
-        return Gtk::make_managed<SpaceTitleRow>(space_);
+        return Gtk::make_managed<SpaceTitleRow>(window_, space_);
     if (key == newTabKey)
         return Gtk::make_managed<NewTabRow>(window_);
     if (key == dividerKey) {

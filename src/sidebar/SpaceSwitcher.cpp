@@ -117,7 +117,7 @@ void SpaceSwitcher::refresh()
         auto* cell = symbol(space->id());
         if (!cell) {
             std::weak_ptr<Space> weakSpace = space;
-            cell = Gtk::make_managed<SpaceSymbol>(space, [this, weakSpace] { switchTo(weakSpace.lock()); });
+            cell = Gtk::make_managed<SpaceSymbol>(window_, space, [this, weakSpace] { switchTo(weakSpace.lock()); });
             symbols_[space->id()] = cell;
             cells_.append(*cell);
         }

@@ -3,12 +3,13 @@
 #include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
 #include "design/PointerHover.h"
+#include "sidebar/SpaceMenu.h"
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
 
 namespace tavro {
 
-SpaceSymbol::SpaceSymbol(std::shared_ptr<Space> space, std::function<void()> action)
+SpaceSymbol::SpaceSymbol(std::shared_ptr<WindowState> window, std::shared_ptr<Space> space, std::function<void()> action)
     : QuietControl(6)
     , space_(std::move(space))
 {
@@ -25,6 +26,7 @@ SpaceSymbol::SpaceSymbol(std::shared_ptr<Space> space, std::function<void()> act
     content_.append(dot_);
     set_child(content_);
     signal_clicked().connect(std::move(action));
+    menu_ = std::make_unique<SpaceMenu>(std::move(window), space_, *this);
     hover_ = std::make_unique<PointerHover>(*this);
     hover_->hoverChanged.connect([this] { setHovered(hover_->isHovered()); });
     spaceConnection_ = space_->changed.connect([this] { refresh(); });

@@ -1,6 +1,7 @@
 // One space in the space switcher's strip: the space's symbol, lit in its
 // colour while it is the current space, or a dot in its colour when the
-// strip is short of room. A click makes the space current.
+// strip is short of room. A click makes the space current; its context menu
+// is the space's menu.
 #pragma once
 
 #include "design/QuietControl.h"
@@ -17,6 +18,8 @@ namespace tavro {
 
 class PointerHover;
 class Space;
+class SpaceMenu;
+class WindowState;
 
 class SpaceSymbol : public QuietControl {
 public:
@@ -24,7 +27,7 @@ public:
     static constexpr int dotWidth = 20;
     static constexpr int height = 26;
 
-    SpaceSymbol(std::shared_ptr<Space>, std::function<void()> action);
+    SpaceSymbol(std::shared_ptr<WindowState>, std::shared_ptr<Space>, std::function<void()> action);
     ~SpaceSymbol() override;
 
     void setFacts(bool isCurrent, bool isDot, std::string positionText);
@@ -36,6 +39,7 @@ public:
     // The themed icon drawn for the space's symbol.
     std::string iconName() const;
     const Gtk::Image& image() const { return image_; }
+    SpaceMenu& menu() { return *menu_; }
 
 private:
     void refresh();
@@ -49,6 +53,7 @@ private:
     Gtk::Image image_;
     Gtk::Box dot_;
     std::unique_ptr<PointerHover> hover_;
+    std::unique_ptr<SpaceMenu> menu_;
     Connection spaceConnection_;
 };
 
