@@ -187,6 +187,8 @@ SpacePager::SpacePager(
 SpacePager::~SpacePager()
 {
     connections_.clear();
+    if (slideTick_)
+        remove_tick_callback(slideTick_);
     if (tracker_) {
         g_signal_handlers_disconnect_by_data(tracker_, this);
         g_object_unref(tracker_);
@@ -263,6 +265,7 @@ void SpacePager::currentSpaceChanged()
 
 void SpacePager::setPosition(double position)
 {
+
     if (position == position_)
         return;
     position_ = position;
@@ -281,6 +284,7 @@ void SpacePager::setPhase(ScrollPhase phase)
 void SpacePager::beginSwipe()
 {
     // A touch stops whatever moves the pages.
+    slide_.reset();
     motion_.jump(position_);
     setPhase(ScrollPhase::interacting);
     // The touch took over a slide: it ends where the fingers hold it.
@@ -300,6 +304,7 @@ void SpacePager::endSwipe(double velocity, double proposedPage)
     double w = std::max(width_, 1);
     double resting = state_.swipeRule().restingOffset(proposedPage * w, w, pageCount() * w, velocity * w) / w;
     buildAround(int(std::lround(resting)));
+    slide_.reset();
     motion_.animate(resting, SharedAnimations::quickSpring, [this] { setPhase(ScrollPhase::idle); });
 }
 
@@ -391,12 +396,28 @@ void SpacePager::showBlend(std::optional<double> position)
 
 void SpacePager::scrollToPage(int index, bool animated, const Uuid& to)
 {
+
     buildAround(index);
+    slide_.reset();
     if (!animated) {
         motion_.jump(index);
         return;
     }
-    motion_.animate(index, SharedAnimations::quickSpring, [this, to] { state_.slideCompleted(to); });
+    // The slide starts with the next frame: a switch sets off work of its
+    // own (the selected tab's page is made and shown) that can hold the main
+    // loop for longer than the whole spring, which would then end before
+    // its first frame.
+    slide_ = Slide { index, to };
+    if (slideTick_)
+        return;
+    slideTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        slideTick_ = 0;
+        if (auto slide = std::exchange(slide_, std::nullopt))
+            motion_.animate(slide->index, SharedAnimations::quickSpring, [this, to = slide->to] {
+                state_.slideCompleted(to);
+            });
+        return false;
+    });
 }
 
 void SpacePager::showJump(bool animated)

@@ -16,6 +16,7 @@
 #include <gtkmm/widget.h>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,7 @@ public:
     // The fractional index of the page on screen.
     double position() const { return position_; }
     const SpacePagerState& state() const { return state_; }
-    bool isSliding() const { return motion_.isRunning(); }
+    bool isSliding() const { return motion_.isRunning() || slide_.has_value(); }
 
     // What the swipe tracker reports, also for tests that swipe without a
     // touchpad: a finger gesture begins, moves the pages to a fractional
@@ -85,6 +86,13 @@ private:
     AdwSwipeTracker* tracker_ = nullptr; // owned
     SpacePagerState state_;
     SpringMotion motion_;
+    // A slide waiting for the next frame to start.
+    struct Slide {
+        int index;
+        Uuid to;
+    };
+    std::optional<Slide> slide_;
+    guint slideTick_ = 0;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
     double position_ = 0;
     int width_ = 0;
