@@ -15,6 +15,8 @@
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/SpacePager.h"
+#include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/TabRow.h"
 #include "store/Tab.h"
@@ -59,6 +61,20 @@ T* findMapped(GtkWidget* widget)
         if (auto* found = dynamic_cast<T*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child))))
             return found;
         if (auto* found = findMapped<T>(child))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first mapped widget under `widget` with a CSS class.
+GtkWidget* findMappedWithClass(GtkWidget* widget, const char* cssClass)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!gtk_widget_get_mapped(child))
+            continue;
+        if (gtk_widget_has_css_class(child, cssClass))
+            return child;
+        if (auto* found = findMappedWithClass(child, cssClass))
             return found;
     }
     return nullptr;
@@ -276,6 +292,19 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     auto* grid = findMapped<PinnedGrid>(sidebar);
     view["pinnedGrid"] = grid ? nlohmann::json { { "centre", centreInSurface(grid) }, { "height", grid->get_height() } }
                               : nlohmann::json();
+    // The space pager: which page is on screen (a fraction while it slides),
+    // the title of the page there and its "Space Options" button, and the
+    // items of an open space menu.
+    auto* pager = findMapped<SpacePager>(sidebar);
+    view["pagerPosition"] = pager ? nlohmann::json(pager->position()) : nlohmann::json();
+    auto* title = pager ? findMapped<SpaceTitleRow>(GTK_WIDGET(pager->gobj())) : nullptr;
+    view["spaceTitle"] = centreInSurface(title);
+    view["spaceOptions"] = title ? centreInSurface(&title->optionsButton()) : nullptr;
+    view["spaceMenu"] = nullptr;
+    if (auto* spaceMenu = findMappedWithClass(sidebar, "space-menu")) {
+        view["spaceMenu"] = nlohmann::json::array();
+        collectMenuItems(spaceMenu, view["spaceMenu"]);
+    }
     return view;
 }
 
@@ -308,6 +337,14 @@ void WindowsReport::watchWindows()
     windowConnections_.clear();
     auto changed = [this] { refresh(); };
     for (auto& window : registry_->windows()) {
+        // Every switch is counted, also one undone before the next look.
+        if (!spaceSwitchCounts_.contains(window.get())) {
+            auto* counted = window.get();
+            spaceSwitchCounts_[counted] = window->currentSpaceID.changed.connect([this, counted] {
+                auto& count = times_[counted].spaceSwitches;
+                count = count.value_or(0) + 1;
+            });
+        }
         windowConnections_.emplace_back(window->currentSpaceID.changed.connect(changed));
         windowConnections_.emplace_back(window->selectedEntryID.changed.connect(changed));
         windowConnections_.emplace_back(window->siteMenu.changed.connect(changed));
@@ -362,6 +399,12 @@ nlohmann::json WindowsReport::snapshot()
         item["siteMenu"] = siteMenu ? nlohmann::json(siteMenu->string()) : nlohmann::json();
         item["sidebarPeeking"] = window->isSidebarPeeking.get();
         item["peekHeld"] = window->isPeekHeld();
+        auto spaces = nlohmann::json::array();
+        for (auto& space : registry_->store()->spaces())
+            spaces.push_back(space->id().string());
+        item["spaces"] = spaces;
+        item["spaceSwitches"] = times.spaceSwitches ? *times.spaceSwitches : 0;
+        item["spacePendingDeletion"] = window->spacePendingDeletion.get() != nullptr;
         item["shownAt"] = times.shownAt ? nlohmann::json(*times.shownAt) : nlohmann::json();
         item["paintedAt"] = times.paintedAt ? nlohmann::json(*times.paintedAt) : nlohmann::json();
         windows.push_back(item);

@@ -7,8 +7,10 @@
 // field's text and selection, the sidebar's tab rows and pinned tiles, where
 // its site button and first blocked note lie, whether the site menu is open
 // and shown, where its blocking switch and downloads picker lie, the items
-// of an open tab menu, where the pop-up card and its buttons lie, and what
-// the Library shows while it is open.
+// of an open tab menu, where the pop-up card and its buttons lie, what the
+// Library shows while it is open, the order of the spaces, how often the
+// window switched space, the space pager's position, title and "Space
+// Options" button, and an open space menu's items.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -74,10 +76,12 @@ private:
     struct Times {
         std::optional<int64_t> shownAt;
         std::optional<int64_t> paintedAt;
+        std::optional<int> spaceSwitches;
     };
     std::map<const WindowState*, Times> times_;
     std::vector<Connection> connections_;
     std::vector<Connection> windowConnections_;
+    std::map<const WindowState*, Connection> spaceSwitchCounts_;
     bool isWriting_ = false;
 };
 

@@ -101,7 +101,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     peekEdge_ = Gtk::make_managed<SidebarPeekEdge>(window_);
     add_overlay(*peekEdge_);
 
-    auto* sidebar = Gtk::make_managed<SidebarView>(window_, favicons);
+    auto* sidebar = Gtk::make_managed<SidebarView>(window_, favicons, swipe_);
     sidebarFrame_ = Gtk::make_managed<SidebarFrame>(window_, *sidebar, swipe_);
     sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);

@@ -6,6 +6,9 @@
 #include "sidebar/SidebarControls.h"
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SpacePage.h"
+#include "sidebar/SpacePager.h"
+#include "sidebar/SpaceSwitcher.h"
+#include "design/SpaceSwipeColor.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
 #include "store/Space.h"
@@ -14,25 +17,14 @@
 #include "sidebar/UpdateRow.h"
 #include "window/WindowState.h"
 
-#include <set>
-
 namespace tavro {
 
-namespace {
-
-constexpr int bottomRowHeight = 36;
-constexpr int bottomRowLeadingInset = 11;
-constexpr int bottomRowTrailingInset = 8;
-constexpr int bottomRowSpacing = 2;
-
-} // namespace
-
-SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
+SidebarView::SidebarView(
+    std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons, std::shared_ptr<SpaceSwipeColor> swipe)
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , window_(std::move(window))
     , favicons_(std::move(favicons))
     , header_(Gtk::Orientation::VERTICAL)
-    , bottomRow_(Gtk::Orientation::HORIZONTAL, bottomRowSpacing)
 {
     add_css_class("sidebar-column");
     controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
@@ -66,30 +58,19 @@ SidebarView::SidebarView(std::shared_ptr<WindowState> window, std::shared_ptr<Fa
     header_.append(*pinnedSlot_);
     append(header_);
 
-    pages_.add_css_class("space-pages");
-    pages_.set_vexpand(true);
-    pages_.set_hhomogeneous(true);
-    pages_.set_vhomogeneous(true);
-    append(pages_);
+    if (!swipe)
+        swipe = std::make_shared<SpaceSwipeColor>();
+    pager_ = Gtk::make_managed<SpacePager>(window_, std::move(swipe), favicons_);
+    append(*pager_);
     append(*Gtk::make_managed<UpdateRow>(window_));
 
-    // The space switcher's row: the Library button leads it.
-    bottomRow_.add_css_class("sidebar-bottom-row");
-    bottomRow_.set_size_request(-1, bottomRowHeight);
-    bottomRow_.set_margin_start(bottomRowLeadingInset);
-    bottomRow_.set_margin_end(bottomRowTrailingInset);
-    libraryButton_ = Gtk::make_managed<LibraryButton>(window_);
-    bottomRow_.append(*libraryButton_);
-    append(bottomRow_);
+    switcher_ = Gtk::make_managed<SpaceSwitcher>(window_);
+    append(*switcher_);
 
-    auto& store = *window_->store();
-    connections_.emplace_back(store.spacesChanged.connect([this] { refreshPages(); }));
-    connections_.emplace_back(window_->currentSpaceID.changed.connect([this] { refreshPages(); }));
     auto heightChanged = [this] { refreshControlsHeight(); };
     connections_.emplace_back(window_->isSidebarHidden.changed.connect(heightChanged));
     connections_.emplace_back(window_->isSidebarPeeking.changed.connect(heightChanged));
     connections_.emplace_back(window_->appearance()->windowStyleChanged.connect(heightChanged));
-    refreshPages();
     refreshControlsHeight();
 }
 
@@ -98,42 +79,20 @@ SidebarView::~SidebarView()
     connections_.clear();
 }
 
+LibraryButton& SidebarView::libraryButton()
+{
+    return switcher_->libraryButton();
+}
+
 SpacePage* SidebarView::page(const Uuid& spaceID) const
 {
-    auto found = pageBySpace_.find(spaceID);
-    return found == pageBySpace_.end() ? nullptr : found->second;
+    return pager_->page(spaceID);
 }
 
 SpacePage* SidebarView::currentPage() const
 {
     auto space = window_->currentSpace();
     return space ? page(space->id()) : nullptr;
-}
-
-void SidebarView::refreshPages()
-{
-    // Pages are kept by space id, so each keeps its scroll position and
-    // selection fill while another space shows.
-    auto& store = *window_->store();
-    std::set<Uuid> spaceIDs;
-    for (auto& space : store.spaces()) {
-        spaceIDs.insert(space->id());
-        if (!pageBySpace_.contains(space->id())) {
-            auto* page = Gtk::make_managed<SpacePage>(window_, space, favicons_);
-            pages_.add(*page, space->id().string());
-            pageBySpace_[space->id()] = page;
-        }
-    }
-    for (auto it = pageBySpace_.begin(); it != pageBySpace_.end();) {
-        if (spaceIDs.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        pages_.remove(*it->second);
-        it = pageBySpace_.erase(it);
-    }
-    if (auto* current = currentPage())
-        pages_.set_visible_child(*current);
 }
 
 void SidebarView::refreshControlsHeight()

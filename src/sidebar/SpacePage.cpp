@@ -94,7 +94,7 @@ Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
     SidebarRowContext context { selectionRows_, favicons_ };
     if (key == titleKey)
-        return Gtk::make_managed<SpaceTitleRow>(space_);
+        return Gtk::make_managed<SpaceTitleRow>(window_, space_);
     if (key == newTabKey) {
         auto* row = Gtk::make_managed<NewTabRow>(window_);
         SidebarDropHooks::attachNewTabIndicator(*row, window_, space_->id());

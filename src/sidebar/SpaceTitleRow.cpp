@@ -3,14 +3,15 @@
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "design/PointerHover.h"
+#include "sidebar/SpaceMenu.h"
 #include "sidebar/SidebarConstants.h"
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
-
 #include "design/AccessibleState.h"
+
 namespace tavro {
 
-SpaceTitleRow::SpaceTitleRow(std::shared_ptr<Space> space)
+SpaceTitleRow::SpaceTitleRow(std::shared_ptr<WindowState> window, std::shared_ptr<Space> space)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8)
     , space_(std::move(space))
 {
@@ -34,6 +35,8 @@ SpaceTitleRow::SpaceTitleRow(std::shared_ptr<Space> space)
     append(symbol_);
     append(name_);
     append(options_);
+    menu_ = std::make_unique<SpaceMenu>(std::move(window), space_, *this);
+    options_.set_popover(*menu_->makePopover());
 
     hover_ = std::make_unique<PointerHover>(*this);
     hover_->hoverChanged.connect([this] { refreshHover(); });

@@ -1,0 +1,438 @@
+#include "sidebar/SpacePager.h"
+
+#include "design/SpaceColorBlend.h"
+#include "design/SpaceSwipeColor.h"
+#include "design/Springs.h"
+#include "sidebar/SpacePage.h"
+#include "store/BrowserStore.h"
+#include "store/SharedAnimations.h"
+#include "store/Space.h"
+#include "store/SpaceTheme.h"
+#include "window/WindowState.h"
+
+#include <adwaita.h>
+#include <glibmm/main.h>
+#include <gtkmm/binlayout.h>
+#include <gtkmm/settings.h>
+
+#include <algorithm>
+#include <cmath>
+
+// The widget the swipe tracker watches: AdwSwipeable is a C interface, so
+// the area is a small GObject type of its own that hands its layout and
+// swipe geometry to the pager that owns it.
+struct TavroPagerArea {
+    GtkWidget parent;
+    tavro::SpacePager* owner; // not owned: the pager is our parent and clears it
+};
+
+struct TavroPagerAreaClass {
+    GtkWidgetClass parent_class;
+};
+
+static void tavro_pager_area_swipeable_init(AdwSwipeableInterface*);
+
+G_DEFINE_TYPE_WITH_CODE(TavroPagerArea, tavro_pager_area, GTK_TYPE_WIDGET,
+    G_IMPLEMENT_INTERFACE(ADW_TYPE_SWIPEABLE, tavro_pager_area_swipeable_init))
+
+static TavroPagerArea* pagerArea(gpointer object)
+{
+    return G_TYPE_CHECK_INSTANCE_CAST(object, tavro_pager_area_get_type(), TavroPagerArea);
+}
+
+static void tavro_pager_area_measure(GtkWidget* widget, GtkOrientation orientation, int forSize, int* minimum,
+    int* natural, int* minimumBaseline, int* naturalBaseline)
+{
+    *minimum = *natural = 0;
+    *minimumBaseline = *naturalBaseline = -1;
+    if (auto* owner = pagerArea(widget)->owner)
+        owner->measureArea(Gtk::Orientation(orientation), forSize, *minimum, *natural);
+}
+
+static void tavro_pager_area_size_allocate(GtkWidget* widget, int width, int height, int)
+{
+    if (auto* owner = pagerArea(widget)->owner)
+        owner->allocateArea(width, height);
+}
+
+static void tavro_pager_area_dispose(GObject* object)
+{
+    auto* widget = GTK_WIDGET(object);
+    while (auto* child = gtk_widget_get_first_child(widget))
+        gtk_widget_unparent(child);
+    G_OBJECT_CLASS(tavro_pager_area_parent_class)->dispose(object);
+}
+
+static void tavro_pager_area_class_init(TavroPagerAreaClass* klass)
+{
+    G_OBJECT_CLASS(klass)->dispose = tavro_pager_area_dispose;
+    GTK_WIDGET_CLASS(klass)->measure = tavro_pager_area_measure;
+    GTK_WIDGET_CLASS(klass)->size_allocate = tavro_pager_area_size_allocate;
+}
+
+static void tavro_pager_area_init(TavroPagerArea* self)
+{
+    self->owner = nullptr;
+    gtk_widget_set_overflow(GTK_WIDGET(self), GTK_OVERFLOW_HIDDEN);
+}
+
+static double tavro_pager_area_get_distance(AdwSwipeable* swipeable)
+{
+    auto* owner = pagerArea(swipeable)->owner;
+    return owner ? owner->swipeDistance() : 0;
+}
+
+static double* tavro_pager_area_get_snap_points(AdwSwipeable* swipeable, int* count)
+{
+    auto* owner = pagerArea(swipeable)->owner;
+    int n = owner ? std::max(owner->pageCount(), 1) : 1;
+    auto* points = g_new0(double, n);
+    for (int i = 0; i < n; ++i)
+        points[i] = i;
+    *count = n;
+    return points;
+}
+
+static double tavro_pager_area_get_progress(AdwSwipeable* swipeable)
+{
+    auto* owner = pagerArea(swipeable)->owner;
+    return owner ? owner->position() : 0;
+}
+
+static double tavro_pager_area_get_cancel_progress(AdwSwipeable* swipeable)
+{
+    auto* owner = pagerArea(swipeable)->owner;
+    return owner ? tavro::nearestPage(owner->pageCount(), owner->position()) : 0;
+}
+
+static void tavro_pager_area_get_swipe_area(AdwSwipeable* swipeable, AdwNavigationDirection, gboolean, GdkRectangle* rect)
+{
+    auto* widget = GTK_WIDGET(swipeable);
+    *rect = { 0, 0, gtk_widget_get_width(widget), gtk_widget_get_height(widget) };
+}
+
+static void tavro_pager_area_swipeable_init(AdwSwipeableInterface* iface)
+{
+    iface->get_distance = tavro_pager_area_get_distance;
+    iface->get_snap_points = tavro_pager_area_get_snap_points;
+    iface->get_progress = tavro_pager_area_get_progress;
+    iface->get_cancel_progress = tavro_pager_area_get_cancel_progress;
+    iface->get_swipe_area = tavro_pager_area_get_swipe_area;
+}
+
+namespace tavro {
+
+namespace {
+
+std::vector<Uuid> spaceIDs(const BrowserStore& store)
+{
+    std::vector<Uuid> ids;
+    for (auto& space : store.spaces())
+        ids.push_back(space->id());
+    return ids;
+}
+
+} // namespace
+
+SpacePager::SpacePager(
+    std::shared_ptr<WindowState> window, std::shared_ptr<SpaceSwipeColor> swipe, std::shared_ptr<FaviconStore> favicons)
+    : Glib::ObjectBase("TavroSpacePager")
+    , window_(std::move(window))
+    , swipe_(std::move(swipe))
+    , favicons_(std::move(favicons))
+    , state_(*this, spaceIDs(*window_->store()), false)
+    , motion_(gobj(), [this](double value) { setPosition(value); })
+{
+    set_layout_manager(Gtk::BinLayout::create());
+    add_css_class("space-pager");
+    set_vexpand(true);
+    area_ = GTK_WIDGET(g_object_new(tavro_pager_area_get_type(), nullptr));
+    pagerArea(area_)->owner = this;
+    gtk_widget_set_parent(area_, gobj());
+    destroyConnection_ = signal_destroy().connect([this] {
+        if (area_) {
+            pagerArea(area_)->owner = nullptr;
+            gtk_widget_unparent(area_);
+            area_ = nullptr;
+        }
+    });
+
+    // Finger gestures on a touchpad or a touch screen; a long swipe would
+    // pass several spaces at once.
+    tracker_ = adw_swipe_tracker_new(ADW_SWIPEABLE(area_));
+    adw_swipe_tracker_set_allow_long_swipes(tracker_, FALSE);
+    adw_swipe_tracker_set_allow_mouse_drag(tracker_, FALSE);
+    g_signal_connect_swapped(tracker_, "begin-swipe", G_CALLBACK(+[](SpacePager* self) { self->beginSwipe(); }), this);
+    g_signal_connect_swapped(tracker_, "update-swipe",
+        G_CALLBACK(+[](SpacePager* self, double progress) { self->updateSwipe(progress); }), this);
+    g_signal_connect_swapped(tracker_, "end-swipe",
+        G_CALLBACK(+[](SpacePager* self, double velocity, double to) { self->endSwipe(velocity, to); }), this);
+
+    state_.setReduceMotion(reduceMotion(*this));
+    lastCurrent_ = window_->currentSpaceID.get();
+    position_ = state_.initialPage();
+    motion_.jump(position_);
+    state_.positionChanged(position_);
+    buildAround(int(std::lround(position_)));
+
+    connections_.emplace_back(window_->store()->spacesChanged.connect([this] { refreshSpaces(); }));
+    connections_.emplace_back(window_->currentSpaceID.changed.connect([this] { currentSpaceChanged(); }));
+    auto settings = Gtk::Settings::get_default();
+    connections_.emplace_back(settings->property_gtk_enable_animations().signal_changed().connect([this] {
+        state_.setReduceMotion(reduceMotion(*this));
+        queue_allocate();
+    }));
+}
+
+SpacePager::~SpacePager()
+{
+    connections_.clear();
+    if (slideTick_)
+        remove_tick_callback(slideTick_);
+    if (tracker_) {
+        g_signal_handlers_disconnect_by_data(tracker_, this);
+        g_object_unref(tracker_);
+    }
+    if (area_) {
+        pagerArea(area_)->owner = nullptr;
+        gtk_widget_unparent(area_);
+    }
+}
+
+SpacePage* SpacePager::builtPage(const Uuid& spaceID) const
+{
+    auto found = pages_.find(spaceID);
+    return found == pages_.end() ? nullptr : found->second;
+}
+
+SpacePage* SpacePager::page(const Uuid& spaceID)
+{
+    if (auto* built = builtPage(spaceID))
+        return built;
+    auto space = window_->store()->space(spaceID);
+    if (!space || !area_)
+        return nullptr;
+    auto* page = Gtk::make_managed<SpacePage>(window_, space, favicons_);
+    gtk_widget_set_parent(page->gobj(), area_);
+    pages_[spaceID] = page;
+    gtk_widget_queue_allocate(area_);
+    return page;
+}
+
+void SpacePager::buildAround(int index)
+{
+    auto& ids = state_.ids();
+    for (int i = index - 1; i <= index + 1; ++i)
+        if (i >= 0 && size_t(i) < ids.size())
+            page(ids[i]);
+}
+
+void SpacePager::buildPagesNear(double position)
+{
+    auto& ids = state_.ids();
+    for (int i : { int(std::floor(position)), int(std::ceil(position)) })
+        if (i >= 0 && size_t(i) < ids.size())
+            page(ids[i]);
+}
+
+void SpacePager::refreshSpaces()
+{
+    auto ids = spaceIDs(*window_->store());
+    for (auto it = pages_.begin(); it != pages_.end();) {
+        if (std::find(ids.begin(), ids.end(), it->first) != ids.end()) {
+            ++it;
+            continue;
+        }
+        it->second->unparent();
+        it = pages_.erase(it);
+    }
+    state_.idsChanged(std::move(ids));
+    if (auto i = state_.index(currentSpaceID()))
+        buildAround(*i);
+    if (area_)
+        gtk_widget_queue_allocate(area_);
+}
+
+void SpacePager::currentSpaceChanged()
+{
+    Uuid from = lastCurrent_;
+    Uuid to = window_->currentSpaceID.get();
+    lastCurrent_ = to;
+    if (auto i = state_.index(to))
+        buildAround(*i);
+    state_.currentSpaceChanged(from, to);
+}
+
+void SpacePager::setPosition(double position)
+{
+
+    if (position == position_)
+        return;
+    position_ = position;
+    if (area_)
+        gtk_widget_queue_allocate(area_);
+    state_.positionChanged(position);
+}
+
+void SpacePager::setPhase(ScrollPhase phase)
+{
+    auto old = phase_;
+    phase_ = phase;
+    state_.phaseChanged(old, phase);
+}
+
+void SpacePager::beginSwipe()
+{
+    // A touch stops whatever moves the pages.
+    slide_.reset();
+    motion_.jump(position_);
+    setPhase(ScrollPhase::interacting);
+    // The touch took over a slide: it ends where the fingers hold it.
+    if (auto jump = state_.jump(); jump && !state_.reduceMotion())
+        state_.slideCompleted(jump->shows);
+}
+
+void SpacePager::updateSwipe(double position)
+{
+    buildPagesNear(position);
+    motion_.jump(position);
+}
+
+void SpacePager::endSwipe(double velocity, double proposedPage)
+{
+    setPhase(ScrollPhase::decelerating);
+    double w = std::max(width_, 1);
+    double resting = state_.swipeRule().restingOffset(proposedPage * w, w, pageCount() * w, velocity * w) / w;
+    buildAround(int(std::lround(resting)));
+    slide_.reset();
+    motion_.animate(resting, SharedAnimations::quickSpring, [this] { setPhase(ScrollPhase::idle); });
+}
+
+void SpacePager::measureArea(Gtk::Orientation orientation, int forSize, int& minimum, int& natural) const
+{
+    minimum = natural = 0;
+    for (auto& [id, page] : pages_) {
+        int pageMinimum = 0, pageNatural = 0, ignored = 0;
+        page->measure(orientation, orientation == Gtk::Orientation::VERTICAL ? forSize : -1, pageMinimum,
+            pageNatural, ignored, ignored);
+        minimum = std::max(minimum, pageMinimum);
+        natural = std::max(natural, pageNatural);
+    }
+}
+
+void SpacePager::allocateArea(int width, int height)
+{
+    width_ = width;
+    auto& ids = state_.ids();
+    bool reduce = state_.reduceMotion();
+    for (auto& [id, page] : pages_) {
+        auto index = state_.index(id);
+        if (!index)
+            continue;
+        double offset = *index - position_;
+        // Pages away from the screen are not drawn; under Reduce Motion every
+        // page stays in place and only its opacity changes.
+        double opacity = state_.pageOpacity(id);
+        bool shown = reduce ? opacity > 0 : std::abs(offset) < 1;
+        page->set_child_visible(shown);
+        page->set_opacity(opacity);
+        page->set_can_target(state_.pageTakesInput(id));
+        int x = reduce ? 0 : int(std::lround(offset * width));
+        Gtk::Allocation allocation(x, 0, width, height);
+        page->size_allocate(allocation, -1);
+    }
+    (void)ids;
+    if ((width != reportedWidth_ || (width > 0 ? pageCount() : 0) != reportedPages_) && !layoutReportQueued_) {
+        // The state may move the pages again: not in the middle of a layout.
+        layoutReportQueued_ = true;
+        Glib::signal_idle().connect_once(sigc::track_obj([this] { reportLayout(); }, *this));
+    }
+}
+
+void SpacePager::reportLayout()
+{
+    layoutReportQueued_ = false;
+    int pages = width_ > 0 ? pageCount() : 0;
+    if (width_ != reportedWidth_) {
+        bool hadWidth = reportedWidth_ > 0;
+        reportedWidth_ = width_;
+        if (hadWidth)
+            state_.widthChanged();
+    }
+    if (pages != reportedPages_) {
+        reportedPages_ = pages;
+        state_.pageCountChanged(pages);
+    }
+}
+
+Uuid SpacePager::currentSpaceID() const
+{
+    return window_->currentSpaceID.get();
+}
+
+bool SpacePager::isWindowClosed() const
+{
+    return window_->isClosed();
+}
+
+void SpacePager::switchToSpace(const Uuid& id)
+{
+    window_->withAnimation(SharedAnimations::quickSpring, [&] { window_->switchToSpace(id, true); });
+}
+
+void SpacePager::showBlend(std::optional<double> position)
+{
+    if (!swipe_)
+        return;
+    if (!position) {
+        swipe_->blend.set(std::nullopt);
+        return;
+    }
+    std::vector<SpaceTheme> themes;
+    for (auto& space : window_->store()->spaces())
+        themes.push_back(SpaceTheme::fromText(space->colorName()));
+    swipe_->blend.set(SpaceColorBlend::atPosition(*position, themes));
+}
+
+void SpacePager::scrollToPage(int index, bool animated, const Uuid& to)
+{
+
+    buildAround(index);
+    slide_.reset();
+    if (!animated) {
+        motion_.jump(index);
+        return;
+    }
+    // The slide starts with the next frame: a switch sets off work of its
+    // own (the selected tab's page is made and shown) that can hold the main
+    // loop for longer than the whole spring, which would then end before
+    // its first frame.
+    slide_ = Slide { index, to };
+    if (slideTick_)
+        return;
+    slideTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        slideTick_ = 0;
+        if (auto slide = std::exchange(slide_, std::nullopt))
+            motion_.animate(slide->index, SharedAnimations::quickSpring, [this, to = slide->to] {
+                state_.slideCompleted(to);
+            });
+        return false;
+    });
+}
+
+void SpacePager::showJump(bool animated)
+{
+    if (area_)
+        gtk_widget_queue_allocate(area_);
+    // The fade itself is instant: Reduce Motion is the desktop's animations
+    // switched off, under which no spring plays.
+    if (animated && state_.jump())
+        runOnNextTurn([this, fade = *state_.jump()] { state_.fadeCompleted(fade); });
+}
+
+void SpacePager::runOnNextTurn(std::function<void()> work)
+{
+    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this));
+}
+
+} // namespace tavro

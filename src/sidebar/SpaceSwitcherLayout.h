@@ -1,0 +1,34 @@
+// How the space switcher lays out its strip for a number of spaces and a
+// sidebar width: full symbols when they fit, dots for the spaces that are
+// not current when only those fit, a scrolling strip otherwise; whether the
+// centred strip comes close to the Library button; and what a symbol reads
+// out for its place.
+#pragma once
+
+#include <string>
+
+namespace tavro {
+
+struct SwitcherLayout {
+    enum class Mode { symbols, dots, scrolling };
+
+    static constexpr double symbolWidth = 22;
+    static constexpr double dotWidth = 20;
+    static constexpr double symbolGap = 2;
+    static constexpr double leadingInset = 11;
+    static constexpr double trailingInset = 8;
+    // The Library and New Space buttons (26 each) and their two gaps.
+    static constexpr double buttonsWidth = 56;
+    static constexpr double libraryCloseness = 22;
+    // The strip's capsule reaches this far beyond its first and last cell.
+    static constexpr double stripInset = 3;
+
+    // The width the strip has between the two buttons; 0 without a width.
+    static double availableWidth(double sidebarWidth);
+    static Mode mode(int spaceCount, double sidebarWidth);
+    static bool spacesReachLibrary(int spaceCount, double availableWidth);
+    // "2 of 5", "Current, 2 of 5" for position 1 of 5.
+    static std::string positionText(int position, int count, bool isCurrent);
+};
+
+} // namespace tavro

@@ -1,0 +1,79 @@
+#include "sidebar/SpaceSymbol.h"
+
+#include "design/AccessibleState.h"
+#include "design/IconCatalogue.h"
+#include "design/PointerHover.h"
+#include "sidebar/SpaceMenu.h"
+#include "store/Space.h"
+#include "store/SpaceTheme.h"
+
+namespace tavro {
+
+SpaceSymbol::SpaceSymbol(std::shared_ptr<WindowState> window, std::shared_ptr<Space> space, std::function<void()> action)
+    : QuietControl(6)
+    , space_(std::move(space))
+{
+    add_css_class("space-symbol");
+    set_has_frame(false);
+    set_focus_on_click(false);
+    content_.set_halign(Gtk::Align::CENTER);
+    content_.set_valign(Gtk::Align::CENTER);
+    image_.add_css_class("space-symbol-image");
+    image_.set_pixel_size(14);
+    dot_.add_css_class("space-dot");
+    dot_.set_size_request(6, 6);
+    content_.append(image_);
+    content_.append(dot_);
+    set_child(content_);
+    signal_clicked().connect(std::move(action));
+    menu_ = std::make_unique<SpaceMenu>(std::move(window), space_, *this);
+    hover_ = std::make_unique<PointerHover>(*this);
+    hover_->hoverChanged.connect([this] { setHovered(hover_->isHovered()); });
+    spaceConnection_ = space_->changed.connect([this] { refresh(); });
+    refresh();
+}
+
+SpaceSymbol::~SpaceSymbol() = default;
+
+std::string SpaceSymbol::iconName() const
+{
+    // Stored symbols keep their own names; only drawing maps them.
+    return iconNameForSymbol(space_->symbol());
+}
+
+void SpaceSymbol::setFacts(bool isCurrent, bool isDot, std::string positionText)
+{
+    if (isCurrent == isCurrent_ && isDot == isDot_ && positionText == positionText_)
+        return;
+    isCurrent_ = isCurrent;
+    isDot_ = isDot;
+    positionText_ = std::move(positionText);
+    refresh();
+}
+
+void SpaceSymbol::refresh()
+{
+    set_size_request(isDot_ ? dotWidth : symbolWidth, height);
+    image_.set_visible(!isDot_);
+    dot_.set_visible(isDot_);
+    image_.set_from_icon_name(iconName());
+    auto theme = SpaceTheme::fromText(space_->colorName());
+    std::string accent = "space-accent-" + std::string(theme.colors.front().rawValue());
+    if (accent != accentClass_) {
+        if (!accentClass_.empty())
+            remove_css_class(accentClass_);
+        add_css_class(accent);
+        accentClass_ = accent;
+    }
+    // A lit symbol is drawn in the space's colour; a dot always is.
+    if (isCurrent_)
+        add_css_class("current");
+    else
+        remove_css_class("current");
+    set_tooltip_text(space_->name());
+    setAccessibleLabel(*this, space_->name());
+    setAccessibleDescription(*this, positionText_);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, gboolean(isCurrent_), -1);
+}
+
+} // namespace tavro

@@ -1,0 +1,278 @@
+// The spaces of the real program under the test display: Ctrl+Alt+Right
+// slides the sidebar's pages to the next space and switches once (seen on
+// screen, frame by frame), with animations off the pages swap in place, and
+// the space menu of the title's "Space Options" button moves a space left and
+// right and asks before deleting a space that holds tabs.
+#include "input/AppLaunchFixture.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <dlfcn.h>
+
+#include <set>
+#include <sstream>
+
+namespace tavro::testing {
+namespace {
+
+// A band of the screen, read straight from the X server. libX11 is opened
+// at run time: the tests link GTK, not the X library under it.
+class ScreenReader {
+public:
+    ScreenReader()
+    {
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!library_)
+            return;
+        open_ = reinterpret_cast<decltype(open_)>(dlsym(library_, "XOpenDisplay"));
+        close_ = reinterpret_cast<decltype(close_)>(dlsym(library_, "XCloseDisplay"));
+        getImage_ = reinterpret_cast<decltype(getImage_)>(dlsym(library_, "XGetImage"));
+        root_ = reinterpret_cast<decltype(root_)>(dlsym(library_, "XDefaultRootWindow"));
+        if (open_ && close_ && getImage_ && root_)
+            display_ = open_(nullptr);
+    }
+    ~ScreenReader()
+    {
+        if (display_)
+            close_(display_);
+        if (library_)
+            dlclose(library_);
+    }
+    bool isOpen() const { return display_ != nullptr; }
+
+    // The pixels of a rectangle of the screen, row by row.
+    std::vector<unsigned long> read(int x, int y, int width, int height) const
+    {
+        std::vector<unsigned long> pixels;
+        XImage* image = getImage_(display_, root_(display_), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        if (!image)
+            return pixels;
+        pixels.reserve(size_t(width) * size_t(height));
+        for (int row = 0; row < height; ++row)
+            for (int column = 0; column < width; ++column)
+                pixels.push_back(XGetPixel(image, column, row));
+        XDestroyImage(image);
+        return pixels;
+    }
+
+private:
+    void* library_ = nullptr;
+    Display* (*open_)(const char*) = nullptr;
+    int (*close_)(Display*) = nullptr;
+    XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+    Window (*root_)(Display*) = nullptr;
+    Display* display_ = nullptr;
+};
+
+class AppLaunchSpacesTest : public AppLaunchTest {
+protected:
+    Uuid first, second, third, secondTab;
+
+    // Three spaces of one colour, so that only the pages differ from one to
+    // the next; the window shows the first, the second holds a tab.
+    void seedThreeSpaces()
+    {
+        seedStore([&](BrowserStore& store) {
+            auto home = store.spaces()[0];
+            home->setName("Alpha");
+            first = home->id();
+            auto theme = SpaceTheme::fromText(home->colorName());
+            second = store.createSpace("Bravo", theme, "leaf")->id();
+            third = store.createSpace("Charlie", theme, "star")->id();
+            auto port = std::to_string(closedPort());
+            store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/alpha"), first);
+            secondTab = store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/bravo"), second)->id();
+        });
+        inProfile([&] {
+            auto suite = UserDefaults::suite(WindowRecords::suiteName);
+            ASSERT_TRUE(suite);
+            WindowRecords(suite).write({ { first, std::nullopt, WindowRecords::Size { 900, 600 }, false } });
+        });
+    }
+
+    // The desktop's animations switched off, as the person's setting would.
+    void switchAnimationsOff()
+    {
+        auto folder = profile.path() / "config" / "gtk-4.0";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "settings.ini") << "[Settings]\ngtk-enable-animations=false\n";
+    }
+
+    static std::string output(std::vector<std::string> arguments)
+    {
+        arguments.insert(arguments.begin(), { "timeout", "60", "xdotool" });
+        std::vector<char*> argv;
+        for (auto& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        char* text = nullptr;
+        g_spawn_sync(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, &text, nullptr, nullptr, nullptr);
+        std::string result = text ? text : "";
+        g_free(text);
+        return result;
+    }
+
+    // Where the program's window lies on the screen.
+    static std::pair<int, int> windowOrigin(GPid program)
+    {
+        auto shell = output({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+            "getwindowgeometry", "--shell", "%1" });
+        int x = -1, y = -1;
+        std::istringstream lines(shell);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("X="))
+                x = std::stoi(line.substr(2));
+            else if (line.starts_with("Y="))
+                y = std::stoi(line.substr(2));
+        }
+        return { x, y };
+    }
+
+    nlohmann::json window() const
+    {
+        auto all = windows();
+        return all.size() == 1 ? all[0] : nlohmann::json();
+    }
+
+    bool focus(GPid program)
+    {
+        return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), ".", "windowfocus",
+            "--sync", "%1" });
+    }
+
+    struct Filmstrip {
+        std::vector<std::vector<unsigned long>> frames;
+        std::set<double> positions; // the pager positions the report showed
+    };
+
+    // Presses Ctrl+Alt+Right and films the band of the sidebar around the
+    // space's title until the window rests on the second space.
+    Filmstrip stepRightFilmed(GPid program, const ScreenReader& screen, std::vector<unsigned long>& before)
+    {
+        auto origin = windowOrigin(program);
+        auto title = window()["spaceTitle"];
+        EXPECT_TRUE(title.is_array()) << windows().dump();
+        int titleX = title[0], titleY = title[1];
+        // The band stays clear of the page pane at the sidebar's trailing edge.
+        int x = origin.first + 4, y = origin.second + titleY - 8, width = 2 * titleX - 24, height = 16;
+        before = screen.read(x, y, width, height);
+
+        Filmstrip film;
+        EXPECT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+alt+Right" }));
+        std::vector<unsigned long> last;
+        int64_t stillSince = 0;
+        // Frames are read as fast as the server gives them, until the window
+        // has switched and the band has shown the new page unchanged for half
+        // a second: the report is written before the window paints.
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            auto frame = screen.read(x, y, width, height);
+            auto now = window();
+            if (now.is_object() && now["pagerPosition"].is_number())
+                film.positions.insert(now["pagerPosition"].get<double>());
+            bool atRest = now.is_object() && now["space"] == second.string() && now["pagerPosition"] == 1.0;
+            int64_t time = g_get_monotonic_time();
+            if (!atRest || frame != last || frame == before)
+                stillSince = time;
+            last = frame;
+            film.frames.push_back(std::move(frame));
+            g_main_context_wakeup(nullptr);
+            return time - stillSince >= 500000;
+        }, 60s)) << windows().dump();
+        return film;
+    }
+};
+
+TEST_F(AppLaunchSpacesTest, CtrlAltRightSlidesToTheNextSpaceAndTheSpaceMenuMovesAndDeletes)
+{
+    ScreenReader screen;
+    if (!realInputAvailable() || !screen.isOpen())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    seedThreeSpaces();
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["pagerPosition"] == 0.0 && windows[0]["spaceTitle"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(focus(program.pid));
+
+    std::vector<unsigned long> before;
+    auto film = stepRightFilmed(program.pid, screen, before);
+    ASSERT_FALSE(film.frames.empty());
+    auto& after = film.frames.back();
+    EXPECT_NE(before, after) << "the second space's page shows";
+    auto between = std::count_if(film.frames.begin(), film.frames.end(),
+        [&](auto& frame) { return frame != before && frame != after; });
+    EXPECT_GT(between, 0) << "frames between the two pages: the pages slide";
+    EXPECT_EQ(window()["space"], second.string());
+    EXPECT_EQ(window()["spaceSwitches"], 1) << "switched once";
+
+    // The menu of the second space's title: Move Right, then Move Left.
+    auto order = [&] { return window()["spaces"]; };
+    ASSERT_EQ(order(), nlohmann::json::array({ first.string(), second.string(), third.string() }));
+    auto choose = [&](const std::string& label) {
+        auto title = window()["spaceTitle"];
+        // The button shows while the pointer is over the title.
+        EXPECT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
+            "mousemove", "--window", "%1", "--sync", std::to_string(title[0].get<int>()),
+            std::to_string(title[1].get<int>()) }));
+        EXPECT_TRUE(clickProgramAt(program.pid, window()["spaceOptions"])) << windows().dump();
+        nlohmann::json item;
+        EXPECT_TRUE(waitForWindows([&](auto& windows) {
+            if (windows.size() != 1 || !windows[0]["spaceMenu"].is_array())
+                return false;
+            for (auto& candidate : windows[0]["spaceMenu"])
+                if (candidate["label"] == label && candidate["enabled"] == true)
+                    item = candidate;
+            return !item.is_null();
+        })) << label << ": " << windows().dump();
+        EXPECT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ item["x"], item["y"] })));
+    };
+    choose("Move Right");
+    EXPECT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1
+            && windows[0]["spaces"] == nlohmann::json::array({ first.string(), third.string(), second.string() });
+    })) << windows().dump();
+    EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["pagerPosition"] == 2.0; }))
+        << "the moved space's page stays on screen: " << windows().dump();
+    choose("Move Left");
+    EXPECT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1
+            && windows[0]["spaces"] == nlohmann::json::array({ first.string(), second.string(), third.string() });
+    })) << windows().dump();
+
+    // The second space holds a tab: deleting it asks first.
+    choose("Delete Space\u2026");
+    EXPECT_TRUE(waitForWindows([](auto& windows) {
+        return windows.size() == 1 && windows[0]["spacePendingDeletion"] == true;
+    })) << windows().dump();
+    EXPECT_EQ(window()["spaces"].size(), 3u) << "nothing is deleted before the person confirms";
+    EXPECT_EQ(window()["spaceSwitches"], 1);
+}
+
+TEST_F(AppLaunchSpacesTest, WithAnimationsOffCtrlAltRightSwapsThePagesWithoutMovement)
+{
+    ScreenReader screen;
+    if (!realInputAvailable() || !screen.isOpen())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    seedThreeSpaces();
+    switchAnimationsOff();
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["pagerPosition"] == 0.0 && windows[0]["spaceTitle"].is_array();
+    })) << windows().dump();
+    ASSERT_TRUE(focus(program.pid));
+
+    std::vector<unsigned long> before;
+    auto film = stepRightFilmed(program.pid, screen, before);
+    ASSERT_FALSE(film.frames.empty());
+    auto& after = film.frames.back();
+    EXPECT_NE(before, after) << "the second space's page shows";
+    for (size_t i = 0; i < film.frames.size(); ++i)
+        EXPECT_TRUE(film.frames[i] == before || film.frames[i] == after) << "frame " << i << " is neither page";
+    for (double position : film.positions)
+        EXPECT_TRUE(position == 0 || position == 1) << "the pager passed " << position;
+    EXPECT_EQ(window()["spaceSwitches"], 1) << "switched once";
+}
+
+} // namespace
+} // namespace tavro::testing
