@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 using namespace tavro;
 
@@ -46,6 +47,24 @@ void BM_ExcerptOfALongPage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ExcerptOfALongPage)->Unit(benchmark::kMillisecond);
+
+// The pipeline's own work between the reads and the model: five long pages
+// cut to their passages within the shared budget, and the prompt built from
+// them.
+void BM_PassagesAndPromptOfFivePages(benchmark::State& state)
+{
+    const std::string text = articleText();
+    std::vector<SummaryEngine::Passage> raw;
+    for (int i = 0; i < 5; ++i)
+        raw.push_back({ "Site " + std::to_string(i), "Glacier retreat " + std::to_string(i), text });
+    const char* query = "how fast is the glacier melting";
+    for (auto _ : state) {
+        auto passages = DeepSearchModel::choosePassages(raw, query, DeepSearchModel::firstBudget);
+        auto prompt = SummaryEngine::prompt(query, passages);
+        benchmark::DoNotOptimize(prompt);
+    }
+}
+BENCHMARK(BM_PassagesAndPromptOfFivePages)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

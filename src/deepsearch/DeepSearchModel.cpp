@@ -307,6 +307,8 @@ void DeepSearchModel::answerEnded(std::optional<LocalModelServer::Failure> failu
     }
     aiLog().error("deep-search answer failed: {}", failureName(*failure));
     fail(answerFailedMessage);
+    // The server may have gone or be loading again: ask it afresh for the next search.
+    modelServer_.refreshAvailability();
 }
 
 } // namespace tavro
