@@ -353,3 +353,28 @@ TEST(DeepSearchPipelineTest, ReaderMessagesAndPageNamesAreRead)
 }
 
 } // namespace
+
+namespace {
+
+// A reader that answers twice, and a provider that answers after being cancelled.
+TEST(DeepSearchPipelineTest, AHandlerCalledTwiceOrAfterCancellingIsIgnored)
+{
+    Pipeline p;
+    p.model.run();
+    p.results.answer({ .addresses = { address(0), address(1) } });
+    auto handler = p.reader.pending.at(address(0));
+    handler(page("Alpha"));
+    handler(page("Alpha"));
+    EXPECT_EQ(p.model.phase(), (DeepSearchModel::Phase { Kind::reading, 1, {} }));
+    EXPECT_EQ(p.model.sources().size(), 1u);
+
+    Pipeline q;
+    q.model.run();
+    auto results = q.results.pending;
+    q.model.cancel();
+    results({ .addresses = { address(0) } });
+    EXPECT_EQ(q.model.phase().kind, Kind::searching);
+    EXPECT_TRUE(q.reader.asked.empty());
+}
+
+} // namespace
