@@ -13,7 +13,7 @@
 #include <vector>
 
 using namespace tavro;
-using tavro::test::FakeModelServer;
+using tavro::testing::FakeModelServer;
 using Kind = DeepSearchModel::Phase::Kind;
 
 namespace {

@@ -5,6 +5,7 @@
 // and see the connection go.
 #pragma once
 
+#include <gio/gunixsocketaddress.h>
 #include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tavro::test {
+namespace tavro::testing {
 
 class FakeModelServer {
 public:
@@ -27,9 +28,7 @@ public:
 
     FakeModelServer()
     {
-        server_ = soup_server_new("server-header", "fake-model", nullptr);
-        soup_server_add_handler(server_, "/v1/models", &FakeModelServer::models, this, nullptr);
-        soup_server_add_handler(server_, "/v1/chat/completions", &FakeModelServer::chat, this, nullptr);
+        start();
         GInetAddress* loopback = g_inet_address_new_from_string("127.0.0.1");
         GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
         g_object_unref(loopback);
@@ -40,6 +39,20 @@ public:
             port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
         g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
     }
+    // Listens on a Unix socket at `path` instead.
+    explicit FakeModelServer(const std::string& path)
+    {
+        start();
+        GSocket* socket = g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, nullptr);
+        GSocketAddress* address = g_unix_socket_address_new(path.c_str());
+        bool bound = socket && g_socket_bind(socket, address, TRUE, nullptr) && g_socket_listen(socket, nullptr);
+        g_object_unref(address);
+        if (bound)
+            soup_server_listen_socket(server_, socket, SoupServerListenOptions(0), nullptr);
+        if (socket)
+            g_object_unref(socket);
+    }
+
     ~FakeModelServer()
     {
         for (auto* held : held_)
@@ -129,10 +142,17 @@ private:
         soup_message_body_append(body, SOUP_MEMORY_COPY, events.data(), events.size());
     }
 
+    void start()
+    {
+        server_ = soup_server_new("server-header", "fake-model", nullptr);
+        soup_server_add_handler(server_, "/v1/models", &FakeModelServer::models, this, nullptr);
+        soup_server_add_handler(server_, "/v1/chat/completions", &FakeModelServer::chat, this, nullptr);
+    }
+
     SoupServer* server_ = nullptr;
     std::uint16_t port_ = 0;
     std::vector<SoupServerMessage*> held_;
     std::set<SoupServerMessage*> gone_;
 };
 
-} // namespace tavro::test
+} // namespace tavro::testing

@@ -2,6 +2,7 @@
 
 #include "FakeModelServer.h"
 #include "support/MainLoop.h"
+#include "support/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <vector>
 
 using namespace tavro;
-using tavro::test::FakeModelServer;
+using tavro::testing::FakeModelServer;
 using Availability = SummaryEngine::Availability;
 using Failure = LocalModelServer::Failure;
 
@@ -151,6 +152,22 @@ TEST(LocalModelServerTest, TheAnswerStreamsAsGrowingSnapshots)
         SummaryEngine::prompt("glacier melt", { { "Glacier Lab", "Ice", "The ice melts." } }));
     answer->cancel();
     EXPECT_EQ(result.finishes, 1);
+}
+
+TEST(LocalModelServerTest, AUnixSocketIsReachedWithoutTheNetwork)
+{
+    tavro::testing::TemporaryDirectory folder;
+    std::string path = (folder.path() / "model.sock").string();
+    FakeModelServer fake(path);
+    fake.replies = { { .deltas = { "Over ", "the socket." } } };
+    LocalModelServer server;
+    server.setAddress("unix:" + path);
+    ASSERT_TRUE(runMainLoopUntil([&] { return server.availability() == Availability::available; }));
+    StreamResult result;
+    auto answer = streamInto(server, result);
+    ASSERT_TRUE(runMainLoopUntil([&] { return result.finished.has_value(); }));
+    EXPECT_EQ(*result.finished, std::nullopt);
+    EXPECT_EQ(result.snapshots.back(), "Over the socket.");
 }
 
 TEST(LocalModelServerTest, ErrorAnswersAreToldApart)
