@@ -4,6 +4,9 @@
 #include "sidebar/LibraryButton.h"
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/SidebarControls.h"
+#include "sidebar/SidebarDropHooks.h"
+#include "sidebar/SidebarDropZones.h"
+#include "sidebar/SpaceSymbol.h"
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpacePager.h"
@@ -66,6 +69,17 @@ SidebarView::SidebarView(
 
     switcher_ = Gtk::make_managed<SpaceSwitcher>(window_);
     append(*switcher_);
+    // Entries and links dropped on a space's symbol move to that space;
+    // spaces dropped between symbols take that place.
+    SidebarDropHooks::attachToSwitcher(*switcher_, window_, [switcher = switcher_] {
+        std::vector<SwitcherSlot> slots;
+        for (auto* symbol : switcher->symbols()) {
+            graphene_rect_t bounds;
+            if (symbol->space() && gtk_widget_compute_bounds(symbol->Gtk::Widget::gobj(), switcher->Gtk::Widget::gobj(), &bounds))
+                slots.push_back({ symbol->space()->id(), bounds.origin.x, bounds.origin.x + bounds.size.width });
+        }
+        return slots;
+    });
 
     auto heightChanged = [this] { refreshControlsHeight(); };
     connections_.emplace_back(window_->isSidebarHidden.changed.connect(heightChanged));
