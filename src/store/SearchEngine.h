@@ -10,8 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tavro {
+
+class Url;
 
 class SearchEngine {
 public:
@@ -41,9 +44,35 @@ public:
     // words as the value of the query item "q".
     std::string resultsAddressTemplate() const;
 
+    // Result links (SearchEngine+ResultLinks.cpp): which addresses are this
+    // engine's results pages, which of them are redirects or ad links that
+    // stand for another address, and the script that reports a results
+    // page's organic links to Quick Search.
+    bool isResultsPage(const Url&) const;
+    // The query items that carry a redirect's destination, most wanted
+    // first; empty for a path that is no redirect of this engine.
+    std::vector<std::string> redirectParameters(std::string_view path) const;
+    // The address a result or redirect link stands for; the link itself when
+    // it is no redirect or its destination is no web address.
+    Url resultDestination(const Url&) const;
+    // The engine's home page: the results address's scheme and host, path "/".
+    std::optional<Url> homePageURL() const;
+    // The result-links script, posting {page, links} to "tavroResultLinks".
+    std::string resultLinksScript() const;
+    static constexpr const char* resultLinksHandlerName = "tavroResultLinks";
+    static constexpr int resultLinksLimit = 10;
+
 private:
     Case value_;
 };
+
+// The path of an address with one trailing "/" dropped ("/l/" is "/l"; "/"
+// stays "/").
+std::string resultPath(const Url&);
+// An http or https address with a host.
+bool isWebAddress(const Url&);
+// The text as a JSON string, which is also a JavaScript string literal.
+std::string javaScriptLiteral(std::string_view text);
 
 } // namespace tavro
 
