@@ -12,7 +12,9 @@
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "site/FilterListUpdater.h"
+#include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "settings/SetupOverlay.h"
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>
@@ -312,6 +314,15 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
     else
         g_signal_connect(root->toplevel(), "map", G_CALLBACK(watchFirstFrame), nullptr);
     WindowActions::install(root->toplevel(), root->window());
+    SetupOverlay::Environment setup;
+    if (auto blocker = delegate_->browser().contentBlocker()) {
+        setup.blocking.isBlocking = [blocker] { return blocker->isEnabled(); };
+        setup.blocking.setBlocking = [blocker](bool on) { blocker->setEnabled(on); };
+    }
+    setup.general = delegate_->browser().registry()->defaults();
+    // No Quick Search shortcut is registered with the desktop.
+    setup.quickSearchKeys = [] { return std::optional<std::string>(); };
+    SetupOverlay::attach(root->view(), root->window(), std::move(setup));
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the
     // updater does nothing until one is due. The test host keeps to what it has.
