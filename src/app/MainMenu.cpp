@@ -185,8 +185,9 @@ std::vector<Entry> MainMenu::sections() const
         windowItem(pinned ? "Unpin Tab" : "Pin Tab", WindowActions::pin),
     });
 
+    auto help = section({ item("Tavro Guide", "app.guide") });
     auto application = section({ item("Quit", WindowActions::quit) });
-    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, bookmarks, spacesMenu, tab, application };
+    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, bookmarks, spacesMenu, tab, help, application };
 }
 
 void MainMenu::refresh()

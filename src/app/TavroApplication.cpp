@@ -14,6 +14,7 @@
 #include "site/FilterListUpdater.h"
 #include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "settings/GuideWindow.h"
 #include "settings/SetupOverlay.h"
 #include "window/WindowRegistry.h"
 
@@ -114,6 +115,15 @@ void TavroApplication::on_startup()
         openBrowserWindow();
     });
     add_action(newWindow);
+    // The guide: one window, its keys read from the one table.
+    auto guide = Gio::SimpleAction::create("guide");
+    guide->signal_activate().connect([this](const Glib::VariantBase&) {
+        GuideWindow::present(gobj(), [] {
+            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, std::nullopt);
+            return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct), std::move(table));
+        });
+    });
+    add_action(guide);
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 
