@@ -35,7 +35,7 @@ Gtk::Label* label(const std::string& text, const char* cssClass, bool wraps = fa
     made->add_css_class(cssClass);
     if (wraps) {
         made->set_wrap(true);
-        made->set_max_width_chars(40);
+        made->set_max_width_chars(34);
     }
     return made;
 }
@@ -184,6 +184,8 @@ void SetupScreenWords::buildColours()
     for (auto& preset : SpaceTheme::presets()) {
         auto* button = Gtk::make_managed<Gtk::Button>();
         button->add_css_class("setup-swatch");
+        button->set_valign(Gtk::Align::CENTER);
+        button->set_halign(Gtk::Align::START);
         button->set_tooltip_text(preset.name);
         auto* swatch = Gtk::make_managed<SpaceBackdrop>(SpaceTheme::normalized(preset.colors, 100));
         swatch->set_size_request(26, 26);
