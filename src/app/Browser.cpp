@@ -13,6 +13,7 @@
 #include "platform/UpdateModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsNavigation.h"
+#include "settings/SetupFlow.h"
 #include "site/ContentBlocker.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -80,6 +81,23 @@ Browser::Collaborators Browser::Collaborators::standard()
     collaborators.makeRegistry = [](auto store, auto livePages, auto defaults, bool offersSetup, Mode mode, auto updates) {
         WindowRegistry::Environment environment;
         environment.records = mode == Mode::testHost ? WindowRecords::inMemory() : WindowRecords::standard();
+        environment.windows.makeSetupFlow = [](const WindowState::SetupRequest& request) {
+            auto flow = std::make_shared<SetupFlow>(request.store, request.appearance,
+                request.mode == WindowState::SetupMode::again ? SetupFlow::Mode::again : SetupFlow::Mode::firstRun,
+                request.themedSpaceID);
+            flow->showThemePreview = request.showThemePreview;
+            return flow;
+        };
+        environment.windows.endSetupFlow = [](const std::shared_ptr<SetupFlow>& flow, WindowState::SetupEnding ending) {
+            switch (ending) {
+            case WindowState::SetupEnding::skipped:
+                return flow->end(SetupFlow::Ending::skipped);
+            case WindowState::SetupEnding::finished:
+                return flow->end(SetupFlow::Ending::finished);
+            case WindowState::SetupEnding::interrupted:
+                return flow->end(SetupFlow::Ending::interrupted);
+            }
+        };
         return WindowRegistry::make(std::move(store), std::move(livePages), std::move(defaults), offersSetup,
             std::move(updates), std::move(environment));
     };
@@ -160,7 +178,11 @@ Browser::Browser(Mode mode, Collaborators parts)
         updates_ = parts.makeUpdates(mode, defaults_);
     registry_ = parts.makeRegistry(store_, livePages_, defaults_, !testHost, mode, updates_);
     registry_->useSiteBlockingList(contentBlocker_);
-    if (store_->launchFoundNoSpaces())
+    // A fresh store offers the setup, unless this profile has finished or
+    // skipped it already (which wrote the flag false).
+    auto pending = defaults_->find("mac.setupPending");
+    bool setupDone = pending && pending->is_boolean() && !pending->get<bool>();
+    if (store_->launchFoundNoSpaces() && !setupDone)
         registry_->appearance()->setSetupPending(true);
 
     // Fetching icons starts only when the application connects the store to

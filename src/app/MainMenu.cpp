@@ -229,9 +229,10 @@ std::vector<Entry> MainMenu::sections() const
     }
     applicationItems.push_back(item("Settings…", WindowActions::settings));
     applicationItems.push_back(item("Quit", WindowActions::quit));
+    auto help = section({ item("Tavro Guide", "app.guide") });
     auto application = section(std::move(applicationItems));
     return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, bookmarks, spacesMenu, tab,
-        application };
+        help, application };
 }
 
 void MainMenu::refresh()

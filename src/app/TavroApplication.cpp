@@ -19,7 +19,10 @@
 #include "platform/UpdateControlContent.h"
 #include "platform/UpdateModel.h"
 #include "site/FilterListUpdater.h"
+#include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "settings/GuideWindow.h"
+#include "settings/SetupOverlay.h"
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>
@@ -153,6 +156,15 @@ void TavroApplication::on_startup()
     auto settings = Gio::SimpleAction::create("settings");
     settings->signal_activate().connect([this](const Glib::VariantBase&) { openSettings(); });
     add_action(settings);
+    // The guide: one window, its keys read from the one table.
+    auto guide = Gio::SimpleAction::create("guide");
+    guide->signal_activate().connect([this](const Glib::VariantBase&) {
+        GuideWindow::present(gobj(), [] {
+            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, std::nullopt);
+            return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct), std::move(table));
+        });
+    });
+    add_action(guide);
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 
@@ -353,6 +365,15 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
     else
         g_signal_connect(root->toplevel(), "map", G_CALLBACK(watchFirstFrame), nullptr);
     WindowActions::install(root->toplevel(), root->window());
+    SetupOverlay::Environment setup;
+    if (auto blocker = delegate_->browser().contentBlocker()) {
+        setup.blocking.isBlocking = [blocker] { return blocker->isEnabled(); };
+        setup.blocking.setBlocking = [blocker](bool on) { blocker->setEnabled(on); };
+    }
+    setup.general = delegate_->browser().registry()->defaults();
+    // No Quick Search shortcut is registered with the desktop.
+    setup.quickSearchKeys = [] { return std::optional<std::string>(); };
+    SetupOverlay::attach(root->view(), root->window(), std::move(setup));
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the
     // updater does nothing until one is due. The test host keeps to what it has.

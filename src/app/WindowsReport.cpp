@@ -10,6 +10,8 @@
 #include "platform/Logger.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "store/Space.h"
+#include "settings/SetupOverlay.h"
 #include "sidebar/BlockedNoteSlot.h"
 #include "design/TavroSwitch.h"
 #include "sidebar/SiteButton.h"
@@ -239,9 +241,17 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
 {
     nlohmann::json view { { "onScreen", false }, { "commandBar", nullptr }, { "rows", nlohmann::json::array() },
         { "rowPlaces", nlohmann::json::array() }, { "tiles", nlohmann::json::array() }, { "tabMenu", nullptr },
-        { "popupCard", nullptr } };
+        { "popupCard", nullptr }, { "setup", nullptr } };
     if (!root)
         return view;
+    if (auto* setup = SetupOverlay::shownOver(root->view())) {
+        nlohmann::json chips = nlohmann::json::object();
+        if (setup->words())
+            for (auto& [name, chip] : setup->words()->chips())
+                chips[name] = centreInSurface(chip);
+        view["setup"] = { { "screen", int(setup->flow()->screen.get()) }, { "primary", centreInSurface(&setup->primaryButton()) },
+            { "skip", centreInSurface(&setup->skipButton()) }, { "chips", chips } };
+    }
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
     if (auto* panel = root->view().commandBarView().panel()) {
         auto& field = panel->field();
@@ -409,7 +419,10 @@ nlohmann::json WindowsReport::snapshot()
         item["paintedAt"] = times.paintedAt ? nlohmann::json(*times.paintedAt) : nlohmann::json();
         windows.push_back(item);
     }
-    return nlohmann::json { { "windows", windows } };
+    auto spaces = nlohmann::json::array();
+    for (auto& space : registry_->store()->spaces())
+        spaces.push_back(space->name());
+    return nlohmann::json { { "windows", windows }, { "spaces", spaces } };
 }
 
 void WindowsReport::refresh()

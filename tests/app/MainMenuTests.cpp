@@ -131,6 +131,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // Tab
         "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
         "Pin Tab | win.pin | <Control>d",
+        "--", "Tavro Guide | app.guide | ",
         "--", "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q",
     };
     EXPECT_EQ(items(), expected);

@@ -89,14 +89,17 @@ protected:
 
     // A window's launch asks for the weekly filter-list update, which would
     // fetch the published lists from the internet: this profile has them
-    // updated just now.
-    void markFilterListsCurrent()
+    // updated just now. Unless told otherwise, it has also been through the
+    // first-run setup, which would lie over the window.
+    void markFilterListsCurrent(bool setupDone = true)
     {
         auto folder = profile.path() / "config" / "tavro";
         std::filesystem::create_directories(folder);
         GDateTime* now = g_date_time_new_now_utc();
         gchar* text = g_date_time_format_iso8601(now);
         nlohmann::json defaults { { "filterListsUpdatedAt", text } };
+        if (setupDone)
+            defaults["mac.setupPending"] = false;
         g_free(text);
         g_date_time_unref(now);
         std::ofstream(folder / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();

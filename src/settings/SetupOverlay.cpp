@@ -1,0 +1,287 @@
+#include "settings/SetupOverlay.h"
+
+#include "design/AccessibleState.h"
+#include "design/GlassPanel.h"
+#include "design/AccessibleState.h"
+#include "design/IconCatalogue.h"
+#include "design/SpaceBackdrop.h"
+#include "store/AppearancePreferences.h"
+#include "store/SidebarSide.h"
+#include "store/WindowStyle.h"
+#include "window/WindowState.h"
+
+#include <adwaita.h>
+#include <gtkmm/aspectframe.h>
+#include <gtkmm/button.h>
+#include <gtkmm/image.h>
+#include <gtkmm/revealer.h>
+#include <gtkmm/window.h>
+#include <glibmm/main.h>
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* layerKey = "tavro-setup-layer";
+
+struct Layer {
+    Gtk::Overlay* content = nullptr;
+    std::weak_ptr<WindowState> window;
+    SetupOverlay::Environment environment;
+    Gtk::Revealer* revealer = nullptr;
+    SetupOverlay* overlay = nullptr;
+    Connection setupChanged;
+
+    void refresh()
+    {
+        auto held = window.lock();
+        auto flow = held ? held->setup.get() : nullptr;
+        if (overlay && (!flow || overlay->flow() != flow)) {
+            // The press that ended the setup may still be running in the
+            // overlay's own handlers: it goes on the next turn.
+            if (auto* root = dynamic_cast<Gtk::Window*>(content->get_root()))
+                root->unset_default_widget();
+            revealer->set_can_target(false);
+            revealer->set_visible(false);
+            auto* going = revealer;
+            going->reference();
+            Glib::signal_idle().connect_once([content = content, going] {
+                if (going->get_parent() == content)
+                    content->remove_overlay(*going);
+                going->unreference();
+            });
+            revealer = nullptr;
+            overlay = nullptr;
+        }
+        if (!flow || overlay)
+            return;
+        overlay = Gtk::make_managed<SetupOverlay>(flow, held, environment);
+        revealer = Gtk::make_managed<Gtk::Revealer>();
+        revealer->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+        revealer->set_transition_duration(180);
+        revealer->set_child(*overlay);
+        revealer->set_hexpand(true);
+        revealer->set_vexpand(true);
+        content->add_overlay(*revealer);
+        revealer->set_reveal_child(true);
+    }
+};
+
+} // namespace
+
+std::string SetupOverlay::primaryTitle(SetupFlow::Screen screen)
+{
+    switch (screen) {
+    case SetupFlow::Screen::welcome:
+        return "Get Started";
+    case SetupFlow::Screen::allSet:
+        return "Open Tavro";
+    default:
+        return "Continue";
+    }
+}
+
+void SetupOverlay::attach(Gtk::Overlay& content, std::shared_ptr<WindowState> window, Environment environment)
+{
+    auto* layer = new Layer { &content, window, std::move(environment) };
+    g_object_set_data_full(G_OBJECT(content.gobj()), layerKey, layer, +[](gpointer data) {
+        delete static_cast<Layer*>(data);
+    });
+    layer->setupChanged = window->setup.changed.connect([layer] { layer->refresh(); });
+    layer->refresh();
+}
+
+SetupOverlay* SetupOverlay::shownOver(Gtk::Widget& content)
+{
+    auto* layer = static_cast<Layer*>(g_object_get_data(G_OBJECT(content.gobj()), layerKey));
+    return layer ? layer->overlay : nullptr;
+}
+
+SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<WindowState> window, Environment environment)
+    : flow_(std::move(flow))
+    , window_(window)
+    , environment_(std::move(environment))
+{
+    add_css_class("setup-overlay");
+    set_hexpand(true);
+    set_vexpand(true);
+
+    backdrop_ = Gtk::make_managed<SpaceBackdrop>(flow_->shownTheme());
+    set_child(*backdrop_);
+
+    // The card: at most 860 wide, 32 from the window's sides.
+    auto* card = Gtk::make_managed<GlassPanel>(20);
+    auto* cardBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);
+    cardBox->add_css_class("setup-card");
+    cardBox->set_margin(28);
+    card->setChild(cardBox);
+    auto* clamp = adw_clamp_new();
+    adw_clamp_set_maximum_size(ADW_CLAMP(clamp), 860);
+    adw_clamp_set_tightening_threshold(ADW_CLAMP(clamp), 860);
+    adw_clamp_set_child(ADW_CLAMP(clamp), GTK_WIDGET(card->gobj()));
+    auto* clampWidget = Gtk::manage(Glib::wrap(clamp));
+    clampWidget->set_margin_start(32);
+    clampWidget->set_margin_end(32);
+    clampWidget->set_valign(Gtk::Align::CENTER);
+    add_overlay(*clampWidget);
+
+    auto* contentRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 28);
+    wordsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    wordsSlot_->set_size_request(320, 296);
+    wordsSlot_->set_valign(Gtk::Align::START);
+    contentRow->append(*wordsSlot_);
+
+    // The picture slot: 1.6 times as wide as high, in the width that remains.
+    auto* frame = Gtk::make_managed<Gtk::AspectFrame>(0.5, 0.5, 1.6f, false);
+    frame->set_hexpand(true);
+    frame->set_size_request(-1, 296);
+    auto* picture = Gtk::make_managed<Gtk::Overlay>();
+    picture->add_css_class("setup-picture");
+    picture->set_overflow(Gtk::Overflow::HIDDEN);
+    picture_ = Gtk::make_managed<SpaceBackdrop>(flow_->shownTheme());
+    picture->set_child(*picture_);
+    pictureParts_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    pictureParts_->set_margin(8);
+    pictureSidebar_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    pictureSidebar_->add_css_class("setup-picture-sidebar");
+    pictureSidebar_->set_size_request(40, -1);
+    auto* page = Gtk::make_managed<Gtk::Box>();
+    page->add_css_class("setup-picture-page");
+    page->set_hexpand(true);
+    picturePage_ = page;
+    pictureParts_->append(*pictureSidebar_);
+    pictureParts_->append(*page);
+    picture->add_overlay(*pictureParts_);
+    picture->set_can_target(false);
+    frame->set_child(*picture);
+    contentRow->append(*frame);
+    cardBox->append(*contentRow);
+
+    auto* controls = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* dots = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    dots->set_valign(Gtk::Align::CENTER);
+    for (size_t index = 0; index < SetupFlow::allScreens.size(); ++index) {
+        auto* dot = Gtk::make_managed<Gtk::Box>();
+        dot->add_css_class("setup-dot");
+        dot->set_size_request(6, 6);
+        dots->append(*dot);
+        dots_.push_back(dot);
+    }
+    dots->set_hexpand(true);
+    dots->set_halign(Gtk::Align::START);
+    controls->append(*dots);
+    back_ = Gtk::make_managed<Gtk::Button>("Back");
+    back_->add_css_class("setup-back");
+    back_->signal_clicked().connect([this] {
+        if (!isFinishing_)
+            flow_->goBack();
+    });
+    controls->append(*back_);
+    primary_ = Gtk::make_managed<Gtk::Button>();
+    primary_->add_css_class("suggested-action");
+    primary_->add_css_class("setup-primary");
+    primary_->signal_clicked().connect([this] { pressPrimary(); });
+    controls->append(*primary_);
+    cardBox->append(*controls);
+
+    skip_ = Gtk::make_managed<Gtk::Button>("Skip Setup");
+    skip_->add_css_class("setup-skip");
+    skip_->set_halign(Gtk::Align::END);
+    skip_->set_valign(Gtk::Align::START);
+    skip_->set_margin(10);
+    skip_->signal_clicked().connect([this] {
+        if (auto window = window_.lock())
+            window->withAnimation(SharedAnimations::settleSpring,
+                [&] { window->endSetup(WindowState::SetupEnding::skipped); });
+    });
+    add_overlay(*skip_);
+
+    connections_.emplace_back(flow_->screen.changed.connect([this] { showScreen(); }));
+    connections_.emplace_back(flow_->storedTheme.changed.connect([this] { refreshTheme(); }));
+    connections_.emplace_back(flow_->triedTheme.changed.connect([this] { refreshTheme(); }));
+    connections_.emplace_back(flow_->chosen.changed.connect([this] { refreshPicture(); }));
+    auto appearance = flow_->appearance();
+    connections_.emplace_back(appearance->sidebarSideChanged.connect([this] { refreshPicture(); }));
+    connections_.emplace_back(appearance->windowStyleChanged.connect([this] { refreshPicture(); }));
+
+    // Return presses the primary button: it is the window's default and
+    // holds the focus, so no page or field underneath takes keys.
+    signal_map().connect([this] {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_root()))
+            window->set_default_widget(*primary_);
+        primary_->grab_focus();
+    });
+    showScreen();
+    refreshTheme();
+}
+
+SetupOverlay::~SetupOverlay() = default;
+
+void SetupOverlay::showScreen()
+{
+    auto screen = flow_->screen.get();
+    if (words_)
+        wordsSlot_->remove(*words_);
+    auto keys = environment_.quickSearchKeys ? environment_.quickSearchKeys() : std::nullopt;
+    words_ = Gtk::make_managed<SetupScreenWords>(flow_, environment_.blocking, environment_.general, keys);
+    wordsSlot_->append(*words_);
+    back_->set_visible(screen != SetupFlow::Screen::welcome);
+    primary_->set_label(primaryTitle(screen));
+    for (size_t index = 0; index < dots_.size(); ++index) {
+        if (int(index) == int(screen))
+            dots_[index]->add_css_class("current");
+        else
+            dots_[index]->remove_css_class("current");
+    }
+    auto step = "Step " + std::to_string(int(screen) + 1) + " of " + std::to_string(dots_.size());
+    setAccessibleLabel(*dots_.front()->get_parent(), step);
+    if (get_mapped() && !primary_->has_focus() && !get_root()->get_focus())
+        primary_->grab_focus();
+    refreshPicture();
+}
+
+void SetupOverlay::refreshTheme()
+{
+    backdrop_->setTheme(flow_->shownTheme());
+    picture_->setTheme(flow_->shownTheme());
+}
+
+void SetupOverlay::refreshPicture()
+{
+    for (auto* child = pictureSidebar_->get_first_child(); child;) {
+        auto* next = child->get_next_sibling();
+        pictureSidebar_->remove(*child);
+        child = next;
+    }
+    for (auto& starter : flow_->chosenStarters()) {
+        auto* symbol = Gtk::make_managed<Gtk::Image>();
+        symbol->set_from_icon_name(iconNameForSymbol(starter.symbol));
+        pictureSidebar_->append(*symbol);
+    }
+    auto appearance = flow_->appearance();
+    bool sidebarLeft = appearance->sidebarSide() == SidebarSide::left;
+    if (sidebarLeft)
+        pictureParts_->reorder_child_at_start(*pictureSidebar_);
+    else
+        pictureParts_->reorder_child_after(*pictureSidebar_, *picturePage_);
+    for (auto style : WindowStyle::allCases())
+        picturePage_->remove_css_class(std::string("style-") + std::string(style.rawValue()));
+    picturePage_->add_css_class(std::string("style-") + std::string(appearance->windowStyle().rawValue()));
+}
+
+void SetupOverlay::pressPrimary()
+{
+    if (isFinishing_)
+        return;
+    if (flow_->screen.get() != SetupFlow::Screen::allSet) {
+        flow_->advance();
+        return;
+    }
+    flow_->advance();
+    isFinishing_ = true;
+    set_can_target(false);
+    if (auto window = window_.lock())
+        window->endSetup(WindowState::SetupEnding::finished);
+}
+
+} // namespace tavro

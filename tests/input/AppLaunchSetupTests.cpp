@@ -1,0 +1,125 @@
+// The first-run setup in the real program under the test display, driven by
+// real input (xdotool) and watched through the windows report: a fresh
+// profile shows it, Escape skips it for good, closing the window on its
+// first screen leaves it for the next launch, and the starter spaces picked
+// are the ones made.
+#include "AppLaunchFixture.h"
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+class AppLaunchSetupTest : public AppLaunchTest {
+protected:
+    void SetUp() override
+    {
+        AppLaunchTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!realInputAvailable())
+            GTEST_SKIP() << "needs an X display and xdotool";
+        // A profile that has never been through the setup.
+        markFilterListsCurrent(false);
+    }
+
+    static bool showsSetupOn(const nlohmann::json& windows, int screen)
+    {
+        return allOnScreen(windows, 1) && windows[0]["setup"].is_object() && windows[0]["setup"]["screen"] == screen
+            && windows[0]["setup"]["primary"].is_array();
+    }
+
+    nlohmann::json spaces() const
+    {
+        std::ifstream in(report);
+        auto parsed = nlohmann::json::parse(in, nullptr, false);
+        return parsed.is_discarded() ? nlohmann::json() : parsed["spaces"];
+    }
+
+    void focusProgram(GPid program)
+    {
+        ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+            "windowfocus", "--sync", "%1" }));
+    }
+
+    void endProgram(Child& program)
+    {
+        if (!program.status)
+            kill(program.pid, SIGTERM);
+        ASSERT_TRUE(waitForExit(program));
+        std::filesystem::remove(report);
+    }
+
+    // Presses the primary button until the setup shows `screen`.
+    void continueTo(GPid program, int screen)
+    {
+        for (int shown = windows()[0]["setup"]["screen"]; shown < screen; ++shown) {
+            ASSERT_TRUE(clickProgramAt(program, windows()[0]["setup"]["primary"]));
+            ASSERT_TRUE(waitForWindows([&](auto& windows) { return showsSetupOn(windows, shown + 1); }))
+                << windows().dump();
+        }
+    }
+};
+
+TEST_F(AppLaunchSetupTest, AFreshProfileShowsTheSetupAndEscapeSkipsItForGood)
+{
+    auto& first = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return showsSetupOn(windows, 0); })) << windows().dump();
+    focusProgram(first.pid);
+    ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "Escape" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1) && windows[0]["setup"].is_null(); }))
+        << windows().dump();
+    // Skipping opens the command bar for a first tab.
+    EXPECT_TRUE(waitForWindows([](auto& windows) { return windows[0]["commandBar"].is_object(); })) << windows().dump();
+    endProgram(first);
+
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    ASSERT_TRUE(roundTrip());
+    EXPECT_TRUE(windows()[0]["setup"].is_null()) << windows().dump();
+}
+
+TEST_F(AppLaunchSetupTest, ClosingTheWindowOnTheWelcomeScreenOffersTheSetupAgain)
+{
+    auto& first = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return showsSetupOn(windows, 0); })) << windows().dump();
+    ASSERT_TRUE(closeWindow(1));
+    ASSERT_TRUE(runMainLoopUntil([&] { return first.status.has_value() || windows().empty(); }, 60s));
+    endProgram(first);
+
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return showsSetupOn(windows, 0); })) << windows().dump();
+}
+
+TEST_F(AppLaunchSetupTest, ChoosingTwoStarterSpacesMakesExactlyThose)
+{
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return showsSetupOn(windows, 0); })) << windows().dump();
+    EXPECT_EQ(spaces(), nlohmann::json::array({ "Personal" }));
+    continueTo(program.pid, 3);
+
+    auto chip = [&](const char* name) { return windows()[0]["setup"]["chips"][name]; };
+    ASSERT_TRUE(waitForWindows([&](auto&) { return chip("Work").is_array() && chip("Travel").is_array(); }));
+    // Pick Work and Travel, then let go of the default Personal.
+    for (auto* name : { "Work", "Travel", "Personal" })
+        ASSERT_TRUE(clickProgramAt(program.pid, chip(name))) << name;
+    ASSERT_TRUE(roundTrip());
+    EXPECT_EQ(spaces(), nlohmann::json::array({ "Personal" })) << "picking makes nothing yet";
+
+    continueTo(program.pid, 4);
+    ASSERT_TRUE(runMainLoopUntil([&] { return spaces() == nlohmann::json::array({ "Work", "Travel" }); }, 60s))
+        << spaces().dump();
+    continueTo(program.pid, 5);
+    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["setup"]["primary"]));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1) && windows[0]["setup"].is_null(); }))
+        << windows().dump();
+    endProgram(program);
+
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    ASSERT_TRUE(roundTrip());
+    EXPECT_TRUE(windows()[0]["setup"].is_null()) << "a finished setup is not offered again";
+    EXPECT_EQ(spaces(), nlohmann::json::array({ "Work", "Travel" }));
+}
+
+} // namespace

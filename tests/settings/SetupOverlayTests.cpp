@@ -1,0 +1,195 @@
+#include "../browser/UiFixture.h"
+
+#include "design/TavroSwitch.h"
+#include "settings/SetupOverlay.h"
+#include "store/AppearancePreferences.h"
+
+#include <gtkmm/dropdown.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+namespace tavro::testing {
+namespace {
+
+using Screen = SetupFlow::Screen;
+
+class SetupOverlayTest : public UiFixture {
+protected:
+    std::vector<SetupFlow::Ending> endings;
+    std::shared_ptr<WindowState> window;
+    Gtk::Overlay* content = nullptr;
+    bool blocking = true;
+    int blockingWrites = 0;
+    std::optional<std::string> quickSearchKeys;
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        if (IsSkipped())
+            return;
+        auto environment = registryEnvironment().windows;
+        environment.makeSetupFlow = [](const WindowState::SetupRequest& request) {
+            auto flow = std::make_shared<SetupFlow>(request.store, request.appearance, SetupFlow::Mode::firstRun,
+                request.themedSpaceID);
+            flow->showThemePreview = request.showThemePreview;
+            return flow;
+        };
+        environment.endSetupFlow = [this](const std::shared_ptr<SetupFlow>& flow, WindowState::SetupEnding ending) {
+            flow->end(SetupFlow::Ending(int(ending)));
+            endings.push_back(*flow->ending.get());
+        };
+        window = WindowState::make(store, pages, defaults, registry, true, WindowState::SceneSelection { space, std::nullopt },
+            environment);
+        content = Gtk::make_managed<Gtk::Overlay>();
+        content->set_child(*Gtk::make_managed<Gtk::Label>("page"));
+        SetupOverlay::Environment setup;
+        setup.blocking.isBlocking = [this] { return blocking; };
+        setup.blocking.setBlocking = [this](bool on) {
+            blocking = on;
+            ++blockingWrites;
+        };
+        setup.general = defaults;
+        setup.quickSearchKeys = [this] { return quickSearchKeys; };
+        SetupOverlay::attach(*content, window, setup);
+        show(*content, 1000, 700);
+    }
+
+    SetupOverlay* overlay() { return SetupOverlay::shownOver(*content); }
+
+    // A click, as the button reports it.
+    static void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+    std::vector<std::string> labels(Gtk::Widget& top)
+    {
+        std::vector<std::string> texts;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+            if (GTK_IS_LABEL(widget) && gtk_widget_get_mapped(widget))
+                texts.push_back(gtk_label_get_text(GTK_LABEL(widget)));
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                walk(child);
+        };
+        walk(GTK_WIDGET(top.gobj()));
+        return texts;
+    }
+};
+
+TEST_F(SetupOverlayTest, APressThroughEveryScreenFinishesOnceAndTakesTheOverlayAway)
+{
+    EXPECT_FALSE(overlay()) << "no setup, no overlay";
+    window->beginSetup(WindowState::SetupMode::firstRun);
+    settle();
+    ASSERT_TRUE(overlay());
+    auto flow = overlay()->flow();
+    struct Step {
+        Screen screen;
+        const char* primary;
+        bool back;
+        const char* title;
+    } steps[] = {
+        { Screen::welcome, "Get Started", false, "Welcome to Tavro" },
+        { Screen::colours, "Continue", true, "Choose Your Colours" },
+        { Screen::window, "Continue", true, "Shape Your Window" },
+        { Screen::spaces, "Continue", true, "Start with a Few Spaces" },
+        { Screen::privacy, "Continue", true, "Private from the Start" },
+        { Screen::allSet, "Open Tavro", true, "All Set" },
+    };
+    for (auto& step : steps) {
+        SCOPED_TRACE(step.title);
+        ASSERT_TRUE(overlay());
+        EXPECT_EQ(flow->screen.get(), step.screen);
+        EXPECT_EQ(std::string(overlay()->primaryButton().get_label()), step.primary);
+        EXPECT_EQ(overlay()->backButton().get_visible(), step.back);
+        auto shown = labels(*overlay());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), step.title), shown.end());
+        press(overlay()->primaryButton());
+        settle();
+    }
+    EXPECT_EQ(flow->ending.get(), SetupFlow::Ending::finished);
+    EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished }));
+    EXPECT_FALSE(window->setup.get());
+    EXPECT_FALSE(overlay());
+    EXPECT_FALSE(window->appearance()->isSetupPending());
+    EXPECT_TRUE(window->commandBar.get()) << "a finished setup opens the command bar for a first tab";
+}
+
+TEST_F(SetupOverlayTest, BackAndSkipGoThroughTheFlowAndTheWindow)
+{
+    window->beginSetup(WindowState::SetupMode::firstRun);
+    settle();
+    auto flow = overlay()->flow();
+    press(overlay()->primaryButton());
+    press(overlay()->primaryButton());
+    settle();
+    EXPECT_EQ(flow->screen.get(), Screen::window);
+    press(overlay()->backButton());
+    settle();
+    EXPECT_EQ(flow->screen.get(), Screen::colours);
+    press(overlay()->skipButton());
+    settle();
+    EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::skipped }));
+    EXPECT_FALSE(overlay());
+}
+
+TEST_F(SetupOverlayTest, TheAllSetScreenNamesOnlyARegisteredQuickSearchShortcut)
+{
+    struct Case {
+        std::optional<std::string> keys;
+        bool named;
+    } cases[] = { { std::nullopt, false }, { "", false }, { "Ctrl+Shift+K", true } };
+    for (auto& c : cases) {
+        auto text = SetupScreenWords::text(Screen::allSet, c.keys);
+        EXPECT_EQ(text.find("Press") != std::string::npos, c.named) << text;
+        EXPECT_EQ(text.find("Space"), std::string::npos) << "never the desktop's window-menu keys";
+        if (c.named)
+            EXPECT_NE(text.find("Press Ctrl+Shift+K to search from anywhere."), std::string::npos);
+    }
+
+    window->beginSetup(WindowState::SetupMode::firstRun);
+    settle();
+    for (int i = 0; i < 5; ++i)
+        press(overlay()->primaryButton());
+    settle();
+    ASSERT_EQ(overlay()->flow()->screen.get(), Screen::allSet);
+    for (auto& label : labels(*overlay()))
+        EXPECT_EQ(label.find("Press"), std::string::npos) << label;
+}
+
+TEST_F(SetupOverlayTest, ThePrivacyScreenWritesOnlyThePersonsChanges)
+{
+    window->beginSetup(WindowState::SetupMode::firstRun);
+    settle();
+    for (int i = 0; i < 4; ++i)
+        press(overlay()->primaryButton());
+    settle();
+    ASSERT_EQ(overlay()->flow()->screen.get(), Screen::privacy);
+    EXPECT_EQ(blockingWrites, 0);
+    EXPECT_FALSE(defaults->find("searchEngine")) << "showing the picker writes nothing";
+
+    auto* switchWidget = withClass(*overlay(), "tavro-switch").empty() ? nullptr : withClass(*overlay(), "tavro-switch")[0];
+    TavroSwitch* blockingSwitch = nullptr;
+    if (switchWidget)
+        blockingSwitch = dynamic_cast<TavroSwitch*>(Glib::wrap(switchWidget));
+    std::vector<GtkWidget*> pickers;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* widget) {
+        if (GTK_IS_DROP_DOWN(widget))
+            pickers.push_back(widget);
+        for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            walk(child);
+    };
+    walk(GTK_WIDGET(overlay()->gobj()));
+    ASSERT_EQ(pickers.size(), 1u);
+    EXPECT_EQ(gtk_drop_down_get_selected(GTK_DROP_DOWN(pickers[0])), 0u) << "Google when nothing is stored";
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(pickers[0]), 2);
+    EXPECT_EQ(defaults->stringForKey("searchEngine"), "bing");
+
+    ASSERT_TRUE(blockingSwitch);
+    EXPECT_TRUE(blockingSwitch->isOn());
+    blockingSwitch->toggled.emit(false);
+    EXPECT_EQ(blockingWrites, 1);
+    EXPECT_FALSE(blocking);
+    blockingSwitch->toggled.emit(false);
+    EXPECT_EQ(blockingWrites, 1) << "a change to the stored value writes nothing";
+}
+
+} // namespace
+} // namespace tavro::testing
