@@ -28,15 +28,26 @@ TEST_F(AppLaunchTest, ASecondLaunchOpensItsAddressInTheRunningProgramWithoutTheC
 
 TEST_F(AppLaunchTest, AMailAddressAloneChangesNothing)
 {
+    // What a launch could change: the windows, their spaces, tabs and pages.
+    // (Where things lie on screen settles on its own after the first report.)
+    auto contents = [this] {
+        auto all = windows();
+        nlohmann::json kept = nlohmann::json::array();
+        for (auto& window : all)
+            kept.push_back({ { "url", window["url"] }, { "entry", window["entry"] }, { "rows", window["rows"] },
+                { "tiles", window["tiles"] }, { "space", window["space"] }, { "spaces", window["spaces"] },
+                { "popup", window["popup"] }, { "commandBar", window["commandBar"] } });
+        return kept;
+    };
     launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); }));
-    auto before = windows();
+    auto before = contents();
     auto& second = launch({ "mailto:x" });
     ASSERT_TRUE(waitForExit(second));
     // The report is rewritten as a window or a tab changes; the program has
     // handled the launch before it answers.
     ASSERT_TRUE(roundTrip());
-    EXPECT_EQ(windows(), before);
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(AppLaunchTest, TypedTextOnTheCommandLineOpensAsFromTheCommandBar)

@@ -18,7 +18,7 @@ TEST(GuideShortcutsTest, TheTableShowsTheProgramsOwnKeys)
         for (auto& row : group.shortcuts)
             keys[row.action] = row.keysText;
     }
-    EXPECT_EQ(titles, (std::vector<std::string> { "Tabs and windows", "Pages", "Spaces", "Sidebar and Library" }))
+    EXPECT_EQ(titles, (std::vector<std::string> { "Tabs and windows", "Pages", "Spaces", "Sidebar and Library", "Search and help" }))
         << "a group without a single key here is left out";
     struct Case {
         const char* action;
