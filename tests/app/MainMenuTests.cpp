@@ -122,6 +122,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // History
         "Back | win.back | <Control>bracketleft", "Forward | win.forward | <Control>bracketright",
         "--", "Show History | win.show-history | <Control>y",
+        "--", "Clear History… | app.clear-history | ",
         "--", // Bookmarks
         "Add Bookmark | win.bookmark | <Control><Shift>d", "Show Bookmarks | win.show-bookmarks | <Control><Alt>b",
         "--", "Spaces >",
@@ -131,7 +132,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // Tab
         "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
         "Pin Tab | win.pin | <Control>d",
-        "--", "Tavro Guide | app.guide | ",
+        "--", "Tavro Guide | app.guide | ", "Tavro Support Page | app.support-page | ",
         "--", "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q",
     };
     EXPECT_EQ(items(), expected);
@@ -300,12 +301,13 @@ TEST_F(MainMenuTest, TheUpdateItemFollowsTheChannelAndThePhase)
             flatten(updatingMenu.model(), all);
         }
         g_object_unref(updatingGroup);
-        return std::vector<std::string>(all.end() - 3, all.end());
+        return std::vector<std::string>(all.end() - 4, all.end());
     };
     EXPECT_EQ(updatesMenu(UpdateChannel::store, [](UpdateModel&) {}).back(), "Quit | app.quit | <Control>q");
     EXPECT_NE(updatesMenu(UpdateChannel::store, [](UpdateModel&) {})[1], "Check for Updates | app.check-for-updates | ");
     EXPECT_EQ(updatesMenu(UpdateChannel::direct, [](UpdateModel&) {}),
-        (std::vector<std::string> { "--", "Check for Updates | app.check-for-updates | ", "Quit | app.quit | <Control>q" }));
+        (std::vector<std::string> { "--", "Check for Updates | app.check-for-updates | ",
+            "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q" }));
     // The title changes while the menu is there.
     EXPECT_EQ(updatesMenu(UpdateChannel::direct, [](UpdateModel& m) { m.apply(UpdateEvent::staged({ "0.2.0", "2" })); })[1],
         "Update Tavro Now | app.check-for-updates | ");
