@@ -192,6 +192,7 @@ std::vector<Entry> MainMenu::sections() const
 
     auto history = section({ pageItem(Command::back), pageItem(Command::forward) });
     auto historyLibrary = section({ libraryItem(window, LibrarySection::history, WindowActions::showHistory) });
+    auto historyClear = section({ item("Clear History…", WindowActions::clearHistory) });
 
     bool removes = entry && window.bookmarkCommand(*entry) == BookmarkCommand::remove;
     auto bookmarks = section({
@@ -229,9 +230,9 @@ std::vector<Entry> MainMenu::sections() const
     }
     applicationItems.push_back(item("Settings…", WindowActions::settings));
     applicationItems.push_back(item("Quit", WindowActions::quit));
-    auto help = section({ item("Tavro Guide", "app.guide") });
+    auto help = section({ item("Tavro Guide", "app.guide"), item("Tavro Support Page", WindowActions::supportPage) });
     auto application = section(std::move(applicationItems));
-    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, bookmarks, spacesMenu, tab,
+    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, historyClear, bookmarks, spacesMenu, tab,
         help, application };
 }
 

@@ -11,6 +11,11 @@
 #include "design/KitLook.h"
 #include "host/LivePages.h"
 #include "platform/LoginItem.h"
+#include "platform/ProductSite.h"
+#include "platform/Url.h"
+#include "store/BrowserStore.h"
+#include "store/SharedAnimations.h"
+#include "window/WindowState.h"
 #include "platform/UserDefaults.h"
 #include "settings/ProgramCredits.h"
 #include "settings/SettingsWindow.h"
@@ -165,6 +170,31 @@ void TavroApplication::on_startup()
         });
     });
     add_action(guide);
+    // Clearing asks on the Privacy pane; a store whose saved sidebar could
+    // not be read offers no clearing.
+    auto clearHistory = Gio::SimpleAction::create("clear-history");
+    clearHistory->set_enabled(!delegate_->browser().store()->launchReadFailed());
+    clearHistory->signal_activate().connect([this](const Glib::VariantBase&) {
+        auto& browser = delegate_->browser();
+        if (browser.store()->launchReadFailed())
+            return;
+        browser.settingsNavigation()->showClearData();
+        openSettings();
+    });
+    add_action(clearHistory);
+    auto supportPage = Gio::SimpleAction::create("support-page");
+    supportPage->signal_activate().connect([this](const Glib::VariantBase&) {
+        auto& registry = *delegate_->browser().registry();
+        static const auto address = Url::parse(ProductSite::supportPageAddress);
+        if (!address)
+            return;
+        std::vector<Url> urls { *address };
+        if (auto target = registry.linkTargetWindow())
+            target->withAnimation(SharedAnimations::quickSpring, [&] { registry.openExternalLinks(urls); });
+        else
+            registry.openExternalLinks(urls);
+    });
+    add_action(supportPage);
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 

@@ -67,6 +67,10 @@ public:
     static constexpr const char* checkForUpdates = "app.check-for-updates";
     // Opens the settings window, or brings it forward.
     static constexpr const char* settings = "app.settings";
+    // The settings window's Privacy pane with its clearing confirmation.
+    static constexpr const char* clearHistory = "app.clear-history";
+    // The product's support page in a browser window.
+    static constexpr const char* supportPage = "app.support-page";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";

@@ -2,6 +2,7 @@
 
 #include "design/TavroSwitch.h"
 #include "platform/LoginItemSetting.h"
+#include "platform/UpdateModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/AcknowledgementsSheet.h"
 #include "settings/ArchiveChoice.h"
@@ -86,9 +87,13 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
         "Pinned sites and tabs in folders are never archived. Archived tabs are in the Library.", *archivePicker_));
     pane->add(*archive);
 
-    if (collaborators_.updateGroup) {
-        if (auto* group = collaborators_.updateGroup())
-            pane->add(*group);
+    auto& updates = collaborators_.updates;
+    if (updates && updates->channel() == UpdateChannel::direct) {
+        updateSwitch_ = Gtk::make_managed<TavroSwitch>("Keep Tavro up to date");
+        updateRow_ = Gtk::make_managed<SettingsRow>("Keep Tavro up to date", "", *updateSwitch_);
+        auto* group = Gtk::make_managed<SettingsGroup>();
+        group->append(*updateRow_);
+        pane->add(*group);
     }
 
     auto* help = Gtk::make_managed<SettingsGroup>();
@@ -105,6 +110,7 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
     pane->add(*help);
 
     showLoginItem();
+    showUpdates();
     // Connected after the initial values are in place: only the person's
     // picks reach the defaults.
     enginePicker_->property_selected().signal_changed().connect([this] {
@@ -123,6 +129,15 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
             collaborators_.loginItem->turn(on);
         showLoginItem();
     });
+    if (updateSwitch_) {
+        // Without a running updater the change has no effect: the switch
+        // reads the model again and stays off.
+        updateSwitch_->toggled.connect([this](bool on) {
+            collaborators_.updates->setAutomaticallyChecksForUpdates(on);
+            showUpdates();
+        });
+        updatesConnection_ = collaborators_.updates->automaticallyChecksChanged.connect([this] { showUpdates(); });
+    }
     if (collaborators_.loginItem)
         loginConnection_ = collaborators_.loginItem->changed.connect([this] { showLoginItem(); });
 
@@ -149,6 +164,17 @@ void GeneralSettings::showLoginItem()
     auto& login = collaborators_.loginItem;
     loginSwitch_->setOn(login && login->isOn());
     loginRow_->setDetail(login && login->needsApproval() ? std::string(DesktopWords::loginItemsApproval) : "");
+}
+
+void GeneralSettings::showUpdates()
+{
+    if (!updateSwitch_)
+        return;
+    bool on = collaborators_.updates->automaticallyChecksForUpdates();
+    updateSwitch_->setOn(on);
+    updateRow_->setDetail(on ? "Tavro looks for a new version every hour, downloads it quietly, and installs it when you "
+                               "press Update Now or quit."
+                             : "Tavro looks for a new version only when you choose Check for Updates.");
 }
 
 void GeneralSettings::showAcknowledgements()

@@ -10,6 +10,7 @@
 #include "settings/PrivacySettingsModel.h"
 #include "settings/WebsiteSettings.h"
 #include "settings/WebsiteSettingsModel.h"
+#include "settings/WhatsNewSettings.h"
 #include "store/Acknowledgement.h"
 #include "store/BrowserStore.h"
 #include "window/WindowRegistry.h"
@@ -141,6 +142,8 @@ void SettingsWindow::buildPanes()
     general.defaults = parts.defaults;
     general.loginItem = loginItem_;
     general.acknowledgements = parts.acknowledgements;
+    general.updates = parts.registry->updates();
+    general.openGuide = [this] { gtk_widget_activate_action(GTK_WIDGET(toplevel_), "app.guide", nullptr); };
     general_ = Gtk::make_managed<GeneralSettings>(std::move(general));
     add(*general_, SettingsNavigation::Pane::general);
 
@@ -165,10 +168,9 @@ void SettingsWindow::buildPanes()
     });
     add(*websites_, SettingsNavigation::Pane::websites);
 
-    if (parts.whatsNewPane) {
-        if (auto* pane = parts.whatsNewPane())
-            add(*pane, SettingsNavigation::Pane::whatsNew);
-    }
+    // The notes are read again each time the window is made.
+    whatsNew_ = Gtk::make_managed<WhatsNewSettings>(parts.registry->updates(), ReleaseNotes::load(), InstalledVersion::current());
+    add(*whatsNew_, SettingsNavigation::Pane::whatsNew);
 }
 
 void SettingsWindow::showPane()

@@ -1,5 +1,5 @@
 // The one settings window: a view switcher over the panes (General,
-// Appearance, Privacy, Websites, and What's New once it exists), 540 wide,
+// Appearance, Privacy, Websites and What's New), 540 wide,
 // its height following the pane shown. It follows the program's
 // `SettingsNavigation` both ways, presents the confirmation the navigation
 // asks for, and carries out what it confirms: clearing history and website
@@ -44,6 +44,7 @@ class SiteBlockingList;
 class UserDefaults;
 class WebsiteSettings;
 class WebsiteSettingsModel;
+class WhatsNewSettings;
 class WindowRegistry;
 struct Acknowledgement;
 
@@ -70,8 +71,6 @@ public:
         std::shared_ptr<FaviconStore> favicons;
         DateSupplier now;
         std::function<std::vector<Acknowledgement>()> acknowledgements;
-        // The What's New pane; none: the window has no such page.
-        std::function<Gtk::Widget*()> whatsNewPane;
     };
 
     // Makes the window, or brings the open one forward on the navigation's
@@ -85,6 +84,7 @@ public:
     AppearanceSettings& appearance() { return *appearance_; }
     PrivacySettings& privacy() { return *privacy_; }
     WebsiteSettings& websites() { return *websites_; }
+    WhatsNewSettings& whatsNew() { return *whatsNew_; }
     const std::shared_ptr<PrivacySettingsModel>& privacyModel() const { return privacyModel_; }
     const std::shared_ptr<WebsiteSettingsModel>& websitesModel() const { return websitesModel_; }
     // The confirmation dialog that is up, or null.
@@ -111,6 +111,7 @@ private:
     AppearanceSettings* appearance_ = nullptr;
     PrivacySettings* privacy_ = nullptr;
     WebsiteSettings* websites_ = nullptr;
+    WhatsNewSettings* whatsNew_ = nullptr;
     // The dialog up for the navigation's confirmation; cleared when it goes.
     AdwMessageDialog* dialog_ = nullptr;
     std::optional<SettingsNavigation::Confirmation> shownConfirmation_;

@@ -122,6 +122,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // History
         "Back | win.back | <Control>bracketleft", "Forward | win.forward | <Control>bracketright",
         "--", "Show History | win.show-history | <Control>y",
+        "--", "Clear History… | app.clear-history | ",
         "--", // Bookmarks
         "Add Bookmark | win.bookmark | <Control><Shift>d", "Show Bookmarks | win.show-bookmarks | <Control><Alt>b",
         "--", "Spaces >",
@@ -131,7 +132,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // Tab
         "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
         "Pin Tab | win.pin | <Control>d",
-        "--", "Tavro Guide | app.guide | ",
+        "--", "Tavro Guide | app.guide | ", "Tavro Support Page | app.support-page | ",
         "--", "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q",
     };
     EXPECT_EQ(items(), expected);

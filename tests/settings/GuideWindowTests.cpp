@@ -18,14 +18,17 @@ TEST(GuideShortcutsTest, TheTableShowsTheProgramsOwnKeys)
         for (auto& row : group.shortcuts)
             keys[row.action] = row.keysText;
     }
-    EXPECT_EQ(titles, (std::vector<std::string> { "Tabs and windows", "Pages", "Spaces", "Sidebar and Library", "Search and help" }))
-        << "a group without a single key here is left out";
+    EXPECT_EQ(titles,
+        (std::vector<std::string> { "Tabs and windows", "Pages", "Spaces", "Sidebar and Library", "Search and help" }));
+    // A row without a key here is left out: the guide has none.
+    EXPECT_FALSE(keys.contains("This guide"));
+    EXPECT_EQ(keys["Settings"], "Ctrl+,");
     struct Case {
         const char* action;
         const char* detailed;
     } cases[] = { { "New tab, in the command bar", "win.new-tab" }, { "Close the window", "win.close-window" },
         { "Previous tab", "win.previous-tab" }, { "Stop loading", "win.stop" }, { "Next space", "win.next-space" },
-        { "Downloads", "win.show-downloads" }, { "New window", "app.new-window" } };
+        { "Downloads", "win.show-downloads" }, { "New window", "app.new-window" }, { "Settings", "app.settings" } };
     for (auto& c : cases) {
         auto accelerator = WindowActions::shownAccelerator(c.detailed);
         ASSERT_TRUE(accelerator) << c.detailed;

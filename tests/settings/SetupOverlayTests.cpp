@@ -99,8 +99,11 @@ TEST_F(SetupOverlayTest, APressThroughEveryScreenFinishesOnceAndTakesTheOverlayA
         EXPECT_EQ(flow->screen.get(), step.screen);
         EXPECT_EQ(std::string(overlay()->primaryButton().get_label()), step.primary);
         EXPECT_EQ(overlay()->backButton().get_visible(), step.back);
-        auto shown = labels(*overlay());
-        EXPECT_NE(std::find(shown.begin(), shown.end(), step.title), shown.end());
+        // The screen's words show once it is on screen.
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            auto shown = labels(*overlay());
+            return std::find(shown.begin(), shown.end(), step.title) != shown.end();
+        }));
         press(overlay()->primaryButton());
         settle();
     }
