@@ -54,7 +54,9 @@ public:
     // ("tabMenu": label, whether enabled, centre; null while none is open;
     // "tabMenuOf": the title of its row or the label of its tile) and
     // the pop-up card once it has grown in ("popupCard": its centre and those
-    // of its "move" and "close" buttons; null without one).
+    // of its "move" and "close" buttons; null without one) and every popover
+    // of the window ("popovers": kind, what it belongs to, whether it is
+    // visible and mapped and whether its surface is).
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:
