@@ -211,6 +211,28 @@ nlohmann::json describePopupCard(PagePane& pane)
 
 // The pinned tiles on screen: each one's label, whether it is selected, and
 // its centre in the window's surface, where input tools point.
+// Every popover of a window, shown or not, with what it belongs to and
+// whether its own surface is on screen: a popover's surface that stays mapped
+// without its widget showing takes the pointer from the window.
+void collectPopovers(GtkWidget* widget, nlohmann::json& popovers)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER(child)) {
+            auto* surface = gtk_native_get_surface(GTK_NATIVE(child));
+            auto* owner = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget));
+            nlohmann::json of = G_OBJECT_TYPE_NAME(widget);
+            if (auto* row = dynamic_cast<TabRow*>(owner))
+                of = row->title();
+            else if (auto* tile = dynamic_cast<PinnedTile*>(owner))
+                of = tile->accessibleLabel();
+            popovers.push_back({ { "kind", G_OBJECT_TYPE_NAME(child) }, { "of", of },
+                { "visible", bool(gtk_widget_get_visible(child)) }, { "mapped", bool(gtk_widget_get_mapped(child)) },
+                { "surfaceMapped", surface && gdk_surface_get_mapped(surface) } });
+        }
+        collectPopovers(child, popovers);
+    }
+}
+
 void collectPinnedTiles(GtkWidget* widget, nlohmann::json& tiles)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
@@ -315,6 +337,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
         view["spaceMenu"] = nlohmann::json::array();
         collectMenuItems(spaceMenu, view["spaceMenu"]);
     }
+    view["popovers"] = nlohmann::json::array();
+    collectPopovers(GTK_WIDGET(root->toplevel()), view["popovers"]);
     return view;
 }
 

@@ -61,7 +61,9 @@ public:
     // and, for drag and drop, each row's insertion line and whether it is
     // lifted, the folder rows ("folders"), the count of lifted views, whether
     // a sidebar drag is going, the shown page's list (its top, bottom and
-    // scroll offset) and the pinned grid's centre and height.
+    // scroll offset), the pinned grid's centre and height, and every popover
+    // of the window ("popovers": kind, what it belongs to, whether it is
+    // visible and mapped and whether its surface is).
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:

@@ -125,6 +125,11 @@ protected:
         ASSERT_FALSE(steady([&] { return windows()[0]["rowPlaces"]; }).is_null());
         auto row = rowCentre(title);
         ASSERT_FALSE(row.is_null()) << windows().dump();
+        // No popover of the window is left on screen, or grabbing, before
+        // the press: it would take the press for itself.
+        for (auto& popover : windows()[0]["popovers"])
+            ASSERT_FALSE(popover["visible"] == true || popover["surfaceMapped"] == true)
+                << "a popover stays open before the right click: " << popover.dump();
         ASSERT_TRUE(clickProgramAt(program, row, 3));
         auto item = steady([&] { return menuItem(label); });
         ASSERT_FALSE(item.is_null()) << "the row's menu opens: " << windows().dump();
@@ -248,11 +253,12 @@ TEST_F(AppLaunchInputTest, APopupShowsAsACardThatCtrlWClosesItsMoveButtonTurnsIn
     }
 }
 
-// Off until mended: a press handed to the wrong row now opens the menu of the
-// row under the pointer, but in the program a press still sometimes never
-// reaches the window at all after a menu has closed over a row that was
-// added or removed (after Pin Tab the right click on c.test opens nothing, or
-// the click on an item of the menu that opened is lost).
+// Off until mended: in the program the click on an item of a menu that has
+// just opened is sometimes lost (after Duplicate on the Pin Tab step, or after
+// Pin Tab on the Close Other Tabs step): the menu stays open and shown, and
+// the right click that follows is taken by it. The report's "popovers" shows
+// no other popover visible or with its surface mapped at that time, so the
+// press is not taken by a popover left open.
 TEST_F(AppLaunchInputTest, DISABLED_TheRowMenuCopiesTheLinkDuplicatesPinsAndClosesTheOtherTabs)
 {
     if (!initialiseGtkOnce())
