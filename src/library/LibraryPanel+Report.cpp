@@ -1,7 +1,7 @@
 // What the panel shows, for the windows report that programs watching this
 // one read (the end-to-end tests): the section, the card's and the layer's
 // sizes, the search text and whether it has the keyboard, the current list's
-// first items, highlight and footer, and a bookmark name being typed.
+// query, first items, highlight and footer, and a bookmark name being typed.
 #include "library/LibraryPanel.h"
 
 #include "design/GlassPanel.h"
@@ -50,6 +50,7 @@ GtkWidget* focusedEntry(GtkWidget* widget, GtkWidget* focus, const char* cssClas
 template <typename Model>
 void describeModel(nlohmann::json& out, const Model& model, const std::function<std::string(size_t)>& text)
 {
+    out["query"] = model.query();
     out["rowCount"] = model.rows().size();
     out["matchCount"] = model.matchCount();
     out["highlighted"] = nullptr;

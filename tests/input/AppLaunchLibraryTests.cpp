@@ -127,7 +127,10 @@ TEST_F(AppLaunchLibraryTest, HistoryAndBookmarksFromTheKeyboard)
         << windows().dump();
     EXPECT_EQ(library(windows())["footer"], "3 visits");
     ASSERT_TRUE(keys({ "ctrl+BackSpace" }));
-    ASSERT_TRUE(waitForLibrary([](auto& shown) { return shown["search"] == "creme "; })) << windows().dump();
+    // The field hands its text to the list after a pause: the list has it
+    // before the next key.
+    ASSERT_TRUE(waitForLibrary([](auto& shown) { return shown["search"] == "creme " && shown["query"] == "creme "; }))
+        << windows().dump();
     ASSERT_TRUE(roundTrip());
     ASSERT_TRUE(waitForLibrary([](auto& shown) { return shown["rowCount"] == 3; })) << windows().dump();
 
