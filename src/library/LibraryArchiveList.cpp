@@ -1,4 +1,5 @@
 #include "library/LibraryArchiveList.h"
+#include "library/LibraryListCells.h"
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
@@ -337,23 +338,12 @@ void LibraryArchiveList::refreshConfirmation()
 
 void LibraryArchiveList::cellBound(Cell* cell, bool bound)
 {
-    if (!bound) {
-        boundCells_.erase(cell);
-        cell->setHighlighted(false);
-        return;
-    }
-    boundCells_.insert(cell);
-    auto id = cell->tabID();
-    cell->setHighlighted(id && id == model_->highlighted());
+    lightBoundCell(boundCells_, cell, bound, model_->highlighted(), [](Cell* cell) { return cell->tabID(); });
 }
 
 void LibraryArchiveList::refreshHighlight()
 {
-    auto highlighted = model_->highlighted();
-    for (auto* cell : boundCells_) {
-        auto id = cell->tabID();
-        cell->setHighlighted(id && id == highlighted);
-    }
+    lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->tabID(); });
 }
 
 void LibraryArchiveList::reveal()
@@ -364,10 +354,7 @@ void LibraryArchiveList::reveal()
     LibraryListLayout<Uuid> layout;
     for (auto& tab : model_->rows())
         layout.items.push_back(LibraryListLayout<Uuid>::Item::rowItem(tab.id));
-    auto adjustment = scroller_.get_vadjustment();
-    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
-    if (auto offset = layout.revealOffset(*highlighted, scroll))
-        adjustment->set_value(*offset);
+    revealInList(scroller_, layout, *highlighted);
 }
 
 } // namespace tavro

@@ -1,4 +1,5 @@
 #include "library/LibraryBookmarkList.h"
+#include "library/LibraryListCells.h"
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
@@ -467,23 +468,12 @@ void LibraryBookmarkList::refreshEditing()
 
 void LibraryBookmarkList::cellBound(Cell* cell, bool bound)
 {
-    if (!bound) {
-        boundCells_.erase(cell);
-        cell->setHighlighted(false);
-        return;
-    }
-    boundCells_.insert(cell);
-    auto id = cell->bookmarkID();
-    cell->setHighlighted(id && id == model_->highlighted());
+    lightBoundCell(boundCells_, cell, bound, model_->highlighted(), [](Cell* cell) { return cell->bookmarkID(); });
 }
 
 void LibraryBookmarkList::refreshHighlight()
 {
-    auto highlighted = model_->highlighted();
-    for (auto* cell : boundCells_) {
-        auto id = cell->bookmarkID();
-        cell->setHighlighted(id && id == highlighted);
-    }
+    lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->bookmarkID(); });
 }
 
 void LibraryBookmarkList::reveal()
@@ -494,10 +484,7 @@ void LibraryBookmarkList::reveal()
     LibraryListLayout<int64_t> layout;
     for (auto& bookmark : model_->rows())
         layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(bookmark.id));
-    auto adjustment = scroller_.get_vadjustment();
-    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
-    if (auto offset = layout.revealOffset(*highlighted, scroll))
-        adjustment->set_value(*offset);
+    revealInList(scroller_, layout, *highlighted);
 }
 
 } // namespace tavro

@@ -1,4 +1,5 @@
 #include "library/LibraryDownloadsList.h"
+#include "library/LibraryListCells.h"
 
 #include "platform/NumberText.h"
 #include "store/LibraryListLayout.h"
@@ -198,10 +199,7 @@ void LibraryDownloadsList::reveal()
     LibraryListLayout<Uuid> layout;
     for (const auto& row : model_->rows())
         layout.items.push_back(LibraryListLayout<Uuid>::Item::rowItem(row.id));
-    auto adjustment = scroller_.get_vadjustment();
-    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
-    if (auto offset = layout.revealOffset(*highlighted, scroll))
-        adjustment->set_value(*offset);
+    revealInList(scroller_, layout, *highlighted);
 }
 
 void LibraryDownloadsList::handleKey(const LibraryKeyPress& press)

@@ -1,4 +1,5 @@
 #include "library/LibraryHistoryList.h"
+#include "library/LibraryListCells.h"
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
@@ -365,23 +366,12 @@ void LibraryHistoryList::refreshFooter()
 
 void LibraryHistoryList::cellBound(Cell* cell, bool bound)
 {
-    if (!bound) {
-        boundCells_.erase(cell);
-        cell->setHighlighted(false);
-        return;
-    }
-    boundCells_.insert(cell);
-    auto id = cell->visitID();
-    cell->setHighlighted(id && id == model_->highlighted());
+    lightBoundCell(boundCells_, cell, bound, model_->highlighted(), [](Cell* cell) { return cell->visitID(); });
 }
 
 void LibraryHistoryList::refreshHighlight()
 {
-    auto highlighted = model_->highlighted();
-    for (auto* cell : boundCells_) {
-        auto id = cell->visitID();
-        cell->setHighlighted(id && id == highlighted);
-    }
+    lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->visitID(); });
 }
 
 void LibraryHistoryList::reveal()
@@ -395,10 +385,7 @@ void LibraryHistoryList::reveal()
         for (auto& visit : day.visits)
             layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(visit.id));
     }
-    auto adjustment = scroller_.get_vadjustment();
-    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
-    if (auto offset = layout.revealOffset(*highlighted, scroll))
-        adjustment->set_value(*offset);
+    revealInList(scroller_, layout, *highlighted);
 }
 
 } // namespace tavro
