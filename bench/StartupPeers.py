@@ -314,12 +314,13 @@ def tavro_program(name, path):
 def prepare_tavro_profile(profile):
     # Launching asks for the weekly filter-list update, which would fetch the
     # published lists: these were updated just now (the fetch would fail in
-    # the namespace anyway, at a cost that is not start-up's).
+    # the namespace anyway, at a cost that is not start-up's). The first-run
+    # setup is marked done, as the peers greet a fresh profile with none.
     config = os.path.join(profile, "config", "tavro")
     os.makedirs(config, exist_ok=True)
     now = time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime())
     with open(os.path.join(config, "com.tavro.browser.json"), "w") as f:
-        json.dump({"filterListsUpdatedAt": now}, f)
+        json.dump({"filterListsUpdatedAt": now, "mac.setupPending": False}, f)
 
 
 def peers():
