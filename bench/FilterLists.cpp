@@ -223,7 +223,7 @@ void BM_ContentBlockerApply(benchmark::State& state)
     ContentBlocker blocker(ContentBlocker::Collaborators {
         .defaults = defaults,
         .store = std::make_shared<WebKitRuleListStore>(scratchFolder() / "Prepared"),
-        .baseRules = [] { return readUtf8TextFile(resourcePath("ContentBlockRules.json")); },
+        .baseRules = [] { return shippedText("ContentBlockRules.json"); },
         .storedLists = [stored] { return stored; },
     });
     auto prepared = runOnMainLoop([&]() -> Task<void> { co_await blocker.preparationTask(); });

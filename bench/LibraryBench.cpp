@@ -4,6 +4,7 @@
 // relayout) and scrolling through the whole list a frame at a time, with the
 // longest gap between two frames.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
+#include "BenchMainLoop.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "library/LibraryHistoryList.h"
@@ -57,27 +58,9 @@ struct LargeHistory {
     }
 };
 
-bool initialiseGtk()
-{
-    static const bool ready = [] {
-        if (!gtk_init_check())
-            return false;
-        Gtk::init_gtkmm_internals();
-        return true;
-    }();
-    return ready;
-}
-
-void runUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
-void drainMainLoop()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) { }
-}
+using bench::drainMainLoop;
+using bench::initialiseGtk;
+using bench::runUntil;
 
 // The list in a window of the Library card's size.
 struct Shown {

@@ -2,6 +2,8 @@
 // rows, the first layout and frame) and moving the selection from one tab to
 // another (the rows' update, the selection fill's start and a layout pass).
 // Run under a display: `xvfb-run -a build/bench_Sidebar`.
+#include "BenchMainLoop.h"
+#include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/SidebarView.h"
@@ -44,27 +46,9 @@ struct LargeSpace {
     }
 };
 
-bool initialiseGtk()
-{
-    static const bool ready = [] {
-        if (!gtk_init_check())
-            return false;
-        Gtk::init_gtkmm_internals();
-        return true;
-    }();
-    return ready;
-}
-
-void runUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
-void drainMainLoop()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) { }
-}
+using bench::drainMainLoop;
+using bench::initialiseGtk;
+using bench::runUntil;
 
 void ShowSidebarOf500Tabs(benchmark::State& state)
 {
@@ -81,7 +65,7 @@ void ShowSidebarOf500Tabs(benchmark::State& state)
     runUntil([&] { return frame.get_mapped(); });
     drainMainLoop();
     for (auto _ : state) {
-        auto* view = Gtk::make_managed<SidebarView>(large.window);
+        auto* view = Gtk::make_managed<SidebarView>(large.window, FaviconStore::inMemory(), nullptr);
         frame.set_child(*view);
         runUntil([&] { return view->get_mapped() && view->currentPage() && view->currentPage()->get_height() > 0; });
         drainMainLoop();
@@ -103,7 +87,7 @@ void SwitchTheSelectionAmong500Tabs(benchmark::State& state)
     LargeSpace large;
     Gtk::Window frame;
     frame.set_default_size(260, 900);
-    auto* view = Gtk::make_managed<SidebarView>(large.window);
+    auto* view = Gtk::make_managed<SidebarView>(large.window, FaviconStore::inMemory(), nullptr);
     frame.set_child(*view);
     frame.present();
     runUntil([&] { return view->get_mapped() && view->currentPage() && view->currentPage()->get_height() > 0; });

@@ -5,6 +5,7 @@
 // resident set while the pages are built. The desktop's animations are off,
 // so a switch is timed without its slide.
 // Run under a display: `xvfb-run -a build/bench_SpacesBench`.
+#include "BenchMainLoop.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "platform/UserDefaults.h"
@@ -61,27 +62,13 @@ struct ManySpaces {
     }
 };
 
+using bench::drainMainLoop;
+using bench::runUntil;
+
+// The pages swap without motion, so a switch is timed to its end.
 bool initialiseGtk()
 {
-    static const bool ready = [] {
-        if (!gtk_init_check())
-            return false;
-        Gtk::init_gtkmm_internals();
-        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
-        return true;
-    }();
-    return ready;
-}
-
-void runUntil(const std::function<bool()>& done)
-{
-    while (!done())
-        g_main_context_iteration(nullptr, TRUE);
-}
-
-void drainMainLoop()
-{
-    while (g_main_context_iteration(nullptr, FALSE)) { }
+    return bench::initialiseGtk(false);
 }
 
 double residentMiB()
