@@ -11,6 +11,8 @@
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 
+#include <algorithm>
+
 namespace tavro {
 
 // The card's column, drawn over the space's wash.
@@ -41,6 +43,52 @@ protected:
 private:
     const QuickSearchView& card_; // not owned: the card owns this column
 };
+
+namespace {
+
+// Holds a wrapping label to a width: the label's lines break there and the
+// holder centres it in what it is given.
+class AtMostWide : public Gtk::Widget {
+public:
+    AtMostWide(Gtk::Widget& child, int widest)
+        : child_(child)
+        , widest_(widest)
+    {
+        child_.set_parent(*this);
+        signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
+    }
+    ~AtMostWide() override { ChildWidgets::unparentChildren(*this); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override
+    {
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+            minimum = std::min(minimum, widest_);
+            natural = std::min(natural, widest_);
+        } else {
+            int width = forSize < 0 ? widest_ : std::min(forSize, widest_);
+            child_.measure(orientation, width, minimum, natural, minimumBaseline, naturalBaseline);
+        }
+        minimumBaseline = naturalBaseline = -1;
+    }
+
+    void size_allocate_vfunc(int width, int height, int) override
+    {
+        int childWidth = std::min(width, widest_);
+        Gtk::Allocation allocation((width - childWidth) / 2, 0, childWidth, height);
+        child_.size_allocate(allocation, -1);
+    }
+
+private:
+    Gtk::Widget& child_; // owned by GTK as our child
+    int widest_;
+};
+
+} // namespace
 
 QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, int focusRequest, QuickSearchActions actions)
     : model_(model)
@@ -101,14 +149,12 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     failureText_->add_css_class(KitColor::Text::secondary);
     failureText_->set_wrap(true);
     failureText_->set_justify(Gtk::Justification::CENTER);
-    // About 360 points of the message's 13-point type.
-    failureText_->set_max_width_chars(52);
     failure_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     failure_->add_css_class("quick-search-failure");
     failure_->set_halign(Gtk::Align::CENTER);
     failure_->set_valign(Gtk::Align::CENTER);
     failure_->append(*icon);
-    failure_->append(*failureText_);
+    failure_->append(*Gtk::make_managed<AtMostWide>(*failureText_, failureTextWidth));
 
     results_ = Gtk::make_managed<Gtk::Stack>();
     results_->add_css_class("quick-search-results");

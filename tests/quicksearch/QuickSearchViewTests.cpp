@@ -311,6 +311,26 @@ TEST_F(QuickSearchViewTests, WithMotionTheGlintSweepsWhileLoadingAndStopsAfter)
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
 }
 
+TEST_F(QuickSearchViewTests, AFailedLoadShowsItsMessageCentredInLinesAtMost360Wide)
+{
+    auto page = makePage();
+    search("rain");
+    auto& card = showCard();
+    card.set_size_request(-1, 560);
+    card.setResultsPage(page.get());
+    const std::string message = "The results could not be loaded. Check the connection of this computer and try again.";
+    card.setLoadState(LoadState::failed(message));
+    ASSERT_TRUE(settleWindows());
+    ASSERT_EQ(card.shownFailure(), message);
+
+    auto& label = const_cast<Gtk::Label&>(card.failureText());
+    EXPECT_LE(label.get_width(), QuickSearchView::failureTextWidth);
+    EXPECT_GT(label.get_height(), 20) << "the message wraps onto a second line";
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), centre;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(label.gobj()), GTK_WIDGET(card.gobj()), &origin, &centre));
+    EXPECT_NEAR(centre.x + label.get_width() / 2.0, card.get_width() / 2.0, 1) << "centred across the card";
+}
+
 TEST_F(QuickSearchViewTests, AMovedInWebViewTakesTheDesktopsPageStyle)
 {
     auto style = PageAppearance::Style::dark;
