@@ -96,6 +96,9 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     , focusRequest_(focusRequest)
     , actions_(std::move(actions))
     , bodyOpacity_(*this, 0, [this](double value) {
+        // A fade that outlives the card's children (it goes with the card) draws nothing.
+        if (destroyed_)
+            return;
         track_->set_opacity(value);
         results_->set_opacity(value);
         // Faded out: gone, so the card's natural height is the field row's.
@@ -111,6 +114,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     signal_destroy().connect([this] {
         connections_.clear();
         ChildWidgets::unparentChildren(*this);
+        destroyed_ = true;
     });
     // The card's shadow is drawn by this outer widget, the glass's shape.
     add_css_class("quick-search-card");
@@ -239,7 +243,7 @@ double QuickSearchView::currentWashOpacity() const
 
 bool QuickSearchView::showsBody() const
 {
-    return shown_ != QuickSearchBody::empty && results_->get_visible();
+    return !destroyed_ && shown_ != QuickSearchBody::empty && results_->get_visible();
 }
 
 std::optional<std::string> QuickSearchView::shownFailure() const
@@ -254,6 +258,8 @@ void QuickSearchView::setLook(const QuickSearchLook& look)
     if (look == look_)
         return;
     look_ = look;
+    if (destroyed_)
+        return;
     track_->setTint(trackTint(look_.theme));
     content_->queue_draw();
 }
@@ -307,6 +313,8 @@ void QuickSearchView::onModelChanged()
 void QuickSearchView::update()
 {
     stale_ = false;
+    if (destroyed_)
+        return;
     QuickSearchField::Value value;
     value.shown = model_.fieldText();
     value.focusRequest = focusRequest_;
@@ -321,6 +329,8 @@ void QuickSearchView::update()
 
 void QuickSearchView::updateBody()
 {
+    if (destroyed_)
+        return;
     QuickSearchBody body = bodyFor(model_.content.get(), resultsPage_ != nullptr);
     bool bodyChanged = body != shown_;
     shown_ = body;

@@ -107,6 +107,9 @@ private:
     QuickSearchBody shown_ = QuickSearchBody::empty;
     int changing_ = 0;
     bool stale_ = false;
+    // The children went with the C object: what the owner still sets is kept
+    // and drawn by nobody.
+    bool destroyed_ = false;
 
     GlassPanel* glass_ = nullptr; // owned by this widget
     Content* content_ = nullptr; // owned by glass_

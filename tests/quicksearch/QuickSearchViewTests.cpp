@@ -291,6 +291,12 @@ TEST_F(QuickSearchViewTests, ALoadingTrackUnderReduceMotionIsAStillLineInTheThem
     ASSERT_GT(sunset.red - sunset.blue, 0.3);
     EXPECT_GT(loading.red - loaded.red, 0.15);
     EXPECT_GT((loading.red - loaded.red) - (loading.blue - loaded.blue), 0.1);
+
+    // The panel's card goes with its window; the page it showed does not.
+    window->destroy();
+    window.reset();
+    EXPECT_EQ(page->get_parent(), nullptr);
+    EXPECT_EQ(G_OBJECT(page.gobj())->ref_count, 1u);
 }
 
 TEST_F(QuickSearchViewTests, WithMotionTheGlintSweepsWhileLoadingAndStopsAfter)
