@@ -101,6 +101,9 @@ protected:
     {
         if (window)
             window->destroy();
+        // A test that turned them on does not leave them on for the next.
+        if (auto* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     }
 
     std::shared_ptr<BrowserStore> store;
@@ -314,7 +317,6 @@ TEST_F(QuickSearchViewTests, WithMotionTheGlintSweepsWhileLoadingAndStopsAfter)
     card.setLoadState(LoadState::loaded());
     // It fades out with the spring, then stops.
     EXPECT_TRUE(runMainLoopUntil([&] { return !card.track().isSweeping(); }));
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
 }
 
 TEST_F(QuickSearchViewTests, AFailedLoadShowsItsMessageCentredInLinesAtMost360Wide)
