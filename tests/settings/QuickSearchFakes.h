@@ -17,8 +17,8 @@ class FakeQuickSearchRegistration : public QuickSearchRegistration {
 public:
     using Result = GlobalHotKey::RegistrationResult;
 
-    std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("QuickSearchTest." + Uuid::random().string());
-    QuickSearchPreferences stored { defaults };
+    std::shared_ptr<UserDefaults> defaults;
+    QuickSearchPreferences stored;
     // Combinations other programs hold, and ones the system refuses.
     std::set<std::pair<uint32_t, uint64_t>> taken;
     std::set<std::pair<uint32_t, uint64_t>> failing;
@@ -27,7 +27,13 @@ public:
     Result result { Result::registered, "" };
     int updates = 0;
 
-    FakeQuickSearchRegistration() { updateRegistration(); }
+    explicit FakeQuickSearchRegistration(
+        std::shared_ptr<UserDefaults> suite = UserDefaults::inMemory("QuickSearchTest." + Uuid::random().string()))
+        : defaults(std::move(suite))
+        , stored(defaults)
+    {
+        updateRegistration();
+    }
 
     QuickSearchPreferences& preferences() override { return stored; }
     Result registration() const override { return result; }
