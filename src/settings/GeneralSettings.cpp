@@ -249,11 +249,13 @@ void GeneralSettings::showTray()
 void GeneralSettings::commitModelAddress()
 {
     auto& defaults = *collaborators_.defaults;
-    auto text = std::string(modelAddress_->get_text());
-    auto first = text.find_first_not_of(" \t\n\r");
-    auto last = text.find_last_not_of(" \t\n\r");
-    text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-    auto stored = defaults.stringForKey(LocalModelServer::addressKey).value_or("");
+    auto trimmed = [](std::string text) {
+        auto first = text.find_first_not_of(" \t\n\r");
+        auto last = text.find_last_not_of(" \t\n\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    auto text = trimmed(modelAddress_->get_text());
+    auto stored = trimmed(defaults.stringForKey(LocalModelServer::addressKey).value_or(""));
     if (!text.empty() && !LocalModelServer::loopbackEndpoint(text)) {
         // Refused: what is stored stays, and the entry keeps the person's
         // text so they can mend it.
@@ -263,7 +265,7 @@ void GeneralSettings::commitModelAddress()
     }
     modelAddress_->remove_css_class("error");
     modelAddressRow_->setDetail(modelAddressDetail);
-    if (text == stored && (!text.empty() || !defaults.object(LocalModelServer::addressKey)))
+    if (text == stored)
         return;
     if (text.empty())
         defaults.remove(LocalModelServer::addressKey);
