@@ -206,6 +206,27 @@ TEST_F(ShortcutRecorderTest, ACombinationAnotherProgramHoldsIsShownRefusedAndThe
     EXPECT_EQ(controller->held, QuickSearchShortcut::defaultShortcut());
 }
 
+TEST_F(ShortcutRecorderTest, SuperCountsAndLeavingTheWindowEndsTheRecording)
+{
+    TAVRO_ON_PRIVATE_DISPLAY();
+    if (!showRecorder())
+        GTEST_SKIP() << "nothing gives the windows the focus on this display";
+    click();
+    typeEnding("super+shift+k");
+    EXPECT_EQ(controller->stored.shortcut(), (QuickSearchShortcut { keyCode(XK_k), QuickSearchShortcut::super | shift }));
+    EXPECT_EQ(recorder->button().get_label(), "Shift+Super+K");
+
+    // Another window takes the keyboard: nothing is saved and the hot key
+    // is back.
+    click();
+    ASSERT_FALSE(controller->held);
+    auto* other = Gtk::make_managed<Gtk::Box>();
+    auto& otherWindow = show(*other, 200, 100);
+    ASSERT_TRUE(runMainLoopUntil([&] { return otherWindow.is_active(); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !recorder->isRecording(); }));
+    EXPECT_EQ(controller->held, (QuickSearchShortcut { keyCode(XK_k), QuickSearchShortcut::super | shift }));
+}
+
 TEST_F(ShortcutRecorderTest, TurningQuickSearchOffDisablesTheButtonAndReleasesTheHotKey)
 {
     TAVRO_ON_PRIVATE_DISPLAY();
