@@ -108,6 +108,19 @@ GVariant* emptyPixmaps()
     return g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0);
 }
 
+GVariant* pixmapsOf(const std::vector<StatusNotifierItem::Pixmap>& pixmaps)
+{
+    GVariantBuilder builder;
+    g_variant_builder_init(&builder, G_VARIANT_TYPE("a(iiay)"));
+    for (auto& pixmap : pixmaps) {
+        if (pixmap.argb.size() != size_t(pixmap.width) * size_t(pixmap.height) * 4)
+            continue;
+        GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, pixmap.argb.data(), pixmap.argb.size(), 1);
+        g_variant_builder_add(&builder, "(ii@ay)", pixmap.width, pixmap.height, bytes);
+    }
+    return g_variant_builder_end(&builder);
+}
+
 bool wanted(GVariant* names, const char* name)
 {
     if (!names || g_variant_n_children(names) == 0)
@@ -269,7 +282,9 @@ void StatusNotifierItem::connect()
                 return g_variant_new_int32(0);
             if (name == "IconName")
                 return g_variant_new_string(look.iconName.c_str());
-            if (name == "IconPixmap" || name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
+            if (name == "IconPixmap")
+                return pixmapsOf(look.pixmaps);
+            if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap")
                 return emptyPixmaps();
             if (name == "ToolTip")
                 return g_variant_new("(s@a(iiay)ss)", "", emptyPixmaps(), look.title.c_str(), "");

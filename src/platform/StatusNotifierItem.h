@@ -25,10 +25,22 @@ public:
     static constexpr const char* itemPath = "/StatusNotifierItem";
     static constexpr const char* menuPath = "/MenuBar";
 
+    // A picture of the icon: its pixels as ARGB with straight alpha, each
+    // component a byte, in that order (the protocol's network byte order).
+    struct Pixmap {
+        int32_t width = 0;
+        int32_t height = 0;
+        std::vector<uint8_t> argb;
+        bool operator==(const Pixmap&) const = default;
+    };
+
     struct Appearance {
         std::string id; // the program's identifier, "Id"
         std::string title; // what hosts show as its name and tooltip
         std::string iconName; // an icon of the desktop's icon theme
+        // Pictures of the icon in several sizes, for hosts that do not find
+        // the name in their theme (a copy run from its build folder).
+        std::vector<Pixmap> pixmaps;
     };
 
     // One entry of the menu. Ids are positive and unique; 0 is the root.

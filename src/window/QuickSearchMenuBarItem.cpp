@@ -30,7 +30,7 @@ constexpr std::pair<uint32_t, const char*> namedKeys[] = {
 
 QuickSearchMenuBarItem::QuickSearchMenuBarItem(Collaborators collaborators)
     : collaborators_(std::move(collaborators))
-    , item_({ "com.tavro.browser", "Tavro", "com.tavro.browser" },
+    , item_({ "com.tavro.browser", "Tavro", "com.tavro.browser", collaborators_.icon },
           [this](int32_t entry, uint32_t timestamp) { choose(entry, timestamp); },
           // The card may have come and gone since the menu was last read.
           [this] { update(); })

@@ -44,6 +44,9 @@ public:
         std::function<void()> quit;
         // Names keys in the person's keyboard layout; none: the US key caps.
         QuickSearchShortcut::LayoutCharacter layout;
+        // Pictures of the product mark for the tray; none: hosts find the
+        // icon by its name in their theme.
+        std::vector<StatusNotifierItem::Pixmap> icon;
     };
 
     explicit QuickSearchMenuBarItem(Collaborators);

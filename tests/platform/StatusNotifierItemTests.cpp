@@ -31,7 +31,8 @@ protected:
         { 3, "New Window", false, false, {} },
         { 4, "Quit Tavro", true, false, {} },
     };
-    StatusNotifierItem item { { "com.tavro.browser", "Tavro", "com.tavro.browser" },
+    StatusNotifierItem item { { "com.tavro.browser", "Tavro", "com.tavro.browser",
+                                  { { 2, 1, { 255, 1, 2, 3, 128, 4, 5, 6 } }, { 3, 3, { 1, 2 } } } },
         [this](int32_t id, uint32_t time) { clicks.emplace_back(id, time); },
         [this] {
             ++aboutToShow;
@@ -103,6 +104,13 @@ TEST_F(StatusNotifierItemTest, AnswersTheHostsQuestionsAndCarriesOutTheChosenEnt
     EXPECT_STREQ(text, StatusNotifierItem::menuPath);
     EXPECT_TRUE(g_variant_lookup(properties, "Id", "&s", &text));
     EXPECT_STREQ(text, "com.tavro.browser");
+    // The picture as given; one whose bytes do not match its size is left out.
+    GVariant* pixmaps = g_variant_lookup_value(properties, "IconPixmap", G_VARIANT_TYPE("a(iiay)"));
+    ASSERT_TRUE(pixmaps);
+    char* printed = g_variant_print(pixmaps, false);
+    EXPECT_STREQ(printed, "[(2, 1, [0xff, 0x01, 0x02, 0x03, 0x80, 0x04, 0x05, 0x06])]");
+    g_free(printed);
+    g_variant_unref(pixmaps);
     gboolean isMenu = false;
     EXPECT_TRUE(g_variant_lookup(properties, "ItemIsMenu", "b", &isMenu));
     EXPECT_TRUE(isMenu);
