@@ -117,3 +117,15 @@ TEST_F(GeneralQuickSearchTest, TheModelAddressIsStoredOnlyWhenItNamesThisCompute
         EXPECT_EQ(entry.has_css_class("error"), row.refused) << row.typed;
     }
 }
+
+TEST_F(GeneralQuickSearchTest, AnAddressTypedBeforeTheWindowClosesIsKept)
+{
+    auto& window = openSettings();
+    auto& entry = window.general().modelAddressEntry();
+    entry.grab_focus();
+    settle();
+    entry.set_text("http://127.0.0.1:8081");
+    gtk_window_destroy(window.toplevel());
+    settle();
+    EXPECT_EQ(standard->stringForKey(LocalModelServer::addressKey), "http://127.0.0.1:8081");
+}
