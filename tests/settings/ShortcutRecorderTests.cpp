@@ -28,6 +28,7 @@ protected:
     ShortcutRecorder* recorder = nullptr;
     Gtk::Window* window = nullptr;
     int beeps = 0;
+    int menuKeyPresses = 0;
 
     // The recorder alone in a window that has the keyboard; false when
     // nothing gives windows the focus on this display.
@@ -38,6 +39,22 @@ protected:
         recorder->beeped.connect([this] { ++beeps; });
         window = &show(*recorder, 300, 80);
         window->set_title("shortcut-recorder-test");
+        // The program's menu keys, as the application gives every window
+        // of its own: they must not act on a key being recorded.
+        GtkEventController* menuKeys = gtk_shortcut_controller_new();
+        gtk_event_controller_set_propagation_phase(menuKeys, GTK_PHASE_CAPTURE);
+        gtk_shortcut_controller_set_scope(GTK_SHORTCUT_CONTROLLER(menuKeys), GTK_SHORTCUT_SCOPE_GLOBAL);
+        for (auto* accelerator : { "<Control>q", "<Control><Alt>k" }) {
+            gtk_shortcut_controller_add_shortcut(GTK_SHORTCUT_CONTROLLER(menuKeys),
+                gtk_shortcut_new(gtk_shortcut_trigger_parse_string(accelerator),
+                    gtk_callback_action_new(
+                        [](GtkWidget*, GVariant*, gpointer data) {
+                            ++*static_cast<int*>(data);
+                            return gboolean(TRUE);
+                        },
+                        &menuKeyPresses, nullptr)));
+        }
+        gtk_widget_add_controller(GTK_WIDGET(window->gobj()), menuKeys);
         return runMainLoopUntil([&] { return window->is_active(); });
     }
 
@@ -132,6 +149,9 @@ TEST_F(ShortcutRecorderTest, RecordsACombinationAndRingsForKeysItCannotTake)
     EXPECT_EQ(controller->held, recorded);
     EXPECT_EQ(recorder->button().get_label(), "Ctrl+Alt+K");
     EXPECT_EQ(beeps, 6);
+    EXPECT_EQ(menuKeyPresses, 0) << "no key reached the window's shortcuts while recording";
+    ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+q" }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return menuKeyPresses == 1; })) << "they act again after it";
 
     // The current shortcut pressed while recording is recorded again, not
     // taken by the hot key.
