@@ -63,6 +63,9 @@ public:
     LocalModelServer(const LocalModelServer&) = delete;
     LocalModelServer& operator=(const LocalModelServer&) = delete;
 
+    // Where the setting's address is kept, in the standard defaults.
+    static constexpr const char* addressKey = "deepSearch.modelAddress";
+
     // The setting's address (empty when none is set) and whether Deep Search
     // is on. A change probes the server again.
     void setAddress(std::string address);

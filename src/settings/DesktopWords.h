@@ -8,6 +8,12 @@ struct DesktopWords {
     // Shown under "Open Tavro at login" while the desktop waits for the
     // person to allow the program to start at login.
     static constexpr const char* loginItemsApproval = "Allow Tavro in your desktop’s startup applications.";
+    // Shown under the Quick Search shortcut: the desktop's own keys can
+    // show the card too.
+    static constexpr const char* quickSearchCommand = "You can also give the command “tavro --toggle-quick-search” a "
+                                                      "key in your desktop’s keyboard settings.";
+    // The switch for the Quick Search item among the desktop's status icons.
+    static constexpr const char* showInTray = "Show Tavro in the system tray";
     // Shown under the window styles while the desktop asks for solid surfaces.
     static constexpr const char* reduceTransparency =
         "Reduce Transparency is on in the desktop's accessibility settings, so every style is drawn solid.";

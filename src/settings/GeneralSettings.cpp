@@ -1,5 +1,6 @@
 #include "settings/GeneralSettings.h"
 
+#include "deepsearch/LocalModelServer.h"
 #include "design/TavroSwitch.h"
 #include "platform/LoginItemSetting.h"
 #include "platform/UpdateModel.h"
@@ -10,11 +11,16 @@
 #include "settings/SettingsGroup.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsRow.h"
+#include "settings/ShortcutRecorder.h"
 #include "store/Acknowledgement.h"
+#include "store/QuickSearchPreferences.h"
 #include "store/SearchEngine.h"
+#include "window/QuickSearchRegistration.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/stringlist.h>
 #include <gtkmm/window.h>
 
@@ -62,16 +68,37 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
         "Search engine", "Words typed in the command bar are searched with it.", *enginePicker_));
     pane->add(*search);
 
-    // Opening at login, beside the Quick Search rows once they exist.
+    // Quick Search's shortcut and tray item, and opening at login.
     auto* quickSearch = Gtk::make_managed<SettingsGroup>();
-    if (collaborators_.quickSearchShortcutRow) {
-        if (auto* row = collaborators_.quickSearchShortcutRow())
-            quickSearch->append(*row);
+    if (collaborators_.quickSearch) {
+        QuickSearchSettings settings { collaborators_.quickSearch };
+        shortcutRecorder_ = Gtk::make_managed<ShortcutRecorder>(settings);
+        shortcutRow_ = Gtk::make_managed<SettingsRow>("Quick Search shortcut", "", *shortcutRecorder_);
+        quickSearch->append(*shortcutRow_);
+        traySwitch_ = Gtk::make_managed<TavroSwitch>(DesktopWords::showInTray);
+        quickSearch->append(*Gtk::make_managed<SettingsRow>(DesktopWords::showInTray, "", *traySwitch_));
     }
     loginSwitch_ = Gtk::make_managed<TavroSwitch>("Open Tavro at login");
     loginRow_ = Gtk::make_managed<SettingsRow>("Open Tavro at login", "", *loginSwitch_);
     quickSearch->append(*loginRow_);
     pane->add(*quickSearch);
+
+    // The model is reached only on this computer: the entry shows what is
+    // stored and takes a new address when the person confirms it or leaves
+    // the field.
+    modelAddress_ = Gtk::make_managed<Gtk::Entry>();
+    modelAddress_->set_name("model-address");
+    modelAddress_->set_width_chars(24);
+    modelAddress_->set_placeholder_text("http://127.0.0.1:8080");
+    auto storedAddress = defaults.stringForKey(LocalModelServer::addressKey).value_or("");
+    modelAddress_->set_text(storedAddress);
+    modelAddressRow_ = Gtk::make_managed<SettingsRow>("Deep Search model", "", *modelAddress_);
+    modelAddressRow_->setDetail(storedAddress.empty() || LocalModelServer::loopbackEndpoint(storedAddress)
+            ? modelAddressDetail
+            : refusedModelAddress);
+    auto* deepSearch = Gtk::make_managed<SettingsGroup>();
+    deepSearch->append(*modelAddressRow_);
+    pane->add(*deepSearch);
 
     std::vector<Glib::ustring> choices;
     auto stored = storedArchiveChoice(defaults);
@@ -111,6 +138,8 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
 
     showLoginItem();
     showUpdates();
+    showShortcutStatus();
+    showTray();
     // Connected after the initial values are in place: only the person's
     // picks reach the defaults.
     enginePicker_->property_selected().signal_changed().connect([this] {
@@ -138,6 +167,20 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
         });
         updatesConnection_ = collaborators_.updates->automaticallyChecksChanged.connect([this] { showUpdates(); });
     }
+    if (collaborators_.quickSearch) {
+        registrationConnection_
+            = collaborators_.quickSearch->registrationChanged.connect([this] { showShortcutStatus(); });
+        auto& preferences = collaborators_.quickSearch->preferences();
+        trayConnection_ = preferences.showsMenuBarIconChanged.connect([this] { showTray(); });
+        traySwitch_->toggled.connect([this](bool on) {
+            QuickSearchSettings { collaborators_.quickSearch }.setShowsMenuBarIcon(on);
+            showTray();
+        });
+    }
+    modelAddress_->signal_activate().connect([this] { commitModelAddress(); });
+    auto leaving = Gtk::EventControllerFocus::create();
+    leaving->signal_leave().connect([this] { commitModelAddress(); });
+    modelAddress_->add_controller(leaving);
     if (collaborators_.loginItem)
         loginConnection_ = collaborators_.loginItem->changed.connect([this] { showLoginItem(); });
 
@@ -175,6 +218,59 @@ void GeneralSettings::showUpdates()
     updateRow_->setDetail(on ? "Tavro looks for a new version every hour, downloads it quietly, and installs it when you "
                                "press Update Now or quit."
                              : "Tavro looks for a new version only when you choose Check for Updates.");
+}
+
+void GeneralSettings::showShortcutStatus()
+{
+    if (!shortcutRow_)
+        return;
+    using Result = GlobalHotKey::RegistrationResult;
+    auto registration = collaborators_.quickSearch->registration();
+    std::string status;
+    if (registration.kind == Result::taken)
+        status = "Another app is using this shortcut. Choose a different one.";
+    else if (registration.kind == Result::failed)
+        status = registration.reason.empty() ? "The shortcut could not be set up." : registration.reason;
+    // The command is the way on desktops where no shortcut can be grabbed,
+    // so the row says so whatever became of the registration.
+    if (!status.empty() && status.find("--toggle-quick-search") != std::string::npos)
+        shortcutRow_->setDetail(status);
+    else
+        shortcutRow_->setDetail(status.empty() ? DesktopWords::quickSearchCommand
+                                               : status + " " + DesktopWords::quickSearchCommand);
+}
+
+void GeneralSettings::showTray()
+{
+    if (traySwitch_)
+        traySwitch_->setOn(collaborators_.quickSearch->preferences().showsMenuBarIcon());
+}
+
+void GeneralSettings::commitModelAddress()
+{
+    auto& defaults = *collaborators_.defaults;
+    auto trimmed = [](std::string text) {
+        auto first = text.find_first_not_of(" \t\n\r");
+        auto last = text.find_last_not_of(" \t\n\r");
+        return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+    };
+    auto text = trimmed(modelAddress_->get_text());
+    auto stored = trimmed(defaults.stringForKey(LocalModelServer::addressKey).value_or(""));
+    if (!text.empty() && !LocalModelServer::loopbackEndpoint(text)) {
+        // Refused: what is stored stays, and the entry keeps the person's
+        // text so they can mend it.
+        modelAddress_->add_css_class("error");
+        modelAddressRow_->setDetail(refusedModelAddress);
+        return;
+    }
+    modelAddress_->remove_css_class("error");
+    modelAddressRow_->setDetail(modelAddressDetail);
+    if (text == stored)
+        return;
+    if (text.empty())
+        defaults.remove(LocalModelServer::addressKey);
+    else
+        defaults.set(LocalModelServer::addressKey, text);
 }
 
 void GeneralSettings::showAcknowledgements()

@@ -143,6 +143,7 @@ void SettingsWindow::buildPanes()
     general.loginItem = loginItem_;
     general.acknowledgements = parts.acknowledgements;
     general.updates = parts.registry->updates();
+    general.quickSearch = parts.quickSearch;
     general.openGuide = [this] { gtk_widget_activate_action(GTK_WIDGET(toplevel_), "app.guide", nullptr); };
     general_ = Gtk::make_managed<GeneralSettings>(std::move(general));
     add(*general_, SettingsNavigation::Pane::general);

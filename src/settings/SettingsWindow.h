@@ -40,6 +40,7 @@ class LoginItemService;
 class LoginItemSetting;
 class PrivacySettings;
 class PrivacySettingsModel;
+class QuickSearchRegistration;
 class SiteBlockingList;
 class UserDefaults;
 class WebsiteSettings;
@@ -71,6 +72,9 @@ public:
         std::shared_ptr<FaviconStore> favicons;
         DateSupplier now;
         std::function<std::vector<Acknowledgement>()> acknowledgements;
+        // The Quick Search controller; none: the General pane has no
+        // shortcut and tray rows.
+        std::shared_ptr<QuickSearchRegistration> quickSearch;
     };
 
     // Makes the window, or brings the open one forward on the navigation's

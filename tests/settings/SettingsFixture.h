@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../browser/UiFixture.h"
+#include "QuickSearchFakes.h"
 
 #include "favicon/FaviconStore.h"
 #include "platform/FileContents.h"
@@ -93,6 +94,8 @@ protected:
     std::shared_ptr<SettingsBlocker> blocker = std::make_shared<SettingsBlocker>(standard);
     SettingsUpdater updater;
     TemporaryDirectory autostart;
+    // Quick Search's preferences in the standard suite, as the program keeps them.
+    std::shared_ptr<FakeQuickSearchRegistration> quickSearch = std::make_shared<FakeQuickSearchRegistration>(standard);
     std::shared_ptr<MainAppLoginItem> loginItem
         = std::make_shared<MainAppLoginItem>(autostart.path(), std::filesystem::path("/opt/tavro/bin/tavro"));
 
@@ -111,6 +114,7 @@ protected:
         parts.favicons = FaviconStore::inMemory();
         parts.now = [this] { return clock; };
         parts.acknowledgements = [] { return ProgramCredits::all(); };
+        parts.quickSearch = quickSearch;
         return parts;
     }
 

@@ -5,6 +5,7 @@
 // only what the person picks.
 #include "SettingsFixture.h"
 
+#include "deepsearch/LocalModelServer.h"
 #include "design/TavroSwitch.h"
 #include "settings/AcknowledgementsSheet.h"
 #include "library/ClearDataConfirmation.h"
@@ -74,6 +75,8 @@ TEST_F(SettingsWindowTest, OpeningEveryPaneAndClosingLeavesTheSettingsFilesByteI
     standard->set("contentBlockingEnabled", false);
     standard->set("mac.windowStyle", "solid");
     standard->set("blockingAllowlist", nlohmann::json::array({ "news.example" }));
+    // A model address another machine would answer: shown as refused, left stored.
+    standard->set(LocalModelServer::addressKey, "http://192.168.1.5:8080");
     livePages->sitePermissions().setDecision(true, SitePermissions::Kind::camera, "call.example");
     auto standardBefore = fileOf(*standard);
     auto answersBefore = fileOf(*answers);
