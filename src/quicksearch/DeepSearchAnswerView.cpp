@@ -20,12 +20,28 @@ constexpr unsigned fadeMilliseconds = 180;
 constexpr int sourceRowHeight = 44;
 constexpr int faviconSize = 20;
 
+// A part that fades in and out. A cross-fading revealer keeps its child's
+// size while hidden, so once faded out it leaves the column altogether.
 void prepareFade(Gtk::Revealer& revealer, Gtk::Widget& child)
 {
     revealer.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
     revealer.set_transition_duration(fadeMilliseconds);
     revealer.set_child(child);
     revealer.set_reveal_child(false);
+    revealer.set_visible(false);
+    revealer.property_child_revealed().signal_changed().connect([&revealer] {
+        if (!revealer.get_reveal_child() && !revealer.get_child_revealed())
+            revealer.set_visible(false);
+    });
+}
+
+void fade(Gtk::Revealer& revealer, bool shown)
+{
+    if (shown)
+        revealer.set_visible(true);
+    revealer.set_reveal_child(shown);
+    if (!shown && !revealer.get_child_revealed())
+        revealer.set_visible(false);
 }
 
 Gtk::Label& startLabel(Gtk::Label& label, const char* cssClass)
@@ -90,6 +106,8 @@ DeepSearchAnswerView::DeepSearchAnswerView(
 
     startLabel(query_, "deepsearch-query");
     query_.set_wrap(true);
+    // Wrapping text takes the column's whole width, not a guess of its own.
+    query_.set_halign(Gtk::Align::FILL);
     query_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     query_.set_selectable(true);
     query_.set_margin_top(14);
@@ -106,10 +124,12 @@ DeepSearchAnswerView::DeepSearchAnswerView(
     for (auto& label : phaseLabels_) {
         startLabel(label, "deepsearch-phase");
         label.set_wrap(true);
+        label.set_halign(Gtk::Align::FILL);
         phaseWords_.add(label);
     }
     phaseRow_.add_css_class("deepsearch-phase-line");
     phaseRow_.append(phaseIcon_);
+    phaseWords_.set_hexpand(true);
     phaseRow_.append(phaseWords_);
     phaseRow_.set_margin_top(8);
     phaseRow_.set_margin_start(8);
@@ -119,6 +139,7 @@ DeepSearchAnswerView::DeepSearchAnswerView(
 
     startLabel(answerText_, "deepsearch-answer-text");
     answerText_.set_wrap(true);
+    answerText_.set_halign(Gtk::Align::FILL);
     answerText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     answerText_.set_selectable(true);
     answerText_.set_use_markup(true);
@@ -238,7 +259,7 @@ void DeepSearchAnswerView::updatePhaseLine()
 {
     auto line = phaseLine(answer_.phase, !answer_.text.empty());
     if (!line) {
-        phaseReveal_.set_reveal_child(false);
+        fade(phaseReveal_, false);
         return;
     }
     bool failed = answer_.phase.kind == DeepSearchModel::Phase::Kind::failed;
@@ -254,18 +275,18 @@ void DeepSearchAnswerView::updatePhaseLine()
         phaseLabels_[shownPhaseLabel_].set_text(*line);
         phaseWords_.set_visible_child(phaseLabels_[shownPhaseLabel_]);
     }
-    phaseReveal_.set_reveal_child(true);
+    fade(phaseReveal_, true);
 }
 
 void DeepSearchAnswerView::updateAnswer()
 {
     if (answer_.text.empty()) {
-        answerReveal_.set_reveal_child(false);
+        fade(answerReveal_, false);
         answerText_.set_text("");
         return;
     }
     answerText_.set_markup(DeepSearchModel::styledAnswer(answer_.text));
-    answerReveal_.set_reveal_child(true);
+    fade(answerReveal_, true);
 }
 
 bool DeepSearchAnswerView::activateLink(const Glib::ustring& uri)
@@ -355,10 +376,10 @@ void DeepSearchAnswerView::updateSources()
             sourcesColumn_.reorder_child_after(*row->reveal, *previous);
         else
             sourcesColumn_.insert_child_after(*row->reveal, *previous);
-        row->reveal->set_reveal_child(true);
+        fade(*row->reveal, true);
         previous = row->reveal;
     }
-    sourcesReveal_.set_reveal_child(!rows_.empty());
+    fade(sourcesReveal_, !rows_.empty());
 }
 
 void DeepSearchAnswerView::updateFooter()
@@ -366,7 +387,7 @@ void DeepSearchAnswerView::updateFooter()
     bool done = answer_.phase.kind == DeepSearchModel::Phase::Kind::done;
     if (done)
         footerText_.set_text(footerText(answer_.sources.size()));
-    footerReveal_.set_reveal_child(done);
+    fade(footerReveal_, done);
 }
 
 std::vector<HoverRow*> DeepSearchAnswerView::sourceRows() const
