@@ -50,6 +50,8 @@ class DeepSearchPageReader {
 public:
     virtual ~DeepSearchPageReader() = default;
     virtual CancelFunction read(const std::string& address, std::function<void(std::optional<PageContent>)>) = 0;
+    // Called as the search starts: the reader may get ready for the reads meanwhile.
+    virtual void prepare() {}
 };
 
 class DeepSearchModel {

@@ -57,14 +57,18 @@ public:
         , id_(id)
         , handler_(std::move(handler))
     {
-        auto configuration = makeWebViewConfiguration(true, GRef<WebKitNetworkSession>::retain(reader.networkSession()), false);
+        reader.prepare();
+        auto configuration = makeWebViewConfiguration(true, reader.session_, false);
         // Only the reader's script and its handler, in their own world.
         manager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
         webkit_user_content_manager_add_script(manager_.get(), pageTextScript());
         webkit_user_content_manager_register_script_message_handler(manager_.get(), messageHandler, scriptWorld);
         webkit_settings_set_media_playback_requires_user_gesture(configuration.settings.get(), TRUE);
+        // The pages of one reader share one web content process (and the
+        // reader's session): starting a process for each page would cost
+        // more than reading it.
         view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-            "network-session", configuration.networkSession.get(),
+            "related-view", reader.processAnchor_.get(),
             "user-content-manager", manager_.get(),
             "settings", configuration.settings.get(),
             nullptr)));
@@ -237,21 +241,57 @@ OffscreenPageReader::~OffscreenPageReader()
 {
     *alive_ = false;
     loads_.clear();
+    if (processAnchor_) {
+        anchorLoaded_.disconnect();
+        webkit_web_view_stop_loading(processAnchor_.get());
+        releaseLater(std::move(processAnchor_), nullptr);
+    }
 }
 
-WebKitNetworkSession* OffscreenPageReader::networkSession()
+void OffscreenPageReader::prepare()
 {
-    if (!session_) {
-        session_ = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
-        webkit_network_session_set_tls_errors_policy(session_.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
-        webkit_network_session_set_persistent_credential_storage_enabled(session_.get(), FALSE);
-        // Nothing a page starts is ever saved.
-        downloadStarted_ = SignalHandler(session_.get(),
-            g_signal_connect(session_.get(), "download-started",
-                G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
-                nullptr));
-    }
-    return session_.get();
+    if (processAnchor_)
+        return;
+    session_ = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+    webkit_network_session_set_tls_errors_policy(session_.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    webkit_network_session_set_persistent_credential_storage_enabled(session_.get(), FALSE);
+    // Nothing a page starts is ever saved.
+    downloadStarted_ = SignalHandler(session_.get(),
+        g_signal_connect(session_.get(), "download-started",
+            G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+            nullptr));
+    // The session's network process starts on its first question, and the
+    // content process on the anchor's first load: both get going while the
+    // search runs. The anchor shows an empty document and nothing else.
+    webkit_website_data_manager_fetch(webkit_network_session_get_website_data_manager(session_.get()),
+        WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+        +[](GObject* manager, GAsyncResult* result, gpointer started) {
+            GList* data = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, nullptr);
+            g_list_free_full(data, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+            std::unique_ptr<std::shared_ptr<int>> counted(static_cast<std::shared_ptr<int>*>(started));
+            ++**counted;
+        },
+        new std::shared_ptr<int>(processesStarted_));
+    auto configuration = makeWebViewConfiguration(true, session_, false);
+    auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    processAnchor_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+        "network-session", session_.get(),
+        "user-content-manager", manager.get(),
+        "settings", configuration.settings.get(),
+        nullptr)));
+    anchorLoaded_ = SignalHandler(processAnchor_.get(),
+        g_signal_connect(processAnchor_.get(), "load-changed",
+            G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer started) {
+                if (event == WEBKIT_LOAD_FINISHED)
+                    ++*static_cast<int*>(started);
+            }),
+            processesStarted_.get()));
+    webkit_web_view_load_uri(processAnchor_.get(), "about:blank");
+}
+
+bool OffscreenPageReader::isPrepared() const
+{
+    return *processesStarted_ >= 2;
 }
 
 std::unique_ptr<OffscreenPageReader::PageLoad> OffscreenPageReader::take(std::uint64_t id)

@@ -21,6 +21,7 @@
 #include <string>
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace tavro {
 
@@ -42,6 +43,11 @@ public:
     // the first decides; after the returned function cancels the read the
     // handler is never called.
     CancelFunction read(const std::string& address, std::function<void(std::optional<PageContent>)>) override;
+    // Makes the reader's private session and starts its engine processes,
+    // so that the reads do not wait for them; the first read does it too.
+    void prepare() override;
+    // Whether both processes have started.
+    bool isPrepared() const;
 
     // Reads under way.
     std::size_t pendingReads() const { return loads_.size(); }
@@ -56,7 +62,6 @@ public:
 
 private:
     class PageLoad;
-    WebKitNetworkSession* networkSession();
     // Takes the load out of the reader; the caller ends it.
     std::unique_ptr<PageLoad> take(std::uint64_t id);
     // Ends the read with that answer, when it is still under way.
@@ -64,8 +69,13 @@ private:
 
     Duration timeout_;
     ScheduleFunction schedule_;
-    GRef<WebKitNetworkSession> session_; // made on the first read
+    GRef<WebKitNetworkSession> session_; // made when preparing
     SignalHandler downloadStarted_;
+    // An empty view that holds the content process the page views share:
+    // each of them is made related to it.
+    GRef<WebKitWebView> processAnchor_;
+    SignalHandler anchorLoaded_;
+    std::shared_ptr<int> processesStarted_ = std::make_shared<int>(0);
     std::uint64_t nextLoad_ = 0;
     std::map<std::uint64_t, std::unique_ptr<PageLoad>> loads_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -250,4 +250,46 @@ TEST_F(OffscreenPageReaderTest, DeepSearchAnswersFromThePagesItReadOffScreen)
     EXPECT_EQ(reader.pendingReads(), 0u);
 }
 
+TEST_F(OffscreenPageReaderTest, TheReaderGetsReadyAsTheSearchStartsAndOnlyThen)
+{
+    // Counts the preparations, and whether the search had been asked by then.
+    struct Reader final : DeepSearchPageReader {
+        CancelFunction read(const std::string&, std::function<void(std::optional<PageContent>)>) override { return [] {}; }
+        void prepare() override { ++prepared; }
+        int prepared = 0;
+    };
+    struct Results final : SearchResultsProvider {
+        CancelFunction results(const std::string&, std::function<void(Outcome)>) override
+        {
+            preparedBeforeSearch = reader->prepared;
+            return [] {};
+        }
+        Reader* reader = nullptr;
+        int preparedBeforeSearch = -1;
+    };
+    LocalModelServer modelServer;
+    for (bool available : { false, true }) {
+        Reader reader;
+        Results results;
+        results.reader = &reader;
+        DeepSearchModel model("q", results, reader, modelServer,
+            [available]() -> std::optional<std::string> {
+                if (available)
+                    return std::nullopt;
+                return "Deep Search is off.";
+            },
+            "Brave");
+        model.run();
+        EXPECT_EQ(reader.prepared, available ? 1 : 0);
+        EXPECT_EQ(results.preparedBeforeSearch, available ? 1 : -1);
+        model.cancel();
+    }
+
+    OffscreenPageReader reader(neverReached);
+    reader.prepare();
+    ASSERT_TRUE(runMainLoopUntil([&] { return reader.isPrepared(); }, longestWait));
+    server.route("/article", TestServer::Response { .body = articlePage });
+    EXPECT_TRUE(readOnce(reader, server.url("/article")).content);
+}
+
 } // namespace
