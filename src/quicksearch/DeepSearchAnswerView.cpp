@@ -190,7 +190,7 @@ void DeepSearchAnswerView::buildBackPill()
     label->append(*chevron);
     label->append(*Gtk::make_managed<Gtk::Label>("Results"));
     backPill_.set_child(*label);
-    backPill_.add_css_class("deepsearch-pill");
+    backPill_.add_css_class("quicksearch-pill");
     backPill_.set_has_frame(false);
     backPill_.set_halign(Gtk::Align::START);
     backPill_.set_tooltip_text("Back to Results");

@@ -8,6 +8,7 @@
 #include "FakeModelServer.h"
 #include "support/GtkTestEnvironment.h"
 #include "support/MainLoop.h"
+#include "support/RenderedWindow.h"
 #include "support/TestServer.h"
 
 #include <adwaita.h>
@@ -216,6 +217,34 @@ TEST_F(DeepSearchAnswerViewTest, TheWordsStayLightOnTheDarkCardInEitherDesktopSt
         EXPECT_NEAR(phase.alpha, 0.80, 0.07) << scheme; // 0.86 under high contrast
     }
     adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
+}
+
+TEST_F(DeepSearchAnswerViewTest, ThePillIsClearAtRestAndLightensUnderThePointerAndWhilePressed)
+{
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    GtkCssProvider* black = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(black, "window.pill-test, window.pill-test .deepsearch-answer { background: black; }", -1);
+    gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(black), GTK_STYLE_PROVIDER_PRIORITY_USER);
+    window->add_css_class("pill-test");
+    Gtk::Button& pill = view().backPill();
+    struct Case {
+        GtkStateFlags state;
+        double white;
+    } cases[] = { { GTK_STATE_FLAG_NORMAL, 0 }, { GTK_STATE_FLAG_PRELIGHT, 0.12 }, { GTK_STATE_FLAG_ACTIVE, 0.16 } };
+    for (const auto& c : cases) {
+        gtk_widget_unset_state_flags(GTK_WIDGET(pill.gobj()), GtkStateFlags(GTK_STATE_FLAG_PRELIGHT | GTK_STATE_FLAG_ACTIVE));
+        gtk_widget_set_state_flags(GTK_WIDGET(pill.gobj()), c.state, false);
+        ASSERT_TRUE(tavro::testing::settleWindows());
+        auto rendered = tavro::testing::renderWindow(*window);
+        ASSERT_TRUE(rendered);
+        // Inside the capsule, above the words.
+        auto color = rendered->at(pill, pill.get_width() / 2.0, 2);
+        ASSERT_TRUE(color);
+        EXPECT_NEAR(color->green, c.white, 0.02) << c.white;
+    }
+    gtk_style_context_remove_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(black));
+    g_object_unref(black);
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
 }
 
 } // namespace
