@@ -126,6 +126,7 @@ void DeepSearchModel::perform()
         fail(*reason);
         return;
     }
+    pageReader_.prepare();
     cancelSearch_ = resultsProvider_.results(query_,
         guarded<SearchResultsProvider::Outcome>([this](SearchResultsProvider::Outcome outcome) { searched(std::move(outcome)); }));
 }

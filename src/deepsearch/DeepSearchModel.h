@@ -50,6 +50,8 @@ class DeepSearchPageReader {
 public:
     virtual ~DeepSearchPageReader() = default;
     virtual CancelFunction read(const std::string& address, std::function<void(std::optional<PageContent>)>) = 0;
+    // Called as the search starts: the reader may get ready for the reads meanwhile.
+    virtual void prepare() {}
 };
 
 class DeepSearchModel {
@@ -95,6 +97,11 @@ public:
 
     // The reason the server's availability gives, for `UnavailableReason`.
     static UnavailableReason standardUnavailableReason(const LocalModelServer&);
+
+    // The answer as GTK label markup: its inline Markdown styled (emphasis,
+    // strong, code, links to http and https addresses), everything else as
+    // written and escaped.
+    static std::string styledAnswer(std::string_view answer);
 
     struct Excerpt {
         std::string text; // the chosen sentences of one page
