@@ -1,8 +1,15 @@
 #include "../browser/UiFixture.h"
 
+#include "design/ColourSwatch.h"
+#include "design/PresetSwatches.h"
+#include "design/StrengthSlider.h"
 #include "design/TavroSwitch.h"
 #include "settings/SetupOverlay.h"
+#include "settings/SidebarSidePicker.h"
+#include "settings/WindowStyleTiles.h"
 #include "store/AppearancePreferences.h"
+#include "store/BrowserStore.h"
+#include "store/Space.h"
 
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
@@ -55,6 +62,19 @@ protected:
     }
 
     SetupOverlay* overlay() { return SetupOverlay::shownOver(*content); }
+
+    // Begins a first-run setup and continues to the screen.
+    void showScreen(Screen screen)
+    {
+        window->beginSetup(WindowState::SetupMode::firstRun);
+        settle();
+        ASSERT_TRUE(overlay());
+        while (overlay()->flow()->screen.get() != screen)
+            press(overlay()->primaryButton());
+        settle();
+    }
+
+    SpaceTheme storedTheme() { return SpaceTheme::fromText(store->space(space)->colorName()); }
 
     // A click, as the button reports it.
     static void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
@@ -131,6 +151,66 @@ TEST_F(SetupOverlayTest, BackAndSkipGoThroughTheFlowAndTheWindow)
     settle();
     EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::skipped }));
     EXPECT_FALSE(overlay());
+}
+
+TEST_F(SetupOverlayTest, TheColoursScreenKeepsAPresetAtOnceAndAStrengthStepAsItEnds)
+{
+    showScreen(Screen::colours);
+    auto flow = overlay()->flow();
+    auto* presets = overlay()->words()->presetSwatches();
+    auto* slider = overlay()->words()->strengthSlider();
+    ASSERT_TRUE(presets && slider);
+    ASSERT_TRUE(presets->chosen());
+    EXPECT_EQ(presets->chosen()->name, "Sunset") << "the standard theme is the Sunset preset";
+    EXPECT_EQ(slider->strength(), 80);
+
+    // A preset is saved to the themed space at once, at the strength shown.
+    auto presetList = SpaceTheme::presets();
+    size_t lagoon = 4;
+    ASSERT_EQ(presetList[lagoon].name, "Lagoon");
+    press(*presets->swatches()[lagoon]);
+    EXPECT_EQ(storedTheme(), SpaceTheme::normalized(presetList[lagoon].colors, 80));
+    EXPECT_FALSE(flow->triedTheme.get());
+    EXPECT_EQ(presets->chosen()->name, "Lagoon");
+    EXPECT_TRUE(presets->swatches()[lagoon]->isSelected());
+
+    // A step of the keys is tried and kept in one go; below the range it
+    // is the lowest strength. The swatch marked stays.
+    slider->scale().set_value(10);
+    EXPECT_EQ(storedTheme().strength, 25);
+    EXPECT_EQ(storedTheme().colors, presetList[lagoon].colors);
+    EXPECT_FALSE(flow->triedTheme.get());
+    EXPECT_FALSE(window->themePreview.get()) << "the kept theme leaves no preview";
+    EXPECT_EQ(slider->strength(), 25);
+    EXPECT_EQ(presets->chosen()->name, "Lagoon");
+
+    // Colours that no preset has exactly mark no swatch.
+    flow->keepTheme(SpaceTheme::normalized(std::vector<SpaceColor> { SpaceColor::teal }, 60));
+    EXPECT_FALSE(presets->chosen());
+    EXPECT_EQ(slider->strength(), 60);
+    for (auto* swatch : presets->swatches())
+        EXPECT_FALSE(swatch->isSelected());
+}
+
+TEST_F(SetupOverlayTest, TheWindowScreenWritesStyleAndSideAtOnceAndFollowsThem)
+{
+    showScreen(Screen::window);
+    auto appearance = window->appearance();
+    auto* tiles = overlay()->words()->styleTiles();
+    auto* side = overlay()->words()->sidePicker();
+    ASSERT_TRUE(tiles && side);
+    press(tiles->tile(WindowStyle::solid));
+    EXPECT_EQ(appearance->windowStyle(), WindowStyle::solid);
+    press(side->segment(SidebarSide::right));
+    EXPECT_EQ(appearance->sidebarSide(), SidebarSide::right);
+    // A change from elsewhere shows here too.
+    appearance->setSidebarSide(SidebarSide::left);
+    EXPECT_TRUE(side->segment(SidebarSide::left).get_active());
+    EXPECT_FALSE(side->segment(SidebarSide::right).get_active());
+    // Skipping keeps what was written.
+    press(overlay()->skipButton());
+    settle();
+    EXPECT_EQ(appearance->windowStyle(), WindowStyle::solid);
 }
 
 TEST_F(SetupOverlayTest, TheAllSetScreenNamesOnlyARegisteredQuickSearchShortcut)
