@@ -1,12 +1,17 @@
 // The setup over a browser window while its window state holds a running
-// flow: the shown theme as the backdrop, a card with the screen's words and a
-// small picture of the window, the step dots with "Back" and the primary
-// button, and "Skip Setup" in the top trailing corner. Buttons become flow
-// operations; the window state ends the setup.
+// flow: the shown theme as a drifting backdrop, a card with the screen's
+// words and a small picture of the window, the step dots with "Back" and the
+// primary button, and "Skip Setup" in the top trailing corner. Buttons become
+// flow operations; the window state ends the setup. Finishing plays the
+// closing animation first: everything fades while the picture grows from its
+// slot to the whole window (or fades in place under Reduce Motion).
 #pragma once
 
 #include "platform/Connection.h"
+#include "platform/GObjectRef.h"
 #include "settings/SetupScreenWords.h"
+
+#include <adwaita.h>
 
 #include <gtkmm/overlay.h>
 
@@ -18,7 +23,8 @@
 
 namespace tavro {
 
-class SpaceBackdrop;
+class DriftingTheme;
+class WindowPicture;
 class WindowState;
 
 class SetupOverlay : public Gtk::Overlay {
@@ -45,6 +51,11 @@ public:
     Gtk::Button& primaryButton() const { return *primary_; }
     Gtk::Button& backButton() const { return *back_; }
     Gtk::Button& skipButton() const { return *skip_; }
+    DriftingTheme& backdrop() const { return *backdrop_; }
+    // The picture of the window, and the card's slot it sits in.
+    WindowPicture& picture() const { return *picture_; }
+    Gtk::Widget& pictureSlot() const { return *pictureSlot_; }
+    bool isFinishing() const { return isFinishing_; }
 
     static std::string primaryTitle(SetupFlow::Screen);
 
@@ -53,22 +64,28 @@ private:
     void refreshTheme();
     void refreshPicture();
     void pressPrimary();
+    void showFinishing(double progress);
+    void finishingDone();
+    bool placePicture(Gtk::Widget* child, Gdk::Rectangle& allocation);
 
     std::shared_ptr<SetupFlow> flow_;
     std::weak_ptr<WindowState> window_;
     Environment environment_;
-    SpaceBackdrop* backdrop_ = nullptr;
+    // Owned by GTK as our descendants.
+    DriftingTheme* backdrop_ = nullptr;
+    Gtk::Widget* card_ = nullptr;
     Gtk::Box* wordsSlot_ = nullptr;
     SetupScreenWords* words_ = nullptr;
-    SpaceBackdrop* picture_ = nullptr;
-    Gtk::Box* pictureSidebar_ = nullptr;
-    Gtk::Box* pictureParts_ = nullptr;
-    Gtk::Widget* picturePage_ = nullptr;
+    Gtk::Widget* pictureSlot_ = nullptr;
+    WindowPicture* picture_ = nullptr;
     std::vector<Gtk::Widget*> dots_;
     Gtk::Button* back_ = nullptr;
     Gtk::Button* primary_ = nullptr;
     Gtk::Button* skip_ = nullptr;
     bool isFinishing_ = false;
+    double finishProgress_ = 0; // 0 to 1 through the closing animation
+    bool finishMoves_ = true; // false under Reduce Motion: the picture stays
+    GRef<AdwAnimation> finishing_;
     std::vector<Connection> connections_;
 };
 

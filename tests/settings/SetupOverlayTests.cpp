@@ -4,7 +4,9 @@
 #include "design/PresetSwatches.h"
 #include "design/StrengthSlider.h"
 #include "design/TavroSwitch.h"
+#include "settings/DriftingTheme.h"
 #include "settings/SetupOverlay.h"
+#include "settings/WindowPicture.h"
 #include "settings/SidebarSidePicker.h"
 #include "settings/WindowStyleTiles.h"
 #include "store/AppearancePreferences.h"
@@ -19,6 +21,32 @@ namespace tavro::testing {
 namespace {
 
 using Screen = SetupFlow::Screen;
+
+// The desktop's animations on or off for one test (off: Reduce Motion).
+class AnimationsSetting {
+public:
+    explicit AnimationsSetting(bool enabled)
+    {
+        g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &before_, nullptr);
+        set(enabled);
+    }
+    ~AnimationsSetting() { set(before_); }
+    void set(bool enabled) { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", gboolean(enabled), nullptr); }
+
+private:
+    gboolean before_ = TRUE;
+};
+
+// The widest a widget was drawn at, frame by frame, while it lives.
+std::shared_ptr<int> watchWidest(Gtk::Widget& widget)
+{
+    auto widest = std::make_shared<int>(widget.get_width());
+    widget.add_tick_callback([&widget, widest](const Glib::RefPtr<Gdk::FrameClock>&) {
+        *widest = std::max(*widest, widget.get_width());
+        return true;
+    });
+    return widest;
+}
 
 class SetupOverlayTest : public UiFixture {
 protected:
@@ -128,9 +156,10 @@ TEST_F(SetupOverlayTest, APressThroughEveryScreenFinishesOnceAndTakesTheOverlayA
         settle();
     }
     EXPECT_EQ(flow->ending.get(), SetupFlow::Ending::finished);
+    // The window ends the setup once the closing animation has played.
+    EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
     EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished }));
     EXPECT_FALSE(window->setup.get());
-    EXPECT_FALSE(overlay());
     EXPECT_FALSE(window->appearance()->isSetupPending());
     EXPECT_TRUE(window->commandBar.get()) << "a finished setup opens the command bar for a first tab";
 }
@@ -211,6 +240,69 @@ TEST_F(SetupOverlayTest, TheWindowScreenWritesStyleAndSideAtOnceAndFollowsThem)
     press(overlay()->skipButton());
     settle();
     EXPECT_EQ(appearance->windowStyle(), WindowStyle::solid);
+}
+
+TEST_F(SetupOverlayTest, TheBackdropDriftsOnlyWhileAnimationsAreOn)
+{
+    AnimationsSetting animations(true);
+    window->beginSetup(WindowState::SetupMode::firstRun);
+    settle();
+    auto& backdrop = overlay()->backdrop();
+    EXPECT_TRUE(backdrop.isDrifting());
+    EXPECT_TRUE(runMainLoopUntil([&] { return backdrop.angle() > 0; })) << "it turns";
+    EXPECT_LE(backdrop.angle(), DriftingTheme::driftAngle);
+
+    animations.set(false);
+    EXPECT_FALSE(backdrop.isDrifting());
+    EXPECT_EQ(backdrop.angle(), 0);
+    settle();
+    EXPECT_EQ(backdrop.angle(), 0) << "it stands still";
+    animations.set(true);
+    EXPECT_TRUE(backdrop.isDrifting());
+}
+
+TEST_F(SetupOverlayTest, FinishingGrowsThePictureOutOfItsSlotWhileEverythingFades)
+{
+    AnimationsSetting animations(true);
+    showScreen(Screen::allSet);
+    auto* shown = overlay();
+    auto flow = shown->flow();
+    auto slot = boundsInWindow(shown->pictureSlot());
+    auto picture = boundsInWindow(shown->picture());
+    ASSERT_GT(slot[2], 100) << "a 1000-wide window has room for the picture";
+    // The picture sits on its slot, whose proportions it has.
+    EXPECT_NEAR(picture[0], slot[0], 1.5);
+    EXPECT_NEAR(picture[1], slot[1], 1.5);
+    EXPECT_NEAR(picture[2], slot[2], 1.5);
+    EXPECT_NEAR(picture[3], slot[3], 1.5);
+    EXPECT_EQ(shown->picture().get_opacity(), 1);
+    auto widest = watchWidest(shown->picture());
+
+    press(shown->primaryButton());
+    EXPECT_TRUE(shown->isFinishing());
+    EXPECT_EQ(flow->ending.get(), SetupFlow::Ending::finished) << "the flow ends before the animation";
+    EXPECT_FALSE(window->appearance()->isSetupPending());
+    press(shown->primaryButton());
+    EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
+    EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished })) << "finished once";
+    EXPECT_GT(*widest, slot[2] + 50) << "the picture grew towards the whole window";
+    EXPECT_TRUE(window->commandBar.get());
+}
+
+TEST_F(SetupOverlayTest, WithAnimationsOffNothingMovesAndFinishingEndsAtOnce)
+{
+    AnimationsSetting animations(false);
+    showScreen(Screen::allSet);
+    auto* shown = overlay();
+    EXPECT_FALSE(shown->backdrop().isDrifting());
+    EXPECT_EQ(shown->backdrop().angle(), 0);
+    auto slot = boundsInWindow(shown->pictureSlot());
+    auto widest = watchWidest(shown->picture());
+
+    press(shown->primaryButton());
+    EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
+    EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished }));
+    EXPECT_LE(*widest, slot[2] + 1) << "the picture fades in its slot";
 }
 
 TEST_F(SetupOverlayTest, TheAllSetScreenNamesOnlyARegisteredQuickSearchShortcut)
