@@ -126,10 +126,18 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     card_ = clampWidget;
 
     auto* contentRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 28);
+    // The words keep a 320-wide column whatever their texts would like, so
+    // that the picture's slot stays the same from screen to screen.
     wordsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    wordsSlot_->set_size_request(320, 296);
-    wordsSlot_->set_valign(Gtk::Align::START);
-    contentRow->append(*wordsSlot_);
+    auto* wordsClamp = adw_clamp_new();
+    adw_clamp_set_maximum_size(ADW_CLAMP(wordsClamp), 320);
+    adw_clamp_set_tightening_threshold(ADW_CLAMP(wordsClamp), 320);
+    adw_clamp_set_child(ADW_CLAMP(wordsClamp), GTK_WIDGET(wordsSlot_->gobj()));
+    auto* wordsColumn = Gtk::manage(Glib::wrap(wordsClamp));
+    wordsColumn->set_size_request(320, 296);
+    wordsColumn->set_valign(Gtk::Align::START);
+    wordsColumn->set_hexpand(false);
+    contentRow->append(*wordsColumn);
 
     // The picture slot: 1.6 times as wide as high, in the width that remains.
     // The picture itself lies over the whole overlay, placed on the slot, so
@@ -158,20 +166,23 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     dots->set_halign(Gtk::Align::START);
     controls->append(*dots);
     back_ = Gtk::make_managed<Gtk::Button>("Back");
-    back_->add_css_class("setup-back");
+    for (auto* cssClass : { "notice-button", "secondary", "regular" })
+        back_->add_css_class(cssClass);
     back_->signal_clicked().connect([this] {
         if (!isFinishing_)
             flow_->goBack();
     });
     controls->append(*back_);
     primary_ = Gtk::make_managed<Gtk::Button>();
-    primary_->add_css_class("suggested-action");
+    for (auto* cssClass : { "notice-button", "primary", "regular" })
+        primary_->add_css_class(cssClass);
     primary_->add_css_class("setup-primary");
     primary_->signal_clicked().connect([this] { pressPrimary(); });
     controls->append(*primary_);
     cardBox->append(*controls);
 
     skip_ = Gtk::make_managed<Gtk::Button>("Skip Setup");
+    skip_->add_css_class("pill-button");
     skip_->add_css_class("setup-skip");
     skip_->set_halign(Gtk::Align::END);
     skip_->set_valign(Gtk::Align::START);
@@ -243,8 +254,18 @@ void SetupOverlay::showScreen()
 
 void SetupOverlay::refreshTheme()
 {
-    backdrop_->setTheme(flow_->shownTheme());
-    picture_->setTheme(flow_->shownTheme());
+    auto theme = flow_->shownTheme();
+    backdrop_->setTheme(theme);
+    picture_->setTheme(theme);
+    // The tint: the theme's first colour, for the primary button and the
+    // chosen chips' edges.
+    std::string tint = "tint-" + std::string(theme.colors.front().rawValue());
+    if (tint != tintClass_) {
+        if (!tintClass_.empty())
+            remove_css_class(tintClass_);
+        add_css_class(tint);
+        tintClass_ = tint;
+    }
 }
 
 void SetupOverlay::refreshPicture()

@@ -82,6 +82,7 @@ private:
     Gtk::Button* back_ = nullptr;
     Gtk::Button* primary_ = nullptr;
     Gtk::Button* skip_ = nullptr;
+    std::string tintClass_;
     bool isFinishing_ = false;
     double finishProgress_ = 0; // 0 to 1 through the closing animation
     bool finishMoves_ = true; // false under Reduce Motion: the picture stays

@@ -1,4 +1,5 @@
 #include "../browser/UiFixture.h"
+#include "ScreenshotFile.h"
 
 #include "design/ColourSwatch.h"
 #include "design/PresetSwatches.h"
@@ -16,6 +17,9 @@
 #include <gtkmm/dropdown.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
+
+#include <adwaita.h>
+#include <cstdio>
 
 namespace tavro::testing {
 namespace {
@@ -364,6 +368,34 @@ TEST_F(SetupOverlayTest, ThePrivacyScreenWritesOnlyThePersonsChanges)
     EXPECT_FALSE(blocking);
     blockingSwitch->toggled.emit(false);
     EXPECT_EQ(blockingWrites, 1) << "a change to the stored value writes nothing";
+}
+
+// Every screen of the setup over a 1000 × 700 window, saved as pictures for
+// people to look at (build/screenshots/setup-*.png) under a light and a dark
+// desktop. It proves nothing a test could check, so the suite leaves it out:
+// run it with --gtest_also_run_disabled_tests.
+TEST_F(SetupOverlayTest, DISABLED_SavesEveryScreen)
+{
+    AnimationsSetting animations(false);
+    auto* manager = adw_style_manager_get_default();
+    for (auto [scheme, name] : { std::pair { ADW_COLOR_SCHEME_FORCE_LIGHT, "light" }, { ADW_COLOR_SCHEME_FORCE_DARK, "dark" } }) {
+        adw_style_manager_set_color_scheme(manager, scheme);
+        window->beginSetup(WindowState::SetupMode::firstRun);
+        settle();
+        ASSERT_TRUE(overlay());
+        for (auto screen : SetupFlow::allScreens) {
+            while (overlay()->flow()->screen.get() != screen)
+                press(overlay()->primaryButton());
+            settle();
+            settle();
+            auto path = screenshotFolder() / ("setup-" + std::to_string(int(screen)) + "-" + name + ".png");
+            EXPECT_TRUE(savePicture(GTK_WIDGET(content->get_root()->gobj()), path));
+            std::printf("%s\n", path.c_str());
+        }
+        press(overlay()->skipButton());
+        settle();
+    }
+    adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
 }
 
 } // namespace
