@@ -11,6 +11,7 @@
 #include "settings/SettingsRow.h"
 #include "settings/SidebarSidePicker.h"
 #include "settings/WindowStyleTiles.h"
+#include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceDraft.h"
 #include "sidebar/SpaceEditor.h"
 #include "store/AppearancePreferences.h"
@@ -18,6 +19,7 @@
 #include "store/Space.h"
 #include "window/WindowRegistry.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -82,10 +84,17 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<AppearanceSettingsModel> 
 
     auto* themes = Gtk::make_managed<SettingsGroup>();
     themes->append(*groupTitle("Space themes"));
-    spaceScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    spaceScroller_.set_child(spaceRows_);
-    spaceScroller_.add_css_class("settings-list");
-    themes->append(spaceScroller_);
+    spaceScroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    spaceRows_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    spaceScroller_->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    spaceScroller_->set_child(*spaceRows_);
+    spaceScroller_->add_css_class("settings-list");
+    // While the list is cut off at an end, that end fades out.
+    spaceFade_ = Gtk::make_managed<ScrollEdgeFade>(*spaceScroller_, 18);
+    themes->append(*spaceFade_);
+    auto scrolled = spaceScroller_->get_vadjustment();
+    scrolled->signal_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
+    scrolled->signal_value_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
     themes->append(*SettingsRow::makeDetail("Each space has its own colours. Change them here, or choose File › Edit Space…"));
     pane->add(*themes);
 
@@ -136,8 +145,8 @@ Gtk::Button* AppearanceSettings::editButton(const Uuid& spaceID) const
 
 void AppearanceSettings::showSpaces()
 {
-    while (auto* child = spaceRows_.get_first_child())
-        spaceRows_.remove(*child);
+    while (auto* child = spaceRows_->get_first_child())
+        spaceRows_->remove(*child);
     editButtons_.clear();
     auto& spaces = model_->store()->spaces();
     for (size_t index = 0; index < spaces.size(); ++index) {
@@ -172,19 +181,26 @@ void AppearanceSettings::showSpaces()
         edit->signal_clicked().connect([this, id = space->id()] { model_->editSpace(id); });
         editButtons_[space->id()] = edit;
         row->append(*edit);
-        spaceRows_.append(*row);
+        spaceRows_->append(*row);
         if (index + 1 < spaces.size()) {
             auto* rule = Gtk::make_managed<Gtk::Box>();
             rule->add_css_class("settings-rule");
-            spaceRows_.append(*rule);
+            spaceRows_->append(*rule);
         }
     }
-    spaceScroller_.set_size_request(-1, spaceListHeight(spaces.size()));
-    spaceScroller_.set_policy(Gtk::PolicyType::NEVER,
+    spaceScroller_->set_size_request(-1, spaceListHeight(spaces.size()));
+    spaceScroller_->set_policy(Gtk::PolicyType::NEVER,
         spaces.size() < 7 ? Gtk::PolicyType::NEVER : Gtk::PolicyType::AUTOMATIC);
     // A space deleted while its editor is open takes the editor with it.
     if (auto& editing = model_->editingSpaceID(); editing && !editButton(*editing))
         model_->editSpace(std::nullopt);
+}
+
+void AppearanceSettings::spaceScrollChanged()
+{
+    auto scrolled = spaceScroller_->get_vadjustment();
+    spaceFade_->setOverflow(ScrollOverflow::of(
+        ListScroll { scrolled->get_value(), scrolled->get_page_size(), scrolled->get_upper() - scrolled->get_lower() }));
 }
 
 void AppearanceSettings::refreshEditor()

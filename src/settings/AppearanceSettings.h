@@ -27,6 +27,7 @@ namespace tavro {
 
 class AppearanceSettingsModel;
 class SidebarSidePicker;
+class ScrollEdgeFade;
 class Space;
 class SpaceEditor;
 class WindowRegistry;
@@ -46,6 +47,9 @@ public:
     static int spaceListHeight(size_t spaces);
     // The "Edit…" button of a space's row, if the space is listed.
     Gtk::Button* editButton(const Uuid& spaceID) const;
+    // The space list's scroller, and its ends' fade while they are cut off.
+    Gtk::ScrolledWindow& spaceScroller() { return *spaceScroller_; }
+    ScrollEdgeFade& spaceFade() { return *spaceFade_; }
     // The space editor shown now, if any.
     SpaceEditor* editor() const { return editor_.get(); }
     // Whether an editor closes when its window loses the focus or a click
@@ -56,6 +60,7 @@ public:
 private:
     void showSpaces();
     void showSetupAgain();
+    void spaceScrollChanged();
     void refreshEditor();
     void openEditor(const std::shared_ptr<Space>&, Gtk::Button& anchor);
     void closeEditor();
@@ -66,8 +71,10 @@ private:
     WindowStyleTiles* tiles_ = nullptr;
     SidebarSidePicker* sidePicker_ = nullptr;
     Gtk::Label* transparencyNote_ = nullptr;
-    Gtk::ScrolledWindow spaceScroller_;
-    Gtk::Box spaceRows_ { Gtk::Orientation::VERTICAL, 0 };
+    // Owned by GTK: the fade holds the scroller, which holds the rows.
+    Gtk::ScrolledWindow* spaceScroller_ = nullptr;
+    ScrollEdgeFade* spaceFade_ = nullptr;
+    Gtk::Box* spaceRows_ = nullptr;
     std::map<Uuid, Gtk::Button*> editButtons_; // owned by GTK as rows of the list
     // The editor is the pane's own popover, not a row's: rows are made
     // anew whenever a space changes, the editor's own save included.

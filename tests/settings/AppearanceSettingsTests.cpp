@@ -6,10 +6,13 @@
 
 #include "settings/AppearanceSettings.h"
 #include "settings/AppearanceSettingsModel.h"
+#include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceDraft.h"
 #include "sidebar/SpaceEditor.h"
 #include "store/Space.h"
 #include "window/WindowState.h"
+
+#include <gtkmm/adjustment.h>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -160,6 +163,28 @@ TEST_F(AppearanceSettingsTest, PreviewingWithoutABrowserWindowChangesNothing)
     pane.editor()->chooseStrength(30);
     EXPECT_EQ(previewedSpace(), space);
     EXPECT_EQ(store->space(space)->colorName(), firstColours);
+}
+
+TEST_F(AppearanceSettingsTest, SevenSpacesScrollAndOnlyTheCutOffEndFades)
+{
+    for (auto* name : { "Study", "Travel", "Play", "Shopping", "Reading" })
+        addSpace(name);
+    auto& pane = openPane();
+    auto& scroller = pane.spaceScroller();
+    EXPECT_EQ(scroller.get_height(), 221) << "six rows are shown";
+    auto scrolled = scroller.get_vadjustment();
+    EXPECT_TRUE(runMainLoopUntil([&] { return pane.spaceFade().overflow() == ScrollOverflow { false, true }; }));
+
+    scrolled->set_value(scrolled->get_upper() - scrolled->get_page_size());
+    EXPECT_EQ(pane.spaceFade().overflow(), (ScrollOverflow { true, false }));
+    scrolled->set_value((scrolled->get_upper() - scrolled->get_page_size()) / 2);
+    EXPECT_EQ(pane.spaceFade().overflow(), (ScrollOverflow { true, true }));
+
+    // Six spaces fit: nothing scrolls and nothing fades.
+    store->deleteSpace(work);
+    settle();
+    EXPECT_TRUE(runMainLoopUntil([&] { return pane.spaceFade().overflow() == ScrollOverflow {}; }));
+    EXPECT_EQ(scroller.get_height(), 221);
 }
 
 } // namespace
