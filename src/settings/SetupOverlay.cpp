@@ -4,6 +4,7 @@
 #include "design/GlassPanel.h"
 #include "design/Springs.h"
 #include "settings/DriftingTheme.h"
+#include "settings/SetupWordsStage.h"
 #include "settings/WindowPicture.h"
 #include "store/AppearancePreferences.h"
 #include "store/SidebarSide.h"
@@ -128,11 +129,11 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     auto* contentRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 28);
     // The words keep a 320-wide column whatever their texts would like, so
     // that the picture's slot stays the same from screen to screen.
-    wordsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    wordsStage_ = Gtk::make_managed<SetupWordsStage>();
     auto* wordsClamp = adw_clamp_new();
     adw_clamp_set_maximum_size(ADW_CLAMP(wordsClamp), 320);
     adw_clamp_set_tightening_threshold(ADW_CLAMP(wordsClamp), 320);
-    adw_clamp_set_child(ADW_CLAMP(wordsClamp), GTK_WIDGET(wordsSlot_->gobj()));
+    adw_clamp_set_child(ADW_CLAMP(wordsClamp), GTK_WIDGET(wordsStage_->gobj()));
     auto* wordsColumn = Gtk::manage(Glib::wrap(wordsClamp));
     wordsColumn->set_size_request(320, 296);
     wordsColumn->set_valign(Gtk::Align::START);
@@ -232,11 +233,14 @@ SetupOverlay::~SetupOverlay()
 void SetupOverlay::showScreen()
 {
     auto screen = flow_->screen.get();
-    if (words_)
-        wordsSlot_->remove(*words_);
     auto keys = environment_.quickSearchKeys ? environment_.quickSearchKeys() : std::nullopt;
+    // The first screen comes with the overlay; each later one replaces the
+    // words before it with the step spring.
+    bool replaces = words_ != nullptr;
+    bool lessMotion = reduceMotion(*this);
     words_ = Gtk::make_managed<SetupScreenWords>(flow_, environment_.blocking, environment_.general, keys);
-    wordsSlot_->append(*words_);
+    wordsStage_->show(*words_, replaces,
+        lessMotion ? SharedAnimations::settleSpring : SharedAnimations::quickSpring, !lessMotion);
     back_->set_visible(screen != SetupFlow::Screen::welcome);
     primary_->set_label(primaryTitle(screen));
     for (size_t index = 0; index < dots_.size(); ++index) {

@@ -24,6 +24,7 @@
 namespace tavro {
 
 class DriftingTheme;
+class SetupWordsStage;
 class WindowPicture;
 class WindowState;
 
@@ -48,6 +49,7 @@ public:
 
     const std::shared_ptr<SetupFlow>& flow() const { return flow_; }
     SetupScreenWords* words() const { return words_; }
+    SetupWordsStage& wordsStage() const { return *wordsStage_; }
     Gtk::Button& primaryButton() const { return *primary_; }
     Gtk::Button& backButton() const { return *back_; }
     Gtk::Button& skipButton() const { return *skip_; }
@@ -74,7 +76,7 @@ private:
     // Owned by GTK as our descendants.
     DriftingTheme* backdrop_ = nullptr;
     Gtk::Widget* card_ = nullptr;
-    Gtk::Box* wordsSlot_ = nullptr;
+    SetupWordsStage* wordsStage_ = nullptr;
     SetupScreenWords* words_ = nullptr;
     Gtk::Widget* pictureSlot_ = nullptr;
     WindowPicture* picture_ = nullptr;

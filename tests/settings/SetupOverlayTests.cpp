@@ -7,6 +7,7 @@
 #include "design/TavroSwitch.h"
 #include "settings/DriftingTheme.h"
 #include "settings/SetupOverlay.h"
+#include "settings/SetupWordsStage.h"
 #include "settings/WindowPicture.h"
 #include "settings/SidebarSidePicker.h"
 #include "settings/WindowStyleTiles.h"
@@ -95,11 +96,19 @@ protected:
 
     SetupOverlay* overlay() { return SetupOverlay::shownOver(*content); }
 
+    // Begins a first-run setup and waits until it is on screen: the
+    // overlay fades in, and until then it is not shown.
+    void beginShown()
+    {
+        window->beginSetup(WindowState::SetupMode::firstRun);
+        EXPECT_TRUE(runMainLoopUntil([&] { return overlay() && overlay()->get_mapped(); }));
+        settle();
+    }
+
     // Begins a first-run setup and continues to the screen.
     void showScreen(Screen screen)
     {
-        window->beginSetup(WindowState::SetupMode::firstRun);
-        settle();
+        beginShown();
         ASSERT_TRUE(overlay());
         while (overlay()->flow()->screen.get() != screen)
             press(overlay()->primaryButton());
@@ -249,8 +258,7 @@ TEST_F(SetupOverlayTest, TheWindowScreenWritesStyleAndSideAtOnceAndFollowsThem)
 TEST_F(SetupOverlayTest, TheBackdropDriftsOnlyWhileAnimationsAreOn)
 {
     AnimationsSetting animations(true);
-    window->beginSetup(WindowState::SetupMode::firstRun);
-    settle();
+    beginShown();
     auto& backdrop = overlay()->backdrop();
     EXPECT_TRUE(backdrop.isDrifting());
     EXPECT_TRUE(runMainLoopUntil([&] { return backdrop.angle() > 0; })) << "it turns";
@@ -307,6 +315,40 @@ TEST_F(SetupOverlayTest, WithAnimationsOffNothingMovesAndFinishingEndsAtOnce)
     EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
     EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished }));
     EXPECT_LE(*widest, slot[2] + 1) << "the picture fades in its slot";
+}
+
+TEST_F(SetupOverlayTest, ANewScreensWordsRiseAndFadeInOverTheOldOnesFadingOut)
+{
+    for (bool animated : { true, false }) {
+        SCOPED_TRACE(animated ? "animations on" : "animations off");
+        AnimationsSetting animations(animated);
+        beginShown();
+        auto& stage = overlay()->wordsStage();
+        auto* first = stage.current();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->get_opacity(), 1) << "the first screen comes with the overlay";
+        EXPECT_EQ(stage.currentOffset(), 0);
+
+        press(overlay()->primaryButton());
+        auto* second = stage.current();
+        EXPECT_NE(second, first);
+        EXPECT_EQ(second, overlay()->words());
+        if (animated) {
+            EXPECT_EQ(stage.leavingCount(), 1u);
+            EXPECT_FALSE(first->get_can_target()) << "the leaving words take no clicks";
+            EXPECT_GT(stage.currentOffset(), 0);
+            EXPECT_LT(second->get_opacity(), 1);
+        } else {
+            EXPECT_EQ(stage.currentOffset(), 0) << "nothing moves";
+            EXPECT_EQ(second->get_opacity(), 1);
+            EXPECT_EQ(first->get_opacity(), 0);
+        }
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            return stage.leavingCount() == 0 && stage.currentOffset() == 0 && second->get_opacity() == 1;
+        }));
+        press(overlay()->skipButton());
+        EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
+    }
 }
 
 TEST_F(SetupOverlayTest, TheAllSetScreenNamesOnlyARegisteredQuickSearchShortcut)
