@@ -6,6 +6,7 @@
 
 #include "settings/AppearanceSettings.h"
 #include "settings/AppearanceSettingsModel.h"
+#include "settings/SetupFlow.h"
 #include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceDraft.h"
 #include "sidebar/SpaceEditor.h"
@@ -185,6 +186,41 @@ TEST_F(AppearanceSettingsTest, SevenSpacesScrollAndOnlyTheCutOffEndFades)
     settle();
     EXPECT_TRUE(runMainLoopUntil([&] { return pane.spaceFade().overflow() == ScrollOverflow {}; }));
     EXPECT_EQ(scroller.get_height(), 221);
+}
+
+TEST_F(AppearanceSettingsTest, ShowSetupAgainRunsItOnTheSpaceTheWindowShowsAndClosesTheSettings)
+{
+    auto environment = registryEnvironment();
+    environment.windows.makeSetupFlow = [](const WindowState::SetupRequest& request) {
+        auto mode = request.mode == WindowState::SetupMode::again ? SetupFlow::Mode::again : SetupFlow::Mode::firstRun;
+        return std::make_shared<SetupFlow>(request.store, request.appearance, mode, request.themedSpaceID);
+    };
+    settingsRegistry = WindowRegistry::make(store, livePages, standard, false, nullptr, environment);
+    browserWindow = settingsRegistry->makeWindow(WindowState::SceneSelection { work->id(), std::nullopt });
+    auto& window = openSettings();
+    navigation->setPane(SettingsNavigation::Pane::appearance);
+    settle();
+    int requested = 0;
+    settingsRegistry->requestWindow = [&] { ++requested; };
+
+    GtkWidget* button = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+        if (g_strcmp0(gtk_widget_get_name(widget), "show-setup-again") == 0)
+            button = widget;
+        for (auto* child = gtk_widget_get_first_child(widget); child && !button; child = gtk_widget_get_next_sibling(child))
+            find(child);
+    };
+    find(GTK_WIDGET(window.appearance().gobj()));
+    ASSERT_TRUE(button);
+    g_signal_emit_by_name(button, "clicked");
+
+    auto flow = browserWindow->setup.get();
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->mode(), SetupFlow::Mode::again);
+    EXPECT_EQ(flow->themedSpaceID.get(), work->id()) << "the window's own space, not the first";
+    EXPECT_FALSE(settingsRegistry->owesSetupAgain);
+    EXPECT_EQ(requested, 0) << "no window is asked for";
+    EXPECT_TRUE(runMainLoopUntil([] { return SettingsWindow::current() == nullptr; }));
 }
 
 } // namespace
