@@ -113,7 +113,8 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     auto* card = Gtk::make_managed<GlassPanel>(20);
     auto* cardBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);
     cardBox->add_css_class("setup-card");
-    cardBox->set_margin(28);
+    // 28 from the card's outer edge: its hairline edge takes the first point.
+    cardBox->set_margin(27);
     card->setChild(cardBox);
     auto* clamp = adw_clamp_new();
     adw_clamp_set_maximum_size(ADW_CLAMP(clamp), 860);

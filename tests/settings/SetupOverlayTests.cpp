@@ -61,6 +61,7 @@ protected:
     bool blocking = true;
     int blockingWrites = 0;
     std::optional<std::string> quickSearchKeys;
+    SetupOverlay::Environment setupEnvironment;
 
     void SetUp() override
     {
@@ -82,7 +83,7 @@ protected:
             environment);
         content = Gtk::make_managed<Gtk::Overlay>();
         content->set_child(*Gtk::make_managed<Gtk::Label>("page"));
-        SetupOverlay::Environment setup;
+        auto& setup = setupEnvironment;
         setup.blocking.isBlocking = [this] { return blocking; };
         setup.blocking.setBlocking = [this](bool on) {
             blocking = on;
@@ -315,6 +316,34 @@ TEST_F(SetupOverlayTest, WithAnimationsOffNothingMovesAndFinishingEndsAtOnce)
     EXPECT_TRUE(runMainLoopUntil([&] { return !overlay(); }));
     EXPECT_EQ(endings, (std::vector<SetupFlow::Ending> { SetupFlow::Ending::finished }));
     EXPECT_LE(*widest, slot[2] + 1) << "the picture fades in its slot";
+}
+
+TEST_F(SetupOverlayTest, ThePictureSlotTakesTheWidthBesideTheWordsUpToItsLimit)
+{
+    beginShown();
+    struct Case {
+        int windowWidth;
+        double slotWidth, slotHeight;
+    } cases[] = {
+        { 1000, 456, 285 }, // the card at its widest, 860
+        { 720, 252, 157.5 }, // a card of 656
+        { 460, 0, 0 }, // no room beside the words: no picture
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        auto* other = Gtk::make_managed<Gtk::Overlay>();
+        other->set_child(*Gtk::make_managed<Gtk::Label>("page"));
+        SetupOverlay::attach(*other, window, setupEnvironment);
+        show(*other, c.windowWidth, 700);
+        auto* shown = SetupOverlay::shownOver(*other);
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(runMainLoopUntil([&] { return shown->get_mapped(); }));
+        settle();
+        EXPECT_NEAR(shown->pictureSlot().get_width(), c.slotWidth, 1.5);
+        EXPECT_NEAR(shown->pictureSlot().get_height(), c.slotHeight, 1.5);
+        EXPECT_NEAR(shown->picture().get_width(), c.slotWidth, 1.5) << "the picture sits on its slot";
+        EXPECT_EQ(shown->words()->get_width(), 320) << "the words keep their column";
+    }
 }
 
 TEST_F(SetupOverlayTest, ANewScreensWordsRiseAndFadeInOverTheOldOnesFadingOut)
