@@ -174,7 +174,12 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
         if (!isFinishing_)
             flow_->goBack();
     });
-    controls->append(*back_);
+    // "Back" comes and goes by fading.
+    backRevealer_ = Gtk::make_managed<Gtk::Revealer>();
+    backRevealer_->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+    backRevealer_->set_transition_duration(180);
+    backRevealer_->set_child(*back_);
+    controls->append(*backRevealer_);
     primary_ = Gtk::make_managed<Gtk::Button>();
     for (auto* cssClass : { "notice-button", "primary", "regular" })
         primary_->add_css_class(cssClass);
@@ -242,7 +247,7 @@ void SetupOverlay::showScreen()
     words_ = Gtk::make_managed<SetupScreenWords>(flow_, environment_.blocking, environment_.general, keys);
     wordsStage_->show(*words_, replaces,
         lessMotion ? SharedAnimations::settleSpring : SharedAnimations::quickSpring, !lessMotion);
-    back_->set_visible(screen != SetupFlow::Screen::welcome);
+    backRevealer_->set_reveal_child(screen != SetupFlow::Screen::welcome);
     primary_->set_label(primaryTitle(screen));
     for (size_t index = 0; index < dots_.size(); ++index) {
         if (int(index) == int(screen))

@@ -14,6 +14,7 @@
 #include <adwaita.h>
 
 #include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
 
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     SetupWordsStage& wordsStage() const { return *wordsStage_; }
     Gtk::Button& primaryButton() const { return *primary_; }
     Gtk::Button& backButton() const { return *back_; }
+    // Whether "Back" is offered (it fades in and out).
+    bool offersBack() const { return backRevealer_->get_reveal_child(); }
     Gtk::Button& skipButton() const { return *skip_; }
     DriftingTheme& backdrop() const { return *backdrop_; }
     // The picture of the window, and the card's slot it sits in.
@@ -82,6 +85,7 @@ private:
     WindowPicture* picture_ = nullptr;
     std::vector<Gtk::Widget*> dots_;
     Gtk::Button* back_ = nullptr;
+    Gtk::Revealer* backRevealer_ = nullptr;
     Gtk::Button* primary_ = nullptr;
     Gtk::Button* skip_ = nullptr;
     std::string tintClass_;

@@ -160,7 +160,7 @@ TEST_F(SetupOverlayTest, APressThroughEveryScreenFinishesOnceAndTakesTheOverlayA
         ASSERT_TRUE(overlay());
         EXPECT_EQ(flow->screen.get(), step.screen);
         EXPECT_EQ(std::string(overlay()->primaryButton().get_label()), step.primary);
-        EXPECT_EQ(overlay()->backButton().get_visible(), step.back);
+        EXPECT_EQ(overlay()->offersBack(), step.back);
         // The screen's words show once it is on screen.
         EXPECT_TRUE(runMainLoopUntil([&] {
             auto shown = labels(*overlay());
