@@ -390,8 +390,9 @@ TEST_F(SetupOverlayTest, TheAllSetScreenNamesOnlyARegisteredQuickSearchShortcut)
         auto text = SetupScreenWords::text(Screen::allSet, c.keys);
         EXPECT_EQ(text.find("Press") != std::string::npos, c.named) << text;
         EXPECT_EQ(text.find("Space"), std::string::npos) << "never the desktop's window-menu keys";
-        if (c.named)
+        if (c.named) {
             EXPECT_NE(text.find("Press Ctrl+Shift+K to search from anywhere."), std::string::npos);
+        }
     }
 
     window->beginSetup(WindowState::SetupMode::firstRun);
