@@ -13,6 +13,7 @@
 #include "store/Space.h"
 #include "settings/SetupOverlay.h"
 #include "sidebar/BlockedNoteSlot.h"
+#include "design/StrengthSlider.h"
 #include "design/TavroSwitch.h"
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
@@ -272,7 +273,15 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
             for (auto& [name, chip] : setup->words()->chips())
                 chips[name] = centreInSurface(chip);
         view["setup"] = { { "screen", int(setup->flow()->screen.get()) }, { "primary", centreInSurface(&setup->primaryButton()) },
-            { "skip", centreInSurface(&setup->skipButton()) }, { "chips", chips } };
+            { "skip", centreInSurface(&setup->skipButton()) }, { "chips", chips }, { "strength", nullptr },
+            { "strengthWidth", 0 }, { "tried", nullptr } };
+        // The strength slider's centre and width, to press and drag it.
+        if (auto* slider = setup->words() ? setup->words()->strengthSlider() : nullptr) {
+            view["setup"]["strength"] = centreInSurface(&slider->scale());
+            view["setup"]["strengthWidth"] = slider->scale().get_width();
+        }
+        if (auto& tried = setup->flow()->triedTheme.get())
+            view["setup"]["tried"] = tried->text();
     }
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
     if (auto* panel = root->view().commandBarView().panel()) {
@@ -444,9 +453,12 @@ nlohmann::json WindowsReport::snapshot()
         windows.push_back(item);
     }
     auto spaces = nlohmann::json::array();
-    for (auto& space : registry_->store()->spaces())
+    auto spaceThemes = nlohmann::json::array();
+    for (auto& space : registry_->store()->spaces()) {
         spaces.push_back(space->name());
-    return nlohmann::json { { "windows", windows }, { "spaces", spaces } };
+        spaceThemes.push_back(space->colorName());
+    }
+    return nlohmann::json { { "windows", windows }, { "spaces", spaces }, { "spaceThemes", spaceThemes } };
 }
 
 void WindowsReport::refresh()

@@ -1,9 +1,9 @@
 #include "settings/AppearanceSettings.h"
 
-#include "design/BackdropWash.h"
+#include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
 #include "design/KitLook.h"
-#include "design/SpaceBackdrop.h"
+#include "design/ThemeStrip.h"
 #include "settings/AppearanceSettingsModel.h"
 #include "settings/DesktopWords.h"
 #include "settings/SettingsGroup.h"
@@ -11,47 +11,26 @@
 #include "settings/SettingsRow.h"
 #include "settings/SidebarSidePicker.h"
 #include "settings/WindowStyleTiles.h"
+#include "sidebar/ScrollEdgeFade.h"
+#include "sidebar/SpaceDraft.h"
+#include "sidebar/SpaceEditor.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
 #include "store/Space.h"
 #include "window/WindowRegistry.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
+#include <glibmm/main.h>
 
 #include <algorithm>
 
 namespace tavro {
 
 namespace {
-
-// A space's gradient as a small rounded strip.
-class ThemeStrip : public Gtk::Widget {
-public:
-    explicit ThemeStrip(const SpaceTheme& theme)
-        : wash_ { SpaceBackdrop::stopsOf(theme) }
-    {
-        set_size_request(54, 10);
-        set_valign(Gtk::Align::CENTER);
-    }
-
-protected:
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override
-    {
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(get_width()), float(get_height()));
-        GskRoundedRect clip;
-        gsk_rounded_rect_init_from_rect(&clip, &bounds, float(get_height()) / 2);
-        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
-        wash_.draw(snapshot->gobj(), bounds, false);
-        gtk_snapshot_pop(snapshot->gobj());
-    }
-
-private:
-    BackdropWash wash_;
-};
 
 Gtk::Label* groupTitle(const char* text)
 {
@@ -105,10 +84,17 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<AppearanceSettingsModel> 
 
     auto* themes = Gtk::make_managed<SettingsGroup>();
     themes->append(*groupTitle("Space themes"));
-    spaceScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    spaceScroller_.set_child(spaceRows_);
-    spaceScroller_.add_css_class("settings-list");
-    themes->append(spaceScroller_);
+    spaceScroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
+    spaceRows_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    spaceScroller_->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    spaceScroller_->set_child(*spaceRows_);
+    spaceScroller_->add_css_class("settings-list");
+    // While the list is cut off at an end, that end fades out.
+    spaceFade_ = Gtk::make_managed<ScrollEdgeFade>(*spaceScroller_, 18);
+    themes->append(*spaceFade_);
+    auto scrolled = spaceScroller_->get_vadjustment();
+    scrolled->signal_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
+    scrolled->signal_value_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
     themes->append(*SettingsRow::makeDetail("Each space has its own colours. Change them here, or choose File › Edit Space…"));
     pane->add(*themes);
 
@@ -126,16 +112,42 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<AppearanceSettingsModel> 
         sidePicker_->setSide(appearance->sidebarSide());
     }));
     connections_.emplace_back(model_->store()->spacesChanged.connect([this] { showSpaces(); }));
+    connections_.emplace_back(model_->editingSpaceChanged.connect([this] { refreshEditor(); }));
     connections_.emplace_back(KitLook::changed().connect(
         [this] { transparencyNote_->set_visible(KitLook::reduceTransparency()); }));
     transparencyNote_->set_visible(KitLook::reduceTransparency());
     showSpaces();
+    refreshEditor();
+}
+
+AppearanceSettings::~AppearanceSettings()
+{
+    // The editors' last calls (a preview cleared) reach the model, never
+    // this pane.
+    connections_.clear();
+    idle_.disconnect();
+    // A popover going with its parent never reports closing: an editor still
+    // open ends here, so that its unsaved theme leaves every window.
+    if (editor_) {
+        editor_->cancel();
+        closing_.push_back(std::move(editor_));
+    }
+    for (auto& editor : closing_)
+        editor->unparent();
+    closing_.clear();
+}
+
+Gtk::Button* AppearanceSettings::editButton(const Uuid& spaceID) const
+{
+    auto found = editButtons_.find(spaceID);
+    return found == editButtons_.end() ? nullptr : found->second;
 }
 
 void AppearanceSettings::showSpaces()
 {
-    while (auto* child = spaceRows_.get_first_child())
-        spaceRows_.remove(*child);
+    while (auto* child = spaceRows_->get_first_child())
+        spaceRows_->remove(*child);
+    editButtons_.clear();
     auto& spaces = model_->store()->spaces();
     for (size_t index = 0; index < spaces.size(); ++index) {
         auto& space = spaces[index];
@@ -143,10 +155,14 @@ void AppearanceSettings::showSpaces()
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         row->add_css_class("settings-space-row");
         row->set_size_request(-1, spaceRowHeight);
+        // The symbol takes the theme's first colour.
+        row->add_css_class("tint-" + std::string(theme.colors.front().rawValue()));
         auto* symbol = Gtk::make_managed<Gtk::Image>();
         symbol->set_from_icon_name(iconNameForSymbol(space->symbol()));
+        symbol->add_css_class("settings-space-symbol");
         symbol->set_pixel_size(16);
         symbol->set_valign(Gtk::Align::CENTER);
+        setHiddenFromAccessibility(*symbol, true);
         row->append(*symbol);
         auto* name = Gtk::make_managed<Gtk::Label>(space->name());
         name->add_css_class("settings-label");
@@ -154,17 +170,112 @@ void AppearanceSettings::showSpaces()
         name->set_xalign(0);
         name->set_hexpand(true);
         row->append(*name);
-        row->append(*Gtk::make_managed<ThemeStrip>(theme));
-        spaceRows_.append(*row);
+        auto* strip = Gtk::make_managed<ThemeStrip>(theme);
+        strip->set_size_request(54, 10);
+        strip->set_valign(Gtk::Align::CENTER);
+        row->append(*strip);
+        auto* edit = Gtk::make_managed<Gtk::Button>("Edit…");
+        edit->add_css_class("settings-space-edit");
+        edit->set_valign(Gtk::Align::CENTER);
+        setAccessibleLabel(*edit, "Edit " + space->name());
+        edit->signal_clicked().connect([this, id = space->id()] { model_->editSpace(id); });
+        editButtons_[space->id()] = edit;
+        row->append(*edit);
+        spaceRows_->append(*row);
         if (index + 1 < spaces.size()) {
             auto* rule = Gtk::make_managed<Gtk::Box>();
             rule->add_css_class("settings-rule");
-            spaceRows_.append(*rule);
+            spaceRows_->append(*rule);
         }
     }
-    spaceScroller_.set_size_request(-1, spaceListHeight(spaces.size()));
-    spaceScroller_.set_policy(Gtk::PolicyType::NEVER,
+    spaceScroller_->set_size_request(-1, spaceListHeight(spaces.size()));
+    spaceScroller_->set_policy(Gtk::PolicyType::NEVER,
         spaces.size() < 7 ? Gtk::PolicyType::NEVER : Gtk::PolicyType::AUTOMATIC);
+    // A space deleted while its editor is open takes the editor with it.
+    if (auto& editing = model_->editingSpaceID(); editing && !editButton(*editing))
+        model_->editSpace(std::nullopt);
+}
+
+void AppearanceSettings::spaceScrollChanged()
+{
+    auto scrolled = spaceScroller_->get_vadjustment();
+    spaceFade_->setOverflow(ScrollOverflow::of(
+        ListScroll { scrolled->get_value(), scrolled->get_page_size(), scrolled->get_upper() - scrolled->get_lower() }));
+}
+
+void AppearanceSettings::refreshEditor()
+{
+    auto& editing = model_->editingSpaceID();
+    if (editor_ && editorSpaceID_ == editing)
+        return;
+    closeEditor();
+    if (!editing)
+        return;
+    auto space = model_->store()->space(*editing);
+    auto* anchor = editButton(*editing);
+    if (!space || !anchor) {
+        model_->editSpace(std::nullopt);
+        return;
+    }
+    openEditor(space, *anchor);
+}
+
+void AppearanceSettings::openEditor(const std::shared_ptr<Space>& space, Gtk::Button& anchor)
+{
+    // The editor's calls hold the model weakly: a closing popover may speak
+    // after the pane has gone.
+    std::weak_ptr<AppearanceSettingsModel> weakModel = model_;
+    Uuid spaceID = space->id();
+    auto preview = [weakModel, spaceID](const std::optional<SpaceTheme>& theme) {
+        if (auto model = weakModel.lock())
+            model->previewTheme(theme, spaceID);
+    };
+    // Saved or not, the editor's end closes it; an editor being replaced by
+    // another space's ends nothing.
+    auto done = [weakModel, spaceID](const std::shared_ptr<Space>&) {
+        auto model = weakModel.lock();
+        if (model && model->editingSpaceID() == spaceID)
+            model->editSpace(std::nullopt);
+    };
+    editor_ = std::make_unique<SpaceEditor>(preview, done, std::make_shared<SpaceDraft>(model_->store(), space));
+    editor_->add_css_class("settings-space-editor");
+    editorSpaceID_ = spaceID;
+    graphene_rect_t bounds;
+    Gdk::Rectangle pointing(0, 0, std::max(1, get_width()), 1);
+    if (gtk_widget_compute_bounds(GTK_WIDGET(anchor.gobj()), GTK_WIDGET(gobj()), &bounds))
+        pointing = Gdk::Rectangle(int(bounds.origin.x), int(bounds.origin.y), std::max(1, int(bounds.size.width)),
+            std::max(1, int(bounds.size.height)));
+    editor_->set_autohide(editorAutohide_);
+    editor_->set_parent(*this);
+    editor_->set_position(Gtk::PositionType::RIGHT);
+    editor_->set_pointing_to(pointing);
+    editor_->popup();
+    editor_->nameField().grab_focus();
+}
+
+void AppearanceSettings::closeEditor()
+{
+    editorSpaceID_.reset();
+    if (!editor_)
+        return;
+    closing_.push_back(std::move(editor_));
+    // Closing runs the editor's own end (its preview cleared, a cancel when
+    // it had not finished), which no longer changes the edited space.
+    closing_.back()->popdown();
+    idle_ = Glib::signal_idle().connect([this] {
+        dropClosedEditors();
+        return false;
+    });
+}
+
+void AppearanceSettings::dropClosedEditors()
+{
+    std::erase_if(closing_, [](auto& editor) {
+        if (editor->get_visible())
+            return false;
+        editor->unparent();
+        return true;
+    });
 }
 
 void AppearanceSettings::showSetupAgain()

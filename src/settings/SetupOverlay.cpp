@@ -2,9 +2,10 @@
 
 #include "design/AccessibleState.h"
 #include "design/GlassPanel.h"
-#include "design/AccessibleState.h"
-#include "design/IconCatalogue.h"
-#include "design/SpaceBackdrop.h"
+#include "design/Springs.h"
+#include "settings/DriftingTheme.h"
+#include "settings/SetupWordsStage.h"
+#include "settings/WindowPicture.h"
 #include "store/AppearancePreferences.h"
 #include "store/SidebarSide.h"
 #include "store/WindowStyle.h"
@@ -13,7 +14,6 @@
 #include <adwaita.h>
 #include <gtkmm/aspectframe.h>
 #include <gtkmm/button.h>
-#include <gtkmm/image.h>
 #include <gtkmm/revealer.h>
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
@@ -106,14 +106,15 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     set_hexpand(true);
     set_vexpand(true);
 
-    backdrop_ = Gtk::make_managed<SpaceBackdrop>(flow_->shownTheme());
+    backdrop_ = Gtk::make_managed<DriftingTheme>(flow_->shownTheme());
     set_child(*backdrop_);
 
     // The card: at most 860 wide, 32 from the window's sides.
     auto* card = Gtk::make_managed<GlassPanel>(20);
     auto* cardBox = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 20);
     cardBox->add_css_class("setup-card");
-    cardBox->set_margin(28);
+    // 28 from the card's outer edge: its hairline edge takes the first point.
+    cardBox->set_margin(27);
     card->setChild(cardBox);
     auto* clamp = adw_clamp_new();
     adw_clamp_set_maximum_size(ADW_CLAMP(clamp), 860);
@@ -124,36 +125,32 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     clampWidget->set_margin_end(32);
     clampWidget->set_valign(Gtk::Align::CENTER);
     add_overlay(*clampWidget);
+    card_ = clampWidget;
 
     auto* contentRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 28);
-    wordsSlot_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    wordsSlot_->set_size_request(320, 296);
-    wordsSlot_->set_valign(Gtk::Align::START);
-    contentRow->append(*wordsSlot_);
+    // The words keep a 320-wide column whatever their texts would like, so
+    // that the picture's slot stays the same from screen to screen.
+    wordsStage_ = Gtk::make_managed<SetupWordsStage>();
+    auto* wordsClamp = adw_clamp_new();
+    adw_clamp_set_maximum_size(ADW_CLAMP(wordsClamp), 320);
+    adw_clamp_set_tightening_threshold(ADW_CLAMP(wordsClamp), 320);
+    adw_clamp_set_child(ADW_CLAMP(wordsClamp), GTK_WIDGET(wordsStage_->gobj()));
+    auto* wordsColumn = Gtk::manage(Glib::wrap(wordsClamp));
+    wordsColumn->set_size_request(320, 296);
+    wordsColumn->set_valign(Gtk::Align::START);
+    wordsColumn->set_hexpand(false);
+    contentRow->append(*wordsColumn);
 
     // The picture slot: 1.6 times as wide as high, in the width that remains.
+    // The picture itself lies over the whole overlay, placed on the slot, so
+    // that it can grow out of the card as the setup finishes.
     auto* frame = Gtk::make_managed<Gtk::AspectFrame>(0.5, 0.5, 1.6f, false);
     frame->set_hexpand(true);
     frame->set_size_request(-1, 296);
-    auto* picture = Gtk::make_managed<Gtk::Overlay>();
-    picture->add_css_class("setup-picture");
-    picture->set_overflow(Gtk::Overflow::HIDDEN);
-    picture_ = Gtk::make_managed<SpaceBackdrop>(flow_->shownTheme());
-    picture->set_child(*picture_);
-    pictureParts_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    pictureParts_->set_margin(8);
-    pictureSidebar_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    pictureSidebar_->add_css_class("setup-picture-sidebar");
-    pictureSidebar_->set_size_request(40, -1);
-    auto* page = Gtk::make_managed<Gtk::Box>();
-    page->add_css_class("setup-picture-page");
-    page->set_hexpand(true);
-    picturePage_ = page;
-    pictureParts_->append(*pictureSidebar_);
-    pictureParts_->append(*page);
-    picture->add_overlay(*pictureParts_);
-    picture->set_can_target(false);
-    frame->set_child(*picture);
+    auto* slot = Gtk::make_managed<Gtk::Box>();
+    slot->add_css_class("setup-picture-slot");
+    frame->set_child(*slot);
+    pictureSlot_ = slot;
     contentRow->append(*frame);
     cardBox->append(*contentRow);
 
@@ -171,20 +168,28 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     dots->set_halign(Gtk::Align::START);
     controls->append(*dots);
     back_ = Gtk::make_managed<Gtk::Button>("Back");
-    back_->add_css_class("setup-back");
+    for (auto* cssClass : { "notice-button", "secondary", "regular" })
+        back_->add_css_class(cssClass);
     back_->signal_clicked().connect([this] {
         if (!isFinishing_)
             flow_->goBack();
     });
-    controls->append(*back_);
+    // "Back" comes and goes by fading.
+    backRevealer_ = Gtk::make_managed<Gtk::Revealer>();
+    backRevealer_->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+    backRevealer_->set_transition_duration(180);
+    backRevealer_->set_child(*back_);
+    controls->append(*backRevealer_);
     primary_ = Gtk::make_managed<Gtk::Button>();
-    primary_->add_css_class("suggested-action");
+    for (auto* cssClass : { "notice-button", "primary", "regular" })
+        primary_->add_css_class(cssClass);
     primary_->add_css_class("setup-primary");
     primary_->signal_clicked().connect([this] { pressPrimary(); });
     controls->append(*primary_);
     cardBox->append(*controls);
 
     skip_ = Gtk::make_managed<Gtk::Button>("Skip Setup");
+    skip_->add_css_class("pill-button");
     skip_->add_css_class("setup-skip");
     skip_->set_halign(Gtk::Align::END);
     skip_->set_valign(Gtk::Align::START);
@@ -196,11 +201,18 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     });
     add_overlay(*skip_);
 
+    auto appearance = flow_->appearance();
+    picture_ = Gtk::make_managed<WindowPicture>(flow_->shownTheme(), appearance->windowStyle(),
+        appearance->sidebarSide(), std::vector<std::string> {});
+    picture_->add_css_class("setup-picture");
+    picture_->set_can_target(false);
+    add_overlay(*picture_);
+    signal_get_child_position().connect(sigc::mem_fun(*this, &SetupOverlay::placePicture), false);
+
     connections_.emplace_back(flow_->screen.changed.connect([this] { showScreen(); }));
     connections_.emplace_back(flow_->storedTheme.changed.connect([this] { refreshTheme(); }));
     connections_.emplace_back(flow_->triedTheme.changed.connect([this] { refreshTheme(); }));
     connections_.emplace_back(flow_->chosen.changed.connect([this] { refreshPicture(); }));
-    auto appearance = flow_->appearance();
     connections_.emplace_back(appearance->sidebarSideChanged.connect([this] { refreshPicture(); }));
     connections_.emplace_back(appearance->windowStyleChanged.connect([this] { refreshPicture(); }));
 
@@ -215,17 +227,27 @@ SetupOverlay::SetupOverlay(std::shared_ptr<SetupFlow> flow, std::shared_ptr<Wind
     refreshTheme();
 }
 
-SetupOverlay::~SetupOverlay() = default;
+SetupOverlay::~SetupOverlay()
+{
+    // The closing animation calls back into this overlay: cut it loose.
+    if (auto finishing = std::move(finishing_)) {
+        g_signal_handlers_disconnect_by_data(finishing.get(), this);
+        adw_animation_pause(finishing.get());
+    }
+}
 
 void SetupOverlay::showScreen()
 {
     auto screen = flow_->screen.get();
-    if (words_)
-        wordsSlot_->remove(*words_);
     auto keys = environment_.quickSearchKeys ? environment_.quickSearchKeys() : std::nullopt;
+    // The first screen comes with the overlay; each later one replaces the
+    // words before it with the step spring.
+    bool replaces = words_ != nullptr;
+    bool lessMotion = reduceMotion(*this);
     words_ = Gtk::make_managed<SetupScreenWords>(flow_, environment_.blocking, environment_.general, keys);
-    wordsSlot_->append(*words_);
-    back_->set_visible(screen != SetupFlow::Screen::welcome);
+    wordsStage_->show(*words_, replaces,
+        lessMotion ? SharedAnimations::settleSpring : SharedAnimations::quickSpring, !lessMotion);
+    backRevealer_->set_reveal_child(screen != SetupFlow::Screen::welcome);
     primary_->set_label(primaryTitle(screen));
     for (size_t index = 0; index < dots_.size(); ++index) {
         if (int(index) == int(screen))
@@ -242,31 +264,55 @@ void SetupOverlay::showScreen()
 
 void SetupOverlay::refreshTheme()
 {
-    backdrop_->setTheme(flow_->shownTheme());
-    picture_->setTheme(flow_->shownTheme());
+    auto theme = flow_->shownTheme();
+    backdrop_->setTheme(theme);
+    picture_->setTheme(theme);
+    // The tint: the theme's first colour, for the primary button and the
+    // chosen chips' edges.
+    std::string tint = "tint-" + std::string(theme.colors.front().rawValue());
+    if (tint != tintClass_) {
+        if (!tintClass_.empty())
+            remove_css_class(tintClass_);
+        add_css_class(tint);
+        tintClass_ = tint;
+    }
 }
 
 void SetupOverlay::refreshPicture()
 {
-    for (auto* child = pictureSidebar_->get_first_child(); child;) {
-        auto* next = child->get_next_sibling();
-        pictureSidebar_->remove(*child);
-        child = next;
-    }
-    for (auto& starter : flow_->chosenStarters()) {
-        auto* symbol = Gtk::make_managed<Gtk::Image>();
-        symbol->set_from_icon_name(iconNameForSymbol(starter.symbol));
-        pictureSidebar_->append(*symbol);
-    }
+    std::vector<std::string> symbols;
+    for (auto& starter : flow_->chosenStarters())
+        symbols.push_back(starter.symbol);
+    picture_->setSpaceSymbols(std::move(symbols));
     auto appearance = flow_->appearance();
-    bool sidebarLeft = appearance->sidebarSide() == SidebarSide::left;
-    if (sidebarLeft)
-        pictureParts_->reorder_child_at_start(*pictureSidebar_);
-    else
-        pictureParts_->reorder_child_after(*pictureSidebar_, *picturePage_);
-    for (auto style : WindowStyle::allCases())
-        picturePage_->remove_css_class(std::string("style-") + std::string(style.rawValue()));
-    picturePage_->add_css_class(std::string("style-") + std::string(appearance->windowStyle().rawValue()));
+    picture_->setSide(appearance->sidebarSide());
+    picture_->setStyle(appearance->windowStyle());
+}
+
+bool SetupOverlay::placePicture(Gtk::Widget* child, Gdk::Rectangle& allocation)
+{
+    if (child != picture_)
+        return false;
+    // The card is laid out before the picture (it lies under it), so the
+    // slot's place is this frame's.
+    graphene_rect_t slot;
+    if (!gtk_widget_compute_bounds(pictureSlot_->gobj(), GTK_WIDGET(gobj()), &slot) || slot.size.width < 1 || slot.size.height < 1) {
+        // The slot has no room (a narrow window): no picture is seen.
+        allocation = Gdk::Rectangle(0, 0, 0, 0);
+        return true;
+    }
+    double whole[4] = { 0, 0, double(get_width()), double(get_height()) };
+    double from[4] = { slot.origin.x, slot.origin.y, slot.size.width, slot.size.height };
+    double box[4];
+    double reach = finishMoves_ ? finishProgress_ : 0;
+    for (int i = 0; i < 4; ++i)
+        box[i] = from[i] + (whole[i] - from[i]) * reach;
+    // Sized to the box, keeping its proportions, and centred on it.
+    double width = std::min(box[2], box[3] * WindowPicture::aspectRatio);
+    double height = width / WindowPicture::aspectRatio;
+    allocation = Gdk::Rectangle(int(std::lround(box[0] + (box[2] - width) / 2)),
+        int(std::lround(box[1] + (box[3] - height) / 2)), int(std::lround(width)), int(std::lround(height)));
+    return true;
 }
 
 void SetupOverlay::pressPrimary()
@@ -277,9 +323,36 @@ void SetupOverlay::pressPrimary()
         flow_->advance();
         return;
     }
+    // The flow ends (and the pending setup is cleared) before the closing
+    // animation; the window takes the overlay away once it has played.
     flow_->advance();
     isFinishing_ = true;
     set_can_target(false);
+    bool lessMotion = reduceMotion(*this);
+    finishMoves_ = !lessMotion;
+    auto& spring = lessMotion ? SharedAnimations::settleSpring : SharedAnimations::quickSpring;
+    finishing_ = makeCallbackSpring(*this, spring, 0, 1, [this](double progress) { showFinishing(progress); });
+    // Done as soon as it first reaches the end, not once the spring rests.
+    adw_spring_animation_set_clamp(ADW_SPRING_ANIMATION(finishing_.get()), TRUE);
+    g_signal_connect_swapped(finishing_.get(), "done", G_CALLBACK(+[](SetupOverlay* overlay) {
+        overlay->finishingDone();
+    }), this);
+    adw_animation_play(finishing_.get());
+}
+
+void SetupOverlay::showFinishing(double progress)
+{
+    finishProgress_ = progress;
+    double opacity = std::clamp(1 - progress, 0.0, 1.0);
+    for (auto* part : { static_cast<Gtk::Widget*>(backdrop_), card_, static_cast<Gtk::Widget*>(skip_),
+             static_cast<Gtk::Widget*>(picture_) })
+        part->set_opacity(opacity);
+    queue_allocate();
+}
+
+void SetupOverlay::finishingDone()
+{
+    showFinishing(1);
     if (auto window = window_.lock())
         window->endSetup(WindowState::SetupEnding::finished);
 }

@@ -1,14 +1,20 @@
 // The setup over a browser window while its window state holds a running
-// flow: the shown theme as the backdrop, a card with the screen's words and a
-// small picture of the window, the step dots with "Back" and the primary
-// button, and "Skip Setup" in the top trailing corner. Buttons become flow
-// operations; the window state ends the setup.
+// flow: the shown theme as a drifting backdrop, a card with the screen's
+// words and a small picture of the window, the step dots with "Back" and the
+// primary button, and "Skip Setup" in the top trailing corner. Buttons become
+// flow operations; the window state ends the setup. Finishing plays the
+// closing animation first: everything fades while the picture grows from its
+// slot to the whole window (or fades in place under Reduce Motion).
 #pragma once
 
 #include "platform/Connection.h"
+#include "platform/GObjectRef.h"
 #include "settings/SetupScreenWords.h"
 
+#include <adwaita.h>
+
 #include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
 
 #include <functional>
 #include <memory>
@@ -18,7 +24,9 @@
 
 namespace tavro {
 
-class SpaceBackdrop;
+class DriftingTheme;
+class SetupWordsStage;
+class WindowPicture;
 class WindowState;
 
 class SetupOverlay : public Gtk::Overlay {
@@ -42,9 +50,17 @@ public:
 
     const std::shared_ptr<SetupFlow>& flow() const { return flow_; }
     SetupScreenWords* words() const { return words_; }
+    SetupWordsStage& wordsStage() const { return *wordsStage_; }
     Gtk::Button& primaryButton() const { return *primary_; }
     Gtk::Button& backButton() const { return *back_; }
+    // Whether "Back" is offered (it fades in and out).
+    bool offersBack() const { return backRevealer_->get_reveal_child(); }
     Gtk::Button& skipButton() const { return *skip_; }
+    DriftingTheme& backdrop() const { return *backdrop_; }
+    // The picture of the window, and the card's slot it sits in.
+    WindowPicture& picture() const { return *picture_; }
+    Gtk::Widget& pictureSlot() const { return *pictureSlot_; }
+    bool isFinishing() const { return isFinishing_; }
 
     static std::string primaryTitle(SetupFlow::Screen);
 
@@ -53,22 +69,30 @@ private:
     void refreshTheme();
     void refreshPicture();
     void pressPrimary();
+    void showFinishing(double progress);
+    void finishingDone();
+    bool placePicture(Gtk::Widget* child, Gdk::Rectangle& allocation);
 
     std::shared_ptr<SetupFlow> flow_;
     std::weak_ptr<WindowState> window_;
     Environment environment_;
-    SpaceBackdrop* backdrop_ = nullptr;
-    Gtk::Box* wordsSlot_ = nullptr;
+    // Owned by GTK as our descendants.
+    DriftingTheme* backdrop_ = nullptr;
+    Gtk::Widget* card_ = nullptr;
+    SetupWordsStage* wordsStage_ = nullptr;
     SetupScreenWords* words_ = nullptr;
-    SpaceBackdrop* picture_ = nullptr;
-    Gtk::Box* pictureSidebar_ = nullptr;
-    Gtk::Box* pictureParts_ = nullptr;
-    Gtk::Widget* picturePage_ = nullptr;
+    Gtk::Widget* pictureSlot_ = nullptr;
+    WindowPicture* picture_ = nullptr;
     std::vector<Gtk::Widget*> dots_;
     Gtk::Button* back_ = nullptr;
+    Gtk::Revealer* backRevealer_ = nullptr;
     Gtk::Button* primary_ = nullptr;
     Gtk::Button* skip_ = nullptr;
+    std::string tintClass_;
     bool isFinishing_ = false;
+    double finishProgress_ = 0; // 0 to 1 through the closing animation
+    bool finishMoves_ = true; // false under Reduce Motion: the picture stays
+    GRef<AdwAnimation> finishing_;
     std::vector<Connection> connections_;
 };
 

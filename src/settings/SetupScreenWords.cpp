@@ -2,24 +2,22 @@
 
 #include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
-#include "design/SpaceBackdrop.h"
+#include "design/PresetSwatches.h"
+#include "design/StrengthSlider.h"
 #include "design/TavroMark.h"
 #include "design/TavroSwitch.h"
 #include "platform/UserDefaults.h"
+#include "settings/SidebarSidePicker.h"
+#include "settings/WindowStyleTiles.h"
 #include "store/AppearancePreferences.h"
 #include "store/SearchEngine.h"
 #include "store/SidebarSide.h"
 #include "store/WindowStyle.h"
 
-#include <gtkmm/adjustment.h>
 #include <gtkmm/dropdown.h>
-#include <gtkmm/eventcontrollerlegacy.h>
-#include <gtkmm/grid.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/scale.h>
 #include <gtkmm/stringlist.h>
-#include <gtkmm/togglebutton.h>
 
 namespace tavro {
 
@@ -38,21 +36,6 @@ Gtk::Label* label(const std::string& text, const char* cssClass, bool wraps = fa
         made->set_max_width_chars(34);
     }
     return made;
-}
-
-std::string_view styleTitle(WindowStyle style)
-{
-    switch (style) {
-    case WindowStyle::glassControls:
-        return "Glass Controls";
-    case WindowStyle::glassSidebar:
-        return "Glass Sidebar";
-    case WindowStyle::seeThrough:
-        return "See-Through";
-    case WindowStyle::solid:
-        return "Solid";
-    }
-    return "";
 }
 
 Gtk::Box* row(const std::string& name, Gtk::Widget* control)
@@ -158,8 +141,7 @@ SetupScreenWords::SetupScreenWords(std::shared_ptr<SetupFlow> flow, Blocking blo
 void SetupScreenWords::addHeader(SetupFlow::Screen screen)
 {
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    auto* heading = label(title(screen), "setup-title", true);
-        header->append(*heading);
+    header->append(*label(title(screen), "setup-title", true));
     auto words = text(screen, quickSearchKeys_);
     if (!words.empty())
         header->append(*label(words, "setup-text", true));
@@ -180,127 +162,63 @@ void SetupScreenWords::buildColours()
 
     auto* themeGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     themeGroup->append(*label("Theme", "setup-caption"));
-    auto* swatchRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    for (auto& preset : SpaceTheme::presets()) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        button->add_css_class("setup-swatch");
-        button->set_valign(Gtk::Align::CENTER);
-        button->set_halign(Gtk::Align::START);
-        button->set_tooltip_text(preset.name);
-        auto* swatch = Gtk::make_managed<SpaceBackdrop>(SpaceTheme::normalized(preset.colors, 100));
-        swatch->set_size_request(26, 26);
-        button->set_child(*swatch);
-        setAccessibleLabel(*button, preset.name);
-        button->signal_clicked().connect([this, colors = preset.colors] {
-            flow_->keepTheme(SpaceTheme::normalized(colors, flow_->shownTheme().strength));
+    // A preset is kept at once, at the strength shown.
+    presets_ = Gtk::make_managed<PresetSwatches>(SpaceTheme::matchingPreset(flow_->shownTheme().colors),
+        [this](const SpaceTheme::Preset& preset) {
+            flow_->keepTheme(SpaceTheme::normalized(preset.colors, flow_->shownTheme().strength));
         });
-        swatchRow->append(*button);
-        swatches_.emplace_back(preset, button);
-    }
-    themeGroup->append(*swatchRow);
+    themeGroup->append(*presets_);
     append(*themeGroup);
 
     auto* strengthGroup = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     strengthGroup->append(*label("Strength", "setup-caption"));
-    auto adjustment = Gtk::Adjustment::create(flow_->shownTheme().strength, 25, 100, 1, 5);
-    auto* slider = Gtk::make_managed<Gtk::Scale>(adjustment, Gtk::Orientation::HORIZONTAL);
-    slider->set_draw_value(false);
-    slider->set_hexpand(true);
-    slider->add_css_class("setup-strength");
-    setAccessibleLabel(*slider, std::string("Strength"));
-    // A held slider only tries its values; letting go keeps the last one.
-    auto holding = Gtk::EventControllerLegacy::create();
-    holding->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    holding->signal_event().connect([this](const Glib::RefPtr<const Gdk::Event>& event) {
-        auto type = event->get_event_type();
-        if (type == Gdk::Event::Type::BUTTON_PRESS || type == Gdk::Event::Type::TOUCH_BEGIN)
-            sliderHeld_ = true;
-        else if (type == Gdk::Event::Type::BUTTON_RELEASE || type == Gdk::Event::Type::TOUCH_END
-            || type == Gdk::Event::Type::TOUCH_CANCEL) {
-            sliderHeld_ = false;
+    // A strength is only tried while the slider moves, and kept when the
+    // person lets go (a key or wheel step is both at once).
+    strength_ = Gtk::make_managed<StrengthSlider>(
+        flow_->shownTheme().strength,
+        [this] {
             if (auto tried = flow_->triedTheme.get())
                 flow_->keepTheme(*tried);
-        }
-        return false;
-    }, false);
-    slider->add_controller(holding);
-    adjustment->signal_value_changed().connect([this, adjustment] {
-        int strength = std::clamp(int(std::lround(adjustment->get_value())), 25, 100);
-        auto theme = flow_->shownTheme();
-        if (theme.strength == strength)
-            return;
-        theme.strength = strength;
-        if (sliderHeld_)
+        },
+        [this](int value) {
+            auto theme = flow_->shownTheme();
+            theme.strength = std::clamp(value, 25, 100);
             flow_->tryTheme(theme);
-        else
-            flow_->keepTheme(theme); // a key press is a whole change
-    });
-    strengthGroup->append(*slider);
+        });
+    strengthGroup->append(*strength_);
     append(*strengthGroup);
 
-    connections_.emplace_back(flow_->storedTheme.changed.connect([this] { refreshSwatches(); }));
-    connections_.emplace_back(flow_->triedTheme.changed.connect([this] { refreshSwatches(); }));
-    refreshSwatches();
+    connections_.emplace_back(flow_->storedTheme.changed.connect([this] { refreshTheme(); }));
+    connections_.emplace_back(flow_->triedTheme.changed.connect([this] { refreshTheme(); }));
+    refreshTheme();
 }
 
-void SetupScreenWords::refreshSwatches()
+void SetupScreenWords::refreshTheme()
 {
-    auto marked = SpaceTheme::matchingPreset(flow_->shownTheme().colors);
-    for (auto& [preset, button] : swatches_) {
-        bool chosen = marked && marked->name == preset.name;
-        if (chosen)
-            button->add_css_class("chosen");
-        else
-            button->remove_css_class("chosen");
-        gtk_accessible_update_state(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, chosen, -1);
-    }
+    auto shown = flow_->shownTheme();
+    presets_->setChosen(SpaceTheme::matchingPreset(shown.colors));
+    strength_->setStrength(shown.strength);
 }
 
 void SetupScreenWords::buildWindow()
 {
     addHeader(SetupFlow::Screen::window);
     auto appearance = flow_->appearance();
-
-    auto* tiles = Gtk::make_managed<Gtk::Grid>();
-    tiles->set_row_spacing(8);
-    tiles->set_column_spacing(8);
-    tiles->set_column_homogeneous(true);
-    Gtk::ToggleButton* group = nullptr;
-    int index = 0;
-    for (auto style : WindowStyle::allCases()) {
-        auto* tile = Gtk::make_managed<Gtk::ToggleButton>(std::string(styleTitle(style)));
-        tile->add_css_class("setup-tile");
-        if (group)
-            tile->set_group(*group);
-        else
-            group = tile;
-        tile->set_active(appearance->windowStyle() == style);
-        tile->signal_toggled().connect([tile, appearance, style] {
-            if (tile->get_active() && appearance->windowStyle() != style)
-                appearance->setWindowStyle(style);
-        });
-        tiles->attach(*tile, index % 2, index / 2);
-        ++index;
-    }
-    append(*tiles);
-
-    auto* sides = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    sides->add_css_class("linked");
-    Gtk::ToggleButton* first = nullptr;
-    for (auto side : SidebarSide::allCases()) {
-        auto* button = Gtk::make_managed<Gtk::ToggleButton>(side == SidebarSide::left ? "Left" : "Right");
-        if (first)
-            button->set_group(*first);
-        else
-            first = button;
-        button->set_active(appearance->sidebarSide() == side);
-        button->signal_toggled().connect([button, appearance, side] {
-            if (button->get_active())
-                appearance->setSidebarSide(side);
-        });
-        sides->append(*button);
-    }
-    append(*row("Sidebar", sides));
+    std::vector<std::string> symbols;
+    for (auto& starter : flow_->chosenStarters())
+        symbols.push_back(starter.symbol);
+    tiles_ = Gtk::make_managed<WindowStyleTiles>(flow_->shownTheme(), appearance->sidebarSide(), symbols,
+        appearance->windowStyle(), 2, [appearance](WindowStyle style) { appearance->setWindowStyle(style); });
+    append(*tiles_);
+    sidePicker_ = Gtk::make_managed<SidebarSidePicker>(
+        appearance->sidebarSide(), [appearance](SidebarSide side) { appearance->setSidebarSide(side); });
+    append(*row("Sidebar", sidePicker_));
+    connections_.emplace_back(
+        appearance->windowStyleChanged.connect([this, appearance] { tiles_->setChosen(appearance->windowStyle()); }));
+    connections_.emplace_back(appearance->sidebarSideChanged.connect([this, appearance] {
+        tiles_->setSide(appearance->sidebarSide());
+        sidePicker_->setSide(appearance->sidebarSide());
+    }));
 }
 
 void SetupScreenWords::buildSpaces()

@@ -18,7 +18,11 @@
 
 namespace tavro {
 
+class PresetSwatches;
+class SidebarSidePicker;
+class StrengthSlider;
 class UserDefaults;
+class WindowStyleTiles;
 
 class SetupScreenWords : public Gtk::Box {
 public:
@@ -34,6 +38,12 @@ public:
     SetupFlow::Screen screen() const { return screen_; }
     // The starter chips by name (on the spaces screen).
     const std::map<std::string, Gtk::Button*>& chips() const { return chips_; }
+    // The theme choosers (on the colours screen) and the window choosers (on
+    // the window screen); none on the other screens.
+    PresetSwatches* presetSwatches() const { return presets_; }
+    StrengthSlider* strengthSlider() const { return strength_; }
+    WindowStyleTiles* styleTiles() const { return tiles_; }
+    SidebarSidePicker* sidePicker() const { return sidePicker_; }
 
     // The screen's title and text; the all-set text names the Quick Search
     // keys only when a shortcut is registered.
@@ -50,17 +60,19 @@ private:
     void buildPrivacy();
     void addHeader(SetupFlow::Screen);
     void refreshChips();
-    void refreshSwatches();
+    void refreshTheme();
 
     std::shared_ptr<SetupFlow> flow_;
     Blocking blocking_;
     std::shared_ptr<UserDefaults> general_;
     std::optional<std::string> quickSearchKeys_;
     SetupFlow::Screen screen_;
+    // Owned by GTK as our descendants.
     std::map<std::string, Gtk::Button*> chips_;
-    std::vector<std::pair<SpaceTheme::Preset, Gtk::Button*>> swatches_;
-    // Whether the strength slider is held: changes then are only tried.
-    bool sliderHeld_ = false;
+    PresetSwatches* presets_ = nullptr;
+    StrengthSlider* strength_ = nullptr;
+    WindowStyleTiles* tiles_ = nullptr;
+    SidebarSidePicker* sidePicker_ = nullptr;
     std::vector<Connection> connections_;
 };
 

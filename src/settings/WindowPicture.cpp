@@ -92,6 +92,22 @@ void WindowPicture::setTheme(const SpaceTheme& theme)
     queue_draw();
 }
 
+void WindowPicture::setStyle(WindowStyle style)
+{
+    if (style == style_)
+        return;
+    style_ = style;
+    queue_draw();
+}
+
+void WindowPicture::setSpaceSymbols(std::vector<std::string> symbols)
+{
+    if (symbols == spaceSymbols_)
+        return;
+    spaceSymbols_ = std::move(symbols);
+    queue_draw();
+}
+
 Gtk::SizeRequestMode WindowPicture::get_request_mode_vfunc() const
 {
     return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;

@@ -24,6 +24,8 @@ public:
 
     void setSide(SidebarSide);
     void setTheme(const SpaceTheme&);
+    void setStyle(WindowStyle);
+    void setSpaceSymbols(std::vector<std::string>);
 
     // Where the parts go in a picture `width` wide, in points from its top
     // left corner: x, y, width, height.

@@ -1,8 +1,9 @@
 // The first-run setup in the real program under the test display, driven by
 // real input (xdotool) and watched through the windows report: a fresh
 // profile shows it, Escape skips it for good, closing the window on its
-// first screen leaves it for the next launch, and the starter spaces picked
-// are the ones made.
+// first screen leaves it for the next launch, the starter spaces picked
+// are the ones made, and a strength tried with the slider still held is
+// kept by Skip.
 #include "AppLaunchFixture.h"
 
 using namespace tavro;
@@ -29,11 +30,11 @@ protected:
             && windows[0]["setup"]["primary"].is_array();
     }
 
-    nlohmann::json spaces() const
+    nlohmann::json spaces(const char* key = "spaces") const
     {
         std::ifstream in(report);
         auto parsed = nlohmann::json::parse(in, nullptr, false);
-        return parsed.is_discarded() ? nlohmann::json() : parsed["spaces"];
+        return parsed.is_discarded() ? nlohmann::json() : parsed[key];
     }
 
     void focusProgram(GPid program)
@@ -120,6 +121,48 @@ TEST_F(AppLaunchSetupTest, ChoosingTwoStarterSpacesMakesExactlyThose)
     ASSERT_TRUE(roundTrip());
     EXPECT_TRUE(windows()[0]["setup"].is_null()) << "a finished setup is not offered again";
     EXPECT_EQ(spaces(), nlohmann::json::array({ "Work", "Travel" }));
+}
+
+TEST_F(AppLaunchSetupTest, AStrengthTriedWithTheSliderStillHeldIsKeptBySkip)
+{
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return showsSetupOn(windows, 0); })) << windows().dump();
+    auto before = spaces("spaceThemes");
+    ASSERT_EQ(before.size(), 1u);
+    continueTo(program.pid, 1);
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["setup"]["strength"].is_array(); }))
+        << windows().dump();
+
+    // Press on the slider and drag it towards "Quiet", never letting go.
+    auto setup = windows()[0]["setup"];
+    int centreX = setup["strength"][0], y = setup["strength"][1], width = setup["strengthWidth"];
+    auto at = [&](double share) { return std::to_string(centreX - width / 2 + int(width * share)); };
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
+        "mousemove", "--window", "%1", "--sync", at(0.6), std::to_string(y), "mousedown", "1" }));
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
+        "mousemove", "--window", "%1", "--sync", at(0.3), std::to_string(y) }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        auto& tried = windows[0]["setup"]["tried"];
+        return tried.is_string() && SpaceTheme::fromText(tried.template get<std::string>()).strength < 60;
+    })) << windows().dump();
+    std::string tried = windows()[0]["setup"]["tried"];
+    EXPECT_EQ(spaces("spaceThemes"), before) << "a tried strength is not saved while the slider is held";
+
+    // Skip, with the button still down.
+    ASSERT_TRUE(xdotool({ "key", "Escape" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1) && windows[0]["setup"].is_null(); }))
+        << windows().dump();
+    EXPECT_EQ(spaces("spaceThemes"), nlohmann::json::array({ tried }));
+    ASSERT_TRUE(xdotool({ "mouseup", "1" }));
+    ASSERT_TRUE(roundTrip());
+    EXPECT_EQ(spaces("spaceThemes"), nlohmann::json::array({ tried })) << "letting go afterwards changes nothing";
+    endProgram(program);
+
+    launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    ASSERT_TRUE(roundTrip());
+    EXPECT_TRUE(windows()[0]["setup"].is_null()) << "a skipped setup is not offered again";
+    EXPECT_EQ(spaces("spaceThemes"), nlohmann::json::array({ tried })) << "the kept theme was saved";
 }
 
 } // namespace

@@ -1,11 +1,15 @@
-// Every settings pane, the acknowledgements and a confirmation, saved as
+// Every settings pane, the space editor of the Appearance pane, the
+// acknowledgements and a confirmation, saved as
 // pictures for people to look at (build/screenshots/settings-*.png), under a
 // light and a dark desktop. It proves nothing a test could check, so the
 // suite leaves it out: run it with --gtest_also_run_disabled_tests.
+#include "ScreenshotFile.h"
 #include "SettingsFixture.h"
 
+#include "settings/AppearanceSettings.h"
 #include "settings/GeneralSettings.h"
 #include "settings/SettingsRow.h"
+#include "sidebar/SpaceEditor.h"
 #include "site/SitePermissionStore.h"
 #include "store/Space.h"
 
@@ -17,36 +21,6 @@ using namespace tavro;
 using namespace tavro::testing;
 
 namespace {
-
-std::filesystem::path screenshotFolder()
-{
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
-bool savePicture(GtkWidget* root, const std::filesystem::path& file)
-{
-    GdkPaintable* paintable = gtk_widget_paintable_new(root);
-    int width = gtk_widget_get_width(root);
-    int height = gtk_widget_get_height(root);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, file.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
 
 class SettingsScreenshotTest : public SettingsFixture {};
 
@@ -79,6 +53,22 @@ TEST_F(SettingsScreenshotTest, DISABLED_SavesEveryPane)
             auto path = screenshotFolder() / (std::string("settings-") + file + "-" + name + ".png");
             EXPECT_TRUE(savePicture(GTK_WIDGET(window.toplevel()), path));
             std::printf("%s\n", path.c_str());
+        }
+        // The space editor beside the Appearance pane's second space.
+        navigation->setPane(SettingsNavigation::Pane::appearance);
+        settle();
+        auto& appearance = window.appearance();
+        appearance.setEditorAutohide(false);
+        g_signal_emit_by_name(appearance.editButton(store->spaces()[1]->id())->gobj(), "clicked");
+        EXPECT_TRUE(runMainLoopUntil([&] { return appearance.editor() && appearance.editor()->get_mapped(); }));
+        settle();
+        settle();
+        if (auto* editor = appearance.editor()) {
+            auto path = screenshotFolder() / (std::string("settings-appearance-editor-") + name + ".png");
+            EXPECT_TRUE(savePicture(GTK_WIDGET(editor->gobj()), path));
+            std::printf("%s\n", path.c_str());
+            editor->cancel();
+            settle();
         }
         navigation->setConfirmation(SettingsNavigation::Confirmation::clearData);
         settle();
