@@ -12,6 +12,8 @@
 #include "platform/Paths.h"
 #include "platform/UpdateModel.h"
 #include "platform/UserDefaults.h"
+#include "quicksearch/QuickSearchController.h"
+#include "quicksearch/QuickSearchPanel.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SetupFlow.h"
 #include "site/ContentBlocker.h"
@@ -19,6 +21,7 @@
 #include "store/BrowserStore.h"
 #include "store/DownloadStore.h"
 #include "store/ModelContainer.h"
+#include "store/QuickSearchPreferences.h"
 #include "window/WindowRecords.h"
 #include "window/WindowRegistry.h"
 
@@ -115,6 +118,17 @@ Browser::Collaborators Browser::Collaborators::standard()
         };
         return std::make_shared<PageSheetsView>(std::move(sheets));
     };
+    collaborators.makeQuickSearch = [](Browser& browser) {
+        QuickSearchController::Collaborators parts;
+        parts.registry = browser.registry();
+        parts.preferences = browser.quickSearchPreferences();
+        parts.engine = [&browser] { return browser.engine(); };
+        parts.dataStore = [] { return quickSearchDataStore(); };
+        // Bringing a window forward is the application's: it sets `activate`.
+        parts.timer = scheduleOnMainLoop;
+        parts.defaults = browser.defaults();
+        return QuickSearchController::make(std::move(parts));
+    };
     return collaborators;
 }
 
@@ -191,7 +205,12 @@ Browser::Browser(Mode mode, Collaborators parts)
 
     // Clearing history for all time forgets the icons too; every clear
     // removes the engine's website data of its range.
-    store_->setWebsiteData(std::make_shared<WebKitWebsiteData>(WebKitWebsiteData::defaultStores()));
+    // Quick Search's results pages keep their data apart, and lose it with the tabs'.
+    store_->setWebsiteData(std::make_shared<WebKitWebsiteData>([tabs = WebKitWebsiteData::defaultStores()] {
+        auto stores = tabs();
+        stores.push_back(quickSearchDataStore());
+        return stores;
+    }));
     store_->setForgetIcons([weakIcons = std::weak_ptr<FaviconStore>(favicons_)] {
         if (auto icons = weakIcons.lock())
             icons->removeAll();
@@ -202,6 +221,9 @@ Browser::Browser(Mode mode, Collaborators parts)
         livePages_->setSheets(sheets_);
     }
     settingsNavigation_ = std::make_shared<SettingsNavigation>();
+    quickSearchPreferences_ = std::make_shared<QuickSearchPreferences>(defaults_);
+    if (parts.makeQuickSearch)
+        quickSearch_ = parts.makeQuickSearch(*this);
 }
 
 Browser::~Browser() = default;

@@ -29,6 +29,8 @@ class FaviconStore;
 class LivePages;
 class ModelContainer;
 class PageSheets;
+class QuickSearchController;
+class QuickSearchPreferences;
 class SessionWaiter;
 class UpdateModel;
 class SettingsNavigation;
@@ -80,6 +82,9 @@ public:
         // The sheets through which pages ask the person, on the registry's
         // windows; empty: every page's question gets its negative answer.
         std::function<std::shared_ptr<PageSheets>(std::shared_ptr<WindowRegistry>)> makeSheets;
+        // The Quick Search controller, made last over the finished graph;
+        // empty: no Quick Search.
+        std::function<std::shared_ptr<QuickSearchController>(Browser&)> makeQuickSearch;
         DateSupplier now;
 
         // The real ones: the store file and settings under the XDG folders,
@@ -105,6 +110,9 @@ public:
     const std::shared_ptr<UpdateModel>& updates() const { return updates_; }
     // Which settings pane and confirmation show; kept for the whole run.
     const std::shared_ptr<SettingsNavigation>& settingsNavigation() const { return settingsNavigation_; }
+    const std::shared_ptr<QuickSearchPreferences>& quickSearchPreferences() const { return quickSearchPreferences_; }
+    // None when the build was given no maker.
+    const std::shared_ptr<QuickSearchController>& quickSearch() const { return quickSearch_; }
 
     // At quit: the downloads still running are cancelled, and a staged
     // update is installed.
@@ -135,6 +143,8 @@ private:
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly
     std::shared_ptr<SettingsNavigation> settingsNavigation_;
+    std::shared_ptr<QuickSearchPreferences> quickSearchPreferences_;
+    std::shared_ptr<QuickSearchController> quickSearch_;
 };
 
 } // namespace tavro

@@ -62,14 +62,6 @@ const std::string& userAgent()
     return agent;
 }
 
-void prepareNetworkSession(WebKitNetworkSession* session)
-{
-    // A certificate problem fails the load; nothing lets it through.
-    webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    // Sign-in credentials are kept for the session only, never written to disk.
-    webkit_network_session_set_persistent_credential_storage_enabled(session, FALSE);
-}
-
 GRef<WebKitNetworkSession> ephemeralNetworkSession()
 {
     auto session = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
@@ -108,6 +100,14 @@ GRef<WebKitSettings> makeSettings(bool pageRelays)
 }
 
 } // namespace
+
+void prepareNetworkSession(WebKitNetworkSession* session)
+{
+    // A certificate problem fails the load; nothing lets it through.
+    webkit_network_session_set_tls_errors_policy(session, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    // Sign-in credentials are kept for the session only, never written to disk.
+    webkit_network_session_set_persistent_credential_storage_enabled(session, FALSE);
+}
 
 const char* userAgentApplicationName()
 {

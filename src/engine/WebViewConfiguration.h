@@ -45,6 +45,9 @@ GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays, const 
 // The program's one persistent network session (cookies, caches and site
 // data under the data folder).
 GRef<WebKitNetworkSession> defaultNetworkSession();
+// What every session of the program keeps to: certificate errors fail the
+// load, and sign-in credentials are never written to disk.
+void prepareNetworkSession(WebKitNetworkSession*);
 
 // "Version/<major>.<minor> Safari/605.1.15", added to the engine's user agent.
 const char* userAgentApplicationName();

@@ -1,0 +1,133 @@
+// The one object behind Quick Search: it owns the global hot key, the panel
+// with its placement, and the hidden results web view; it shows and hides the
+// panel, turns Return and Escape in the card into actions, and opens result
+// addresses in browser windows through the window registry. `Browser` makes
+// it once; the application starts it when launching has finished. The hot
+// key, the tray item and `tavro --toggle-quick-search` toggle it; the card
+// reads its state; the settings call `updateRegistration` and read
+// `registration`.
+#pragma once
+
+#include "platform/GlobalHotKey.h"
+#include "platform/GObjectRef.h"
+#include "platform/ObservedField.h"
+#include "platform/Scheduler.h"
+#include "platform/Url.h"
+#include "quicksearch/QuickSearchPanel.h"
+#include "store/SearchEngine.h"
+#include "window/QuickSearchPlacement.h"
+
+#include <sigc++/signal.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+typedef struct _WebKitNetworkSession WebKitNetworkSession;
+
+namespace tavro {
+
+class QuickSearchPreferences;
+class UserDefaults;
+class WindowRegistry;
+
+class QuickSearchController final : public QuickSearchPanel::Owner,
+                                    public std::enable_shared_from_this<QuickSearchController> {
+public:
+    // The card's width on a monitor with room for it.
+    static constexpr double cardWidth = 680;
+    // A results address on this computer ("http://127.0.0.1:PORT/search?q=%@")
+    // that replaces the engine's for the end-to-end tests, so that no search
+    // words leave the machine; any other address is ignored.
+    static constexpr const char* testResultsAddressKey = "quickSearch.testResultsAddress";
+
+    struct Collaborators {
+        std::shared_ptr<WindowRegistry> registry;
+        std::shared_ptr<QuickSearchPreferences> preferences;
+        // The current "searchEngine" setting.
+        std::function<SearchEngine()> engine;
+        // The Quick Search website data store.
+        std::function<GRef<WebKitNetworkSession>()> dataStore;
+        // Brings the browser window that received a link to the front.
+        std::function<void()> activate;
+        ScheduleFunction timer;
+        // The settings the test results address is read from; may be null.
+        std::shared_ptr<UserDefaults> defaults;
+    };
+
+    static std::shared_ptr<QuickSearchController> make(Collaborators);
+    ~QuickSearchController() override;
+    QuickSearchController(const QuickSearchController&) = delete;
+    QuickSearchController& operator=(const QuickSearchController&) = delete;
+
+    // Outcome of the last registration of the hot key; `registered` while
+    // Quick Search is off (the settings then warn of nothing).
+    ObservedField<GlobalHotKey::RegistrationResult, QuickSearchController> registration {
+        GlobalHotKey::RegistrationResult { GlobalHotKey::RegistrationResult::registered, {} }
+    };
+    // The card is on screen or growing in.
+    ObservedField<bool, QuickSearchController> isShown { false };
+    // The panel frame and the card's two frames, computed at each show.
+    ObservedField<std::optional<QuickSearchPlacement>, QuickSearchController> placement;
+    // Incremented at each show: the card's field takes the keyboard.
+    ObservedField<int, QuickSearchController> focusRequest { 0 };
+
+    // Once, after launching: waits for the first-run setup to end, then
+    // registers the hot key and warms up 2 s later.
+    void start();
+    // Brings the hot key in line with the preferences and the setup state.
+    void updateRegistration();
+    // `timestamp`: the X server time of the press that asked (0: none).
+    void toggle(uint32_t timestamp = 0);
+    void show(uint32_t timestamp = 0);
+    void hide() override;
+    // Escape, one step back at a time.
+    void escape() override;
+    void openInTab(const Url&);
+    // A result link: opened in a tab of the browser window in front, which
+    // then comes forward, and the card hides.
+    void openLink(const Url&);
+
+    // Set by the application once it exists.
+    void setActivate(std::function<void()> activate) { parts_.activate = std::move(activate); }
+
+    QuickSearchPanel& ensurePanel();
+    // The hot key; none before the first registration while enabled.
+    GlobalHotKey* hotKey() const { return hotKey_.get(); }
+    bool isStarted() const { return isStarted_; }
+    bool isWarmUpPending() const { return bool(cancelWarmUp_); }
+
+    // Whether the program stays running without a browser window: while a
+    // shortcut is registered or the tray item is shown, so that either can
+    // still call up the card. Told on change.
+    bool keepsProgramRunning() const;
+    void setMenuBarItemShown(bool);
+    sigc::signal<void()> keepsProgramRunningChanged;
+
+    // How long the card's removal takes (the settling time of the shared
+    // settle spring); the panel leaves the screen after it.
+    static Duration leaveDelay();
+
+private:
+    explicit QuickSearchController(Collaborators);
+    bool isSetupPending() const;
+    void waitForSetup();
+    void scheduleWarmUp();
+    void warmUp();
+    void finishHide();
+    void noteKeepsRunning();
+    // The test results address, when one on this computer is set.
+    std::optional<std::string> testResultsAddress() const;
+
+    Collaborators parts_;
+    std::unique_ptr<GlobalHotKey> hotKey_;
+    std::unique_ptr<QuickSearchPanel> madePanel_;
+    CancelFunction cancelLeaving_;
+    CancelFunction cancelWarmUp_;
+    bool isStarted_ = false;
+    bool menuBarItemShown_ = false;
+    bool keptRunning_ = false;
+    sigc::connection setupWait_;
+};
+
+} // namespace tavro
