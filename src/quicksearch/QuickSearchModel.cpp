@@ -1,0 +1,112 @@
+#include "quicksearch/QuickSearchModel.h"
+
+#include "platform/Text.h"
+#include "store/TypedText.h"
+
+namespace tavro {
+
+QuickSearchModel::QuickSearchModel(Collaborators collaborators)
+    : collaborators_(std::move(collaborators))
+{
+}
+
+CompletingFieldText QuickSearchModel::fieldText() const
+{
+    if (auto& offered = completion.get())
+        return offered->fieldText();
+    return { text.get(), std::nullopt };
+}
+
+bool QuickSearchModel::showsCompletion() const
+{
+    return completion.get() && !completion.get()->suffix.empty();
+}
+
+// Every path that changes the text drops a completion made for other text.
+void QuickSearchModel::setText(std::string value)
+{
+    if (completion.get() && completion.get()->typed != value)
+        completion.set(std::nullopt);
+    text.set(std::move(value));
+}
+
+void QuickSearchModel::edit(std::string value, bool allowsCompletion)
+{
+    setText(std::move(value));
+    if (!allowsCompletion) {
+        completion.set(std::nullopt);
+        return;
+    }
+    if (!completions_)
+        completions_ = collaborators_.makeCompletions ? collaborators_.makeCompletions() : InlineCompletionIndex();
+    completion.set(completions_->completion(text.get()));
+}
+
+void QuickSearchModel::acceptCompletion()
+{
+    if (!showsCompletion())
+        return;
+    InlineCompletion accepted = *completion.get();
+    accepted.typed += accepted.suffix;
+    accepted.suffix.clear();
+    // The completion first: it already matches the new text, so the text's
+    // rule keeps it, and Return still opens its address.
+    std::string whole = accepted.typed;
+    completion.set(std::move(accepted));
+    setText(std::move(whole));
+}
+
+void QuickSearchModel::clearCompletion()
+{
+    completion.set(std::nullopt);
+}
+
+QuickSearchModel::SubmitOutcome QuickSearchModel::submit()
+{
+    std::string trimmed(trimmingWhitespace(text.get()));
+    if (trimmed.empty())
+        return SubmitOutcome::none();
+    if (auto& offered = completion.get())
+        return SubmitOutcome::openInTab(offered->url);
+    SearchEngine engine = collaborators_.engine ? collaborators_.engine() : SearchEngine(SearchEngine::google);
+    // None for file paths and schemes that are not for the web: Return then
+    // does nothing at all.
+    auto address = navigableURL(trimmed, engine);
+    if (!address)
+        return SubmitOutcome::none();
+    if (address == searchURL(trimmed, engine)) {
+        rememberResults(trimmed, *address);
+        return SubmitOutcome::showResults(*address);
+    }
+    return SubmitOutcome::openInTab(*address);
+}
+
+void QuickSearchModel::rememberResults(std::string query, Url url)
+{
+    results_ = Search { query, url };
+    content.set(Content::results(std::move(query), std::move(url)));
+    searchedAt_ = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
+}
+
+void QuickSearchModel::prepareForShow()
+{
+    completion.set(std::nullopt);
+    completions_.reset();
+    if (!searchedAt_)
+        return;
+    Date now = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
+    if (now - *searchedAt_ > searchLifetime)
+        reset();
+}
+
+void QuickSearchModel::reset()
+{
+    completion.set(std::nullopt);
+    completions_.reset();
+    setText("");
+    content.set(Content::empty());
+    results_.reset();
+    searchedAt_.reset();
+}
+
+} // namespace tavro

@@ -1,0 +1,119 @@
+// What the Quick Search card shows and what Return means there: the typed
+// text with its inline completion from the history and bookmarks, the
+// results page shown under the field, and the last search, kept for ten
+// minutes between showings. The controller calls it at each show and hide
+// and on Return and Escape; the field and the card's view observe it and
+// send the person's edits.
+#pragma once
+
+#include "commandbar/CompletingFieldText.h"
+#include "commandbar/InlineCompletion.h"
+#include "commandbar/InlineCompletionIndex.h"
+#include "platform/ObservedField.h"
+#include "platform/Scheduler.h"
+#include "platform/Url.h"
+#include "store/SearchEngine.h"
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavro {
+
+class QuickSearchModel final {
+public:
+    // What the card shows under the field.
+    struct Content {
+        enum class Case { empty, results };
+
+        Case kind = Case::empty;
+        // For `results`: the words searched for and the engine's results
+        // address for them.
+        std::string query;
+        Url url;
+
+        static Content empty() { return {}; }
+        static Content results(std::string query, Url url) { return { Case::results, std::move(query), std::move(url) }; }
+
+        bool operator==(const Content&) const = default;
+    };
+
+    // What Return asks the controller to do.
+    struct SubmitOutcome {
+        enum class Case { none, openInTab, showResults };
+
+        Case kind = Case::none;
+        Url url;
+
+        static SubmitOutcome none() { return {}; }
+        static SubmitOutcome openInTab(Url url) { return { Case::openInTab, std::move(url) }; }
+        static SubmitOutcome showResults(Url url) { return { Case::showResults, std::move(url) }; }
+
+        bool operator==(const SubmitOutcome&) const = default;
+    };
+
+    struct Collaborators {
+        // The current "searchEngine" setting.
+        std::function<SearchEngine()> engine;
+        DateSupplier now;
+        // The completion index over the store as it stands now.
+        std::function<InlineCompletionIndex()> makeCompletions;
+    };
+
+    // A search older than this is forgotten at the next show.
+    static constexpr std::chrono::seconds searchLifetime { 600 };
+
+    explicit QuickSearchModel(Collaborators);
+    QuickSearchModel(const QuickSearchModel&) = delete;
+    QuickSearchModel& operator=(const QuickSearchModel&) = delete;
+
+    ObservedField<std::string, QuickSearchModel> text;
+    ObservedField<std::optional<InlineCompletion>, QuickSearchModel> completion;
+    ObservedField<Content, QuickSearchModel> content;
+
+    // The last search shown or started, and when.
+    struct Search {
+        std::string query;
+        Url url;
+        bool operator==(const Search&) const = default;
+    };
+    const std::optional<Search>& results() const { return results_; }
+    const std::optional<Date>& searchedAt() const { return searchedAt_; }
+
+    // What the field shows: the text with the caret at its end, or the
+    // completion's text with its suffix selected.
+    CompletingFieldText fieldText() const;
+    // A completion is offered and part of it is still untyped.
+    bool showsCompletion() const;
+
+    // The field's report of each change of its text; `allowsCompletion` is
+    // false for changes that must not offer one (deleting, editing before
+    // the end, an input method composing).
+    void edit(std::string text, bool allowsCompletion);
+    // The person took the shown suffix (moved the caret over it).
+    void acceptCompletion();
+    // Escape's first step: the offered completion goes, the typed text stays.
+    void clearCompletion();
+    [[nodiscard]] SubmitOutcome submit();
+
+    // The controller's calls at each show and hide; `reset` when browsing
+    // data is cleared.
+    void prepareForShow();
+    // A hide keeps the text and the results for the next show.
+    void leave() { }
+    void reset();
+
+private:
+    void setText(std::string);
+    void rememberResults(std::string query, Url url);
+
+    Collaborators collaborators_;
+    std::optional<Search> results_;
+    std::optional<Date> searchedAt_;
+    // Built at the first edit of a showing, so visits and bookmarks made
+    // since the last showing are offered; dropped at each show.
+    std::optional<InlineCompletionIndex> completions_;
+};
+
+} // namespace tavro
