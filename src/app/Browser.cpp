@@ -3,6 +3,7 @@
 #include "browser/BrowserWindowRoot.h"
 #include "browser/PageSheetsView.h"
 #include "commandbar/CommandBarSources.h"
+#include "commandbar/InlineCompletionIndex.h"
 #include "engine/SessionWaiter.h"
 #include "engine/WebKitDownloads.h"
 #include "engine/WebKitWebsiteData.h"
@@ -120,6 +121,16 @@ Browser::Collaborators Browser::Collaborators::standard()
     };
     collaborators.makeQuickSearch = [](Browser& browser) {
         QuickSearchController::Collaborators parts;
+        QuickSearchModel::Collaborators card;
+        card.engine = [&browser] { return browser.engine(); };
+        card.now = [] { return std::chrono::system_clock::now(); };
+        // Over the store as it stands at the showing's first edit.
+        card.makeCompletions = [store = std::weak_ptr<BrowserStore>(browser.store())] {
+            auto held = store.lock();
+            return held ? InlineCompletionIndex::fromStore(*held, std::chrono::system_clock::now())
+                        : InlineCompletionIndex();
+        };
+        parts.model = std::make_shared<QuickSearchModel>(std::move(card));
         parts.registry = browser.registry();
         parts.preferences = browser.quickSearchPreferences();
         parts.engine = [&browser] { return browser.engine(); };
@@ -127,7 +138,13 @@ Browser::Collaborators Browser::Collaborators::standard()
         // Bringing a window forward is the application's: it sets `activate`.
         parts.timer = scheduleOnMainLoop;
         parts.defaults = browser.defaults();
-        return QuickSearchController::make(std::move(parts));
+        auto controller = QuickSearchController::make(std::move(parts));
+        // The card forgets its search with the rest of the browsing data.
+        browser.store()->browsingDataCleared.connect([weak = std::weak_ptr<QuickSearchController>(controller)] {
+            if (auto held = weak.lock())
+                held->forgetBrowsingData();
+        });
+        return controller;
     };
     return collaborators;
 }

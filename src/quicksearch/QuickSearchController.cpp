@@ -159,6 +159,12 @@ void QuickSearchController::show(uint32_t timestamp)
     // A hide that has not finished is abandoned: the panel stays in.
     if (auto cancel = std::exchange(cancelLeaving_, nullptr))
         cancel();
+    parts_.model->prepareForShow();
+    // The card wears the colours of the browser window used last.
+    auto key = parts_.registry->lastKeyWindow();
+    auto& appearance = parts_.registry->appearance();
+    look.set({ key ? key->currentTheme() : look.get().theme,
+        appearance ? appearance->windowStyle() : look.get().style });
     placement.set(QuickSearchPlacement::make(QuickSearchPanel::screenFrameUnderPointer(), cardWidth));
     auto& panel = ensurePanel();
     panel.setFrame(placement.get()->panelFrame);
@@ -172,6 +178,7 @@ void QuickSearchController::hide()
     if (!isShown.get())
         return;
     isShown.set(false);
+    parts_.model->leave();
     if (auto cancel = std::exchange(cancelLeaving_, nullptr))
         cancel();
     // The panel stays in while the card's removal runs.
@@ -193,7 +200,51 @@ void QuickSearchController::finishHide()
 
 void QuickSearchController::escape()
 {
+    if (parts_.model->showsCompletion()) {
+        parts_.model->clearCompletion();
+        return;
+    }
     hide();
+}
+
+void QuickSearchController::submit()
+{
+    auto outcome = parts_.model->submit();
+    switch (outcome.kind) {
+    case QuickSearchModel::SubmitOutcome::Case::openInTab:
+        openLink(outcome.url);
+        break;
+    case QuickSearchModel::SubmitOutcome::Case::showResults:
+        showResults(outcome.url);
+        break;
+    case QuickSearchModel::SubmitOutcome::Case::none:
+        break;
+    }
+}
+
+void QuickSearchController::showResults(const Url& url)
+{
+    (void)url;
+}
+
+void QuickSearchController::forgetBrowsingData()
+{
+    parts_.model->reset();
+}
+
+QuickSearchActions QuickSearchController::actions()
+{
+    std::weak_ptr<QuickSearchController> weakSelf = weak_from_this();
+    QuickSearchActions made;
+    made.submit = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->submit();
+    };
+    made.escape = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->escape();
+    };
+    return made;
 }
 
 void QuickSearchController::openInTab(const Url& url)

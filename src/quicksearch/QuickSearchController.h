@@ -13,6 +13,9 @@
 #include "platform/ObservedField.h"
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
+#include "quicksearch/QuickSearchActions.h"
+#include "quicksearch/QuickSearchLook.h"
+#include "quicksearch/QuickSearchModel.h"
 #include "quicksearch/QuickSearchPanel.h"
 #include "store/SearchEngine.h"
 #include "window/QuickSearchPlacement.h"
@@ -42,6 +45,8 @@ public:
     static constexpr const char* testResultsAddressKey = "quickSearch.testResultsAddress";
 
     struct Collaborators {
+        // The card's text, completion and content.
+        std::shared_ptr<QuickSearchModel> model;
         std::shared_ptr<WindowRegistry> registry;
         std::shared_ptr<QuickSearchPreferences> preferences;
         // The current "searchEngine" setting.
@@ -69,6 +74,9 @@ public:
     ObservedField<bool, QuickSearchController> isShown { false };
     // The panel frame and the card's two frames, computed at each show.
     ObservedField<std::optional<QuickSearchPlacement>, QuickSearchController> placement;
+    // The theme of the browser window that last had the keyboard and the
+    // person's window style, taken at each show.
+    ObservedField<QuickSearchLook, QuickSearchController> look;
     // Incremented at each show: the card's field takes the keyboard.
     ObservedField<int, QuickSearchController> focusRequest { 0 };
 
@@ -81,6 +89,9 @@ public:
     void toggle(uint32_t timestamp = 0);
     void show(uint32_t timestamp = 0);
     void hide() override;
+    // Return: an address or a completion opens in a tab, words show the
+    // engine's results in the card.
+    void submit();
     // Escape, one step back at a time.
     void escape() override;
     void openInTab(const Url&);
@@ -90,6 +101,12 @@ public:
 
     // Set by the application once it exists.
     void setActivate(std::function<void()> activate) { parts_.activate = std::move(activate); }
+
+    QuickSearchModel& model() const { return *parts_.model; }
+    // Browsing data was cleared: the card's search and its page go.
+    void forgetBrowsingData();
+    // The card's calls; each holds the controller weakly.
+    QuickSearchActions actions();
 
     QuickSearchPanel& ensurePanel();
     // The hot key; none before the first registration while enabled.
@@ -115,6 +132,8 @@ private:
     void scheduleWarmUp();
     void warmUp();
     void finishHide();
+    // Search words: the engine's results page under the field.
+    void showResults(const Url&);
     void noteKeepsRunning();
     // The test results address, when one on this computer is set.
     std::optional<std::string> testResultsAddress() const;
