@@ -1,0 +1,314 @@
+#include "quicksearch/QuickSearchView.h"
+
+#include "commandbar/CommandBarFont.h"
+#include "design/BackdropWash.h"
+#include "design/ChildWidgets.h"
+#include "design/GlassPanel.h"
+#include "design/IconCatalogue.h"
+#include "design/KitColor.h"
+#include "design/KitLook.h"
+
+#include <gtkmm/binlayout.h>
+#include <gtkmm/snapshot.h>
+
+namespace tavro {
+
+// The card's column, drawn over the space's wash.
+class QuickSearchView::Content : public Gtk::Box {
+public:
+    explicit Content(const QuickSearchView& card)
+        : Gtk::Box(Gtk::Orientation::VERTICAL, 0)
+        , card_(card)
+    {
+        add_css_class("quick-search-content");
+        set_valign(Gtk::Align::FILL);
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override
+    {
+        double opacity = card_.currentWashOpacity();
+        if (opacity > 0) {
+            BackdropWash wash { card_.look_.theme.stops(washBase) };
+            graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(get_width()), float(get_height()));
+            gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
+            wash.draw(snapshot->gobj(), bounds, get_direction() == Gtk::TextDirection::RTL);
+            gtk_snapshot_pop(snapshot->gobj());
+        }
+        Gtk::Box::snapshot_vfunc(snapshot);
+    }
+
+private:
+    const QuickSearchView& card_; // not owned: the card owns this column
+};
+
+QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, int focusRequest, QuickSearchActions actions)
+    : model_(model)
+    , look_(std::move(look))
+    , focusRequest_(focusRequest)
+    , actions_(std::move(actions))
+    , bodyOpacity_(*this, 0, [this](double value) {
+        track_->set_opacity(value);
+        results_->set_opacity(value);
+        // Faded out: gone, so the card's natural height is the field row's.
+        if (value <= 0 && shown_ == QuickSearchBody::empty) {
+            track_->set_visible(false);
+            results_->set_visible(false);
+        }
+    })
+{
+    set_layout_manager(Gtk::BinLayout::create());
+    // A managed card's C object goes before its C++ destructor runs: its
+    // children (and with them the borrowed page) are let go of then.
+    signal_destroy().connect([this] {
+        connections_.clear();
+        ChildWidgets::unparentChildren(*this);
+    });
+    // The card's shadow is drawn by this outer widget, the glass's shape.
+    add_css_class("quick-search-card");
+
+    magnifier_ = Gtk::make_managed<Gtk::Image>();
+    magnifier_->set_from_icon_name(iconNameForSymbol("magnifyingglass"));
+    magnifier_->add_css_class(CommandBarFont::symbol.cssClass);
+    magnifier_->add_css_class(KitColor::Text::secondary);
+    magnifier_->set_size_request(20, -1);
+    magnifier_->set_valign(Gtk::Align::CENTER);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(magnifier_->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+
+    QuickSearchField::Value first;
+    first.shown = model_.fieldText();
+    first.focusRequest = focusRequest_;
+    field_ = Gtk::make_managed<QuickSearchField>(std::move(first));
+    field_->set_valign(Gtk::Align::CENTER);
+
+    fieldRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    fieldRow_->add_css_class("quick-search-field-row");
+    fieldRow_->set_size_request(-1, fieldRowHeight - 2 * glassEdge);
+    fieldRow_->append(*magnifier_);
+    fieldRow_->append(*field_);
+
+    track_ = Gtk::make_managed<QuickSearchTrack>();
+    track_->set_visible(false);
+
+    host_ = Gtk::make_managed<QuickSearchResultsHost>();
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(iconNameForSymbol("exclamationmark.triangle"));
+    icon->add_css_class("quick-search-failure-icon");
+    icon->add_css_class(KitColor::Text::secondary);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(icon->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    failureText_ = Gtk::make_managed<Gtk::Label>();
+    failureText_->add_css_class("quick-search-failure-text");
+    failureText_->add_css_class(KitColor::Text::secondary);
+    failureText_->set_wrap(true);
+    failureText_->set_justify(Gtk::Justification::CENTER);
+    // About 360 points of the message's 13-point type.
+    failureText_->set_max_width_chars(52);
+    failure_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    failure_->add_css_class("quick-search-failure");
+    failure_->set_halign(Gtk::Align::CENTER);
+    failure_->set_valign(Gtk::Align::CENTER);
+    failure_->append(*icon);
+    failure_->append(*failureText_);
+
+    results_ = Gtk::make_managed<Gtk::Stack>();
+    results_->add_css_class("quick-search-results");
+    results_->set_transition_type(Gtk::StackTransitionType::CROSSFADE);
+    results_->set_transition_duration(guint(SharedAnimations::settleSpring.response * 1000));
+    results_->set_vexpand(true);
+    results_->set_hexpand(true);
+    // Square above, rounded like the card below: the page never draws
+    // over the card's lower corners.
+    results_->set_overflow(Gtk::Overflow::HIDDEN);
+    results_->add(*host_, "page");
+    results_->add(*failure_, "failure");
+    results_->set_visible(false);
+
+    content_ = Gtk::make_managed<Content>(*this);
+    content_->append(*fieldRow_);
+    content_->append(*track_);
+    content_->append(*results_);
+
+    glass_ = Gtk::make_managed<GlassPanel>(cornerRadius);
+    glass_->set_overflow(Gtk::Overflow::HIDDEN);
+    glass_->setChild(content_);
+    glass_->set_parent(*this);
+
+    for (auto* signal : { &model_.text.changed, &model_.completion.changed, &model_.content.changed })
+        connections_.emplace_back(signal->connect(sigc::mem_fun(*this, &QuickSearchView::onModelChanged)));
+    connections_.emplace_back(KitLook::changed().connect([this] { content_->queue_draw(); }));
+
+    track_->setTint(trackTint(look_.theme));
+    update();
+}
+
+QuickSearchView::~QuickSearchView()
+{
+    connections_.clear();
+    ChildWidgets::unparentChildren(*this);
+}
+
+QuickSearchBody QuickSearchView::bodyFor(const QuickSearchModel::Content& content, bool hasResultsPage)
+{
+    switch (content.kind) {
+    case QuickSearchModel::Content::Case::results:
+        return hasResultsPage ? QuickSearchBody::results : QuickSearchBody::empty;
+    case QuickSearchModel::Content::Case::empty:
+        return QuickSearchBody::empty;
+    }
+    return QuickSearchBody::empty;
+}
+
+double QuickSearchView::washOpacity(WindowStyle style, bool reduceTransparency)
+{
+    if (reduceTransparency)
+        return 1.0;
+    switch (style) {
+    case WindowStyle::glassControls:
+    case WindowStyle::glassSidebar:
+        return 0.42;
+    case WindowStyle::seeThrough:
+        return 0.6;
+    case WindowStyle::solid:
+        return 1.0;
+    }
+    return 1.0;
+}
+
+GlassFloor::RGB QuickSearchView::trackTint(const SpaceTheme& theme)
+{
+    // A theme always has a colour; the fallback's stands in for one without.
+    const auto& colors = theme.colors.empty() ? SpaceTheme::fallback().colors : theme.colors;
+    return colors.front().color();
+}
+
+bool QuickSearchView::isLoading(QuickSearchBody body, const QuickSearchLoadState& state)
+{
+    return body == QuickSearchBody::results && state.isLoading();
+}
+
+double QuickSearchView::currentWashOpacity() const
+{
+    return washOpacity(look_.style, KitLook::reduceTransparency());
+}
+
+bool QuickSearchView::showsBody() const
+{
+    return shown_ != QuickSearchBody::empty && results_->get_visible();
+}
+
+std::optional<std::string> QuickSearchView::shownFailure() const
+{
+    if (!showsBody() || loadState_.kind != QuickSearchLoadState::Case::failed)
+        return std::nullopt;
+    return failureText_->get_text().raw();
+}
+
+void QuickSearchView::setLook(const QuickSearchLook& look)
+{
+    if (look == look_)
+        return;
+    look_ = look;
+    track_->setTint(trackTint(look_.theme));
+    content_->queue_draw();
+}
+
+void QuickSearchView::setFocusRequest(int request)
+{
+    if (request == focusRequest_)
+        return;
+    focusRequest_ = request;
+    update();
+}
+
+void QuickSearchView::setActions(QuickSearchActions actions)
+{
+    actions_ = std::move(actions);
+}
+
+void QuickSearchView::setResultsPage(Gtk::Widget* page)
+{
+    if (page == resultsPage_)
+        return;
+    resultsPage_ = page;
+    updateBody();
+}
+
+void QuickSearchView::setLoadState(const QuickSearchLoadState& state)
+{
+    if (state == loadState_)
+        return;
+    loadState_ = state;
+    updateBody();
+}
+
+template <typename Change>
+void QuickSearchView::change(Change&& makeChange)
+{
+    ++changing_;
+    makeChange();
+    --changing_;
+    if (changing_ == 0 && stale_)
+        update();
+}
+
+void QuickSearchView::onModelChanged()
+{
+    stale_ = true;
+    if (changing_ == 0)
+        update();
+}
+
+void QuickSearchView::update()
+{
+    stale_ = false;
+    QuickSearchField::Value value;
+    value.shown = model_.fieldText();
+    value.focusRequest = focusRequest_;
+    value.onEdit = [this](const std::string& text, bool allowsCompletion) {
+        change([&] { model_.edit(text, allowsCompletion); });
+    };
+    value.onAcceptCompletion = [this] { change([&] { model_.acceptCompletion(); }); };
+    value.onKey = [this](QuickSearchField::Key key) { onKey(key); };
+    field_->update(std::move(value));
+    updateBody();
+}
+
+void QuickSearchView::updateBody()
+{
+    QuickSearchBody body = bodyFor(model_.content.get(), resultsPage_ != nullptr);
+    bool bodyChanged = body != shown_;
+    shown_ = body;
+
+    if (body == QuickSearchBody::results) {
+        // Put back whenever it is elsewhere: a rebuilt web view replaces the old.
+        host_->attach(resultsPage_);
+        bool failed = loadState_.kind == QuickSearchLoadState::Case::failed;
+        if (failed)
+            failureText_->set_text(loadState_.message);
+        results_->set_visible_child(failed ? static_cast<Gtk::Widget&>(*failure_) : *host_);
+    } else {
+        // The page is let go of, not destroyed: its owner keeps it for the
+        // next search.
+        host_->dismantle();
+    }
+    track_->setLoading(isLoading(body, loadState_));
+
+    if (!bodyChanged)
+        return;
+    if (body != QuickSearchBody::empty) {
+        track_->set_visible(true);
+        results_->set_visible(true);
+    }
+    bodyOpacity_.animateTo(body == QuickSearchBody::empty ? 0 : 1, SharedAnimations::settleSpring);
+    shownChanged.emit();
+}
+
+void QuickSearchView::onKey(QuickSearchField::Key key)
+{
+    // Copied first: the action may hide the card and end this view.
+    auto action = key == QuickSearchField::Key::return_ ? actions_.submit : actions_.escape;
+    if (action)
+        action();
+}
+
+} // namespace tavro
