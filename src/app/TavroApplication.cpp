@@ -390,6 +390,8 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         quickSearch->setActivate([this] { presentLinkTarget(); });
         quickSearch->keepsProgramRunningChanged.connect([this] { followQuickSearchHold(); });
         quickSearch->start();
+        if (report_)
+            report_->watchQuickSearch(quickSearch);
     }
     // Addresses that cannot be opened leave the launch as one without any:
     // it still opens a window.

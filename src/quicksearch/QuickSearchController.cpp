@@ -1,5 +1,7 @@
 #include "quicksearch/QuickSearchController.h"
 
+#include "quicksearch/QuickSearchStage.h"
+
 #include "platform/Logger.h"
 #include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
@@ -265,8 +267,10 @@ void QuickSearchController::openLink(const Url& url)
 
 QuickSearchPanel& QuickSearchController::ensurePanel()
 {
-    if (!madePanel_)
+    if (!madePanel_) {
         madePanel_ = std::make_unique<QuickSearchPanel>(std::weak_ptr<QuickSearchPanel::Owner>(weak_from_this()));
+        madePanel_->set_child(*Gtk::make_managed<QuickSearchStage>(*this));
+    }
     return *madePanel_;
 }
 

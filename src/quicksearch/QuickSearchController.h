@@ -109,6 +109,8 @@ public:
     QuickSearchActions actions();
 
     QuickSearchPanel& ensurePanel();
+    // The panel once made.
+    QuickSearchPanel* panel() const { return madePanel_.get(); }
     // The hot key; none before the first registration while enabled.
     GlobalHotKey* hotKey() const { return hotKey_.get(); }
     bool isStarted() const { return isStarted_; }
