@@ -12,9 +12,10 @@
 #include "platform/DirectUpdateEngine.h"
 #include "platform/Paths.h"
 #include "platform/UpdateModel.h"
+#include "platform/Url.h"
 #include "platform/UserDefaults.h"
 #include "quicksearch/QuickSearchController.h"
-#include "quicksearch/QuickSearchPanel.h"
+#include "engine/WebViewConfiguration.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SetupFlow.h"
 #include "site/ContentBlocker.h"
@@ -137,7 +138,6 @@ Browser::Collaborators Browser::Collaborators::standard()
         parts.dataStore = [] { return quickSearchDataStore(); };
         // Bringing a window forward is the application's: it sets `activate`.
         parts.timer = scheduleOnMainLoop;
-        parts.defaults = browser.defaults();
         auto controller = QuickSearchController::make(std::move(parts));
         // The card forgets its search with the rest of the browsing data.
         browser.store()->browsingDataCleared.connect([weak = std::weak_ptr<QuickSearchController>(controller)] {
@@ -189,6 +189,7 @@ Browser::Browser(Mode mode, Collaborators parts)
     sitePermissionDefaults_ = testHost ? testHostSuite(testHostSitePermissionsSuiteName) : parts.standardDefaults();
 
     store_ = parts.makeStore(container_, defaults_, downloads_);
+    useTestResultsAddress(*defaults_);
 
     // A store that could not read the saved sidebar saves nothing this run,
     // so it must not delete history either.
@@ -222,12 +223,7 @@ Browser::Browser(Mode mode, Collaborators parts)
 
     // Clearing history for all time forgets the icons too; every clear
     // removes the engine's website data of its range.
-    // Quick Search's results pages keep their data apart, and lose it with the tabs'.
-    store_->setWebsiteData(std::make_shared<WebKitWebsiteData>([tabs = WebKitWebsiteData::defaultStores()] {
-        auto stores = tabs();
-        stores.push_back(quickSearchDataStore());
-        return stores;
-    }));
+    store_->setWebsiteData(std::make_shared<WebKitWebsiteData>(WebKitWebsiteData::defaultStores()));
     store_->setForgetIcons([weakIcons = std::weak_ptr<FaviconStore>(favicons_)] {
         if (auto icons = weakIcons.lock())
             icons->removeAll();
@@ -271,6 +267,25 @@ void Browser::willTerminate()
     // since the main loop will not deliver its end.
     downloads_->cancelAll();
     downloads_->finishMovesNow();
+}
+
+void Browser::useTestResultsAddress(const UserDefaults& defaults)
+{
+    auto stored = defaults.stringForKey(testResultsAddressKey);
+    if (!stored)
+        return;
+    // "%@" is no escape an address may hold: the words' place is checked filled.
+    auto at = stored->find("%@");
+    if (at == std::string::npos)
+        return;
+    auto url = Url::parse(std::string(*stored).replace(at, 2, "words"));
+    auto host = url ? url->lowercasedHost() : std::nullopt;
+    // Only this computer: the setting must never send a person's words to a
+    // host nobody chose, nor in clear over the network.
+    if (!host || url->scheme() != "http" || (*host != "127.0.0.1" && *host != "localhost" && *host != "::1"
+        && *host != "[::1]"))
+        return;
+    SearchEngine::setResultsAddressForTesting(*stored);
 }
 
 SearchEngine Browser::engine() const

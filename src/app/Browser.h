@@ -44,6 +44,10 @@ public:
     // The suites the test host keeps its settings in; emptied before each run.
     static constexpr const char* testHostSuiteName = "TavroMacTestHost";
     static constexpr const char* testHostSitePermissionsSuiteName = "TavroMacTestHost.sitePermissions";
+    // A results address on this computer ("http://127.0.0.1:PORT/search?q=%@")
+    // that stands in for every search engine's, for the end-to-end tests:
+    // any other address is ignored.
+    static constexpr const char* testResultsAddressKey = "testing.searchResultsAddress";
     // Visits older than this many days go at each launch.
     static constexpr int historyDays = 180;
 
@@ -130,6 +134,8 @@ public:
     static GtkWindow* toplevelOf(const std::shared_ptr<WindowRegistry>&, const Uuid& windowID);
 
 private:
+    static void useTestResultsAddress(const UserDefaults&);
+
     Mode mode_;
     std::shared_ptr<ModelContainer> container_;
     std::shared_ptr<UserDefaults> defaults_;

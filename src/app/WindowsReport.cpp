@@ -360,7 +360,7 @@ nlohmann::json WindowsReport::describe(QuickSearchController& controller)
     static const char* registrations[] = { "failed", "registered", "taken" };
     nlohmann::json card { { "shown", controller.isShown.get() }, { "onScreen", false }, { "active", false },
         { "registration", registrations[controller.registration.get().kind] }, { "panelFrame", nullptr },
-        { "text", nullptr }, { "fieldFocused", false }, { "field", nullptr } };
+        { "text", nullptr }, { "fieldFocused", false }, { "field", nullptr }, { "results", nullptr } };
     if (auto& placement = controller.placement.get()) {
         auto& frame = placement->panelFrame;
         card["panelFrame"] = { frame.x, frame.y, frame.width, frame.height };
@@ -382,6 +382,17 @@ nlohmann::json WindowsReport::describe(QuickSearchController& controller)
     card["fieldFocused"] = panel->is_active() && focus
         && (focus == GTK_WIDGET(field.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(field.gobj())));
     card["field"] = centreInSurface(&field);
+    // The results page: where it lies in the card, what it shows and how far it came.
+    auto* page = stage->card().resultsHost().hosted();
+    card["results"] = centreInSurface(page);
+    card["resultsURL"] = nullptr;
+    card["loadState"] = nullptr;
+    if (auto& results = controller.resultsWebView()) {
+        static const char* states[] = { "failed", "idle", "loading", "loaded" };
+        card["loadState"] = states[int(results->loadState().kind)];
+        if (auto url = results->webView() ? results->webView()->url() : std::nullopt)
+            card["resultsURL"] = url->string();
+    }
     return card;
 }
 

@@ -14,7 +14,7 @@
 // Beside the windows, the Quick Search card ("quickSearch"): whether it is
 // shown and its panel on screen and active, the hot key's registration, the
 // panel's frame, the field's text, selection, focus and centre, and the
-// results page's centre and address.
+// results page's centre, address and load state.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.

@@ -3,7 +3,6 @@
 #include "quicksearch/QuickSearchStage.h"
 
 #include "platform/Logger.h"
-#include "platform/UserDefaults.h"
 #include "store/AppearancePreferences.h"
 #include "store/QuickSearchPreferences.h"
 #include "store/SharedAnimations.h"
@@ -111,8 +110,11 @@ void QuickSearchController::warmUp()
 {
     if (!parts_.preferences->isEnabled() || isSetupPending())
         return;
-    // The first show then finds a made panel on a made surface.
+    // The first show then finds a made panel on a made surface, and a
+    // running page process that has reached the engine's site.
     gtk_widget_realize(GTK_WIDGET(ensurePanel().gobj()));
+    if (!resultsWebView_)
+        ensureResultsWebView().loadHomePage();
 }
 
 void QuickSearchController::updateRegistration()
@@ -226,12 +228,30 @@ void QuickSearchController::submit()
 
 void QuickSearchController::showResults(const Url& url)
 {
-    (void)url;
+    ensureResultsWebView().load(url);
+}
+
+QuickSearchWebView& QuickSearchController::ensureResultsWebView()
+{
+    if (!resultsWebView_) {
+        std::weak_ptr<QuickSearchController> weakSelf = weak_from_this();
+        resultsWebView_ = std::make_shared<QuickSearchWebView>(parts_.engine, [weakSelf](const Url& url) {
+            if (auto self = weakSelf.lock())
+                self->openLink(url);
+        }, parts_.dataStore());
+        resultsWebViewChanged.emit();
+    }
+    return *resultsWebView_;
 }
 
 void QuickSearchController::forgetBrowsingData()
 {
     parts_.model->reset();
+    // The page of the forgotten search goes too; the next search loads afresh.
+    if (resultsWebView_) {
+        resultsWebView_->rebuildWebView();
+        resultsWebView_->setLoadState(QuickSearchWebView::LoadState::idle());
+    }
 }
 
 QuickSearchActions QuickSearchController::actions()
@@ -292,23 +312,6 @@ void QuickSearchController::noteKeepsRunning()
         return;
     keptRunning_ = keeps;
     keepsProgramRunningChanged.emit();
-}
-
-std::optional<std::string> QuickSearchController::testResultsAddress() const
-{
-    if (!parts_.defaults)
-        return std::nullopt;
-    auto stored = parts_.defaults->stringForKey(testResultsAddressKey);
-    if (!stored)
-        return std::nullopt;
-    auto url = Url::parse(*stored);
-    // Only this computer: the setting must never send a person's words to a
-    // host nobody chose.
-    if (!url || url->scheme() != "http" || !url->host()
-        || (*url->host() != "127.0.0.1" && *url->host() != "localhost" && *url->host() != "::1"
-            && *url->host() != "[::1]"))
-        return std::nullopt;
-    return stored;
 }
 
 } // namespace tavro

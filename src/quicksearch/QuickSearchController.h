@@ -17,6 +17,7 @@
 #include "quicksearch/QuickSearchLook.h"
 #include "quicksearch/QuickSearchModel.h"
 #include "quicksearch/QuickSearchPanel.h"
+#include "quicksearch/QuickSearchWebView.h"
 #include "store/SearchEngine.h"
 #include "window/QuickSearchPlacement.h"
 
@@ -31,7 +32,6 @@ typedef struct _WebKitNetworkSession WebKitNetworkSession;
 namespace tavro {
 
 class QuickSearchPreferences;
-class UserDefaults;
 class WindowRegistry;
 
 class QuickSearchController final : public QuickSearchPanel::Owner,
@@ -39,10 +39,6 @@ class QuickSearchController final : public QuickSearchPanel::Owner,
 public:
     // The card's width on a monitor with room for it.
     static constexpr double cardWidth = 680;
-    // A results address on this computer ("http://127.0.0.1:PORT/search?q=%@")
-    // that replaces the engine's for the end-to-end tests, so that no search
-    // words leave the machine; any other address is ignored.
-    static constexpr const char* testResultsAddressKey = "quickSearch.testResultsAddress";
 
     struct Collaborators {
         // The card's text, completion and content.
@@ -56,8 +52,6 @@ public:
         // Brings the browser window that received a link to the front.
         std::function<void()> activate;
         ScheduleFunction timer;
-        // The settings the test results address is read from; may be null.
-        std::shared_ptr<UserDefaults> defaults;
     };
 
     static std::shared_ptr<QuickSearchController> make(Collaborators);
@@ -109,6 +103,10 @@ public:
     QuickSearchActions actions();
 
     QuickSearchPanel& ensurePanel();
+    // The hidden results page, made on first need and kept.
+    QuickSearchWebView& ensureResultsWebView();
+    const std::shared_ptr<QuickSearchWebView>& resultsWebView() const { return resultsWebView_; }
+    sigc::signal<void()> resultsWebViewChanged;
     // The panel once made.
     QuickSearchPanel* panel() const { return madePanel_.get(); }
     // The hot key; none before the first registration while enabled.
@@ -137,12 +135,11 @@ private:
     // Search words: the engine's results page under the field.
     void showResults(const Url&);
     void noteKeepsRunning();
-    // The test results address, when one on this computer is set.
-    std::optional<std::string> testResultsAddress() const;
 
     Collaborators parts_;
     std::unique_ptr<GlobalHotKey> hotKey_;
     std::unique_ptr<QuickSearchPanel> madePanel_;
+    std::shared_ptr<QuickSearchWebView> resultsWebView_;
     CancelFunction cancelLeaving_;
     CancelFunction cancelWarmUp_;
     bool isStarted_ = false;

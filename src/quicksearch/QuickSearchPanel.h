@@ -6,15 +6,12 @@
 // through the controller.
 #pragma once
 
-#include "platform/GObjectRef.h"
 #include "window/QuickSearchPlacement.h"
 
 #include <gtkmm/window.h>
 
 #include <cstdint>
 #include <memory>
-
-typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
@@ -58,11 +55,5 @@ private:
     Rect frame_;
     bool wasActive_ = false;
 };
-
-// The one persistent website data store of the pages Quick Search loads,
-// apart from the browser tabs': its data and cache folders are named by its
-// identifier. Made on first use and kept for the process.
-static constexpr const char* quickSearchDataStoreID = "5A0B6E2C-7D1F-4C38-9E4A-2B8F0D6C1A93";
-GRef<WebKitNetworkSession> quickSearchDataStore();
 
 } // namespace tavro

@@ -36,6 +36,7 @@ QuickSearchStage::QuickSearchStage(QuickSearchController& controller)
 
     signal_destroy().connect([this] {
         connections_.clear();
+        resultsConnections_.clear();
         card_ = nullptr;
         ChildWidgets::unparentChildren(*this);
     });
@@ -50,6 +51,9 @@ QuickSearchStage::QuickSearchStage(QuickSearchController& controller)
     connections_.emplace_back(controller.placement.changed.connect([this] { queue_allocate(); }));
     connections_.emplace_back(controller.isShown.changed.connect(sigc::mem_fun(*this, &QuickSearchStage::onShownChanged)));
     connections_.emplace_back(card_->shownChanged.connect(sigc::mem_fun(*this, &QuickSearchStage::onBodyChanged)));
+    connections_.emplace_back(
+        controller.resultsWebViewChanged.connect(sigc::mem_fun(*this, &QuickSearchStage::followResults)));
+    followResults();
     expansion_.jumpTo(card_->shown() == QuickSearchBody::empty ? 0 : 1);
     onShownChanged();
 }
@@ -57,7 +61,46 @@ QuickSearchStage::QuickSearchStage(QuickSearchController& controller)
 QuickSearchStage::~QuickSearchStage()
 {
     connections_.clear();
+    resultsConnections_.clear();
     ChildWidgets::unparentChildren(*this);
+}
+
+void QuickSearchStage::followResults()
+{
+    resultsConnections_.clear();
+    auto& results = controller_.resultsWebView();
+    if (!results)
+        return;
+    resultsConnections_.emplace_back(
+        results->webViewChanged.connect(sigc::mem_fun(*this, &QuickSearchStage::showResultsPage)));
+    resultsConnections_.emplace_back(
+        results->loadStateChanged.connect(sigc::mem_fun(*this, &QuickSearchStage::showResultsPage)));
+    showResultsPage();
+}
+
+void QuickSearchStage::showResultsPage()
+{
+    auto& results = controller_.resultsWebView();
+    if (!card_ || !results)
+        return;
+    auto& page = results->webView();
+    card_->setResultsPage(page ? Glib::wrap(page->widget()) : nullptr);
+    using Kind = QuickSearchWebView::LoadState::Kind;
+    auto& state = results->loadState();
+    switch (state.kind) {
+    case Kind::idle:
+        card_->setLoadState(QuickSearchLoadState::idle());
+        break;
+    case Kind::loading:
+        card_->setLoadState(QuickSearchLoadState::loading());
+        break;
+    case Kind::loaded:
+        card_->setLoadState(QuickSearchLoadState::loaded());
+        break;
+    case Kind::failed:
+        card_->setLoadState(QuickSearchLoadState::failed(state.message));
+        break;
+    }
 }
 
 void QuickSearchStage::onShownChanged()

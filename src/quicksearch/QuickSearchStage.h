@@ -44,6 +44,10 @@ private:
     void onShownChanged();
     void onBodyChanged();
     void onPressed(int presses, double x, double y);
+    // Hands the card the results page and its load state, and follows a
+    // page made again.
+    void followResults();
+    void showResultsPage();
 
     QuickSearchController& controller_; // not owned: it owns the panel this stage lies in
     QuickSearchView* card_ = nullptr; // owned by this widget
@@ -52,6 +56,7 @@ private:
     // 0 at the collapsed frame, 1 at the expanded one.
     SpringValue expansion_;
     std::vector<Connection> connections_;
+    std::vector<Connection> resultsConnections_;
 };
 
 } // namespace tavro

@@ -3,6 +3,7 @@
 // --toggle-quick-search`, watched through the program's windows report.
 #include "AppLaunchFixture.h"
 
+#include "app/Browser.h"
 #include "store/QuickSearchPreferences.h"
 #include "store/QuickSearchShortcut.h"
 #include "window/QuickSearchPlacement.h"
@@ -44,12 +45,12 @@ protected:
         return parsed.is_discarded() || !parsed.contains("quickSearch") ? nlohmann::json() : parsed["quickSearch"];
     }
 
-    bool waitForCard(const std::function<bool(const nlohmann::json&)>& condition)
+    bool waitForCard(const std::function<bool(const nlohmann::json&)>& condition, Duration limit = 60s)
     {
         return runMainLoopUntil([&] {
             auto shown = card();
             return !shown.is_null() && condition(shown);
-        }, 60s);
+        }, limit);
     }
 
     static bool shownWithFocus(const nlohmann::json& card)
@@ -197,6 +198,54 @@ TEST_F(AppLaunchQuickSearchTest, TypingCompletesFromHistory)
     EXPECT_TRUE(waitForCard([](auto& card) {
         return card["text"] == "example.org" && card["selectionStart"] == 3 && card["selectionEnd"] == 11;
     })) << card().dump();
+}
+
+TEST_F(AppLaunchQuickSearchTest, ReturnShowsTheEnginesResultsInTheCardAndAClickedResultOpensInATab)
+{
+    // A search engine of the test's own on this computer: its home page and
+    // a results page whose one link, covering the page, leads to a site of
+    // its own.
+    TestServer engine, site;
+    ASSERT_TRUE(engine.isListening() && site.isListening());
+    engine.route("/", TestServer::Response { .body = "<title>Engine</title>Home" });
+    engine.route("/search", [&](const TestServer::Request& request) {
+        return TestServer::Response { .body = "<title>Results</title><style>html,body{margin:0;height:100%}"
+            "a{display:block;width:100%;height:100%}</style><a href=\"" + site.url("/result") + "?for="
+            + request.query + "\">The result</a>" };
+    });
+    site.route("/result", TestServer::Response { .body = "<title>Result</title>Found" });
+    markFilterListsCurrent();
+    auto settings = profile.path() / "config" / "tavro" / (std::string(UserDefaults::standardSuiteName) + ".json");
+    nlohmann::json defaults;
+    std::ifstream(settings) >> defaults;
+    defaults[Browser::testResultsAddressKey] = engine.url("/search") + "?q=%@";
+    std::ofstream(settings) << defaults.dump();
+
+    launchWithWindow();
+    ASSERT_TRUE(xdotool({ "key", "alt+space" }));
+    ASSERT_TRUE(waitForCard(shownWithFocus)) << card().dump();
+    ASSERT_TRUE(xdotool({ "type", "--delay", "40", "tavro words" }));
+    ASSERT_TRUE(waitForCard([](auto& card) { return card["text"] == "tavro words"; })) << card().dump();
+    ASSERT_TRUE(xdotool({ "key", "Return" }));
+
+    // The card stays and shows the engine's page for the words.
+    ASSERT_TRUE(waitForCard([](auto& card) {
+        return card["shown"] == true && card["loadState"] == "loaded" && !card["results"].is_null()
+            && card["resultsURL"].is_string() && card["resultsURL"].template get<std::string>().find("/search?q=tavro") != std::string::npos;
+    })) << card().dump();
+    EXPECT_EQ(engine.requestsTo("/search").size(), 1u);
+    EXPECT_EQ(engine.requestsTo("/search").front().query, "q=tavro%20words");
+
+    // A click on the result opens it in a tab of the browser window and
+    // hides the card.
+    auto point = card()["results"];
+    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--name", "^Quick Search$", "mousemove", "--window", "%1",
+        "--sync", std::to_string(point[0].get<int>()), std::to_string(point[1].get<int>()), "click", "1" }));
+    EXPECT_TRUE(waitForCard(gone)) << card().dump();
+    auto result = site.url("/result") + "?for=q=tavro%20words";
+    EXPECT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["url"] == result;
+    })) << windows().dump();
 }
 
 } // namespace
