@@ -1,5 +1,6 @@
 #include "quicksearch/QuickSearchModel.h"
 
+#include "commandbar/CommandBarSources.h"
 #include "platform/Text.h"
 #include "store/TypedText.h"
 
@@ -8,6 +9,14 @@ namespace tavro {
 QuickSearchModel::QuickSearchModel(Collaborators collaborators)
     : collaborators_(std::move(collaborators))
 {
+}
+
+std::function<InlineCompletionIndex()> QuickSearchModel::keptCompletions(const std::shared_ptr<BrowserStore>& store)
+{
+    return [weakStore = std::weak_ptr<BrowserStore>(store)] {
+        auto store = weakStore.lock();
+        return store ? CommandBarSources::of(store)->completions() : InlineCompletionIndex();
+    };
 }
 
 CompletingFieldText QuickSearchModel::fieldText() const
@@ -97,6 +106,11 @@ void QuickSearchModel::prepareForShow()
     Date now = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
     if (now - *searchedAt_ > searchLifetime)
         reset();
+}
+
+void QuickSearchModel::leave()
+{
+    completions_.reset();
 }
 
 void QuickSearchModel::reset()

@@ -16,10 +16,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace tavro {
+
+class BrowserStore;
 
 class QuickSearchModel final {
 public:
@@ -65,6 +68,13 @@ public:
     static constexpr std::chrono::seconds searchLifetime { 600 };
 
     explicit QuickSearchModel(Collaborators);
+
+    // A `makeCompletions` over the store's pages as they are at each call:
+    // the pages `InlineCompletionIndex::fromStore` reads, taken from the
+    // index the command bar keeps up to date, so the first key of a showing
+    // does not read and key the whole history again. Holds the store
+    // weakly; an empty index once it is gone.
+    static std::function<InlineCompletionIndex()> keptCompletions(const std::shared_ptr<BrowserStore>&);
     QuickSearchModel(const QuickSearchModel&) = delete;
     QuickSearchModel& operator=(const QuickSearchModel&) = delete;
 
@@ -100,8 +110,11 @@ public:
     // The controller's calls at each show and hide; `reset` when browsing
     // data is cleared.
     void prepareForShow();
-    // A hide keeps the text and the results for the next show.
-    void leave() { }
+    // A hide keeps the text, the completion on screen and the results for
+    // the next show. The showing's completion index goes: the next showing
+    // builds its own, and the store's kept index can take in the visits of
+    // the pause in place rather than copy itself for one nobody will use.
+    void leave();
     void reset();
 
 private:

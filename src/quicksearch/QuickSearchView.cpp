@@ -11,6 +11,8 @@
 #include <gtkmm/binlayout.h>
 #include <gtkmm/snapshot.h>
 
+#include <algorithm>
+
 namespace tavro {
 
 // The card's column, drawn over the space's wash.
@@ -42,12 +44,61 @@ private:
     const QuickSearchView& card_; // not owned: the card owns this column
 };
 
+namespace {
+
+// Holds a wrapping label to a width: the label's lines break there and the
+// holder centres it in what it is given.
+class AtMostWide : public Gtk::Widget {
+public:
+    AtMostWide(Gtk::Widget& child, int widest)
+        : child_(child)
+        , widest_(widest)
+    {
+        child_.set_parent(*this);
+        signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
+    }
+    ~AtMostWide() override { ChildWidgets::unparentChildren(*this); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+        int& naturalBaseline) const override
+    {
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+            minimum = std::min(minimum, widest_);
+            natural = std::min(natural, widest_);
+        } else {
+            int width = forSize < 0 ? widest_ : std::min(forSize, widest_);
+            child_.measure(orientation, width, minimum, natural, minimumBaseline, naturalBaseline);
+        }
+        minimumBaseline = naturalBaseline = -1;
+    }
+
+    void size_allocate_vfunc(int width, int height, int) override
+    {
+        int childWidth = std::min(width, widest_);
+        Gtk::Allocation allocation((width - childWidth) / 2, 0, childWidth, height);
+        child_.size_allocate(allocation, -1);
+    }
+
+private:
+    Gtk::Widget& child_; // owned by GTK as our child
+    int widest_;
+};
+
+} // namespace
+
 QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, int focusRequest, QuickSearchActions actions)
     : model_(model)
     , look_(std::move(look))
     , focusRequest_(focusRequest)
     , actions_(std::move(actions))
     , bodyOpacity_(*this, 0, [this](double value) {
+        // A fade that outlives the card's children (it goes with the card) draws nothing.
+        if (destroyed_)
+            return;
         track_->set_opacity(value);
         results_->set_opacity(value);
         // Faded out: gone, so the card's natural height is the field row's.
@@ -63,6 +114,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     signal_destroy().connect([this] {
         connections_.clear();
         ChildWidgets::unparentChildren(*this);
+        destroyed_ = true;
     });
     // The card's shadow is drawn by this outer widget, the glass's shape.
     add_css_class("quick-search-card");
@@ -101,14 +153,12 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     failureText_->add_css_class(KitColor::Text::secondary);
     failureText_->set_wrap(true);
     failureText_->set_justify(Gtk::Justification::CENTER);
-    // About 360 points of the message's 13-point type.
-    failureText_->set_max_width_chars(52);
     failure_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     failure_->add_css_class("quick-search-failure");
     failure_->set_halign(Gtk::Align::CENTER);
     failure_->set_valign(Gtk::Align::CENTER);
     failure_->append(*icon);
-    failure_->append(*failureText_);
+    failure_->append(*Gtk::make_managed<AtMostWide>(*failureText_, failureTextWidth));
 
     results_ = Gtk::make_managed<Gtk::Stack>();
     results_->add_css_class("quick-search-results");
@@ -193,7 +243,7 @@ double QuickSearchView::currentWashOpacity() const
 
 bool QuickSearchView::showsBody() const
 {
-    return shown_ != QuickSearchBody::empty && results_->get_visible();
+    return !destroyed_ && shown_ != QuickSearchBody::empty && results_->get_visible();
 }
 
 std::optional<std::string> QuickSearchView::shownFailure() const
@@ -208,6 +258,8 @@ void QuickSearchView::setLook(const QuickSearchLook& look)
     if (look == look_)
         return;
     look_ = look;
+    if (destroyed_)
+        return;
     track_->setTint(trackTint(look_.theme));
     content_->queue_draw();
 }
@@ -261,6 +313,8 @@ void QuickSearchView::onModelChanged()
 void QuickSearchView::update()
 {
     stale_ = false;
+    if (destroyed_)
+        return;
     QuickSearchField::Value value;
     value.shown = model_.fieldText();
     value.focusRequest = focusRequest_;
@@ -275,6 +329,8 @@ void QuickSearchView::update()
 
 void QuickSearchView::updateBody()
 {
+    if (destroyed_)
+        return;
     QuickSearchBody body = bodyFor(model_.content.get(), resultsPage_ != nullptr);
     bool bodyChanged = body != shown_;
     shown_ = body;

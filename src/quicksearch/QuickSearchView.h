@@ -42,6 +42,8 @@ public:
     // (design.css draws it 1 point wide).
     static constexpr int fieldRowHeight = 56;
     static constexpr int glassEdge = 1;
+    // A failed load's message breaks into lines no wider than this.
+    static constexpr int failureTextWidth = 360;
     // The colour the space's theme is washed over (the kit's panel colour).
     static constexpr GlassFloor::RGB washBase { 0.09, 0.09, 0.105 };
 
@@ -69,6 +71,7 @@ public:
     bool showsBody() const;
     // The failure's message while the card shows it in place of the page.
     std::optional<std::string> shownFailure() const;
+    const Gtk::Label& failureText() const { return *failureText_; }
     // The wash's opacity as drawn now.
     double currentWashOpacity() const;
 
@@ -104,6 +107,9 @@ private:
     QuickSearchBody shown_ = QuickSearchBody::empty;
     int changing_ = 0;
     bool stale_ = false;
+    // The children went with the C object: what the owner still sets is kept
+    // and drawn by nobody.
+    bool destroyed_ = false;
 
     GlassPanel* glass_ = nullptr; // owned by this widget
     Content* content_ = nullptr; // owned by glass_

@@ -3,6 +3,8 @@
 // between showings.
 #include "quicksearch/QuickSearchModel.h"
 #include "platform/Text.h"
+#include "store/HistoryEntry.h"
+#include "store/StoreFixture.h"
 #include "store/TypedText.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using Outcome = QuickSearchModel::SubmitOutcome;
 using Content = QuickSearchModel::Content;
-
-Url url(const char* text)
-{
-    auto parsed = Url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed ? *parsed : Url();
-}
 
 Url googleSearch(const char* words)
 {
@@ -176,6 +171,13 @@ TEST_F(QuickSearchModelTests, EachShowingCompletesFromTheStoreAsItIsThen)
     model.edit("neT", false);
     model.edit("net", true);
     EXPECT_EQ(indexesMade, 2);
+
+    // A hide keeps what is on screen for the next show, not the index.
+    model.leave();
+    EXPECT_EQ(model.completion.get()->suffix, "flix.example");
+    model.prepareForShow();
+    model.edit("ne", true);
+    EXPECT_EQ(indexesMade, 3);
 }
 
 TEST_F(QuickSearchModelTests, ASearchSurvivesTenMinutesBetweenShowings)
@@ -240,6 +242,34 @@ TEST_F(QuickSearchModelTests, ResetEmptiesEverythingAndTellsEachObserverOnce)
     int before = indexesMade;
     type("e");
     EXPECT_EQ(indexesMade, before + 1);
+}
+
+class QuickSearchKeptCompletionsTests : public StoreFixture { };
+
+TEST_F(QuickSearchKeptCompletionsTests, EachShowingOffersTheVisitsMadeSinceTheLast)
+{
+    auto store = makeStore();
+    store->modelContext()->insert(std::make_shared<HistoryEntry>(url("https://news.example.org/"), "News", clock - 2h));
+    QuickSearchModel model({ [] { return SearchEngine(SearchEngine::google); }, [this] { return clock; },
+        QuickSearchModel::keptCompletions(store) });
+    model.edit("n", true);
+    ASSERT_TRUE(model.completion.get());
+    EXPECT_EQ(model.completion.get()->suffix, "ews.example.org");
+
+    store->modelContext()->insert(std::make_shared<HistoryEntry>(url("https://netflix.example/"), "Films", clock - 1min));
+    store->modelContext()->insert(std::make_shared<HistoryEntry>(url("https://netflix.example/"), "Films", clock));
+    model.prepareForShow();
+    model.edit("n", true);
+    ASSERT_TRUE(model.completion.get());
+    EXPECT_EQ(model.completion.get()->suffix, "etflix.example");
+    EXPECT_EQ(model.completion.get(), InlineCompletionIndex::fromStore(*store, clock).completion("n"))
+        << "the same offer as an index read from the store now";
+
+    // A store that is gone completes nothing.
+    auto lone = makeStore();
+    auto supplier = QuickSearchModel::keptCompletions(lone);
+    lone.reset();
+    EXPECT_FALSE(supplier().completion("n"));
 }
 
 } // namespace

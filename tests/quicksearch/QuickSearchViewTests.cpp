@@ -101,6 +101,9 @@ protected:
     {
         if (window)
             window->destroy();
+        // A test that turned them on does not leave them on for the next.
+        if (auto* settings = gtk_settings_get_default())
+            g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     }
 
     std::shared_ptr<BrowserStore> store;
@@ -291,6 +294,12 @@ TEST_F(QuickSearchViewTests, ALoadingTrackUnderReduceMotionIsAStillLineInTheThem
     ASSERT_GT(sunset.red - sunset.blue, 0.3);
     EXPECT_GT(loading.red - loaded.red, 0.15);
     EXPECT_GT((loading.red - loaded.red) - (loading.blue - loaded.blue), 0.1);
+
+    // The panel's card goes with its window; the page it showed does not.
+    window->destroy();
+    window.reset();
+    EXPECT_EQ(page->get_parent(), nullptr);
+    EXPECT_EQ(G_OBJECT(page.gobj())->ref_count, 1u);
 }
 
 TEST_F(QuickSearchViewTests, WithMotionTheGlintSweepsWhileLoadingAndStopsAfter)
@@ -308,7 +317,26 @@ TEST_F(QuickSearchViewTests, WithMotionTheGlintSweepsWhileLoadingAndStopsAfter)
     card.setLoadState(LoadState::loaded());
     // It fades out with the spring, then stops.
     EXPECT_TRUE(runMainLoopUntil([&] { return !card.track().isSweeping(); }));
-    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+}
+
+TEST_F(QuickSearchViewTests, AFailedLoadShowsItsMessageCentredInLinesAtMost360Wide)
+{
+    auto page = makePage();
+    search("rain");
+    auto& card = showCard();
+    card.set_size_request(-1, 560);
+    card.setResultsPage(page.get());
+    const std::string message = "The results could not be loaded. Check the connection of this computer and try again.";
+    card.setLoadState(LoadState::failed(message));
+    ASSERT_TRUE(settleWindows());
+    ASSERT_EQ(card.shownFailure(), message);
+
+    auto& label = const_cast<Gtk::Label&>(card.failureText());
+    EXPECT_LE(label.get_width(), QuickSearchView::failureTextWidth);
+    EXPECT_GT(label.get_height(), 20) << "the message wraps onto a second line";
+    graphene_point_t origin = GRAPHENE_POINT_INIT(0, 0), centre;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(label.gobj()), GTK_WIDGET(card.gobj()), &origin, &centre));
+    EXPECT_NEAR(centre.x + label.get_width() / 2.0, card.get_width() / 2.0, 1) << "centred across the card";
 }
 
 TEST_F(QuickSearchViewTests, AMovedInWebViewTakesTheDesktopsPageStyle)
