@@ -57,7 +57,8 @@ public:
     // `engine` gives the current "searchEngine" setting; `open` opens an
     // address in a browser tab; `dataStore` is Quick Search's own network
     // session (tests pass an ephemeral one). `schedule` runs the request
-    // time-outs.
+    // time-outs, and the turn after an engine signal on which an address is
+    // opened or loaded in place.
     QuickSearchWebView(EngineSupplier engine, OpenHandler open, GRef<WebKitNetworkSession> dataStore,
         ScheduleFunction schedule = scheduleOnMainLoop);
     ~QuickSearchWebView() override;

@@ -1,6 +1,7 @@
 // The results web view against the real engine: a fake search engine's
 // results pages served on 127.0.0.1 (set as every engine's results address),
 // and a second server that stands for the rest of the web.
+#include "deepsearch/VisiblePageResultsProvider.h"
 #include "engine/WebViewConfiguration.h"
 #include "platform/Connection.h"
 #include "platform/Paths.h"
@@ -392,4 +393,57 @@ TEST_F(QuickSearchWebViewTest, TheHomePageIsTheEnginesSiteAndTheDataStoreHasFold
     EXPECT_TRUE(std::filesystem::is_directory(dataDirectory() / quickSearchDataStoreID));
     EXPECT_TRUE(std::filesystem::is_directory(cacheDirectory() / quickSearchDataStoreID));
     EXPECT_FALSE(webkit_network_session_is_ephemeral(store.get()));
+}
+
+TEST_F(QuickSearchWebViewTest, DeepSearchTakesTheLinksOfTheResultsOnShowOrHasTheQuerysResultsLoaded)
+{
+    server.route("/search", [&](const TestServer::Request& request) {
+        // Each query's results: an organic link, an ad link whose destination
+        // only the engine knows, and two more.
+        std::string word = request.query.substr(request.query.find('=') + 1);
+        return TestServer::Response { .body = page("<div id=\"search\">" + result(elsewhere.url("/" + word + "1"))
+                                          + result("/aclk?ad=" + word) + result(elsewhere.url("/" + word + "2"))
+                                          + result(elsewhere.url("/" + word + "3")) + "</div>") };
+    });
+    server.route("/aclk", [&](const TestServer::Request& request) {
+        return TestServer::Response { .status = 302, .headers = { { "Location", elsewhere.url("/advertiser?" + request.query) } } };
+    });
+    make();
+    ASSERT_TRUE(loadAndWait(searchFor("tea")));
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->resultLinks().has_value(); }));
+
+    struct Fallback final : SearchResultsProvider {
+        CancelFunction results(const std::string&, std::function<void(Outcome)> handler) override
+        {
+            ++asked;
+            handler(Outcome { .error = SearchResultsError::noResults });
+            return [] { };
+        }
+        int asked = 0;
+    };
+    auto fallback = std::make_shared<Fallback>();
+    VisiblePageResultsProvider provider({ .bar = view.get(),
+        .engine = engine,
+        .fallback = fallback,
+        .resolver = std::make_shared<RedirectResolver>(RedirectResolver::makeRedirectSession()),
+        // A bound for a busy machine; the page reports long before.
+        .wait = 60s });
+    auto search = [&](const std::string& query) {
+        auto answer = std::make_shared<std::optional<SearchResultsProvider::Outcome>>();
+        provider.results(query, [answer](SearchResultsProvider::Outcome outcome) { *answer = std::move(outcome); });
+        EXPECT_TRUE(runMainLoopUntil([&] { return answer->has_value(); }));
+        return answer->value_or(SearchResultsProvider::Outcome {}).addresses;
+    };
+
+    auto expected = [&](const std::string& word) {
+        return std::vector<std::string> { elsewhere.url("/" + word + "1"), elsewhere.url("/advertiser?ad=" + word),
+            elsewhere.url("/" + word + "2"), elsewhere.url("/" + word + "3") };
+    };
+    EXPECT_EQ(search("tea"), expected("tea")) << "the results on show";
+    EXPECT_EQ(server.requestsTo("/search").size(), 1u) << "no new load";
+    EXPECT_EQ(search("coffee"), expected("coffee")) << "another query's results are loaded in the card";
+    EXPECT_EQ(server.requestsTo("/search").size(), 2u);
+    EXPECT_EQ(view->loadingURL(), searchFor("coffee")) << "the card shows them";
+    EXPECT_EQ(fallback->asked, 0);
+    EXPECT_TRUE(elsewhere.requests().empty()) << "only the engine was asked";
 }
