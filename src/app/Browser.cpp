@@ -3,7 +3,6 @@
 #include "browser/BrowserWindowRoot.h"
 #include "browser/PageSheetsView.h"
 #include "commandbar/CommandBarSources.h"
-#include "commandbar/InlineCompletionIndex.h"
 #include "engine/SessionWaiter.h"
 #include "engine/WebKitDownloads.h"
 #include "engine/WebKitWebsiteData.h"
@@ -125,12 +124,9 @@ Browser::Collaborators Browser::Collaborators::standard()
         QuickSearchModel::Collaborators card;
         card.engine = [&browser] { return browser.engine(); };
         card.now = [] { return std::chrono::system_clock::now(); };
-        // Over the store as it stands at the showing's first edit.
-        card.makeCompletions = [store = std::weak_ptr<BrowserStore>(browser.store())] {
-            auto held = store.lock();
-            return held ? InlineCompletionIndex::fromStore(*held, std::chrono::system_clock::now())
-                        : InlineCompletionIndex();
-        };
+        // Over the store as it stands at the showing's first edit, from the
+        // index the command bar keeps.
+        card.makeCompletions = QuickSearchModel::keptCompletions(browser.store());
         parts.model = std::make_shared<QuickSearchModel>(std::move(card));
         parts.registry = browser.registry();
         parts.preferences = browser.quickSearchPreferences();
