@@ -19,6 +19,8 @@ class AppLaunchQuickSearchTest : public AppLaunchTest {
 protected:
     Display* display = nullptr;
 
+    AppLaunchQuickSearchTest() { withQuickSearch = true; }
+
     void SetUp() override
     {
         AppLaunchTest::SetUp();
