@@ -153,6 +153,9 @@ TEST_F(AppLaunchQuickSearchTest, TheToggleCommandShowsAndHidesTheCardOfTheRunnin
 
 TEST_F(AppLaunchQuickSearchTest, WhileTheShortcutIsRegisteredClosingTheLastWindowKeepsTheProgramForTheCard)
 {
+    TestServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route("/page", TestServer::Response { .body = "<title>Page</title>Here" });
     auto& program = launchWithWindow();
     ASSERT_EQ(card()["registration"], "registered");
     ASSERT_TRUE(closeWindow(1));
@@ -161,6 +164,15 @@ TEST_F(AppLaunchQuickSearchTest, WhileTheShortcutIsRegisteredClosingTheLastWindo
     EXPECT_FALSE(program.status.has_value());
     ASSERT_TRUE(xdotool({ "key", "alt+space" }));
     EXPECT_TRUE(waitForCard(shownWithFocus)) << card().dump();
+
+    // An address typed in the card opens in a window made for it.
+    ASSERT_TRUE(xdotool({ "type", "--delay", "20", site.url("/page") }));
+    ASSERT_TRUE(waitForCard([&](auto& card) { return card["text"] == site.url("/page"); })) << card().dump();
+    ASSERT_TRUE(xdotool({ "key", "Return" }));
+    EXPECT_TRUE(waitForCard(gone)) << card().dump();
+    EXPECT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["url"] == site.url("/page");
+    })) << windows().dump();
 }
 
 TEST_F(AppLaunchQuickSearchTest, AShortcutAnotherProgramHoldsIsReportedTakenAndTheLastWindowStillQuits)
