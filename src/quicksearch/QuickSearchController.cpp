@@ -150,16 +150,33 @@ void QuickSearchController::updateRegistration()
 
 void QuickSearchController::toggle(uint32_t timestamp)
 {
-    if (isShown.get())
+    if (isShown.get()) {
         hide();
-    else
-        show(timestamp);
+        return;
+    }
+    // The press of the shortcut grabs the keyboard, and the panel loses it
+    // to the grab before the press reaches us: a press that finds the card
+    // just hidden that way meant to hide it, not to bring it back.
+    if (timestamp && hiddenByResign_ && cancelLeaving_) {
+        hiddenByResign_ = false;
+        return;
+    }
+    show(timestamp);
+}
+
+void QuickSearchController::resignKey()
+{
+    if (!isShown.get())
+        return;
+    hide();
+    hiddenByResign_ = true;
 }
 
 void QuickSearchController::show(uint32_t timestamp)
 {
     if (isSetupPending())
         return;
+    hiddenByResign_ = false;
     // A hide that has not finished is abandoned: the panel stays in.
     if (auto cancel = std::exchange(cancelLeaving_, nullptr))
         cancel();
@@ -181,6 +198,7 @@ void QuickSearchController::hide()
 {
     if (!isShown.get())
         return;
+    hiddenByResign_ = false;
     isShown.set(false);
     parts_.model->leave();
     if (auto cancel = std::exchange(cancelLeaving_, nullptr))

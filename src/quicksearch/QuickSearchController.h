@@ -82,7 +82,9 @@ public:
     // `timestamp`: the X server time of the press that asked (0: none).
     void toggle(uint32_t timestamp = 0);
     void show(uint32_t timestamp = 0);
-    void hide() override;
+    void hide();
+    // The panel lost the keyboard: the card hides.
+    void resignKey() override;
     // Return: an address or a completion opens in a tab, words show the
     // engine's results in the card.
     void submit();
@@ -145,6 +147,8 @@ private:
     bool isStarted_ = false;
     bool menuBarItemShown_ = false;
     bool keptRunning_ = false;
+    // The last hide came from the panel losing the keyboard.
+    bool hiddenByResign_ = false;
     sigc::connection setupWait_;
 };
 

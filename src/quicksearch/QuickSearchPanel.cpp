@@ -78,7 +78,7 @@ void QuickSearchPanel::onActiveChanged()
     if (!std::exchange(wasActive_, false) || !get_visible())
         return;
     if (auto owner = owner_.lock())
-        owner->hide();
+        owner->resignKey();
 }
 
 void QuickSearchPanel::setFrame(const Rect& frame)

@@ -24,7 +24,9 @@ public:
     class Owner {
     public:
         virtual ~Owner() = default;
-        virtual void hide() = 0;
+        // The panel lost the keyboard (another window took it, or a key
+        // grab of the display did).
+        virtual void resignKey() = 0;
         virtual void escape() = 0;
     };
 

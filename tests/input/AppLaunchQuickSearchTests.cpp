@@ -127,12 +127,17 @@ TEST_F(AppLaunchQuickSearchTest, TheShortcutShowsTheCardOnThePointersScreenWithT
     ASSERT_TRUE(xdotool({ "type", "--delay", "40", "tavro" }));
     EXPECT_TRUE(waitForCard([](auto& card) { return card["text"] == "tavro"; })) << card().dump();
 
+    // The shortcut again hides it, and Escape does too.
+    ASSERT_TRUE(xdotool({ "key", "alt+space" }));
+    EXPECT_TRUE(waitForCard(gone)) << card().dump();
+    ASSERT_TRUE(xdotool({ "key", "alt+space" }));
+    ASSERT_TRUE(waitForCard(shownWithFocus)) << card().dump();
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
     EXPECT_TRUE(waitForCard(gone)) << card().dump();
     EXPECT_TRUE(runMainLoopUntil([&] { return !panelOrigin(); }, 60s));
 
-    // Pressed again, the card comes back with the field focused and its
-    // text selected, ready to be typed over.
+    // Called up once more, the card comes back with the field focused and
+    // its text selected, ready to be typed over.
     ASSERT_TRUE(xdotool({ "key", "alt+space" }));
     EXPECT_TRUE(waitForCard([](auto& card) {
         return shownWithFocus(card) && card["text"] == "tavro" && card["selectionStart"] == 0 && card["selectionEnd"] == 5;

@@ -27,7 +27,7 @@ namespace {
 struct CountingOwner : QuickSearchPanel::Owner {
     int hides = 0;
     int escapes = 0;
-    void hide() override { ++hides; }
+    void resignKey() override { ++hides; }
     void escape() override { ++escapes; }
 };
 
