@@ -70,10 +70,6 @@ public:
         : Gtk::Box(Gtk::Orientation::VERTICAL), list_(list), row_(Gtk::Orientation::HORIZONTAL, 8),
           texts_(Gtk::Orientation::VERTICAL)
     {
-        header_.add_css_class("library-day-header");
-        header_.set_xalign(0);
-        header_.set_ellipsize(Pango::EllipsizeMode::END);
-        append(header_);
 
         row_.add_css_class("library-row");
         icon_ = Gtk::make_managed<FaviconView>(list.favicons_, std::nullopt, 16);
@@ -154,11 +150,13 @@ public:
     void fill(const LibraryHistoryItem& item, bool canRemove)
     {
         visit_ = item.visit();
-        header_.set_visible(item.isHeader());
+        if (header_)
+            header_->set_visible(item.isHeader());
         row_.set_visible(!item.isHeader());
         if (item.isHeader()) {
-            header_.set_text(item.title());
-            header_.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
+            auto& header = this->header();
+            header.set_text(item.title());
+            header.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
             return;
         }
         const auto& visit = *visit_;
@@ -189,9 +187,22 @@ public:
     bool isHighlighted() const { return row_.has_css_class("highlighted"); }
 
 private:
+    // Made when the cell first shows a day: few cells ever do.
+    Gtk::Label& header()
+    {
+        if (!header_) {
+            header_ = Gtk::make_managed<Gtk::Label>();
+            header_->add_css_class("library-day-header");
+            header_->set_xalign(0);
+            header_->set_ellipsize(Pango::EllipsizeMode::END);
+            prepend(*header_);
+        }
+        return *header_;
+    }
+
     LibraryHistoryList& list_;
     std::optional<LibraryVisit> visit_;
-    Gtk::Label header_;
+    Gtk::Label* header_ = nullptr; // managed
     Gtk::Box row_;
     Gtk::Box texts_;
     FaviconView* icon_ = nullptr;
