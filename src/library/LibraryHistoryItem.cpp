@@ -17,4 +17,24 @@ Glib::RefPtr<LibraryHistoryItem> LibraryHistoryItem::row(LibraryVisit visit)
     return item;
 }
 
+void LibraryHistoryItem::becomeHeader(const std::string& title, bool isFirst)
+{
+    if (!visit_ && title_ == title && isFirst_ == isFirst)
+        return;
+    visit_.reset();
+    title_ = title;
+    isFirst_ = isFirst;
+    changed.emit();
+}
+
+void LibraryHistoryItem::becomeRow(const LibraryVisit& visit)
+{
+    if (visit_ && *visit_ == visit)
+        return;
+    visit_ = visit;
+    title_.clear();
+    isFirst_ = false;
+    changed.emit();
+}
+
 } // namespace tavro

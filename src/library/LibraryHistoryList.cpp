@@ -9,12 +9,11 @@
 #include "window/WindowState.h"
 
 #include <glib.h>
-#include <map>
-#include <unordered_map>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/tooltip.h>
 
 namespace tavro {
 
@@ -38,14 +37,16 @@ std::string formatted(Date date, const char* format)
     return result;
 }
 
-// The same days as `historyDays`, asking the calendar once per day rather
-// than once per visit: a keystroke regroups up to 1,500 visits, and each
-// question to the calendar makes one.
-std::vector<HistoryDay> daysOf(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
+// The same days as `historyDays`, as spans over the visits, asking the
+// calendar once per day rather than once per visit: a keystroke regroups up
+// to 1,500 visits, and each question to the calendar makes one.
+template <typename Span>
+std::vector<Span> daySpansOf(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
 {
-    std::vector<HistoryDay> days;
+    std::vector<Span> days;
     std::optional<Date> start, end;
-    for (auto& visit : visits) {
+    for (size_t index = 0; index < visits.size(); ++index) {
+        auto& visit = visits[index];
         if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
             start = calendar.startOfDay(visit.visitedAt);
             end = start ? calendar.addingDays(1, *start) : std::nullopt;
@@ -53,8 +54,8 @@ std::vector<HistoryDay> daysOf(const std::vector<LibraryVisit>& visits, const Ca
         // A moment the calendar cannot place stays with its own instant.
         Date day = start.value_or(visit.visitedAt);
         if (days.empty() || days.back().id != day)
-            days.push_back({ day, {} });
-        days.back().visits.push_back(visit);
+            days.push_back({ day, index, 0 });
+        ++days.back().count;
     }
     return days;
 }
@@ -69,10 +70,6 @@ public:
         : Gtk::Box(Gtk::Orientation::VERTICAL), list_(list), row_(Gtk::Orientation::HORIZONTAL, 8),
           texts_(Gtk::Orientation::VERTICAL)
     {
-        header_.add_css_class("library-day-header");
-        header_.set_xalign(0);
-        header_.set_ellipsize(Pango::EllipsizeMode::END);
-        append(header_);
 
         row_.add_css_class("library-row");
         icon_ = Gtk::make_managed<FaviconView>(list.favicons_, std::nullopt, 16);
@@ -94,7 +91,16 @@ public:
         remove_.set_icon_name("window-close-symbolic");
         remove_.add_css_class("flat");
         remove_.add_css_class("library-remove-button");
-        remove_.set_tooltip_text("Remove from History");
+        // Answered when asked: setting a tooltip's text asks the display
+        // where the pointer is, a round trip for each of the cells a list
+        // makes as it opens.
+        remove_.set_has_tooltip(true);
+        remove_.signal_query_tooltip().connect(
+            [](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+                tooltip->set_text("Remove from History");
+                return true;
+            },
+            false);
         remove_.set_valign(Gtk::Align::CENTER);
         remove_.set_opacity(0);
         remove_.signal_clicked().connect([this] {
@@ -129,14 +135,28 @@ public:
         texts_.add_controller(click);
     }
 
-    void bind(const LibraryHistoryItem& item, bool canRemove)
+    // Binds to the item and again whenever its contents change.
+    void bind(const Glib::RefPtr<LibraryHistoryItem>& item)
+    {
+        itemConnection_.disconnect();
+        auto* watched = item.get();
+        itemConnection_ = item->changed.connect([this, watched] {
+            fill(*watched, !list_.window_->store()->launchReadFailed());
+            list_.cellBound(this, true);
+        });
+        fill(*item, !list_.window_->store()->launchReadFailed());
+    }
+
+    void fill(const LibraryHistoryItem& item, bool canRemove)
     {
         visit_ = item.visit();
-        header_.set_visible(item.isHeader());
+        if (header_)
+            header_->set_visible(item.isHeader());
         row_.set_visible(!item.isHeader());
         if (item.isHeader()) {
-            header_.set_text(item.title());
-            header_.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
+            auto& header = this->header();
+            header.set_text(item.title());
+            header.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
             return;
         }
         const auto& visit = *visit_;
@@ -149,7 +169,12 @@ public:
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
     }
 
-    void unbind() { visit_.reset(); }
+    void unbind()
+    {
+        itemConnection_.disconnect();
+        visit_.reset();
+    }
+    ~Cell() override { itemConnection_.disconnect(); }
 
     std::optional<int64_t> visitID() const { return visit_ ? std::optional(visit_->id) : std::nullopt; }
     void setHighlighted(bool highlighted)
@@ -162,9 +187,22 @@ public:
     bool isHighlighted() const { return row_.has_css_class("highlighted"); }
 
 private:
+    // Made when the cell first shows a day: few cells ever do.
+    Gtk::Label& header()
+    {
+        if (!header_) {
+            header_ = Gtk::make_managed<Gtk::Label>();
+            header_->add_css_class("library-day-header");
+            header_->set_xalign(0);
+            header_->set_ellipsize(Pango::EllipsizeMode::END);
+            prepend(*header_);
+        }
+        return *header_;
+    }
+
     LibraryHistoryList& list_;
     std::optional<LibraryVisit> visit_;
-    Gtk::Label header_;
+    Gtk::Label* header_ = nullptr; // managed
     Gtk::Box row_;
     Gtk::Box texts_;
     FaviconView* icon_ = nullptr;
@@ -172,6 +210,7 @@ private:
     Gtk::Label detail_;
     Gtk::Label time_;
     Gtk::Button remove_;
+    sigc::connection itemConnection_;
 };
 
 LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
@@ -195,7 +234,7 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
         auto item = std::dynamic_pointer_cast<LibraryHistoryItem>(listItem->get_item());
         if (!cell || !item)
             return;
-        cell->bind(*item, !window_->store()->launchReadFailed());
+        cell->bind(item);
         cellBound(cell, true);
     });
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
@@ -318,37 +357,36 @@ std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
 
 void LibraryHistoryList::regroup()
 {
-    auto days = daysOf(model_->rows(), Calendar::current());
-    if (days != days_) {
-        days_ = std::move(days);
-        // The items that stay are handed back as they were: the list view
-        // keeps the rows it made for them rather than make them again, which
-        // is most of what a search keystroke would otherwise cost.
-        std::unordered_map<int64_t, Glib::RefPtr<LibraryHistoryItem>> kept;
-        std::map<std::pair<std::string, bool>, Glib::RefPtr<LibraryHistoryItem>> keptHeaders;
-        for (guint index = 0; index < items_->get_n_items(); ++index) {
-            auto item = items_->get_item(index);
-            if (item->isHeader())
-                keptHeaders.emplace(std::pair(item->title(), item->isFirstHeader()), item);
+    const auto& rows = model_->rows();
+    days_ = daySpansOf<DaySpan>(rows, Calendar::current());
+    // The items stay in their places and take on the contents due there;
+    // only the count at the end changes. An item whose contents stay the
+    // same tells no one, so a keystroke that keeps the first rows rebinds
+    // nothing there, and the list view never makes cells anew for it.
+    guint existing = items_->get_n_items();
+    guint position = 0;
+    std::vector<Glib::RefPtr<LibraryHistoryItem>> added;
+    Date now = window_->store()->now();
+    auto calendar = Calendar::current();
+    for (size_t index = 0; index < days_.size(); ++index) {
+        auto title = dayTitle(days_[index].id, now, calendar);
+        if (position < existing)
+            items_->get_item(position)->becomeHeader(title, index == 0);
+        else
+            added.push_back(LibraryHistoryItem::header(title, index == 0));
+        ++position;
+        for (size_t row = days_[index].first; row < days_[index].first + days_[index].count; ++row) {
+            if (position < existing)
+                items_->get_item(position)->becomeRow(rows[row]);
             else
-                kept.emplace(item->visit()->id, item);
+                added.push_back(LibraryHistoryItem::row(rows[row]));
+            ++position;
         }
-        std::vector<Glib::RefPtr<LibraryHistoryItem>> items;
-        items.reserve(model_->rows().size() + days_.size());
-        Date now = window_->store()->now();
-        auto calendar = Calendar::current();
-        for (size_t index = 0; index < days_.size(); ++index) {
-            auto title = dayTitle(days_[index].id, now, calendar);
-            auto header = keptHeaders.find(std::pair(title, index == 0));
-            items.push_back(header != keptHeaders.end() ? header->second : LibraryHistoryItem::header(title, index == 0));
-            for (auto& visit : days_[index].visits) {
-                auto row = kept.find(visit.id);
-                bool same = row != kept.end() && *row->second->visit() == visit;
-                items.push_back(same ? row->second : LibraryHistoryItem::row(visit));
-            }
-        }
-        items_->splice(0, items_->get_n_items(), items);
     }
+    if (position < existing)
+        items_->splice(position, existing - position, {});
+    else if (!added.empty())
+        items_->splice(existing, 0, added);
     bool empty = days_.empty();
     scroller_.set_visible(!empty);
     empty_.set_visible(empty);
@@ -380,10 +418,11 @@ void LibraryHistoryList::reveal()
     if (!highlighted)
         return;
     LibraryListLayout<int64_t> layout;
+    const auto& rows = model_->rows();
     for (auto& day : days_) {
         layout.items.push_back(LibraryListLayout<int64_t>::Item::header());
-        for (auto& visit : day.visits)
-            layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(visit.id));
+        for (size_t row = day.first; row < day.first + day.count; ++row)
+            layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(rows[row].id));
     }
     revealInList(scroller_, layout, *highlighted);
 }

@@ -7,7 +7,7 @@
 
 #include "library/LibraryFooterButton.h"
 #include "library/LibraryHistoryItem.h"
-#include "store/HistoryDay.h"
+#include "platform/Scheduler.h"
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
 
@@ -72,7 +72,14 @@ private:
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<LibraryListModel<LibraryVisit>> model_;
-    std::vector<HistoryDay> days_;
+    // The days of the model's rows: where each begins among them and how
+    // many visits it holds.
+    struct DaySpan {
+        Date id;
+        size_t first;
+        size_t count;
+    };
+    std::vector<DaySpan> days_;
     Glib::RefPtr<Gio::ListStore<LibraryHistoryItem>> items_;
     std::set<Cell*> boundCells_;
 

@@ -12,8 +12,10 @@
 #include "sidebar/SelectionRows.h"
 #include "sidebar/SidebarDropHooks.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/SpacePageFeed.h"
 #include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabRow.h"
+#include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/SidebarFolder.h"
@@ -37,6 +39,7 @@ SpacePage::SpacePage(
     , space_(std::move(space))
     , favicons_(std::move(favicons))
     , selectionRows_(std::make_shared<SelectionRows>())
+    , feed_(std::make_shared<SpacePageFeed>())
     , scrollMotion_(gobj(), [this](double y) { scroller_->get_vadjustment()->set_value(y); })
 {
     set_layout_manager(Gtk::BinLayout::create());
@@ -73,10 +76,13 @@ SpacePage::SpacePage(
     auto& store = *window_->store();
     foldersConnection_ = store.foldersChanged.connect([this] { rebuild(); });
     entriesConnection_ = store.entriesChanged.connect([this] { rebuild(); });
-    selectionConnection_ = window_->selectedEntryID.changed.connect([this] {
-        refreshSelection();
-        scheduleReveal();
+    selectionConnection_ = window_->selectedEntryID.changed.connect([this] { selectionMoved(); });
+    popupsConnection_ = window_->livePages()->popupsChanged.connect([this] { popupsChanged(); });
+    currentSpaceConnection_ = window_->currentSpaceID.changed.connect([this] {
+        if (window_->currentSpaceID.get() == space_->id())
+            catchUp();
     });
+    mapConnection_ = signal_map().connect([this] { catchUp(); });
     rebuild();
     SidebarDropHooks::attachToPage(*this, window_);
 }
@@ -86,13 +92,16 @@ SpacePage::~SpacePage()
     foldersConnection_.disconnect();
     entriesConnection_.disconnect();
     selectionConnection_.disconnect();
+    popupsConnection_.disconnect();
+    currentSpaceConnection_.disconnect();
+    mapConnection_.disconnect();
     folderConnections_.clear();
     ChildWidgets::unparentChildren(*this);
 }
 
 Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
-    SidebarRowContext context { selectionRows_, favicons_ };
+    SidebarRowContext context { selectionRows_, favicons_, feed_ };
     if (key == titleKey)
         return Gtk::make_managed<SpaceTitleRow>(window_, space_);
     if (key == newTabKey) {
@@ -142,6 +151,41 @@ void SpacePage::rebuild()
     }
     if (changed)
         refreshSelection();
+}
+
+bool SpacePage::isShown() const
+{
+    return window_->currentSpaceID.get() == space_->id() || get_mapped();
+}
+
+void SpacePage::selectionMoved()
+{
+    if (!isShown()) {
+        selectionHeld_ = true;
+        return;
+    }
+    selectionHeld_ = false;
+    refreshSelection();
+    scheduleReveal();
+    feed_->selectionChanged.emit();
+}
+
+void SpacePage::popupsChanged()
+{
+    if (!isShown()) {
+        popupsHeld_ = true;
+        return;
+    }
+    popupsHeld_ = false;
+    feed_->popupsChanged.emit();
+}
+
+void SpacePage::catchUp()
+{
+    if (selectionHeld_)
+        selectionMoved();
+    if (popupsHeld_)
+        popupsChanged();
 }
 
 std::optional<SelectionFillKey> SpacePage::selectedKey() const

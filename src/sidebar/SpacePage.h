@@ -32,6 +32,7 @@ class SelectionFillLayer;
 class SelectionRows;
 class Space;
 class SpaceTitleRow;
+struct SpacePageFeed;
 class TabRow;
 class WindowState;
 
@@ -72,6 +73,13 @@ public:
 
 private:
     void rebuild();
+    // Whether the page passes the window's changes on to its rows now: while
+    // its space is the current one or it is on screen.
+    bool isShown() const;
+    void selectionMoved();
+    void popupsChanged();
+    // Brings a page that held changes back up to date as it shows.
+    void catchUp();
     void refreshSelection();
     void applyFillByLayer();
     void scrollGeometryChanged();
@@ -83,6 +91,9 @@ private:
     std::shared_ptr<Space> space_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<SelectionRows> selectionRows_;
+    std::shared_ptr<SpacePageFeed> feed_;
+    bool selectionHeld_ = false;
+    bool popupsHeld_ = false;
 
     KeyedList* list_ = nullptr; // managed, inside the layer
     SelectionFillLayer* layer_ = nullptr; // managed, the scroller's content
@@ -98,6 +109,9 @@ private:
     Connection foldersConnection_;
     Connection entriesConnection_;
     Connection selectionConnection_;
+    Connection popupsConnection_;
+    Connection currentSpaceConnection_;
+    Connection mapConnection_;
     std::vector<Connection> folderConnections_;
     // Disconnected with the members: GTK disposes the widget only after them.
     Connection destroyConnection_;

@@ -14,6 +14,7 @@
 #include "sidebar/SidebarConstants.h"
 #include "sidebar/SidebarDragSource.h"
 #include "sidebar/SidebarDropHooks.h"
+#include "sidebar/SpacePageFeed.h"
 #include "sidebar/TabMenuPopover.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -92,7 +93,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
             rows->add(key_, *this);
     }
 
-    selectionConnection_ = window_->selectedEntryID.changed.connect([this] {
+    auto selectionChanged = [this] {
         bool wasSelected = isSelected();
         refreshSelection();
         if (isSelected() && !wasSelected) {
@@ -100,8 +101,15 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
             // selecting it; the row binds to it then.
             Glib::signal_idle().connect_once(sigc::track_obj([this] { refreshSession(); }, *this));
         }
-    });
-    popupsConnection_ = window_->livePages()->popupsChanged.connect([this] { refreshSession(); });
+    };
+    auto popupsChanged = [this] { refreshSession(); };
+    if (context_.feed) {
+        selectionConnection_ = context_.feed->selectionChanged.connect(selectionChanged);
+        popupsConnection_ = context_.feed->popupsChanged.connect(popupsChanged);
+    } else {
+        selectionConnection_ = window_->selectedEntryID.changed.connect(selectionChanged);
+        popupsConnection_ = window_->livePages()->popupsChanged.connect(popupsChanged);
+    }
     tab_ = window_->store()->tab(*entry_);
     tabConnection_ = tab_->changed.connect([this] {
         refreshTab();

@@ -18,7 +18,9 @@ std::vector<LibraryVisit> BrowserStore::visitRows(size_t limit)
 {
     ++libraryFetchCount_;
     std::vector<LibraryVisit> rows;
-    for (auto& visit : latestVisits(limit))
+    auto visits = latestVisits(limit);
+    rows.reserve(visits.size());
+    for (auto& visit : visits)
         rows.push_back({ visit->persistentID(), visit->url(), visit->title(), libraryRowHost(visit->url()), visit->visitedAt() });
     return rows;
 }

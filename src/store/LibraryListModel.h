@@ -169,24 +169,32 @@ public:
     {
         std::vector<ID> oldIDs = idsOf(rows_);
         auto terms = searchTerms(query_);
+        // Every match is counted, but only those within the display limit
+        // are copied: a short query matches thousands of rows.
         std::vector<Element> matching;
-        if (fields_ && !terms.empty()) {
+        matching.reserve(std::min(all_.size(), displayLimit_));
+        size_t count = 0;
+        auto take = [&](size_t index) {
+            if (count++ < displayLimit_)
+                matching.push_back(all_[index]);
+        };
+        if (terms.empty()) {
+            count = all_.size();
+            matching.assign(all_.begin(), all_.begin() + ptrdiff_t(std::min(all_.size(), displayLimit_)));
+        } else if (fields_) {
             foldFields();
             for (auto& term : terms)
                 term = foldedText(term);
             for (size_t index = 0; index < all_.size(); ++index) {
                 if (foundInFolded(terms, folded_[index]))
-                    matching.push_back(all_[index]);
+                    take(index);
             }
         } else {
-            for (const auto& element : all_) {
-                if (terms.empty() || matches_(element, terms))
-                    matching.push_back(element);
+            for (size_t index = 0; index < all_.size(); ++index) {
+                if (matches_(all_[index], terms))
+                    take(index);
             }
         }
-        size_t count = matching.size();
-        if (matching.size() > displayLimit_)
-            matching.resize(displayLimit_);
         assign(rows_, std::move(matching), rowsChanged);
         assign(matchCount_, count, matchCountChanged);
         std::vector<ID> newIDs = idsOf(rows_);

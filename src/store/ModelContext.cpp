@@ -331,11 +331,15 @@ FetchResult<HistoryEntry> ModelContext::fetchVisits(const VisitQuery& query)
         return (query.visitedSince && visit->visitedAt() < *query.visitedSince)
             || (query.visitedBefore && visit->visitedAt() >= *query.visitedBefore);
     });
-    std::stable_sort(result.items.begin(), result.items.end(), [](auto& a, auto& b) {
+    auto newestFirst = [](auto& a, auto& b) {
         if (a->visitedAt() != b->visitedAt())
             return a->visitedAt() > b->visitedAt();
         return a->persistentID() > b->persistentID();
-    });
+    };
+    // The statement reads them in this order already; only unsaved visits
+    // can bring them out of it.
+    if (!std::is_sorted(result.items.begin(), result.items.end(), newestFirst))
+        std::stable_sort(result.items.begin(), result.items.end(), newestFirst);
     if (query.limit && result.items.size() > *query.limit)
         result.items.resize(*query.limit);
     return result;

@@ -12,6 +12,10 @@
 #include "store/LibraryListModel.h"
 
 #include <adwaita.h>
+#include <gtkmm/label.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -42,6 +46,36 @@ protected:
     }
 
     size_t entryCount() { return store->allEntries().size(); }
+
+    // What the list's cells show, top to bottom: day headers marked "# ",
+    // rows by their title, a lit row marked "* ".
+    static std::vector<std::string> shownTexts(Gtk::Widget& list)
+    {
+        std::vector<std::pair<double, std::string>> found;
+        std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
+            if (!widget.get_visible())
+                return;
+            if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
+                bool header = label->has_css_class("library-day-header");
+                if (header || label->has_css_class("library-row-title")) {
+                    graphene_point_t origin { 0, 0 }, at;
+                    if (!gtk_widget_compute_point(GTK_WIDGET(label->gobj()), list.gobj(), &origin, &at))
+                        return;
+                    bool lit = !header && label->get_parent()->get_parent()->has_css_class("highlighted");
+                    found.emplace_back(at.y, (header ? "# " : lit ? "* " : "") + std::string(label->get_text()));
+                }
+                return;
+            }
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+                visit(*child);
+        };
+        visit(list);
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> texts;
+        for (auto& [y, text] : found)
+            texts.push_back(text);
+        return texts;
+    }
 };
 
 class LibraryWindowTest : public LibraryTest {
@@ -141,6 +175,30 @@ TEST_F(LibraryTest, SearchingAndRemovingKeepTheHighlightNear)
     EXPECT_TRUE(list->emptyLabel().get_visible());
     EXPECT_EQ(list->emptyLabel().get_text(), "No matches");
     EXPECT_FALSE(list->footerLabel().get_parent()->get_visible()) << "no matches, no footer";
+}
+
+// The list's items keep their places as a search changes the rows: the cells
+// already made show the new rows, headers and highlight.
+TEST_F(LibraryTest, CellsShowTheRowsOfEachSearch)
+{
+    visit("https://a.example/", clock - 1min, "Alpha");
+    visit("https://b.example/", clock - 2min, "Beta");
+    visit("https://c.example/", *Calendar::current().addingDays(-1, clock), "Gamma");
+    store->save();
+    auto* list = Gtk::make_managed<LibraryHistoryList>(window, FaviconStore::inMemory());
+    show(*list);
+    settle();
+    EXPECT_EQ(shownTexts(*list), (std::vector<std::string> { "# Today", "* Alpha", "Beta", "# Yesterday", "Gamma" }));
+
+    list->setQuery("gamma");
+    settle();
+    EXPECT_EQ(shownTexts(*list), (std::vector<std::string> { "# Yesterday", "* Gamma" }));
+
+    list->setQuery("a");
+    settle();
+    list->handleKey({ LibraryKey::down, 1 });
+    settle();
+    EXPECT_EQ(shownTexts(*list), (std::vector<std::string> { "# Today", "Alpha", "* Beta", "# Yesterday", "Gamma" }));
 }
 
 TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)

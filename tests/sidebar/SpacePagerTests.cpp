@@ -9,6 +9,8 @@
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpacePager.h"
 #include "sidebar/SpringMotion.h"
+#include "sidebar/TabRow.h"
+#include "sidebar/SelectionFillLayer.h"
 
 #include <cmath>
 
@@ -152,6 +154,42 @@ TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
     store->deleteSpace(store->space(ids[1]));
     EXPECT_FALSE(pager.builtPage(ids[1]));
     EXPECT_TRUE(waitFor([&] { return restsOn(pager, 1); })) << "the current page keeps the screen";
+}
+
+// A page off screen lets a selection wait; it shows it as soon as it comes on
+// screen (here in a swipe) or its space becomes the current one, its rows in
+// folders too.
+TEST_F(SpacePagerTest, APageOffScreenShowsTheSelectionOnceItShows)
+{
+    addSpaces(3);
+    auto loose = looseTabs(ids[1], { "b1.example", "b2.example" });
+    auto [folder, inFolder] = folderWith(ids[1], { "f1.example" });
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0); }));
+    auto* page = pager.builtPage(ids[1]);
+    ASSERT_TRUE(page);
+    ASSERT_FALSE(page->get_mapped());
+    auto selectedOnPage = [&](const std::shared_ptr<SidebarEntry>& entry) {
+        auto* row = page->tabRow(entry->id());
+        SelectionFillKey key { entry->id(), entry->folderID() };
+        auto& handOver = page->fillLayer().handOver();
+        return row && row->isSelected() && (handOver.settled == key || handOver.destination == key);
+    };
+
+    window->setSelectedEntryID(loose[0]->id());
+    pager.beginSwipe();
+    pager.updateSwipe(0.5);
+    EXPECT_TRUE(waitFor([&] { return page->get_mapped(); }));
+    EXPECT_TRUE(selectedOnPage(loose[0]));
+    pager.endSwipe(0, 0);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && !pager.state().isSwiping() && !page->get_mapped(); }));
+
+    window->setSelectedEntryID(inFolder[0]->id());
+    window->setCurrentSpaceID(ids[1]);
+    EXPECT_TRUE(selectedOnPage(inFolder[0])) << "caught up at once, before the page is laid out";
+    EXPECT_FALSE(page->tabRow(loose[0]->id())->isSelected());
+    EXPECT_TRUE(waitFor([&] { return restsOn(pager, 1); }));
 }
 
 } // namespace
