@@ -96,6 +96,11 @@ public:
     // The reason the server's availability gives, for `UnavailableReason`.
     static UnavailableReason standardUnavailableReason(const LocalModelServer&);
 
+    // The answer as GTK label markup: its inline Markdown styled (emphasis,
+    // strong, code, links to http and https addresses), everything else as
+    // written and escaped.
+    static std::string styledAnswer(std::string_view answer);
+
     struct Excerpt {
         std::string text; // the chosen sentences of one page
         double coverage = 0; // weighted share of the query's terms found on the page, 0 to 1

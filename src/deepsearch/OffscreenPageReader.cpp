@@ -1,0 +1,290 @@
+#include "deepsearch/OffscreenPageReader.h"
+
+#include "engine/WebViewConfiguration.h"
+
+#include <nlohmann/json.hpp>
+#include <webkit/webkit.h>
+
+#include <vector>
+
+namespace tavro {
+
+namespace {
+
+using Handler = std::function<void(std::optional<PageContent>)>;
+
+bool isWebAddress(const char* address)
+{
+    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
+    return scheme && (g_str_equal(scheme, "http") || g_str_equal(scheme, "https"));
+}
+
+// Frames may still show an empty document of their own; nothing else but
+// web addresses is followed.
+bool isFollowedMove(const char* address)
+{
+    const char* scheme = address ? g_uri_peek_scheme(address) : nullptr;
+    return isWebAddress(address) || (scheme && g_str_equal(scheme, "about"));
+}
+
+WebKitUserScript* pageTextScript()
+{
+    static WebKitUserScript* script = webkit_user_script_new_for_world(OffscreenPageReader::pageTextSource().c_str(),
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, OffscreenPageReader::scriptWorld,
+        nullptr, nullptr);
+    return script;
+}
+
+// A view is let go on an idle: its signals may still be emitting.
+void releaseLater(GRef<WebKitWebView> view, GRef<WebKitUserContentManager> manager)
+{
+    struct Held {
+        GRef<WebKitWebView> view;
+        GRef<WebKitUserContentManager> manager;
+    };
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer) { return gboolean(G_SOURCE_REMOVE); },
+        new Held { std::move(view), std::move(manager) }, [](gpointer held) { delete static_cast<Held*>(held); });
+}
+
+} // namespace
+
+// One page read: its never-shown web view, the signals that can end the
+// read, and its time limit. It lives until the read ends.
+class OffscreenPageReader::PageLoad {
+public:
+    PageLoad(OffscreenPageReader& reader, std::uint64_t id, Handler handler)
+        : reader_(reader)
+        , id_(id)
+        , handler_(std::move(handler))
+    {
+        auto configuration = makeWebViewConfiguration(true, GRef<WebKitNetworkSession>::retain(reader.networkSession()), false);
+        // Only the reader's script and its handler, in their own world.
+        manager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+        webkit_user_content_manager_add_script(manager_.get(), pageTextScript());
+        webkit_user_content_manager_register_script_message_handler(manager_.get(), messageHandler, scriptWorld);
+        webkit_settings_set_media_playback_requires_user_gesture(configuration.settings.get(), TRUE);
+        view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+            "network-session", configuration.networkSession.get(),
+            "user-content-manager", manager_.get(),
+            "settings", configuration.settings.get(),
+            nullptr)));
+
+        std::string message = std::string("script-message-received::") + messageHandler;
+        connect(manager_.get(), message.c_str(), G_CALLBACK(onPageText));
+        connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed));
+        connect(view_.get(), "web-process-terminated", G_CALLBACK(onProcessTerminated));
+        connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy));
+        connect(view_.get(), "create", G_CALLBACK(onCreate));
+        connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest));
+        connect(view_.get(), "query-permission-state", G_CALLBACK(onQueryPermissionState));
+        connect(view_.get(), "script-dialog", G_CALLBACK(onHandled));
+        connect(view_.get(), "show-notification", G_CALLBACK(onHandled));
+        connect(view_.get(), "enter-fullscreen", G_CALLBACK(onHandled));
+        connect(view_.get(), "run-file-chooser", G_CALLBACK(onFileChooser));
+        connect(view_.get(), "run-color-chooser", G_CALLBACK(onColorChooser));
+        connect(view_.get(), "authenticate", G_CALLBACK(onAuthenticate));
+    }
+
+    ~PageLoad()
+    {
+        if (timer_)
+            timer_();
+        signals_.clear();
+        webkit_web_view_stop_loading(view_.get());
+        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), messageHandler, scriptWorld);
+        releaseLater(std::move(view_), std::move(manager_));
+    }
+
+    void start(const std::string& address)
+    {
+        std::weak_ptr<bool> alive = reader_.alive_;
+        OffscreenPageReader* reader = &reader_;
+        std::uint64_t id = id_;
+        timer_ = reader_.schedule_(reader_.timeout_, [alive, reader, id] {
+            if (alive.lock())
+                reader->finish(id, std::nullopt);
+        });
+        webkit_web_view_load_uri(view_.get(), address.c_str());
+    }
+
+    // Ends the read and calls its handler; nothing of the load is touched
+    // after that.
+    void finish(std::optional<PageContent> content)
+    {
+        auto self = reader_.take(id_);
+        if (!self)
+            return;
+        Handler handler = std::move(handler_);
+        self.reset();
+        if (handler)
+            handler(std::move(content));
+    }
+
+private:
+    void connect(gpointer instance, const char* signal, GCallback callback)
+    {
+        signals_.emplace_back(instance, g_signal_connect(instance, signal, callback, this));
+    }
+
+    void pageText(JSCValue* body)
+    {
+        gchar* json = jsc_value_to_json(body, 0);
+        auto parsed = json ? nlohmann::json::parse(json, nullptr, false) : nlohmann::json();
+        g_free(json);
+        const char* address = webkit_web_view_get_uri(view_.get());
+        auto content = PageContent::fromMessageBody(parsed);
+        if (content)
+            content->url = address ? std::optional<std::string>(address) : std::nullopt;
+        finish(std::move(content));
+    }
+
+    static void onPageText(WebKitUserContentManager*, JSCValue* body, gpointer self)
+    {
+        static_cast<PageLoad*>(self)->pageText(body);
+    }
+
+    static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const char*, GError* error, gpointer self)
+    {
+        // A load that a newer one replaced (a move made by the page) does
+        // not end the read: the newer page answers.
+        if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+            static_cast<PageLoad*>(self)->finish(std::nullopt);
+        return TRUE; // no error page
+    }
+
+    static void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self)
+    {
+        static_cast<PageLoad*>(self)->finish(std::nullopt);
+    }
+
+    // Moves only to web addresses; never a new window, never a download.
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+    {
+        switch (type) {
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+            if (isFollowedMove(request ? webkit_uri_request_get_uri(request) : nullptr))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            break;
+        }
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            break;
+        case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+            if (webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+                webkit_policy_decision_use(decision);
+            else
+                webkit_policy_decision_ignore(decision);
+            break;
+        }
+        return TRUE;
+    }
+
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer)
+    {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+
+    static gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer)
+    {
+        webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+        return TRUE;
+    }
+
+    // Dialogs, notifications and full screen: taken as shown, nothing shows.
+    static gboolean onHandled(WebKitWebView*, gpointer, gpointer) { return TRUE; }
+
+    static gboolean onFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer)
+    {
+        webkit_file_chooser_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean onColorChooser(WebKitWebView*, WebKitColorChooserRequest* request, gpointer)
+    {
+        webkit_color_chooser_request_cancel(request);
+        return TRUE;
+    }
+
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer)
+    {
+        webkit_authentication_request_cancel(request);
+        return TRUE;
+    }
+
+    OffscreenPageReader& reader_; // not owned: the reader owns this load
+    std::uint64_t id_;
+    Handler handler_;
+    GRef<WebKitUserContentManager> manager_;
+    GRef<WebKitWebView> view_;
+    std::vector<SignalHandler> signals_;
+    CancelFunction timer_;
+};
+
+OffscreenPageReader::OffscreenPageReader(Duration timeout, ScheduleFunction schedule)
+    : timeout_(timeout)
+    , schedule_(std::move(schedule))
+{
+}
+
+OffscreenPageReader::~OffscreenPageReader()
+{
+    *alive_ = false;
+    loads_.clear();
+}
+
+WebKitNetworkSession* OffscreenPageReader::networkSession()
+{
+    if (!session_) {
+        session_ = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        webkit_network_session_set_tls_errors_policy(session_.get(), WEBKIT_TLS_ERRORS_POLICY_FAIL);
+        webkit_network_session_set_persistent_credential_storage_enabled(session_.get(), FALSE);
+        // Nothing a page starts is ever saved.
+        downloadStarted_ = SignalHandler(session_.get(),
+            g_signal_connect(session_.get(), "download-started",
+                G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }),
+                nullptr));
+    }
+    return session_.get();
+}
+
+std::unique_ptr<OffscreenPageReader::PageLoad> OffscreenPageReader::take(std::uint64_t id)
+{
+    auto found = loads_.find(id);
+    if (found == loads_.end())
+        return nullptr;
+    auto load = std::move(found->second);
+    loads_.erase(found);
+    return load;
+}
+
+void OffscreenPageReader::finish(std::uint64_t id, std::optional<PageContent> content)
+{
+    auto found = loads_.find(id);
+    if (found != loads_.end())
+        found->second->finish(std::move(content));
+}
+
+CancelFunction OffscreenPageReader::read(const std::string& address, std::function<void(std::optional<PageContent>)> handler)
+{
+    if (!isWebAddress(address.c_str())) {
+        handler(std::nullopt);
+        return [] {};
+    }
+    std::uint64_t id = nextLoad_++;
+    auto [entry, added] = loads_.emplace(id, std::make_unique<PageLoad>(*this, id, std::move(handler)));
+    entry->second->start(address);
+    std::weak_ptr<bool> alive = alive_;
+    return [this, alive, id] {
+        if (alive.lock())
+            take(id).reset();
+    };
+}
+
+} // namespace tavro
