@@ -84,6 +84,7 @@ QuickSearchModel::SubmitOutcome QuickSearchModel::submit()
     if (!address)
         return SubmitOutcome::none();
     if (address == searchURL(trimmed, engine)) {
+        cancelDeepSearch();
         rememberResults(trimmed, *address);
         return SubmitOutcome::showResults(*address);
     }
@@ -97,10 +98,61 @@ void QuickSearchModel::rememberResults(std::string query, Url url)
     searchedAt_ = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
 }
 
+bool QuickSearchModel::isDeepSearchAvailable() const
+{
+    return collaborators_.deepSearchAvailable && collaborators_.makeDeepSearch && collaborators_.deepSearchAvailable();
+}
+
+void QuickSearchModel::startDeepSearch()
+{
+    std::string trimmed(trimmingWhitespace(text.get()));
+    if (!isDeepSearchOffered.get())
+        return;
+    // The model may have gone since the card was shown: the offer goes with it.
+    isDeepSearchOffered.set(isDeepSearchAvailable());
+    if (!isDeepSearchOffered.get() || trimmed.empty())
+        return;
+    SearchEngine engine = collaborators_.engine ? collaborators_.engine() : SearchEngine(SearchEngine::google);
+    auto address = searchURL(trimmed, engine);
+    if (!address)
+        return;
+    completion.set(std::nullopt);
+    cancelDeepSearch();
+    // Back and Escape return to the engine's results for the same words.
+    rememberResults(trimmed, *address);
+    auto search = collaborators_.makeDeepSearch(trimmed);
+    if (!search)
+        return;
+    deepSearch.set(search);
+    content.set(Content::deepSearch(trimmed));
+    // Last: an observer may have replaced the search in the meantime.
+    if (deepSearch.get() == search)
+        search->run();
+}
+
+void QuickSearchModel::cancelDeepSearch()
+{
+    // Held until the observers have let go of it.
+    auto search = deepSearch.get();
+    if (!search)
+        return;
+    search->cancel();
+    deepSearch.set(nullptr);
+}
+
+void QuickSearchModel::backToResults()
+{
+    cancelDeepSearch();
+    content.set(results_ ? Content::results(results_->query, results_->url) : Content::empty());
+}
+
 void QuickSearchModel::prepareForShow()
 {
     completion.set(std::nullopt);
     completions_.reset();
+    isDeepSearchOffered.set(isDeepSearchAvailable());
+    if (!isDeepSearchOffered.get() && deepSearch.get())
+        backToResults();
     if (!searchedAt_)
         return;
     Date now = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
@@ -111,10 +163,19 @@ void QuickSearchModel::prepareForShow()
 void QuickSearchModel::leave()
 {
     completions_.reset();
+    // A finished or failed answer is kept for the next show; one still
+    // being made is not left reading pages behind a hidden card.
+    using Kind = DeepSearchModel::Phase::Kind;
+    if (auto& search = deepSearch.get()) {
+        auto kind = search->phase().kind;
+        if (kind == Kind::searching || kind == Kind::reading || kind == Kind::writing)
+            backToResults();
+    }
 }
 
 void QuickSearchModel::reset()
 {
+    cancelDeepSearch();
     completion.set(std::nullopt);
     completions_.reset();
     setText("");
