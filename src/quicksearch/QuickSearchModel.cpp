@@ -84,8 +84,9 @@ QuickSearchModel::SubmitOutcome QuickSearchModel::submit()
     if (!address)
         return SubmitOutcome::none();
     if (address == searchURL(trimmed, engine)) {
-        cancelDeepSearch();
+        auto stopped = stopDeepSearch();
         rememberResults(trimmed, *address);
+        deepSearch.set(nullptr);
         return SubmitOutcome::showResults(*address);
     }
     return SubmitOutcome::openInTab(*address);
@@ -117,33 +118,36 @@ void QuickSearchModel::startDeepSearch()
     if (!address)
         return;
     completion.set(std::nullopt);
-    cancelDeepSearch();
-    // Back and Escape return to the engine's results for the same words.
-    rememberResults(trimmed, *address);
+    auto stopped = stopDeepSearch();
     auto search = collaborators_.makeDeepSearch(trimmed);
-    if (!search)
-        return;
+    // Back and Escape return to the engine's results for the same words.
+    // The content changes once, straight to the answer: observers never see
+    // the results (or nothing) for a moment in between.
+    results_ = Search { trimmed, *address };
+    searchedAt_ = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
     deepSearch.set(search);
-    content.set(Content::deepSearch(trimmed));
+    content.set(search ? Content::deepSearch(trimmed) : Content::results(trimmed, *address));
     // Last: an observer may have replaced the search in the meantime.
-    if (deepSearch.get() == search)
+    if (search && deepSearch.get() == search)
         search->run();
 }
 
-void QuickSearchModel::cancelDeepSearch()
+// The search stops at once; it stays in `deepSearch` (held by the caller)
+// until the content has moved on, so that no observer sees an answer
+// without its search.
+std::shared_ptr<DeepSearchModel> QuickSearchModel::stopDeepSearch()
 {
-    // Held until the observers have let go of it.
     auto search = deepSearch.get();
-    if (!search)
-        return;
-    search->cancel();
-    deepSearch.set(nullptr);
+    if (search)
+        search->cancel();
+    return search;
 }
 
 void QuickSearchModel::backToResults()
 {
-    cancelDeepSearch();
+    auto stopped = stopDeepSearch();
     content.set(results_ ? Content::results(results_->query, results_->url) : Content::empty());
+    deepSearch.set(nullptr);
 }
 
 void QuickSearchModel::prepareForShow()
@@ -175,13 +179,14 @@ void QuickSearchModel::leave()
 
 void QuickSearchModel::reset()
 {
-    cancelDeepSearch();
+    auto stopped = stopDeepSearch();
     completion.set(std::nullopt);
     completions_.reset();
     setText("");
     content.set(Content::empty());
     results_.reset();
     searchedAt_.reset();
+    deepSearch.set(nullptr);
 }
 
 } // namespace tavro

@@ -142,7 +142,7 @@ public:
 private:
     void setText(std::string);
     void rememberResults(std::string query, Url url);
-    void cancelDeepSearch();
+    [[nodiscard]] std::shared_ptr<DeepSearchModel> stopDeepSearch();
     bool isDeepSearchAvailable() const;
 
     Collaborators collaborators_;

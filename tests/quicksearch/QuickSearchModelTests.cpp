@@ -319,6 +319,14 @@ TEST_F(QuickSearchDeepSearchTests, OfferedAtEachShowCtrlReturnAnswersTheTrimmedW
     EXPECT_TRUE(model.isDeepSearchOffered.get());
     model.edit("g", true);
     ASSERT_TRUE(model.showsCompletion());
+    // Each step changes the content once: an answer never shows without
+    // its search, nor the card empties on the way.
+    std::vector<Content> contents;
+    model.content.changed.connect([&] {
+        contents.push_back(model.content.get());
+        if (model.content.get().kind == Content::Case::deepSearch)
+            EXPECT_TRUE(model.deepSearch.get());
+    });
     deepSearch("  glacier retreat \n");
     EXPECT_FALSE(model.completion.get());
     ASSERT_TRUE(model.deepSearch.get());
@@ -336,6 +344,8 @@ TEST_F(QuickSearchDeepSearchTests, OfferedAtEachShowCtrlReturnAnswersTheTrimmedW
     EXPECT_EQ(model.content.get(), Content::deepSearch("glacier melt"));
 
     model.backToResults();
+    EXPECT_EQ(contents, (std::vector { Content::deepSearch("glacier retreat"), Content::deepSearch("glacier melt"),
+                            Content::results("glacier melt", googleSearch("glacier melt")) }));
     EXPECT_EQ(provider.cancels, 2);
     EXPECT_FALSE(model.deepSearch.get());
     EXPECT_EQ(model.content.get(), Content::results("glacier melt", googleSearch("glacier melt")));
