@@ -11,7 +11,10 @@
 #include "platform/DirectUpdateEngine.h"
 #include "platform/Paths.h"
 #include "platform/UpdateModel.h"
+#include "platform/Url.h"
 #include "platform/UserDefaults.h"
+#include "quicksearch/QuickSearchController.h"
+#include "engine/WebViewConfiguration.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SetupFlow.h"
 #include "site/ContentBlocker.h"
@@ -19,6 +22,7 @@
 #include "store/BrowserStore.h"
 #include "store/DownloadStore.h"
 #include "store/ModelContainer.h"
+#include "store/QuickSearchPreferences.h"
 #include "window/WindowRecords.h"
 #include "window/WindowRegistry.h"
 
@@ -115,6 +119,29 @@ Browser::Collaborators Browser::Collaborators::standard()
         };
         return std::make_shared<PageSheetsView>(std::move(sheets));
     };
+    collaborators.makeQuickSearch = [](Browser& browser) {
+        QuickSearchController::Collaborators parts;
+        QuickSearchModel::Collaborators card;
+        card.engine = [&browser] { return browser.engine(); };
+        card.now = [] { return std::chrono::system_clock::now(); };
+        // Over the store as it stands at the showing's first edit, from the
+        // index the command bar keeps.
+        card.makeCompletions = QuickSearchModel::keptCompletions(browser.store());
+        parts.model = std::make_shared<QuickSearchModel>(std::move(card));
+        parts.registry = browser.registry();
+        parts.preferences = browser.quickSearchPreferences();
+        parts.engine = [&browser] { return browser.engine(); };
+        parts.dataStore = [] { return quickSearchDataStore(); };
+        // Bringing a window forward is the application's: it sets `activate`.
+        parts.timer = scheduleOnMainLoop;
+        auto controller = QuickSearchController::make(std::move(parts));
+        // The card forgets its search with the rest of the browsing data.
+        browser.store()->browsingDataCleared.connect([weak = std::weak_ptr<QuickSearchController>(controller)] {
+            if (auto held = weak.lock())
+                held->forgetBrowsingData();
+        });
+        return controller;
+    };
     return collaborators;
 }
 
@@ -158,6 +185,7 @@ Browser::Browser(Mode mode, Collaborators parts)
     sitePermissionDefaults_ = testHost ? testHostSuite(testHostSitePermissionsSuiteName) : parts.standardDefaults();
 
     store_ = parts.makeStore(container_, defaults_, downloads_);
+    useTestResultsAddress(*defaults_);
 
     // A store that could not read the saved sidebar saves nothing this run,
     // so it must not delete history either.
@@ -202,6 +230,9 @@ Browser::Browser(Mode mode, Collaborators parts)
         livePages_->setSheets(sheets_);
     }
     settingsNavigation_ = std::make_shared<SettingsNavigation>();
+    quickSearchPreferences_ = std::make_shared<QuickSearchPreferences>(defaults_);
+    if (parts.makeQuickSearch)
+        quickSearch_ = parts.makeQuickSearch(*this);
 }
 
 Browser::~Browser() = default;
@@ -232,6 +263,25 @@ void Browser::willTerminate()
     // since the main loop will not deliver its end.
     downloads_->cancelAll();
     downloads_->finishMovesNow();
+}
+
+void Browser::useTestResultsAddress(const UserDefaults& defaults)
+{
+    auto stored = defaults.stringForKey(testResultsAddressKey);
+    if (!stored)
+        return;
+    // "%@" is no escape an address may hold: the words' place is checked filled.
+    auto at = stored->find("%@");
+    if (at == std::string::npos)
+        return;
+    auto url = Url::parse(std::string(*stored).replace(at, 2, "words"));
+    auto host = url ? url->lowercasedHost() : std::nullopt;
+    // Only this computer: the setting must never send a person's words to a
+    // host nobody chose, nor in clear over the network.
+    if (!host || url->scheme() != "http" || (*host != "127.0.0.1" && *host != "localhost" && *host != "::1"
+        && *host != "[::1]"))
+        return;
+    SearchEngine::setResultsAddressForTesting(*stored);
 }
 
 SearchEngine Browser::engine() const

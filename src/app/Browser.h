@@ -29,6 +29,8 @@ class FaviconStore;
 class LivePages;
 class ModelContainer;
 class PageSheets;
+class QuickSearchController;
+class QuickSearchPreferences;
 class SessionWaiter;
 class UpdateModel;
 class SettingsNavigation;
@@ -42,6 +44,10 @@ public:
     // The suites the test host keeps its settings in; emptied before each run.
     static constexpr const char* testHostSuiteName = "TavroMacTestHost";
     static constexpr const char* testHostSitePermissionsSuiteName = "TavroMacTestHost.sitePermissions";
+    // A results address on this computer ("http://127.0.0.1:PORT/search?q=%@")
+    // that stands in for every search engine's, for the end-to-end tests:
+    // any other address is ignored.
+    static constexpr const char* testResultsAddressKey = "testing.searchResultsAddress";
     // Visits older than this many days go at each launch.
     static constexpr int historyDays = 180;
 
@@ -80,6 +86,9 @@ public:
         // The sheets through which pages ask the person, on the registry's
         // windows; empty: every page's question gets its negative answer.
         std::function<std::shared_ptr<PageSheets>(std::shared_ptr<WindowRegistry>)> makeSheets;
+        // The Quick Search controller, made last over the finished graph;
+        // empty: no Quick Search.
+        std::function<std::shared_ptr<QuickSearchController>(Browser&)> makeQuickSearch;
         DateSupplier now;
 
         // The real ones: the store file and settings under the XDG folders,
@@ -105,6 +114,9 @@ public:
     const std::shared_ptr<UpdateModel>& updates() const { return updates_; }
     // Which settings pane and confirmation show; kept for the whole run.
     const std::shared_ptr<SettingsNavigation>& settingsNavigation() const { return settingsNavigation_; }
+    const std::shared_ptr<QuickSearchPreferences>& quickSearchPreferences() const { return quickSearchPreferences_; }
+    // None when the build was given no maker.
+    const std::shared_ptr<QuickSearchController>& quickSearch() const { return quickSearch_; }
 
     // At quit: the downloads still running are cancelled, and a staged
     // update is installed.
@@ -122,6 +134,8 @@ public:
     static GtkWindow* toplevelOf(const std::shared_ptr<WindowRegistry>&, const Uuid& windowID);
 
 private:
+    static void useTestResultsAddress(const UserDefaults&);
+
     Mode mode_;
     std::shared_ptr<ModelContainer> container_;
     std::shared_ptr<UserDefaults> defaults_;
@@ -135,6 +149,8 @@ private:
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<PageSheets> sheets_; // the live pages hold it weakly
     std::shared_ptr<SettingsNavigation> settingsNavigation_;
+    std::shared_ptr<QuickSearchPreferences> quickSearchPreferences_;
+    std::shared_ptr<QuickSearchController> quickSearch_;
 };
 
 } // namespace tavro

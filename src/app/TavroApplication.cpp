@@ -17,6 +17,7 @@
 #include "store/SharedAnimations.h"
 #include "window/WindowState.h"
 #include "platform/UserDefaults.h"
+#include "quicksearch/QuickSearchController.h"
 #include "settings/ProgramCredits.h"
 #include "settings/SettingsWindow.h"
 #include "site/ContentBlocker.h"
@@ -64,6 +65,8 @@ TavroApplication::TavroApplication()
     // Parsed here and handed to the first instance with the command line.
     add_main_option_entry(Gio::Application::OptionType::BOOL, loginLaunchOption, '\0',
         "Started by the login item: open no window");
+    add_main_option_entry(Gio::Application::OptionType::BOOL, toggleQuickSearchOption, '\0',
+        "Show or hide the Quick Search card");
 }
 
 TavroApplication::~TavroApplication()
@@ -195,6 +198,9 @@ void TavroApplication::on_startup()
             registry.openExternalLinks(urls);
     });
     add_action(supportPage);
+    auto quickSearch = Gio::SimpleAction::create(toggleQuickSearchOption);
+    quickSearch->signal_activate().connect([this](const Glib::VariantBase&) { toggleQuickSearch(); });
+    add_action(quickSearch);
     // Every key, these two included, comes from the one table.
     WindowActions::setAccelerators(gobj());
 
@@ -238,6 +244,29 @@ void TavroApplication::releaseLaunchHold()
         releaseWithoutWindow();
 }
 
+void TavroApplication::followQuickSearchHold()
+{
+    auto& quickSearch = delegate_->browser().quickSearch();
+    bool keeps = quickSearch && quickSearch->keepsProgramRunning();
+    if (keeps == holdsForQuickSearch_)
+        return;
+    holdsForQuickSearch_ = keeps;
+    if (keeps)
+        holdWithoutWindow();
+    else
+        releaseWithoutWindow();
+}
+
+void TavroApplication::toggleQuickSearch()
+{
+    auto& quickSearch = delegate_->browser().quickSearch();
+    bool wasShown = quickSearch && quickSearch->isShown.get();
+    if (quickSearch && !isTestHost())
+        quickSearch->toggle();
+    if (!wasShown && !(quickSearch && quickSearch->isShown.get()) && noWindowCanBecomeMain())
+        reopen();
+}
+
 gboolean TavroApplication::onCloseRequest(GSignalInvocationHint*, guint count, const GValue* values, gpointer self)
 {
     if (count > 0 && G_VALUE_HOLDS_OBJECT(&values[0]) && GTK_IS_WINDOW(g_value_get_object(&values[0])))
@@ -272,6 +301,15 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
 {
     bool fromLogin = false;
     commandLine->get_options_dict()->lookup_value(loginLaunchOption, fromLogin);
+    bool toggle = false;
+    commandLine->get_options_dict()->lookup_value(toggleQuickSearchOption, toggle);
+    if (toggle) {
+        // Only the card: a first launch for it opens no window of its own.
+        if (!hasLaunched_)
+            launch({}, true);
+        toggleQuickSearch();
+        return 0;
+    }
     // The arguments are the person's typed text, read in the launch's own
     // working folder (a later launch may run in another one).
     std::optional<std::filesystem::path> folder;
@@ -348,6 +386,13 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         }
     }
     delegate_->didFinishLaunching();
+    if (auto& quickSearch = delegate_->browser().quickSearch(); quickSearch && !isTestHost()) {
+        quickSearch->setActivate([this] { presentLinkTarget(); });
+        quickSearch->keepsProgramRunningChanged.connect([this] { followQuickSearchHold(); });
+        quickSearch->start();
+        if (report_)
+            report_->watchQuickSearch(quickSearch);
+    }
     // Addresses that cannot be opened leave the launch as one without any:
     // it still opens a window.
     bool opened = delegate_->openURLs(addresses);

@@ -29,6 +29,9 @@ public:
     // Passed by the login item's autostart entry: a launch from login opens
     // no window.
     static constexpr const char* loginLaunchOption = "launched-at-login";
+    // Shows or hides the Quick Search card of the running program, for a
+    // person to bind in the desktop's keyboard settings.
+    static constexpr const char* toggleQuickSearchOption = "toggle-quick-search";
 
     static Glib::RefPtr<TavroApplication> create();
     ~TavroApplication() override;
@@ -66,6 +69,11 @@ private:
     bool noWindowCanBecomeMain();
     void installSignalHandlers();
     void releaseLaunchHold();
+    // A launch that asked only for the card gets a window when the card
+    // cannot show (first-run setup, Quick Search off).
+    void toggleQuickSearch();
+    // Holds the program while the Quick Search controller wants it kept.
+    void followQuickSearchHold();
     // Runs before the window's own close handlers, which take it off the
     // registry's list.
     void windowWillClose(GtkWindow*);
@@ -80,6 +88,7 @@ private:
     // after a launch from login with no window at all.
     bool holdsForLaunch_ = false;
     int holdsWithoutWindow_ = 0;
+    bool holdsForQuickSearch_ = false;
     std::vector<unsigned> signalSources_;
     unsigned closeRequestSignal_ = 0;
     unsigned long closeRequestHook_ = 0;

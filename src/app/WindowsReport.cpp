@@ -1,5 +1,9 @@
 #include "app/WindowsReport.h"
 
+#include "quicksearch/QuickSearchController.h"
+#include "quicksearch/QuickSearchStage.h"
+#include "quicksearch/QuickSearchView.h"
+
 #include "commandbar/CommandBarField.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
@@ -342,6 +346,56 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     return view;
 }
 
+void WindowsReport::watchQuickSearch(std::shared_ptr<QuickSearchController> controller)
+{
+    quickSearch_ = std::move(controller);
+    auto changed = [this] { refresh(); };
+    connections_.emplace_back(quickSearch_->isShown.changed.connect(changed));
+    connections_.emplace_back(quickSearch_->registration.changed.connect(changed));
+    refresh();
+}
+
+nlohmann::json WindowsReport::describe(QuickSearchController& controller)
+{
+    static const char* registrations[] = { "failed", "registered", "taken" };
+    nlohmann::json card { { "shown", controller.isShown.get() }, { "onScreen", false }, { "active", false },
+        { "registration", registrations[controller.registration.get().kind] }, { "panelFrame", nullptr },
+        { "text", nullptr }, { "fieldFocused", false }, { "field", nullptr }, { "results", nullptr } };
+    if (auto& placement = controller.placement.get()) {
+        auto& frame = placement->panelFrame;
+        card["panelFrame"] = { frame.x, frame.y, frame.width, frame.height };
+    }
+    auto* panel = controller.panel();
+    auto* stage = panel ? dynamic_cast<QuickSearchStage*>(panel->get_child()) : nullptr;
+    if (!stage)
+        return card;
+    card["onScreen"] = panel->get_mapped();
+    card["active"] = panel->is_active();
+    auto& field = stage->card().field();
+    int start = 0, end = 0;
+    if (!field.get_selection_bounds(start, end))
+        start = end = field.get_position();
+    card["text"] = std::string(field.get_text());
+    card["selectionStart"] = start;
+    card["selectionEnd"] = end;
+    auto* focus = gtk_window_get_focus(panel->gobj());
+    card["fieldFocused"] = panel->is_active() && focus
+        && (focus == GTK_WIDGET(field.gobj()) || gtk_widget_is_ancestor(focus, GTK_WIDGET(field.gobj())));
+    card["field"] = centreInSurface(&field);
+    // The results page: where it lies in the card, what it shows and how far it came.
+    auto* page = stage->card().resultsHost().hosted();
+    card["results"] = centreInSurface(page);
+    card["resultsURL"] = nullptr;
+    card["loadState"] = nullptr;
+    if (auto& results = controller.resultsWebView()) {
+        static const char* states[] = { "failed", "idle", "loading", "loaded" };
+        card["loadState"] = states[int(results->loadState().kind)];
+        if (auto url = results->webView() ? results->webView()->url() : std::nullopt)
+            card["resultsURL"] = url->string();
+    }
+    return card;
+}
+
 WindowsReport::WindowsReport(std::filesystem::path file, std::shared_ptr<WindowRegistry> registry, FindRoot findRoot)
     : file_(std::move(file))
     , registry_(std::move(registry))
@@ -446,7 +500,10 @@ nlohmann::json WindowsReport::snapshot()
     auto spaces = nlohmann::json::array();
     for (auto& space : registry_->store()->spaces())
         spaces.push_back(space->name());
-    return nlohmann::json { { "windows", windows }, { "spaces", spaces } };
+    nlohmann::json report { { "windows", windows }, { "spaces", spaces } };
+    if (quickSearch_)
+        report["quickSearch"] = describe(*quickSearch_);
+    return report;
 }
 
 void WindowsReport::refresh()

@@ -11,6 +11,10 @@
 // Library shows while it is open, the order of the spaces, how often the
 // window switched space, the space pager's position, title and "Space
 // Options" button, and an open space menu's items.
+// Beside the windows, the Quick Search card ("quickSearch"): whether it is
+// shown and its panel on screen and active, the hot key's registration, the
+// panel's frame, the field's text, selection, focus and centre, and the
+// results page's centre, address and load state.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -31,6 +35,7 @@
 namespace tavro {
 
 class BrowserWindowRoot;
+class QuickSearchController;
 class WindowRegistry;
 class WindowState;
 
@@ -45,6 +50,9 @@ public:
 
     WindowsReport(std::filesystem::path, std::shared_ptr<WindowRegistry>, FindRoot);
     ~WindowsReport();
+
+    void watchQuickSearch(std::shared_ptr<QuickSearchController>);
+    static nlohmann::json describe(QuickSearchController&);
 
     // Something the report shows may have changed.
     void refresh();
@@ -72,6 +80,7 @@ private:
 
     std::filesystem::path file_;
     std::shared_ptr<WindowRegistry> registry_;
+    std::shared_ptr<QuickSearchController> quickSearch_;
     FindRoot findRoot_;
     std::string written_;
     unsigned pollSource_ = 0;

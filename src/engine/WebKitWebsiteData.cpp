@@ -9,7 +9,7 @@ namespace tavro {
 
 WebKitWebsiteData::Stores WebKitWebsiteData::defaultStores()
 {
-    return [] { return std::vector<GRef<WebKitNetworkSession>> { defaultNetworkSession() }; };
+    return [] { return std::vector<GRef<WebKitNetworkSession>> { defaultNetworkSession(), quickSearchDataStore() }; };
 }
 
 Task<bool> WebKitWebsiteData::removeData(Date since)

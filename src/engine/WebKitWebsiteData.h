@@ -20,8 +20,8 @@ public:
 
     explicit WebKitWebsiteData(Stores stores) : stores_(std::move(stores)) {}
 
-    // The program's default persistent session, the one every non-private
-    // tab uses.
+    // The program's persistent sessions: the default one, which every
+    // non-private tab uses, and Quick Search's.
     static Stores defaultStores();
 
     // Each store is asked only after the one before it finished; false when

@@ -47,21 +47,6 @@ std::pair<unsigned, unsigned> systemVersion()
     return { 0, 0 };
 }
 
-// The engine's own user agent ends with an application part of its own
-// ("Version/… Safari/…"); ours takes its place, so that the agent ends with
-// our application name as the engine family's would.
-const std::string& userAgent()
-{
-    static const std::string agent = [] {
-        auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
-        std::string base = webkit_settings_get_user_agent(settings.get());
-        if (auto at = base.rfind(" Version/"); at != std::string::npos && base.find(" Safari/", at) != std::string::npos)
-            base.erase(at);
-        return base + " " + userAgentApplicationName();
-    }();
-    return agent;
-}
-
 void prepareNetworkSession(WebKitNetworkSession* session)
 {
     // A certificate problem fails the load; nothing lets it through.
@@ -77,10 +62,11 @@ GRef<WebKitNetworkSession> ephemeralNetworkSession()
     return session;
 }
 
-GRef<WebKitNetworkSession> makeDefaultNetworkSession()
+// A persistent session whose data and cache live in folders of that name.
+GRef<WebKitNetworkSession> makePersistentNetworkSession(const char* folder)
 {
-    auto data = dataDirectory() / "WebsiteData";
-    auto cache = cacheDirectory() / "WebsiteData";
+    auto data = dataDirectory() / folder;
+    auto cache = cacheDirectory() / folder;
     if (!ensurePrivateDirectory(data) || !ensurePrivateDirectory(cache)) {
         // Pages still load; cookies and site data just do not outlive the run.
         tabsLog().error("Website data folders unavailable; website data is kept in memory only");
@@ -99,7 +85,7 @@ GRef<WebKitSettings> makeSettings(bool pageRelays)
     // program's own window policy decides. The others never open windows.
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), pageRelays);
     webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
-    webkit_settings_set_user_agent(settings.get(), userAgent().c_str());
+    webkit_settings_set_user_agent(settings.get(), webViewUserAgent().c_str());
     // Without a GPU the engine's compositing runs on software GL: slower to
     // start, slower to paint and larger than painting without it.
     if (GraphicsChoice::current().webViewsWithoutAcceleration)
@@ -118,10 +104,32 @@ const char* userAgentApplicationName()
     return name.c_str();
 }
 
+// The engine's own user agent ends with an application part of its own
+// ("Version/… Safari/…"); ours takes its place, so that the agent ends with
+// our application name as the engine family's would.
+const std::string& webViewUserAgent()
+{
+    static const std::string agent = [] {
+        auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+        std::string base = webkit_settings_get_user_agent(settings.get());
+        if (auto at = base.rfind(" Version/"); at != std::string::npos && base.find(" Safari/", at) != std::string::npos)
+            base.erase(at);
+        return base + " " + userAgentApplicationName();
+    }();
+    return agent;
+}
+
 GRef<WebKitNetworkSession> defaultNetworkSession()
 {
     // Never released: web views may still use it while the program ends.
-    static const auto* session = new GRef<WebKitNetworkSession>(makeDefaultNetworkSession());
+    static const auto* session = new GRef<WebKitNetworkSession>(makePersistentNetworkSession("WebsiteData"));
+    return *session;
+}
+
+GRef<WebKitNetworkSession> quickSearchDataStore()
+{
+    // Never released, as the default session.
+    static const auto* session = new GRef<WebKitNetworkSession>(makePersistentNetworkSession(quickSearchDataStoreID));
     return *session;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/GObjectRef.h"
 
 #include <memory>
+#include <string>
 
 typedef struct _WebKitNetworkSession WebKitNetworkSession;
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -45,6 +46,16 @@ GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays, const 
 // The program's one persistent network session (cookies, caches and site
 // data under the data folder).
 GRef<WebKitNetworkSession> defaultNetworkSession();
+
+// Quick Search's own persistent network session, apart from the tabs': its
+// cookies and site data live in folders named by its fixed identifier. Made
+// once, on first use.
+inline constexpr const char* quickSearchDataStoreID = "5A0B6E2C-7D1F-4C38-9E4A-2B8F0D6C1A93";
+GRef<WebKitNetworkSession> quickSearchDataStore();
+
+// The user agent of every web view, which requests made outside a web view
+// on a page's behalf send too.
+const std::string& webViewUserAgent();
 
 // "Version/<major>.<minor> Safari/605.1.15", added to the engine's user agent.
 const char* userAgentApplicationName();

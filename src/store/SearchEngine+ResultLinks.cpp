@@ -3,6 +3,7 @@
 // results page's organic links.
 #include "platform/Url.h"
 #include "store/SearchEngine.h"
+#include "store/SearchEngineTesting.h"
 
 #include <glib.h>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,25 @@ std::optional<std::string> bingDestination(const std::string& value)
     return decoded;
 }
 
+// The address without its words' placeholder, which is no valid escape.
+std::optional<Url> parsedTemplate(std::string address)
+{
+    if (auto at = address.find("%@"); at != std::string::npos)
+        address.erase(at, 2);
+    return Url::parse(address);
+}
+
+// The host and port of the tests' own results page, when they set one.
+bool isTestingResultsHost(const Url& url)
+{
+    const auto& testing = resultsAddressForTesting();
+    if (!testing)
+        return false;
+    auto results = parsedTemplate(*testing);
+    return results && results->lowercasedHost() && results->lowercasedHost() == url.lowercasedHost()
+        && results->port() == url.port();
+}
+
 } // namespace
 
 std::string resultPath(const Url& url)
@@ -147,6 +167,8 @@ bool SearchEngine::isResultsPage(const Url& url) const
 {
     if (!url.isHTTPOrHTTPS() || !url.host() || url.host()->empty())
         return false;
+    if (isTestingResultsHost(url))
+        return true;
     std::string host = lowercased(*url.host());
     switch (*this) {
     case google:
@@ -195,14 +217,13 @@ Url SearchEngine::resultDestination(const Url& url) const
 
 std::optional<Url> SearchEngine::homePageURL() const
 {
-    // The words' placeholder is no valid escape; the home page needs none of it.
-    std::string address = resultsAddressTemplate();
-    if (auto at = address.find("%@"); at != std::string::npos)
-        address.erase(at, 2);
-    auto results = Url::parse(address);
+    auto results = parsedTemplate(resultsAddressTemplate());
     if (!results || results->scheme().empty() || !results->host())
         return std::nullopt;
-    return Url::parse(results->scheme() + "://" + *results->host() + "/");
+    // The engines' own addresses name no port; a test's page on this
+    // computer does.
+    std::string port = results->port() ? ":" + std::to_string(*results->port()) : "";
+    return Url::parse(results->scheme() + "://" + *results->host() + port + "/");
 }
 
 std::string SearchEngine::resultLinksScript() const

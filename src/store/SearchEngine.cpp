@@ -1,5 +1,7 @@
 #include "store/SearchEngine.h"
 
+#include "store/SearchEngineTesting.h"
+
 #include <array>
 
 namespace tavro {
@@ -32,6 +34,17 @@ const EngineFacts& factsOf(SearchEngine engine)
 }
 
 } // namespace
+
+std::optional<std::string>& resultsAddressForTesting()
+{
+    static std::optional<std::string> address;
+    return address;
+}
+
+void SearchEngine::setResultsAddressForTesting(std::optional<std::string> addressTemplate)
+{
+    resultsAddressForTesting() = std::move(addressTemplate);
+}
 
 std::span<const SearchEngine> SearchEngine::allCases()
 {
@@ -71,6 +84,8 @@ std::string_view SearchEngine::host() const
 
 std::string SearchEngine::resultsAddressTemplate() const
 {
+    if (const auto& testing = resultsAddressForTesting())
+        return *testing;
     const EngineFacts& facts = factsOf(*this);
     std::string result = "https://";
     result += facts.host;

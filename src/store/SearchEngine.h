@@ -62,6 +62,13 @@ public:
     static constexpr const char* resultLinksHandlerName = "tavroResultLinks";
     static constexpr int resultLinksLimit = 10;
 
+    // Tests point every engine at a results page of their own on this
+    // computer: the template ("http://127.0.0.1:PORT/search?q=%@") stands in
+    // for every engine's results address, and its host and port count as
+    // every engine's results host besides the engine's own. None restores
+    // the engines' own addresses. Never set outside tests.
+    static void setResultsAddressForTesting(std::optional<std::string> addressTemplate);
+
 private:
     Case value_;
 };

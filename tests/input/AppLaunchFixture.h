@@ -87,6 +87,10 @@ protected:
         g_object_unref(folder);
     }
 
+    // Quick Search takes a key of the whole display and keeps the program
+    // running after its last window: only the tests of the card turn it on.
+    bool withQuickSearch = false;
+
     // A window's launch asks for the weekly filter-list update, which would
     // fetch the published lists from the internet: this profile has them
     // updated just now. Unless told otherwise, it has also been through the
@@ -100,6 +104,8 @@ protected:
         nlohmann::json defaults { { "filterListsUpdatedAt", text } };
         if (setupDone)
             defaults["mac.setupPending"] = false;
+        if (!withQuickSearch)
+            defaults["mac.quickSearch.enabled"] = false;
         g_free(text);
         g_date_time_unref(now);
         std::ofstream(folder / (std::string(UserDefaults::standardSuiteName) + ".json")) << defaults.dump();

@@ -115,3 +115,23 @@ TEST(SearchEngineResultLinks, PathsHomePagesAndLiterals)
     EXPECT_NE(script.find(R"("a[data-testid=\"result-title-a\"]")"), std::string::npos);
     EXPECT_NE(script.find("\"tavroResultLinks\""), std::string::npos);
 }
+
+TEST(SearchEngineResultLinks, TestsResultsPageStandsInForEveryEngine)
+{
+    SearchEngine::setResultsAddressForTesting("http://127.0.0.1:4321/search?q=%@");
+    for (SearchEngine engine : SearchEngine::allCases()) {
+        SCOPED_TRACE(engine.rawValue());
+        EXPECT_EQ(engine.resultsAddressTemplate(), "http://127.0.0.1:4321/search?q=%@");
+        EXPECT_TRUE(engine.isResultsPage(url("http://127.0.0.1:4321/search?q=tea")));
+        EXPECT_FALSE(engine.isResultsPage(url("http://127.0.0.1:4322/search?q=tea"))) << "another port is another site";
+        EXPECT_TRUE(engine.isResultsPage(url(("https://" + std::string(engine.host()) + "/").c_str()))) << "the engine's own host stays";
+        ASSERT_TRUE(engine.homePageURL());
+        EXPECT_EQ(engine.homePageURL()->string(), "http://127.0.0.1:4321/");
+    }
+    // The engine's redirect rules apply on the tests' host too.
+    EXPECT_EQ(SearchEngine(SearchEngine::google).resultDestination(url("http://127.0.0.1:4321/url?q=https://tea.example/")).string(),
+        "https://tea.example/");
+    SearchEngine::setResultsAddressForTesting(std::nullopt);
+    EXPECT_FALSE(SearchEngine(SearchEngine::google).isResultsPage(url("http://127.0.0.1:4321/search?q=tea")));
+    EXPECT_EQ(SearchEngine(SearchEngine::google).resultsAddressTemplate(), "https://www.google.com/search?q=%@");
+}
