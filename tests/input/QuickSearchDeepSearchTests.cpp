@@ -1,8 +1,10 @@
 // Deep Search from the Quick Search card through its controller, against the
 // real engine: a fake search engine's results page and the pages it lists
 // served on 127.0.0.1, read off-screen, and answered by a language model
-// server of the test's own.
-#include "QuickSearchWidgetTesting.h"
+// server of the test's own. Here with the tests that have the display to
+// themselves: the card's panel hides when it loses the keyboard, which
+// another test's window would take.
+#include "../quicksearch/QuickSearchWidgetTesting.h"
 
 #include "../deepsearch/DeepSearchPages.h"
 #include "../deepsearch/FakeModelServer.h"
@@ -125,6 +127,7 @@ TEST_F(QuickSearchDeepSearchTest, CtrlReturnShowsThePhasesThenTheStreamedAnswerA
             lines.push_back(line);
     });
     ASSERT_TRUE(runMainLoopUntil([&] { return !search->isRunning(); })) << lines.back();
+    ASSERT_TRUE(controller->isShown.get()) << "the panel kept the keyboard";
     ASSERT_EQ(search->phase().kind, Kind::done) << search->phase().message;
 
     EXPECT_EQ(lines, (std::vector<std::string> { "Searching the web\u2026", "Reading the top results\u2026",
