@@ -13,6 +13,7 @@
 #include "platform/UpdateModel.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
+#include "quicksearch/DeepSearchMaker.h"
 #include "quicksearch/QuickSearchController.h"
 #include "engine/WebViewConfiguration.h"
 #include "settings/SettingsNavigation.h"
@@ -127,7 +128,17 @@ Browser::Collaborators Browser::Collaborators::standard()
         // Over the store as it stands at the showing's first edit, from the
         // index the command bar keeps.
         card.makeCompletions = QuickSearchModel::keptCompletions(browser.store());
+        // Deep Search's model server has no address until one is set: it
+        // is then not offered.
+        auto modelServer = std::make_shared<LocalModelServer>();
+        auto deepSearch = std::make_shared<DeepSearchMaker>(DeepSearchMaker::Collaborators {
+            .engine = [&browser] { return browser.engine(); },
+            .modelServer = modelServer,
+        });
+        card.deepSearchAvailable = [deepSearch] { return deepSearch->isAvailable(); };
+        card.makeDeepSearch = [deepSearch](const std::string& query) { return deepSearch->make(query); };
         parts.model = std::make_shared<QuickSearchModel>(std::move(card));
+        parts.deepSearch = deepSearch;
         parts.registry = browser.registry();
         parts.preferences = browser.quickSearchPreferences();
         parts.engine = [&browser] { return browser.engine(); };
@@ -135,6 +146,11 @@ Browser::Collaborators Browser::Collaborators::standard()
         // Bringing a window forward is the application's: it sets `activate`.
         parts.timer = scheduleOnMainLoop;
         auto controller = QuickSearchController::make(std::move(parts));
+        // Deep Search reads the result addresses of the card's results page.
+        deepSearch->results = [weak = std::weak_ptr<QuickSearchController>(controller)]() -> ResultLinksSource* {
+            auto held = weak.lock();
+            return held ? &held->ensureResultsWebView() : nullptr;
+        };
         // The card forgets its search with the rest of the browsing data.
         browser.store()->browsingDataCleared.connect([weak = std::weak_ptr<QuickSearchController>(controller)] {
             if (auto held = weak.lock())

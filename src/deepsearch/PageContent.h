@@ -2,18 +2,14 @@
 // off-screen reader delivers it, and why a search engine gave no results.
 #pragma once
 
+#include "store/SearchResultsError.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>
 
 namespace tavro {
-
-// Why a results provider gave nothing.
-enum class SearchResultsError {
-    refused, // the engine answered, but not with results (a challenge, an error status, an unreadable body)
-    noResults, // no result for the query, or no request could be made
-};
 
 struct PageContent {
     std::string title; // empty when the page gave none

@@ -1,7 +1,11 @@
 // What the Quick Search card asks of its controller: Return in the field
-// submits, Escape steps back. The controller makes them; each holds the
-// controller weakly and does nothing once it is gone.
+// submits, Ctrl+Return and the hint start a Deep Search, Escape steps back,
+// the answer's back pill returns to the results and a source row opens its
+// page. The controller makes them; each holds the controller weakly and does
+// nothing once it is gone.
 #pragma once
+
+#include "platform/Url.h"
 
 #include <functional>
 
@@ -10,6 +14,9 @@ namespace tavro {
 struct QuickSearchActions {
     std::function<void()> submit;
     std::function<void()> escape;
+    std::function<void()> deepSearch;
+    std::function<void()> back;
+    std::function<void(const Url&)> open;
 };
 
 } // namespace tavro

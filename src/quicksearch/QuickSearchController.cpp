@@ -1,5 +1,7 @@
 #include "quicksearch/QuickSearchController.h"
 
+#include "quicksearch/DeepSearchMaker.h"
+
 #include "quicksearch/QuickSearchStage.h"
 
 #include "platform/Logger.h"
@@ -180,6 +182,10 @@ void QuickSearchController::show(uint32_t timestamp)
     // A hide that has not finished is abandoned: the panel stays in.
     if (auto cancel = std::exchange(cancelLeaving_, nullptr))
         cancel();
+    // The offer follows the model's last known state; the check runs in
+    // the background for the next show.
+    if (parts_.deepSearch)
+        parts_.deepSearch->refreshAvailability();
     parts_.model->prepareForShow();
     // The card wears the colours of the browser window used last.
     auto key = parts_.registry->lastKeyWindow();
@@ -224,6 +230,11 @@ void QuickSearchController::escape()
 {
     if (parts_.model->showsCompletion()) {
         parts_.model->clearCompletion();
+        return;
+    }
+    // An answer steps back to the results for the same words.
+    if (parts_.model->content.get().kind == QuickSearchModel::Content::Case::deepSearch) {
+        parts_.model->backToResults();
         return;
     }
     hide();
@@ -283,6 +294,18 @@ QuickSearchActions QuickSearchController::actions()
     made.escape = [weakSelf] {
         if (auto self = weakSelf.lock())
             self->escape();
+    };
+    made.deepSearch = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->parts_.model->startDeepSearch();
+    };
+    made.back = [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->parts_.model->backToResults();
+    };
+    made.open = [weakSelf](const Url& url) {
+        if (auto self = weakSelf.lock())
+            self->openLink(url);
     };
     return made;
 }

@@ -31,6 +31,7 @@ typedef struct _WebKitNetworkSession WebKitNetworkSession;
 
 namespace tavro {
 
+class DeepSearchMaker;
 class QuickSearchPreferences;
 class WindowRegistry;
 
@@ -52,6 +53,8 @@ public:
         // Brings the browser window that received a link to the front.
         std::function<void()> activate;
         ScheduleFunction timer;
+        // Builds each Deep Search; none: Deep Search is never offered.
+        std::shared_ptr<DeepSearchMaker> deepSearch;
     };
 
     static std::shared_ptr<QuickSearchController> make(Collaborators);

@@ -52,15 +52,20 @@ QuickSearchField::KeyHandling QuickSearchField::handlingFor(guint keyval, Gdk::M
     if (composing)
         return {};
     using Modifier = Gdk::ModifierType;
+    bool isReturn = keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter;
+    auto held = state & (Modifier::SHIFT_MASK | Modifier::CONTROL_MASK | Modifier::ALT_MASK | Modifier::SUPER_MASK
+                            | Modifier::META_MASK);
+    // Ctrl and nothing else with Return (or the keypad's Enter) asks for Deep
+    // Search; Ctrl with Shift or Alt is left to the window.
+    if (isReturn && held == Modifier::CONTROL_MASK)
+        return { Handling::key, Key::deepSearch };
     // Keys held with Ctrl, Alt or Super are the window's or the desktop's.
     if ((state & (Modifier::CONTROL_MASK | Modifier::ALT_MASK | Modifier::SUPER_MASK | Modifier::META_MASK))
         != Modifier(0))
         return {};
-    switch (keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
+    if (isReturn)
         return { Handling::key, Key::return_ };
+    switch (keyval) {
     case GDK_KEY_Escape:
         return { Handling::key, Key::escape };
     // A one-line field has no line above or below: Up and Down leave the

@@ -1,8 +1,8 @@
 // The one-line entry at the top of the Quick Search card: a completing text
 // field that shows the model's text with its inline completion selected,
 // reports each of the person's edits with whether a completion may follow,
-// accepts a shown completion when the caret moves over it, turns Return and
-// Escape into the card's keys, and takes the focus, its text selected, when
+// accepts a shown completion when the caret moves over it, turns Return,
+// Ctrl+Return and Escape into the card's keys, and takes the focus, its text selected, when
 // it enters the card and at each new focus request.
 #pragma once
 
@@ -20,7 +20,8 @@ namespace tavro {
 class QuickSearchField : public CompletingTextField {
 public:
     // `return_` is the Return key: its plain name is a keyword of the language.
-    enum class Key { return_, escape };
+    // `deepSearch` is Ctrl+Return.
+    enum class Key { return_, deepSearch, escape };
 
     // What the card hands the field on every update.
     struct Value {

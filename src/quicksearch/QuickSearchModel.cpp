@@ -84,7 +84,9 @@ QuickSearchModel::SubmitOutcome QuickSearchModel::submit()
     if (!address)
         return SubmitOutcome::none();
     if (address == searchURL(trimmed, engine)) {
+        auto stopped = stopDeepSearch();
         rememberResults(trimmed, *address);
+        deepSearch.set(nullptr);
         return SubmitOutcome::showResults(*address);
     }
     return SubmitOutcome::openInTab(*address);
@@ -97,10 +99,64 @@ void QuickSearchModel::rememberResults(std::string query, Url url)
     searchedAt_ = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
 }
 
+bool QuickSearchModel::isDeepSearchAvailable() const
+{
+    return collaborators_.deepSearchAvailable && collaborators_.makeDeepSearch && collaborators_.deepSearchAvailable();
+}
+
+void QuickSearchModel::startDeepSearch()
+{
+    std::string trimmed(trimmingWhitespace(text.get()));
+    if (!isDeepSearchOffered.get())
+        return;
+    // The model may have gone since the card was shown: the offer goes with it.
+    isDeepSearchOffered.set(isDeepSearchAvailable());
+    if (!isDeepSearchOffered.get() || trimmed.empty())
+        return;
+    SearchEngine engine = collaborators_.engine ? collaborators_.engine() : SearchEngine(SearchEngine::google);
+    auto address = searchURL(trimmed, engine);
+    if (!address)
+        return;
+    completion.set(std::nullopt);
+    auto stopped = stopDeepSearch();
+    auto search = collaborators_.makeDeepSearch(trimmed);
+    // Back and Escape return to the engine's results for the same words.
+    // The content changes once, straight to the answer: observers never see
+    // the results (or nothing) for a moment in between.
+    results_ = Search { trimmed, *address };
+    searchedAt_ = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
+    deepSearch.set(search);
+    content.set(search ? Content::deepSearch(trimmed) : Content::results(trimmed, *address));
+    // Last: an observer may have replaced the search in the meantime.
+    if (search && deepSearch.get() == search)
+        search->run();
+}
+
+// The search stops at once; it stays in `deepSearch` (held by the caller)
+// until the content has moved on, so that no observer sees an answer
+// without its search.
+std::shared_ptr<DeepSearchModel> QuickSearchModel::stopDeepSearch()
+{
+    auto search = deepSearch.get();
+    if (search)
+        search->cancel();
+    return search;
+}
+
+void QuickSearchModel::backToResults()
+{
+    auto stopped = stopDeepSearch();
+    content.set(results_ ? Content::results(results_->query, results_->url) : Content::empty());
+    deepSearch.set(nullptr);
+}
+
 void QuickSearchModel::prepareForShow()
 {
     completion.set(std::nullopt);
     completions_.reset();
+    isDeepSearchOffered.set(isDeepSearchAvailable());
+    if (!isDeepSearchOffered.get() && deepSearch.get())
+        backToResults();
     if (!searchedAt_)
         return;
     Date now = collaborators_.now ? collaborators_.now() : std::chrono::system_clock::now();
@@ -111,16 +167,26 @@ void QuickSearchModel::prepareForShow()
 void QuickSearchModel::leave()
 {
     completions_.reset();
+    // A finished or failed answer is kept for the next show; one still
+    // being made is not left reading pages behind a hidden card.
+    using Kind = DeepSearchModel::Phase::Kind;
+    if (auto& search = deepSearch.get()) {
+        auto kind = search->phase().kind;
+        if (kind == Kind::searching || kind == Kind::reading || kind == Kind::writing)
+            backToResults();
+    }
 }
 
 void QuickSearchModel::reset()
 {
+    auto stopped = stopDeepSearch();
     completion.set(std::nullopt);
     completions_.reset();
     setText("");
     content.set(Content::empty());
     results_.reset();
     searchedAt_.reset();
+    deepSearch.set(nullptr);
 }
 
 } // namespace tavro

@@ -1,12 +1,14 @@
-// What the Quick Search card shows and what Return means there: the typed
-// text with its inline completion from the history and bookmarks, the
-// results page shown under the field, and the last search, kept for ten
-// minutes between showings. The controller calls it at each show and hide
+// What the Quick Search card shows and what Return and Ctrl+Return mean
+// there: the typed text with its inline completion from the history and
+// bookmarks, the results page or a Deep Search answer shown under the field,
+// whether Deep Search is offered, and the last search, kept for ten minutes
+// between showings. The controller calls it at each show and hide
 // and on Return and Escape; the field and the card's view observe it and
 // send the person's edits.
 #pragma once
 
 #include "commandbar/CompletingFieldText.h"
+#include "deepsearch/DeepSearchModel.h"
 #include "commandbar/InlineCompletion.h"
 #include "commandbar/InlineCompletionIndex.h"
 #include "platform/ObservedField.h"
@@ -28,16 +30,17 @@ class QuickSearchModel final {
 public:
     // What the card shows under the field.
     struct Content {
-        enum class Case { empty, results };
+        enum class Case { empty, results, deepSearch };
 
         Case kind = Case::empty;
-        // For `results`: the words searched for and the engine's results
+        // The words searched for; for `results` also the engine's results
         // address for them.
         std::string query;
         Url url;
 
         static Content empty() { return {}; }
         static Content results(std::string query, Url url) { return { Case::results, std::move(query), std::move(url) }; }
+        static Content deepSearch(std::string query) { return { Case::deepSearch, std::move(query), {} }; }
 
         bool operator==(const Content&) const = default;
     };
@@ -62,6 +65,11 @@ public:
         DateSupplier now;
         // The completion index over the store as it stands now.
         std::function<InlineCompletionIndex()> makeCompletions;
+        // Whether the language model on this computer can write an answer
+        // now (its last known state: asking must not wait).
+        std::function<bool()> deepSearchAvailable;
+        // The Deep Search of a query, not yet started.
+        std::function<std::shared_ptr<DeepSearchModel>(const std::string& query)> makeDeepSearch;
     };
 
     // A search older than this is forgotten at the next show.
@@ -81,6 +89,12 @@ public:
     ObservedField<std::string, QuickSearchModel> text;
     ObservedField<std::optional<InlineCompletion>, QuickSearchModel> completion;
     ObservedField<Content, QuickSearchModel> content;
+    // The running or finished Deep Search, shown while `content` is
+    // `deepSearch`.
+    ObservedField<std::shared_ptr<DeepSearchModel>, QuickSearchModel> deepSearch;
+    // Whether Ctrl+Return is offered: set at each show, withdrawn at once
+    // when the model is found gone at Ctrl+Return.
+    ObservedField<bool, QuickSearchModel> isDeepSearchOffered { false };
 
     // The last search shown or started, and when.
     struct Search {
@@ -106,20 +120,30 @@ public:
     // Escape's first step: the offered completion goes, the typed text stays.
     void clearCompletion();
     [[nodiscard]] SubmitOutcome submit();
+    // Ctrl+Return: an answer to the typed words, written on this computer
+    // from their top results; Back returns to those results.
+    void startDeepSearch();
+    // The answer's back pill and Escape on an answer: the search stops and
+    // the results for the same words (or nothing) show again.
+    void backToResults();
 
     // The controller's calls at each show and hide; `reset` when browsing
     // data is cleared.
     void prepareForShow();
-    // A hide keeps the text, the completion on screen and the results for
-    // the next show. The showing's completion index goes: the next showing
-    // builds its own, and the store's kept index can take in the visits of
-    // the pause in place rather than copy itself for one nobody will use.
+    // A hide keeps the text, the completion on screen, the results and a
+    // finished or failed answer for the next show; an answer still being
+    // made stops, and the results show again. The showing's completion
+    // index goes: the next showing builds its own, and the store's kept
+    // index can take in the visits of the pause in place rather than copy
+    // itself for one nobody will use.
     void leave();
     void reset();
 
 private:
     void setText(std::string);
     void rememberResults(std::string query, Url url);
+    [[nodiscard]] std::shared_ptr<DeepSearchModel> stopDeepSearch();
+    bool isDeepSearchAvailable() const;
 
     Collaborators collaborators_;
     std::optional<Search> results_;

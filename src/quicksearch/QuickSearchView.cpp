@@ -113,6 +113,8 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     // children (and with them the borrowed page) are let go of then.
     signal_destroy().connect([this] {
         connections_.clear();
+        followedChanged_.disconnect();
+        followed_.reset();
         ChildWidgets::unparentChildren(*this);
         destroyed_ = true;
     });
@@ -133,11 +135,31 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     field_ = Gtk::make_managed<QuickSearchField>(std::move(first));
     field_->set_valign(Gtk::Align::CENTER);
 
+    hint_ = Gtk::make_managed<Gtk::Button>(hintText);
+    hint_->add_css_class("deepsearch-pill");
+    hint_->add_css_class("quick-search-hint");
+    hint_->set_valign(Gtk::Align::CENTER);
+    hint_->set_focus_on_click(false);
+    hint_->set_tooltip_text(hintTooltip);
+    if (auto* words = dynamic_cast<Gtk::Label*>(hint_->get_child())) {
+        words->set_single_line_mode(true);
+        words->set_wrap(false);
+    }
+    gtk_accessible_update_property(GTK_ACCESSIBLE(hint_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, hintLabel,
+        GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, hintDescription, -1);
+    hint_->signal_clicked().connect([this] { deepSearchAction(); });
+    hintReveal_ = Gtk::make_managed<Gtk::Revealer>();
+    hintReveal_->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+    hintReveal_->set_transition_duration(guint(SharedAnimations::settleSpring.response * 1000));
+    hintReveal_->set_valign(Gtk::Align::CENTER);
+    hintReveal_->set_child(*hint_);
+
     fieldRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     fieldRow_->add_css_class("quick-search-field-row");
     fieldRow_->set_size_request(-1, fieldRowHeight - 2 * glassEdge);
     fieldRow_->append(*magnifier_);
     fieldRow_->append(*field_);
+    fieldRow_->append(*hintReveal_);
 
     track_ = Gtk::make_managed<QuickSearchTrack>();
     track_->set_visible(false);
@@ -169,8 +191,24 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     // Square above, rounded like the card below: the page never draws
     // over the card's lower corners.
     results_->set_overflow(Gtk::Overflow::HIDDEN);
+    // Copied before each call: going back or opening a page may hide the
+    // card and end this view.
+    answer_ = Gtk::make_managed<DeepSearchAnswerView>(
+        nullptr,
+        [this] {
+            auto back = actions_.back;
+            if (back)
+                back();
+        },
+        [this](const std::string& address) {
+            auto open = actions_.open;
+            auto url = Url::parse(address);
+            if (open && url)
+                open(*url);
+        });
     results_->add(*host_, "page");
     results_->add(*failure_, "failure");
+    results_->add(*answer_, "answer");
     results_->set_visible(false);
 
     content_ = Gtk::make_managed<Content>(*this);
@@ -183,7 +221,8 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     glass_->setChild(content_);
     glass_->set_parent(*this);
 
-    for (auto* signal : { &model_.text.changed, &model_.completion.changed, &model_.content.changed })
+    for (auto* signal : { &model_.text.changed, &model_.completion.changed, &model_.content.changed,
+             &model_.deepSearch.changed, &model_.isDeepSearchOffered.changed })
         connections_.emplace_back(signal->connect(sigc::mem_fun(*this, &QuickSearchView::onModelChanged)));
     connections_.emplace_back(KitLook::changed().connect([this] { content_->queue_draw(); }));
 
@@ -194,14 +233,17 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
 QuickSearchView::~QuickSearchView()
 {
     connections_.clear();
+    followedChanged_.disconnect();
     ChildWidgets::unparentChildren(*this);
 }
 
-QuickSearchBody QuickSearchView::bodyFor(const QuickSearchModel::Content& content, bool hasResultsPage)
+QuickSearchBody QuickSearchView::bodyFor(const QuickSearchModel::Content& content, bool hasResultsPage, bool hasDeepSearch)
 {
     switch (content.kind) {
     case QuickSearchModel::Content::Case::results:
         return hasResultsPage ? QuickSearchBody::results : QuickSearchBody::empty;
+    case QuickSearchModel::Content::Case::deepSearch:
+        return hasDeepSearch ? QuickSearchBody::answer : QuickSearchBody::empty;
     case QuickSearchModel::Content::Case::empty:
         return QuickSearchBody::empty;
     }
@@ -231,9 +273,21 @@ GlassFloor::RGB QuickSearchView::trackTint(const SpaceTheme& theme)
     return colors.front().color();
 }
 
-bool QuickSearchView::isLoading(QuickSearchBody body, const QuickSearchLoadState& state)
+bool QuickSearchView::isLoading(
+    QuickSearchBody body, const QuickSearchLoadState& state, const std::optional<DeepSearchModel::Phase>& answerPhase)
 {
-    return body == QuickSearchBody::results && state.isLoading();
+    using Kind = DeepSearchModel::Phase::Kind;
+    switch (body) {
+    case QuickSearchBody::results:
+        return state.isLoading();
+    case QuickSearchBody::answer:
+        return answerPhase
+            && (answerPhase->kind == Kind::searching || answerPhase->kind == Kind::reading
+                || answerPhase->kind == Kind::writing);
+    case QuickSearchBody::empty:
+        break;
+    }
+    return false;
 }
 
 double QuickSearchView::currentWashOpacity() const
@@ -246,9 +300,19 @@ bool QuickSearchView::showsBody() const
     return !destroyed_ && shown_ != QuickSearchBody::empty && results_->get_visible();
 }
 
+bool QuickSearchView::showsHint() const
+{
+    return !destroyed_ && hintReveal_->get_reveal_child();
+}
+
+bool QuickSearchView::showsAnswer() const
+{
+    return showsBody() && shown_ == QuickSearchBody::answer && results_->get_visible_child() == answer_;
+}
+
 std::optional<std::string> QuickSearchView::shownFailure() const
 {
-    if (!showsBody() || loadState_.kind != QuickSearchLoadState::Case::failed)
+    if (!showsBody() || shown_ != QuickSearchBody::results || loadState_.kind != QuickSearchLoadState::Case::failed)
         return std::nullopt;
     return failureText_->get_text().raw();
 }
@@ -324,15 +388,33 @@ void QuickSearchView::update()
     value.onAcceptCompletion = [this] { change([&] { model_.acceptCompletion(); }); };
     value.onKey = [this](QuickSearchField::Key key) { onKey(key); };
     field_->update(std::move(value));
+    hintReveal_->set_reveal_child(model_.isDeepSearchOffered.get());
+    followDeepSearch();
     updateBody();
+}
+
+// The answer view shows the model's Deep Search as it goes; the track
+// follows its phase.
+void QuickSearchView::followDeepSearch()
+{
+    const auto& search = model_.deepSearch.get();
+    if (search == followed_)
+        return;
+    followedChanged_.disconnect();
+    answer_->follow(search.get());
+    followed_ = search;
+    if (followed_)
+        followedChanged_ = followed_->changed.connect([this] { updateBody(); });
 }
 
 void QuickSearchView::updateBody()
 {
     if (destroyed_)
         return;
-    QuickSearchBody body = bodyFor(model_.content.get(), resultsPage_ != nullptr);
-    bool bodyChanged = body != shown_;
+    QuickSearchBody body = bodyFor(model_.content.get(), resultsPage_ != nullptr, followed_ != nullptr);
+    // Between results and an answer only the content area changes (it
+    // cross-fades); the card moves only when it empties or fills.
+    bool bodyChanged = (body == QuickSearchBody::empty) != (shown_ == QuickSearchBody::empty);
     shown_ = body;
 
     if (body == QuickSearchBody::results) {
@@ -346,8 +428,13 @@ void QuickSearchView::updateBody()
         // The page is let go of, not destroyed: its owner keeps it for the
         // next search.
         host_->dismantle();
+        if (body == QuickSearchBody::answer)
+            results_->set_visible_child(*answer_);
     }
-    track_->setLoading(isLoading(body, loadState_));
+    std::optional<DeepSearchModel::Phase> phase;
+    if (followed_)
+        phase = followed_->phase();
+    track_->setLoading(isLoading(body, loadState_, phase));
 
     if (!bodyChanged)
         return;
@@ -362,7 +449,25 @@ void QuickSearchView::updateBody()
 void QuickSearchView::onKey(QuickSearchField::Key key)
 {
     // Copied first: the action may hide the card and end this view.
-    auto action = key == QuickSearchField::Key::return_ ? actions_.submit : actions_.escape;
+    std::function<void()> action;
+    switch (key) {
+    case QuickSearchField::Key::return_:
+        action = actions_.submit;
+        break;
+    case QuickSearchField::Key::deepSearch:
+        action = actions_.deepSearch;
+        break;
+    case QuickSearchField::Key::escape:
+        action = actions_.escape;
+        break;
+    }
+    if (action)
+        action();
+}
+
+void QuickSearchView::deepSearchAction()
+{
+    auto action = actions_.deepSearch;
     if (action)
         action();
 }

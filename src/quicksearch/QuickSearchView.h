@@ -1,13 +1,15 @@
 // The Quick Search card: a rounded glass card washed in the colours of the
-// last browser window's space, with the search field on top and, once a
-// search has been asked, a loading track and the results page (or the
-// message of its failure) under it. It observes the Quick Search model,
-// sends the field's edits to it, and hands Return and Escape to the
-// controller's actions; the controller gives it the look, the focus
+// last browser window's space, with the search field on top (and beside it,
+// while Deep Search is offered, its hint) and, once a search has been asked,
+// a loading track and the results page (the message of its failure, or a
+// Deep Search answer) under it. It observes the Quick Search model, sends
+// the field's edits to it, and hands Return, Ctrl+Return, Escape, the
+// answer's back pill and its sources to the controller's actions; the controller gives it the look, the focus
 // requests, the results page's widget and its load state, and moves the card
 // between its collapsed and expanded frames when `shownChanged` fires.
 #pragma once
 
+#include "quicksearch/DeepSearchAnswerView.h"
 #include "quicksearch/QuickSearchActions.h"
 #include "quicksearch/QuickSearchField.h"
 #include "quicksearch/QuickSearchLoadState.h"
@@ -19,10 +21,13 @@
 #include "platform/Connection.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/image.h>
+#include <gtkmm/revealer.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +36,9 @@ namespace tavro {
 
 class GlassPanel;
 
-// What lies under the field: nothing (the card is collapsed) or the
-// engine's results page.
-enum class QuickSearchBody { empty, results };
+// What lies under the field: nothing (the card is collapsed), the engine's
+// results page, or a Deep Search answer.
+enum class QuickSearchBody { empty, results, answer };
 
 class QuickSearchView : public Gtk::Widget {
 public:
@@ -46,6 +51,12 @@ public:
     static constexpr int failureTextWidth = 360;
     // The colour the space's theme is washed over (the kit's panel colour).
     static constexpr GlassFloor::RGB washBase { 0.09, 0.09, 0.105 };
+    // The Deep Search hint beside the field: its words, tooltip and what
+    // assistive technologies read.
+    static constexpr const char* hintText = "Ctrl+\u21A9 Deep Search";
+    static constexpr const char* hintTooltip = "An answer from the top results, written on this computer.";
+    static constexpr const char* hintLabel = "Deep Search";
+    static constexpr const char* hintDescription = "Writes an answer from the top results, on this computer.";
 
     // `model` must outlive the card (the controller keeps both).
     QuickSearchView(QuickSearchModel& model, QuickSearchLook, int focusRequest, QuickSearchActions);
@@ -61,12 +72,18 @@ public:
     void setLoadState(const QuickSearchLoadState&);
 
     QuickSearchBody shown() const { return shown_; }
-    // Told when `shown` turns from empty to results or back.
+    // Told when `shown` turns from empty to results or an answer, or back.
     sigc::signal<void()> shownChanged;
 
     QuickSearchField& field() { return *field_; }
     const QuickSearchTrack& track() const { return *track_; }
     const QuickSearchResultsHost& resultsHost() const { return *host_; }
+    DeepSearchAnswerView& answerView() { return *answer_; }
+    Gtk::Button& hint() { return *hint_; }
+    // Whether the hint is shown (it fades in and out with the offer).
+    bool showsHint() const;
+    // Whether the answer is the child the content area shows.
+    bool showsAnswer() const;
     // Whether the track and the results area are shown under the field.
     bool showsBody() const;
     // The failure's message while the card shows it in place of the page.
@@ -76,14 +93,18 @@ public:
     double currentWashOpacity() const;
 
     // What lies under the field for the model's content: the results only
-    // once there is a page to show them in.
-    static QuickSearchBody bodyFor(const QuickSearchModel::Content&, bool hasResultsPage);
+    // once there is a page to show them in, an answer only while its Deep
+    // Search exists.
+    static QuickSearchBody bodyFor(const QuickSearchModel::Content&, bool hasResultsPage, bool hasDeepSearch = false);
     // The wash is stronger for the more opaque window styles, and fully
     // opaque under Reduce Transparency.
     static double washOpacity(WindowStyle, bool reduceTransparency);
     // The glint's colour: the theme's first colour.
     static GlassFloor::RGB trackTint(const SpaceTheme&);
-    static bool isLoading(QuickSearchBody, const QuickSearchLoadState&);
+    // The track moves while the results page loads, or while the answer is
+    // searched for, read and written.
+    static bool isLoading(QuickSearchBody, const QuickSearchLoadState&,
+        const std::optional<DeepSearchModel::Phase>& answerPhase = std::nullopt);
 
 private:
     class Content;
@@ -97,6 +118,8 @@ private:
     void update();
     void updateBody();
     void onKey(QuickSearchField::Key);
+    void followDeepSearch();
+    void deepSearchAction();
 
     QuickSearchModel& model_; // not owned: the controller keeps the model beyond every card
     QuickSearchLook look_;
@@ -121,6 +144,12 @@ private:
     QuickSearchResultsHost* host_ = nullptr; // owned by results_
     Gtk::Box* failure_ = nullptr; // owned by results_
     Gtk::Label* failureText_ = nullptr; // owned by failure_
+    Gtk::Revealer* hintReveal_ = nullptr; // owned by fieldRow_
+    Gtk::Button* hint_ = nullptr; // owned by hintReveal_
+    DeepSearchAnswerView* answer_ = nullptr; // owned by results_
+    // The Deep Search the answer view follows, and its changes.
+    std::shared_ptr<DeepSearchModel> followed_;
+    Connection followedChanged_;
     SpringValue bodyOpacity_;
     std::vector<Connection> connections_;
 };

@@ -23,7 +23,7 @@ using Key = QuickSearchField::Key;
 using Handling = QuickSearchField::Handling;
 using Modifier = Gdk::ModifierType;
 
-TEST(QuickSearchFieldKeys, ReturnAndEscapeAreTheCardsUpAndDownStayInTheField)
+TEST(QuickSearchFieldKeys, ReturnCtrlReturnAndEscapeAreTheCardsUpAndDownStayInTheField)
 {
     struct Row {
         const char* name;
@@ -41,7 +41,14 @@ TEST(QuickSearchFieldKeys, ReturnAndEscapeAreTheCardsUpAndDownStayInTheField)
         { "keypad Down", GDK_KEY_KP_Down, Modifier(0), false, { Handling::keep, std::nullopt } },
         { "Return while composing", GDK_KEY_Return, Modifier(0), true, {} },
         { "Escape while composing", GDK_KEY_Escape, Modifier(0), true, {} },
-        { "Ctrl-Return is no key of the card", GDK_KEY_Return, Modifier::CONTROL_MASK, false, {} },
+        { "Ctrl-Return", GDK_KEY_Return, Modifier::CONTROL_MASK, false, { Handling::key, Key::deepSearch } },
+        { "Ctrl and the keypad's Enter", GDK_KEY_KP_Enter, Modifier::CONTROL_MASK, false,
+            { Handling::key, Key::deepSearch } },
+        { "Ctrl-Return while composing", GDK_KEY_Return, Modifier::CONTROL_MASK, true, {} },
+        { "Ctrl-Alt-Return is the window's", GDK_KEY_Return, Modifier::CONTROL_MASK | Modifier::ALT_MASK, false, {} },
+        { "Ctrl-Shift-Return is the window's", GDK_KEY_Return, Modifier::CONTROL_MASK | Modifier::SHIFT_MASK, false,
+            {} },
+        { "Super-Return is the desktop's", GDK_KEY_Return, Modifier::SUPER_MASK, false, {} },
         { "Alt-Return", GDK_KEY_Return, Modifier::ALT_MASK, false, {} },
         { "Tab is the text's", GDK_KEY_Tab, Modifier(0), false, {} },
         { "Right is the text's", GDK_KEY_Right, Modifier(0), false, {} },
@@ -102,22 +109,25 @@ protected:
     }
 };
 
-TEST_F(QuickSearchFieldTests, ReturnAndEscapeGoToTheCardAsHandledKeys)
+TEST_F(QuickSearchFieldTests, ReturnCtrlReturnAndEscapeGoToTheCardAsHandledKeys)
 {
     QuickSearchField field(value({ "rain", std::nullopt }));
     EXPECT_TRUE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return));
     EXPECT_TRUE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_KP_Enter));
     // Handled, so the window's own Escape does not run as well.
     EXPECT_TRUE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Escape));
-    EXPECT_EQ(keys, (std::vector { Key::return_, Key::return_, Key::escape }));
+    // Handled once, so the text does not act on it too.
+    EXPECT_TRUE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return, GDK_CONTROL_MASK));
+    EXPECT_FALSE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return, GdkModifierType(GDK_CONTROL_MASK | GDK_ALT_MASK)));
+    EXPECT_EQ(keys, (std::vector { Key::return_, Key::return_, Key::escape, Key::deepSearch }));
 
-    // An input method that composes keeps both.
+    // An input method that composes keeps them all.
     g_signal_emit_by_name(field.gobj(), "preedit-changed", "\u304b");
     EXPECT_FALSE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return));
+    EXPECT_FALSE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return, GDK_CONTROL_MASK));
     EXPECT_FALSE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Escape));
     g_signal_emit_by_name(field.gobj(), "preedit-changed", "");
-    EXPECT_FALSE(pressKey(GTK_WIDGET(field.gobj()), GDK_KEY_Return, GDK_CONTROL_MASK)) << "no Deep Search key yet";
-    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_EQ(keys.size(), 4u);
 }
 
 TEST_F(QuickSearchFieldTests, ACaretMoveAcceptsAShownCompletionAndUpLeavesItSelected)

@@ -1,7 +1,8 @@
 // The Quick Search model's rules: what Return opens or searches, how edits
-// offer and drop an inline completion, and how long a search survives
-// between showings.
+// offer and drop an inline completion, how long a search survives between
+// showings, and when Ctrl+Return's Deep Search starts, stops and stays.
 #include "quicksearch/QuickSearchModel.h"
+#include "deepsearch/LocalModelServer.h"
 #include "platform/Text.h"
 #include "store/HistoryEntry.h"
 #include "store/StoreFixture.h"
@@ -242,6 +243,190 @@ TEST_F(QuickSearchModelTests, ResetEmptiesEverythingAndTellsEachObserverOnce)
     int before = indexesMade;
     type("e");
     EXPECT_EQ(indexesMade, before + 1);
+}
+
+// Results that come only when the test hands them over, so a Deep Search
+// stays in its search until then.
+class HeldResults final : public SearchResultsProvider {
+public:
+    CancelFunction results(const std::string& query, std::function<void(Outcome)> handler) override
+    {
+        queries.push_back(query);
+        pending = std::move(handler);
+        return [this] {
+            ++cancels;
+            pending = nullptr;
+        };
+    }
+    std::vector<std::string> queries;
+    std::function<void(Outcome)> pending;
+    int cancels = 0;
+};
+
+class NoPages final : public DeepSearchPageReader {
+public:
+    CancelFunction read(const std::string&, std::function<void(std::optional<PageContent>)> handler) override
+    {
+        handler(std::nullopt);
+        return [] {};
+    }
+};
+
+using Kind = DeepSearchModel::Phase::Kind;
+
+class QuickSearchDeepSearchTests : public ::testing::Test {
+protected:
+    Date clock = Date(std::chrono::seconds(1'800'000'000));
+    bool available = true;
+    HeldResults provider;
+    NoPages reader;
+    LocalModelServer server;
+    std::vector<std::weak_ptr<DeepSearchModel>> made;
+    QuickSearchModel model { QuickSearchModel::Collaborators {
+        [] { return SearchEngine(SearchEngine::google); },
+        [this] { return clock; },
+        [this] { return InlineCompletionIndex({ { url("https://glaciers.example/"), "Ice", clock } }, clock); },
+        [this] { return available; },
+        [this](const std::string& query) {
+            auto search = std::make_shared<DeepSearchModel>(
+                query, provider, reader, server, [] { return std::optional<std::string>(); }, "Google");
+            made.push_back(search);
+            return search;
+        },
+    } };
+
+    void deepSearch(const char* words)
+    {
+        model.edit(words, false);
+        model.startDeepSearch();
+    }
+    // The search fails: the engine found nothing.
+    void findNothing()
+    {
+        ASSERT_TRUE(provider.pending);
+        std::exchange(provider.pending, nullptr)({ {}, SearchResultsError::noResults, false });
+    }
+};
+
+TEST_F(QuickSearchDeepSearchTests, OfferedAtEachShowCtrlReturnAnswersTheTrimmedWordsBackReturnsToTheirResults)
+{
+    EXPECT_FALSE(model.isDeepSearchOffered.get()) << "nothing offered before the first show";
+    deepSearch("glacier retreat");
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::empty());
+
+    model.prepareForShow();
+    EXPECT_TRUE(model.isDeepSearchOffered.get());
+    model.edit("g", true);
+    ASSERT_TRUE(model.showsCompletion());
+    // Each step changes the content once: an answer never shows without
+    // its search, nor the card empties on the way.
+    std::vector<Content> contents;
+    model.content.changed.connect([&] {
+        contents.push_back(model.content.get());
+        if (model.content.get().kind == Content::Case::deepSearch)
+            EXPECT_TRUE(model.deepSearch.get());
+    });
+    deepSearch("  glacier retreat \n");
+    EXPECT_FALSE(model.completion.get());
+    ASSERT_TRUE(model.deepSearch.get());
+    EXPECT_EQ(model.deepSearch.get()->query(), "glacier retreat");
+    EXPECT_TRUE(model.deepSearch.get()->isRunning());
+    EXPECT_EQ(provider.queries, std::vector<std::string> { "glacier retreat" });
+    EXPECT_EQ(model.content.get(), Content::deepSearch("glacier retreat"));
+    // Back and Escape have the engine's results for the same words to go to.
+    EXPECT_EQ(model.results(), (QuickSearchModel::Search { "glacier retreat", googleSearch("glacier retreat") }));
+
+    // A second Ctrl+Return replaces the first, which stops.
+    deepSearch("glacier melt");
+    EXPECT_EQ(provider.cancels, 1);
+    EXPECT_TRUE(made.front().expired()) << "the first search is let go of";
+    EXPECT_EQ(model.content.get(), Content::deepSearch("glacier melt"));
+
+    model.backToResults();
+    EXPECT_EQ(contents, (std::vector { Content::deepSearch("glacier retreat"), Content::deepSearch("glacier melt"),
+                            Content::results("glacier melt", googleSearch("glacier melt")) }));
+    EXPECT_EQ(provider.cancels, 2);
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::results("glacier melt", googleSearch("glacier melt")));
+}
+
+TEST_F(QuickSearchDeepSearchTests, CtrlReturnDoesNothingWithoutTheOfferOrWordsAndAGoneModelWithdrawsTheOffer)
+{
+    model.prepareForShow();
+    deepSearch("   ");
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::empty());
+    EXPECT_TRUE(model.isDeepSearchOffered.get());
+
+    int offerChanges = 0;
+    model.isDeepSearchOffered.changed.connect([&] { ++offerChanges; });
+    available = false;
+    deepSearch("glacier retreat");
+    EXPECT_FALSE(model.isDeepSearchOffered.get());
+    EXPECT_EQ(offerChanges, 1);
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_TRUE(provider.queries.empty());
+    EXPECT_EQ(model.content.get(), Content::empty()) << "not even the results";
+
+    // Back on its feet: the offer returns at the next show, not before.
+    available = true;
+    deepSearch("glacier retreat");
+    EXPECT_FALSE(model.deepSearch.get());
+    model.prepareForShow();
+    deepSearch("glacier retreat");
+    EXPECT_TRUE(model.deepSearch.get());
+}
+
+TEST_F(QuickSearchDeepSearchTests, AHideStopsARunningAnswerAndKeepsAFinishedOne)
+{
+    model.prepareForShow();
+    deepSearch("glacier retreat");
+    model.leave();
+    EXPECT_EQ(provider.cancels, 1);
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::results("glacier retreat", googleSearch("glacier retreat")));
+
+    // A failed (or finished) answer is there again at the next show.
+    model.prepareForShow();
+    deepSearch("glacier retreat");
+    findNothing();
+    ASSERT_EQ(model.deepSearch.get()->phase().kind, Kind::failed);
+    model.leave();
+    model.prepareForShow();
+    EXPECT_EQ(model.content.get(), Content::deepSearch("glacier retreat"));
+    EXPECT_TRUE(model.deepSearch.get());
+
+    // Shown when the model has gone: the results instead.
+    model.leave();
+    available = false;
+    model.prepareForShow();
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::results("glacier retreat", googleSearch("glacier retreat")));
+}
+
+TEST_F(QuickSearchDeepSearchTests, ReturnOnWordsAndClearingBrowsingDataStopTheAnswer)
+{
+    model.prepareForShow();
+    deepSearch("glacier retreat");
+    model.edit("glacier melt", false);
+    ASSERT_EQ(model.submit().kind, Outcome::Case::showResults);
+    EXPECT_EQ(provider.cancels, 1);
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::results("glacier melt", googleSearch("glacier melt")));
+
+    // An address opens in a tab: the answer stays under the field.
+    deepSearch("glacier retreat");
+    model.edit("example.com", false);
+    ASSERT_EQ(model.submit().kind, Outcome::Case::openInTab);
+    EXPECT_TRUE(model.deepSearch.get());
+
+    model.reset();
+    EXPECT_EQ(provider.cancels, 2);
+    EXPECT_FALSE(model.deepSearch.get());
+    EXPECT_EQ(model.content.get(), Content::empty());
+    for (auto& search : made)
+        EXPECT_TRUE(search.expired());
 }
 
 class QuickSearchKeptCompletionsTests : public StoreFixture { };

@@ -1,9 +1,10 @@
 // The Quick Search card: what it shows under the field for each state of the
 // model and of the results page, how it borrows the page without ever
-// destroying it, the wash and track it draws, and what its field's keys and
-// edits reach.
+// destroying it, the wash and track it draws, the Deep Search hint and
+// answer, and what its field's keys and edits reach.
 #include "QuickSearchWidgetTesting.h"
 
+#include "design/HoverRow.h"
 #include "design/KitLook.h"
 #include "platform/GObjectRef.h"
 #include "quicksearch/QuickSearchView.h"
@@ -23,6 +24,37 @@ namespace {
 
 using Content = QuickSearchModel::Content;
 using LoadState = QuickSearchLoadState;
+using Phase = DeepSearchModel::Phase;
+using Kind = Phase::Kind;
+
+// Results held until the test hands them over.
+class HeldResults final : public SearchResultsProvider {
+public:
+    CancelFunction results(const std::string&, std::function<void(Outcome)> handler) override
+    {
+        pending = std::move(handler);
+        return [this] { pending = nullptr; };
+    }
+    void answer(Outcome outcome) { std::exchange(pending, nullptr)(std::move(outcome)); }
+    std::function<void(Outcome)> pending;
+};
+
+// Every page read, on a later turn, with text enough to be used.
+class EveryPageReads final : public DeepSearchPageReader {
+public:
+    CancelFunction read(const std::string& address, std::function<void(std::optional<PageContent>)> handler) override
+    {
+        auto connection = Glib::signal_idle().connect([address, handler] {
+            PageContent content;
+            content.title = "Ice at " + address;
+            for (int i = 0; i < 8; ++i)
+                content.text += "The glacier of the northern valley retreated by five kilometres. ";
+            handler(std::move(content));
+            return false;
+        });
+        return [connection]() mutable { connection.disconnect(); };
+    }
+};
 
 TEST(QuickSearchCardRules, TheWashFollowsTheWindowStyleAndReduceTransparency)
 {
@@ -62,10 +94,31 @@ TEST(QuickSearchCardRules, ResultsShowOnlyWithAPageAndTheTrackMovesOnlyWhileItLo
         { QuickSearchBody::results, LoadState::idle(), false },
         { QuickSearchBody::results, LoadState::failed("offline"), false },
         { QuickSearchBody::empty, LoadState::loading(), false },
+        { QuickSearchBody::answer, LoadState::loading(), false },
     };
     for (auto& row : rows) {
         SCOPED_TRACE(int(row.state.kind));
         EXPECT_EQ(QuickSearchView::isLoading(row.body, row.state), row.loading);
+    }
+
+    // An answer only while its Deep Search exists; the track moves until it
+    // is written or has failed, whatever the results page does.
+    EXPECT_EQ(QuickSearchView::bodyFor(Content::deepSearch("rain"), true, true), QuickSearchBody::answer);
+    EXPECT_EQ(QuickSearchView::bodyFor(Content::deepSearch("rain"), true, false), QuickSearchBody::empty);
+    struct PhaseRow {
+        Phase phase;
+        bool loading;
+    } phases[] = {
+        { { Kind::searching }, true },
+        { { Kind::reading, 2 }, true },
+        { { Kind::writing }, true },
+        { { Kind::done }, false },
+        { { Kind::failed, 0, "offline" }, false },
+    };
+    for (auto& row : phases) {
+        SCOPED_TRACE(int(row.phase.kind));
+        EXPECT_EQ(QuickSearchView::isLoading(QuickSearchBody::answer, LoadState::loaded(), row.phase), row.loading);
+        EXPECT_FALSE(QuickSearchView::isLoading(QuickSearchBody::results, LoadState::loaded(), row.phase));
     }
 
     // The theme's first colour tints the glint.
@@ -94,6 +147,11 @@ protected:
             [] { return SearchEngine(SearchEngine::google); },
             [this] { return clock; },
             [this] { return InlineCompletionIndex::fromStore(*store, clock); },
+            [this] { return deepSearchAvailable; },
+            [this](const std::string& query) {
+                return std::make_shared<DeepSearchModel>(
+                    query, results, reader, modelServer, [] { return std::optional<std::string>(); }, "Google");
+            },
         });
     }
 
@@ -106,15 +164,24 @@ protected:
             g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
     }
 
+    bool deepSearchAvailable = false;
+    HeldResults results;
+    EveryPageReads reader;
+    // No address: every answer fails, its sources kept.
+    LocalModelServer modelServer;
     std::shared_ptr<BrowserStore> store;
     std::unique_ptr<QuickSearchModel> model;
     int submits = 0;
     int escapes = 0;
+    int deepSearches = 0;
+    int backs = 0;
+    std::vector<std::string> opened;
     std::unique_ptr<Gtk::Window> window;
 
     QuickSearchActions actions()
     {
-        return { [this] { ++submits; }, [this] { ++escapes; } };
+        return { [this] { ++submits; }, [this] { ++escapes; }, [this] { ++deepSearches; }, [this] { ++backs; },
+            [this](const Url& url) { opened.push_back(url.string()); } };
     }
 
     // The card in a window of the card's width, as the panel shows it.
@@ -364,6 +431,87 @@ TEST_F(QuickSearchViewTests, AMovedInWebViewTakesTheDesktopsPageStyle)
     EXPECT_FALSE(host.has_css_class("dark"));
     host.dismantle();
     EXPECT_EQ(G_OBJECT(webView.get())->ref_count, 1u);
+}
+
+TEST_F(QuickSearchViewTests, TheHintShowsWhileDeepSearchIsOfferedAndItAndCtrlReturnAskForIt)
+{
+    auto& card = showCard();
+    EXPECT_FALSE(card.showsHint()) << "not offered before a show finds the model";
+    EXPECT_FALSE(card.hint().get_mapped());
+
+    deepSearchAvailable = true;
+    model->prepareForShow();
+    EXPECT_TRUE(card.showsHint());
+    ASSERT_TRUE(runMainLoopUntil([&] { return card.hint().get_mapped(); }));
+    auto* words = dynamic_cast<Gtk::Label*>(card.hint().get_child());
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->get_text(), "Ctrl+\u21A9 Deep Search");
+    EXPECT_EQ(card.hint().get_tooltip_text(), "An answer from the top results, written on this computer.");
+    EXPECT_FALSE(words->get_wrap());
+    // The field gives way to the hint: its words keep their natural width.
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    words->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    EXPECT_TRUE(runMainLoopUntil([&] { return words->get_width() >= natural; })) << words->get_width() << " of " << natural;
+
+    g_signal_emit_by_name(card.hint().gobj(), "clicked");
+    EXPECT_TRUE(pressKey(GTK_WIDGET(card.field().gobj()), GDK_KEY_Return, GDK_CONTROL_MASK));
+    EXPECT_TRUE(pressKey(GTK_WIDGET(card.field().gobj()), GDK_KEY_KP_Enter, GDK_CONTROL_MASK));
+    EXPECT_EQ(std::tuple(deepSearches, submits, escapes), std::tuple(3, 0, 0));
+
+    deepSearchAvailable = false;
+    model->prepareForShow();
+    EXPECT_FALSE(card.showsHint());
+}
+
+TEST_F(QuickSearchViewTests, AnAnswerTakesTheResultsPlaceWithItsTrackAndBackReturnsToThePage)
+{
+    auto page = makePage();
+    deepSearchAvailable = true;
+    model->prepareForShow();
+    auto& card = showCard();
+    card.setResultsPage(page.get());
+    search("glacier retreat");
+    card.setLoadState(LoadState::loaded());
+    ASSERT_EQ(card.shown(), QuickSearchBody::results);
+    int shownChanges = 0;
+    card.shownChanged.connect([&] { ++shownChanges; });
+
+    model->startDeepSearch();
+    EXPECT_EQ(card.shown(), QuickSearchBody::answer);
+    EXPECT_EQ(shownChanges, 0) << "the card stays expanded; only the content area changes";
+    EXPECT_TRUE(card.showsAnswer());
+    EXPECT_FALSE(gtk_widget_get_parent(page.gobj())) << "the page is let go of, not destroyed";
+    EXPECT_EQ(card.answerView().queryLabel().get_text(), "glacier retreat");
+    EXPECT_EQ(card.answerView().phaseLabel().get_text(), "Searching the web\u2026");
+    EXPECT_TRUE(card.track().isLoading());
+
+    // Read, then written: with no model to write it, the answer fails with
+    // its sources, the track stops, and a source opens through the card.
+    ASSERT_TRUE(results.pending);
+    results.answer({ { "https://a.example/ice", "https://b.example/ice", "https://c.example/ice" }, std::nullopt, false });
+    ASSERT_TRUE(runMainLoopUntil([&] { return !model->deepSearch.get()->isRunning(); }));
+    EXPECT_EQ(model->deepSearch.get()->phase().kind, Kind::failed);
+    EXPECT_FALSE(card.track().isLoading());
+    auto rows = card.answerView().sourceRows();
+    ASSERT_EQ(rows.size(), 3u);
+    g_signal_emit_by_name(rows[1]->button().gobj(), "clicked");
+    EXPECT_EQ(opened, (std::vector<std::string> { "https://b.example/ice" }));
+
+    g_signal_emit_by_name(card.answerView().backPill().gobj(), "clicked");
+    EXPECT_EQ(backs, 1);
+    model->backToResults();
+    EXPECT_EQ(card.shown(), QuickSearchBody::results);
+    EXPECT_EQ(shownChanges, 0);
+    EXPECT_FALSE(card.showsAnswer());
+    EXPECT_EQ(gtk_widget_get_parent(page.gobj()), GTK_WIDGET(card.resultsHost().gobj()));
+
+    // Browsing data cleared under an answer: the card collapses.
+    model->edit("glacier", false);
+    model->startDeepSearch();
+    EXPECT_EQ(card.shown(), QuickSearchBody::answer);
+    model->reset();
+    EXPECT_EQ(card.shown(), QuickSearchBody::empty);
+    EXPECT_EQ(card.answerView().answer().query, "glacier") << "the last answer stays drawn as the card fades";
 }
 
 } // namespace

@@ -17,7 +17,7 @@ namespace tavro::testing {
 inline const std::string& loadQuickSearchStyle()
 {
     static const std::string errors
-        = loadStyleSheets({ "css/design.css", "css/commandbar.css", "css/quicksearch.css" });
+        = loadStyleSheets({ "css/design.css", "css/commandbar.css", "css/deepsearch.css", "css/quicksearch.css" });
     return errors;
 }
 
