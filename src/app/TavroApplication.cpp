@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Browser.h"
+#include "app/QuickSearchRegistrationAdapter.h"
 #include "app/StartupTimeline.h"
 #include "app/Stylesheets.h"
 #include "app/TestHost.h"
@@ -167,8 +168,8 @@ void TavroApplication::on_startup()
     // The guide: one window, its keys read from the one table.
     auto guide = Gio::SimpleAction::create("guide");
     guide->signal_activate().connect([this](const Glib::VariantBase&) {
-        GuideWindow::present(gobj(), [] {
-            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, std::nullopt);
+        GuideWindow::present(gobj(), [this] {
+            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, registeredQuickSearchKeys());
             return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct), std::move(table));
         });
     });
@@ -446,8 +447,8 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
         setup.blocking.setBlocking = [blocker](bool on) { blocker->setEnabled(on); };
     }
     setup.general = delegate_->browser().registry()->defaults();
-    // No Quick Search shortcut is registered with the desktop.
-    setup.quickSearchKeys = [] { return std::optional<std::string>(); };
+    // Only a shortcut the hot key really holds is named.
+    setup.quickSearchKeys = [this] { return registeredQuickSearchKeys(); };
     SetupOverlay::attach(root->view(), root->window(), std::move(setup));
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the
@@ -492,7 +493,22 @@ void TavroApplication::openSettings()
     parts.favicons = browser.favicons();
     parts.now = [] { return std::chrono::system_clock::now(); };
     parts.acknowledgements = [] { return ProgramCredits::all(); };
+    parts.quickSearch = quickSearchRegistration();
     SettingsWindow::present(gobj(), std::move(parts));
+}
+
+std::shared_ptr<QuickSearchRegistrationAdapter> TavroApplication::quickSearchRegistration()
+{
+    auto& browser = delegate_->browser();
+    if (!browser.quickSearch() || isTestHost())
+        return nullptr;
+    return std::make_shared<QuickSearchRegistrationAdapter>(browser.quickSearch(), browser.quickSearchPreferences());
+}
+
+std::optional<std::string> TavroApplication::registeredQuickSearchKeys()
+{
+    auto registration = quickSearchRegistration();
+    return registration ? registration->registeredKeys() : std::nullopt;
 }
 
 void TavroApplication::presentLinkTarget()

@@ -13,6 +13,7 @@
 #include <gtkmm/application.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace tavro {
 
 class AppDelegate;
 class FilterListUpdater;
+class QuickSearchRegistrationAdapter;
 class BrowserWindowRoot;
 class WindowsReport;
 
@@ -62,6 +64,11 @@ private:
     // Gives a new window its actions and the report its news.
     void windowOpened(BrowserWindowRoot*);
     void presentLinkTarget();
+    // The Quick Search controller as the settings see it; none in the test
+    // host or without Quick Search.
+    std::shared_ptr<QuickSearchRegistrationAdapter> quickSearchRegistration();
+    // The Quick Search shortcut's keys, named only while registered.
+    std::optional<std::string> registeredQuickSearchKeys();
     // Opens the settings window on the pane last shown, or brings it forward.
     void openSettings();
     // The one updater of the filter lists; none in the test host.
