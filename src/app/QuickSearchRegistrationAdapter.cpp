@@ -1,6 +1,7 @@
 #include "app/QuickSearchRegistrationAdapter.h"
 
 #include "quicksearch/QuickSearchController.h"
+#include "settings/ShortcutRecorder.h"
 #include "store/QuickSearchPreferences.h"
 
 namespace tavro {
@@ -46,7 +47,7 @@ std::optional<std::string> QuickSearchRegistrationAdapter::registeredKeys() cons
         return std::nullopt;
     if (controller->registration.get().kind != GlobalHotKey::RegistrationResult::registered)
         return std::nullopt;
-    return preferences_->shortcut().displayText();
+    return preferences_->shortcut().displayText(ShortcutRecorder::layoutCharacter);
 }
 
 } // namespace tavro

@@ -28,6 +28,9 @@
 #include "site/FilterListUpdater.h"
 #include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "design/TavroMenuBarIcon.h"
+#include "settings/ShortcutRecorder.h"
+#include "window/QuickSearchMenuBarItem.h"
 #include "settings/GuideWindow.h"
 #include "settings/SetupOverlay.h"
 #include "window/WindowRegistry.h"
@@ -391,6 +394,7 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         quickSearch->setActivate([this] { presentLinkTarget(); });
         quickSearch->keepsProgramRunningChanged.connect([this] { followQuickSearchHold(); });
         quickSearch->start();
+        makeMenuBarItem();
         if (report_)
             report_->watchQuickSearch(quickSearch);
     }
@@ -511,6 +515,43 @@ std::optional<std::string> TavroApplication::registeredQuickSearchKeys()
     return registration ? registration->registeredKeys() : std::nullopt;
 }
 
+void TavroApplication::makeMenuBarItem()
+{
+    auto& browser = delegate_->browser();
+    std::weak_ptr<QuickSearchController> weakCard = browser.quickSearch();
+    QuickSearchMenuBarItem::Collaborators parts;
+    parts.preferences = browser.quickSearchPreferences();
+    parts.appearance = browser.registry()->appearance();
+    parts.isTestHost = isTestHost();
+    parts.isCardShown = [weakCard] {
+        auto card = weakCard.lock();
+        return card && card->isShown.get();
+    };
+    parts.showCard = [weakCard](uint32_t timestamp) {
+        if (auto card = weakCard.lock())
+            card->show(timestamp);
+    };
+    parts.hideCard = [weakCard] {
+        if (auto card = weakCard.lock())
+            card->hide();
+    };
+    parts.openNewWindow = [this] { openBrowserWindow(); };
+    parts.openSettings = [this] { openSettings(); };
+    parts.quit = [this] { quitProgram(); };
+    parts.layout = ShortcutRecorder::layoutCharacter;
+    parts.icon = TavroMenuBarIcon::pixmaps();
+    if (!parts.preferences || !parts.appearance)
+        return;
+    menuBarItem_ = std::make_unique<QuickSearchMenuBarItem>(std::move(parts));
+    // While a tray host shows the item the program stays running for it.
+    menuBarItem_->shownChanged.connect([this, weakCard] {
+        if (auto card = weakCard.lock(); card && menuBarItem_)
+            card->setMenuBarItemShown(menuBarItem_->isShown());
+    });
+    if (auto card = weakCard.lock())
+        card->setMenuBarItemShown(menuBarItem_->isShown());
+}
+
 void TavroApplication::presentLinkTarget()
 {
     auto target = delegate_->browser().registry()->linkTargetWindow();
@@ -549,6 +590,7 @@ void TavroApplication::on_shutdown()
     if (delegate_)
         delegate_->willTerminate();
     report_.reset();
+    menuBarItem_.reset();
     if (auto hook = std::exchange(closeRequestHook_, 0))
         g_signal_remove_emission_hook(closeRequestSignal_, hook);
     for (auto* window : get_windows())

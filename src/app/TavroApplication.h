@@ -21,6 +21,7 @@ namespace tavro {
 
 class AppDelegate;
 class FilterListUpdater;
+class QuickSearchMenuBarItem;
 class QuickSearchRegistrationAdapter;
 class BrowserWindowRoot;
 class WindowsReport;
@@ -79,6 +80,8 @@ private:
     // A launch that asked only for the card gets a window when the card
     // cannot show (first-run setup, Quick Search off).
     void toggleQuickSearch();
+    // Puts Tavro's item among the desktop's status icons while wanted.
+    void makeMenuBarItem();
     // Holds the program while the Quick Search controller wants it kept.
     void followQuickSearchHold();
     // Runs before the window's own close handlers, which take it off the
@@ -88,6 +91,8 @@ private:
 
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<WindowsReport> report_;
+    // Tavro's status icon; made with the Quick Search controller.
+    std::unique_ptr<QuickSearchMenuBarItem> menuBarItem_;
     bool hasLaunched_ = false;
     bool isLoginLaunch_ = false;
     bool isQuitting_ = false;
