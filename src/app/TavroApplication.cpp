@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Browser.h"
+#include "app/QuickSearchRegistrationAdapter.h"
 #include "app/StartupTimeline.h"
 #include "app/Stylesheets.h"
 #include "app/TestHost.h"
@@ -27,6 +28,9 @@
 #include "site/FilterListUpdater.h"
 #include "browser/BrowserWindow.h"
 #include "browser/BrowserWindowRoot.h"
+#include "design/TavroMenuBarIcon.h"
+#include "settings/ShortcutRecorder.h"
+#include "window/QuickSearchMenuBarItem.h"
 #include "settings/GuideWindow.h"
 #include "settings/SetupOverlay.h"
 #include "window/WindowRegistry.h"
@@ -167,8 +171,8 @@ void TavroApplication::on_startup()
     // The guide: one window, its keys read from the one table.
     auto guide = Gio::SimpleAction::create("guide");
     guide->signal_activate().connect([this](const Glib::VariantBase&) {
-        GuideWindow::present(gobj(), [] {
-            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, std::nullopt);
+        GuideWindow::present(gobj(), [this] {
+            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, registeredQuickSearchKeys());
             return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct), std::move(table));
         });
     });
@@ -390,6 +394,7 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         quickSearch->setActivate([this] { presentLinkTarget(); });
         quickSearch->keepsProgramRunningChanged.connect([this] { followQuickSearchHold(); });
         quickSearch->start();
+        makeMenuBarItem();
         if (report_)
             report_->watchQuickSearch(quickSearch);
     }
@@ -446,8 +451,8 @@ void TavroApplication::windowOpened(BrowserWindowRoot* root)
         setup.blocking.setBlocking = [blocker](bool on) { blocker->setEnabled(on); };
     }
     setup.general = delegate_->browser().registry()->defaults();
-    // No Quick Search shortcut is registered with the desktop.
-    setup.quickSearchKeys = [] { return std::optional<std::string>(); };
+    // Only a shortcut the hot key really holds is named.
+    setup.quickSearchKeys = [this] { return registeredQuickSearchKeys(); };
     SetupOverlay::attach(root->view(), root->window(), std::move(setup));
     releaseLaunchHold();
     // Each window asks for the weekly refresh of the filter lists; the
@@ -492,7 +497,59 @@ void TavroApplication::openSettings()
     parts.favicons = browser.favicons();
     parts.now = [] { return std::chrono::system_clock::now(); };
     parts.acknowledgements = [] { return ProgramCredits::all(); };
+    parts.quickSearch = quickSearchRegistration();
     SettingsWindow::present(gobj(), std::move(parts));
+}
+
+std::shared_ptr<QuickSearchRegistrationAdapter> TavroApplication::quickSearchRegistration()
+{
+    auto& browser = delegate_->browser();
+    if (!browser.quickSearch() || isTestHost())
+        return nullptr;
+    return std::make_shared<QuickSearchRegistrationAdapter>(browser.quickSearch(), browser.quickSearchPreferences());
+}
+
+std::optional<std::string> TavroApplication::registeredQuickSearchKeys()
+{
+    auto registration = quickSearchRegistration();
+    return registration ? registration->registeredKeys() : std::nullopt;
+}
+
+void TavroApplication::makeMenuBarItem()
+{
+    auto& browser = delegate_->browser();
+    std::weak_ptr<QuickSearchController> weakCard = browser.quickSearch();
+    QuickSearchMenuBarItem::Collaborators parts;
+    parts.preferences = browser.quickSearchPreferences();
+    parts.appearance = browser.registry()->appearance();
+    parts.isTestHost = isTestHost();
+    parts.isCardShown = [weakCard] {
+        auto card = weakCard.lock();
+        return card && card->isShown.get();
+    };
+    parts.showCard = [weakCard](uint32_t timestamp) {
+        if (auto card = weakCard.lock())
+            card->show(timestamp);
+    };
+    parts.hideCard = [weakCard] {
+        if (auto card = weakCard.lock())
+            card->hide();
+    };
+    parts.openNewWindow = [this] { openBrowserWindow(); };
+    parts.openSettings = [this] { openSettings(); };
+    parts.quit = [this] { quitProgram(); };
+    parts.layout = ShortcutRecorder::layoutCharacter;
+    parts.icon = TavroMenuBarIcon::pixmaps();
+    if (!parts.preferences || !parts.appearance)
+        return;
+    menuBarItem_ = std::make_unique<QuickSearchMenuBarItem>(std::move(parts));
+    // While a tray host shows the item the program stays running for it.
+    menuBarItem_->shownChanged.connect([this, weakCard] {
+        if (auto card = weakCard.lock(); card && menuBarItem_)
+            card->setMenuBarItemShown(menuBarItem_->isShown());
+    });
+    if (auto card = weakCard.lock())
+        card->setMenuBarItemShown(menuBarItem_->isShown());
 }
 
 void TavroApplication::presentLinkTarget()
@@ -533,6 +590,7 @@ void TavroApplication::on_shutdown()
     if (delegate_)
         delegate_->willTerminate();
     report_.reset();
+    menuBarItem_.reset();
     if (auto hook = std::exchange(closeRequestHook_, 0))
         g_signal_remove_emission_hook(closeRequestSignal_, hook);
     for (auto* window : get_windows())

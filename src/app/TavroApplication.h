@@ -13,6 +13,7 @@
 #include <gtkmm/application.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace tavro {
 
 class AppDelegate;
 class FilterListUpdater;
+class QuickSearchMenuBarItem;
+class QuickSearchRegistrationAdapter;
 class BrowserWindowRoot;
 class WindowsReport;
 
@@ -62,6 +65,11 @@ private:
     // Gives a new window its actions and the report its news.
     void windowOpened(BrowserWindowRoot*);
     void presentLinkTarget();
+    // The Quick Search controller as the settings see it; none in the test
+    // host or without Quick Search.
+    std::shared_ptr<QuickSearchRegistrationAdapter> quickSearchRegistration();
+    // The Quick Search shortcut's keys, named only while registered.
+    std::optional<std::string> registeredQuickSearchKeys();
     // Opens the settings window on the pane last shown, or brings it forward.
     void openSettings();
     // The one updater of the filter lists; none in the test host.
@@ -72,6 +80,8 @@ private:
     // A launch that asked only for the card gets a window when the card
     // cannot show (first-run setup, Quick Search off).
     void toggleQuickSearch();
+    // Puts Tavro's item among the desktop's status icons while wanted.
+    void makeMenuBarItem();
     // Holds the program while the Quick Search controller wants it kept.
     void followQuickSearchHold();
     // Runs before the window's own close handlers, which take it off the
@@ -81,6 +91,8 @@ private:
 
     std::shared_ptr<AppDelegate> delegate_;
     std::unique_ptr<WindowsReport> report_;
+    // Tavro's status icon; made with the Quick Search controller.
+    std::unique_ptr<QuickSearchMenuBarItem> menuBarItem_;
     bool hasLaunched_ = false;
     bool isLoginLaunch_ = false;
     bool isQuitting_ = false;

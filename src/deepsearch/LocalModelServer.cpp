@@ -1,6 +1,7 @@
 #include "deepsearch/LocalModelServer.h"
 
 #include "platform/Text.h"
+#include "platform/UserDefaults.h"
 
 #include <gio/gunixsocketaddress.h>
 #include <nlohmann/json.hpp>
@@ -136,6 +137,7 @@ LocalModelServer::LocalModelServer() = default;
 LocalModelServer::~LocalModelServer()
 {
     *alive_ = false;
+    defaultsWatch_.disconnect();
     if (probeCancellable_)
         g_cancellable_cancel(probeCancellable_.get());
 }
@@ -150,6 +152,20 @@ void LocalModelServer::setAddress(std::string address)
     probeSession_ = endpoint_ ? makeSession(*endpoint_, probeTimeout) : GRef<SoupSession>();
     model_.clear();
     refreshAvailability();
+}
+
+void LocalModelServer::followAddressSetting(std::shared_ptr<UserDefaults> defaults)
+{
+    defaultsWatch_.disconnect();
+    defaults_ = std::move(defaults);
+    if (!defaults_)
+        return;
+    auto readAddress = [this] { setAddress(defaults_->stringForKey(addressKey).value_or(std::string())); };
+    defaultsWatch_ = defaults_->changed.connect([readAddress](const std::string& key) {
+        if (key == addressKey)
+            readAddress();
+    });
+    readAddress();
 }
 
 void LocalModelServer::setEnabled(bool enabled)

@@ -22,6 +22,8 @@
 
 namespace tavro {
 
+class UserDefaults;
+
 class LocalModelServer {
 public:
     // Where requests go: an http base address on loopback, or a Unix socket
@@ -70,6 +72,9 @@ public:
     // is on. A change probes the server again.
     void setAddress(std::string address);
     void setEnabled(bool);
+    // Takes the address from `addressKey` of these defaults now and at each
+    // change of it. A stored value that is not a string means no address.
+    void followAddressSetting(std::shared_ptr<UserDefaults>);
 
     // The last known availability; `refreshAvailability` updates it in the
     // background (at start, when shown, after a failure).
@@ -102,6 +107,8 @@ private:
     SummaryEngine::Availability availability_ = SummaryEngine::Availability::notEligible;
     std::string model_; // the first model the server lists
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<UserDefaults> defaults_;
+    sigc::connection defaultsWatch_;
 };
 
 } // namespace tavro

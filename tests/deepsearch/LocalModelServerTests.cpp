@@ -1,6 +1,7 @@
 #include "deepsearch/LocalModelServer.h"
 
 #include "FakeModelServer.h"
+#include "platform/UserDefaults.h"
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
 
@@ -87,6 +88,41 @@ TEST(LocalModelServerTest, AvailabilityIsProbedAndExplained)
     server.refreshAvailability();
     ASSERT_TRUE(runMainLoopUntil([&] { return server.availability() == Availability::unavailable; }));
     EXPECT_EQ(SummaryEngine::unavailableReason(server.availability()), "Deep Search isn't available right now.");
+}
+
+TEST(LocalModelServerTest, TheAddressFollowsTheSetting)
+{
+    FakeModelServer fake;
+    auto defaults = UserDefaults::inMemory("model-address-test");
+    defaults->set(LocalModelServer::addressKey, fake.address());
+    auto server = std::make_unique<LocalModelServer>();
+    server->followAddressSetting(defaults);
+    // Read at once.
+    ASSERT_TRUE(runMainLoopUntil([&] { return server->availability() == Availability::available; }));
+
+    // Each value that is not an address on this computer means none; a
+    // stored value of another type too.
+    for (nlohmann::json stored : { nlohmann::json("http://192.0.2.1:8080"), nlohmann::json(8080),
+             nlohmann::json("not an address"), nlohmann::json("") }) {
+        defaults->set(LocalModelServer::addressKey, fake.address());
+        ASSERT_TRUE(runMainLoopUntil([&] { return server->availability() == Availability::available; }));
+        defaults->set(LocalModelServer::addressKey, stored);
+        EXPECT_EQ(server->availability(), Availability::notEligible) << stored.dump();
+        EXPECT_EQ(server->stream("q", {}, nullptr, nullptr), nullptr) << stored.dump();
+    }
+
+    // Other keys change nothing; removing the setting leaves no address.
+    defaults->set(LocalModelServer::addressKey, fake.address());
+    ASSERT_TRUE(runMainLoopUntil([&] { return server->availability() == Availability::available; }));
+    int probes = fake.modelRequests;
+    defaults->set("deepSearch.somethingElse", true);
+    EXPECT_EQ(fake.modelRequests, probes);
+    defaults->remove(LocalModelServer::addressKey);
+    EXPECT_EQ(server->availability(), Availability::notEligible);
+
+    // A change after the server has gone reaches nothing.
+    server.reset();
+    defaults->set(LocalModelServer::addressKey, fake.address());
 }
 
 TEST(LocalModelServerTest, AServerThatIsDownIsUnavailable)
