@@ -128,9 +128,10 @@ Browser::Collaborators Browser::Collaborators::standard()
         // Over the store as it stands at the showing's first edit, from the
         // index the command bar keeps.
         card.makeCompletions = QuickSearchModel::keptCompletions(browser.store());
-        // Deep Search's model server has no address until one is set: it
-        // is then not offered.
+        // Deep Search's model server follows the address the settings keep;
+        // without one, Deep Search is not offered.
         auto modelServer = std::make_shared<LocalModelServer>();
+        modelServer->followAddressSetting(browser.defaults());
         auto deepSearch = std::make_shared<DeepSearchMaker>(DeepSearchMaker::Collaborators {
             .engine = [&browser] { return browser.engine(); },
             .modelServer = modelServer,
