@@ -350,7 +350,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["pagerPosition"] = pager ? nlohmann::json(pager->position()) : nlohmann::json();
     auto* title = pager ? findMapped<SpaceTitleRow>(GTK_WIDGET(pager->gobj())) : nullptr;
     view["spaceTitle"] = centreInSurface(title);
-    view["spaceOptions"] = title ? centreInSurface(&title->optionsButton()) : nullptr;
+    // The button takes clicks only while the pointer is over the title.
+    view["spaceOptions"] = title && title->optionsButton().get_can_target() ? centreInSurface(&title->optionsButton()) : nullptr;
     view["spaceMenu"] = nullptr;
     if (auto* spaceMenu = findMappedWithClass(sidebar, "space-menu")) {
         view["spaceMenu"] = nlohmann::json::array();

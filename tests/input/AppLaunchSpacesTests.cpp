@@ -226,12 +226,17 @@ TEST_F(AppLaunchSpacesTest, CtrlAltRightSlidesToTheNextSpaceAndTheSpaceMenuMoves
         auto title = steady([&] { return window()["spaceTitle"]; });
         ASSERT_TRUE(title.is_array()) << "the space's title stands still: " << windows().dump();
         ASSERT_EQ(window()["dialogs"], nlohmann::json::array()) << "a window lies over the browser window";
-        // The button takes clicks once the pointer has moved over the title.
-        ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
-            "mousemove", "--window", "%1", "--sync", std::to_string(title[0].get<int>()),
-            std::to_string(title[1].get<int>()) }));
+        // The button takes clicks once the pointer has really moved onto the
+        // title, from wherever it rests (a test before may have left it
+        // there), and the report gives its place only then: a click sent at
+        // once could be picked before the window saw the move.
+        for (int dx : { -40, 0 })
+            ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name",
+                ".", "mousemove", "--window", "%1", "--sync", std::to_string(title[0].get<int>() + dx),
+                std::to_string(title[1].get<int>()) }));
         auto options = steady([&] { return window()["spaceOptions"]; });
-        ASSERT_TRUE(options.is_array()) << "the title's Space Options button: " << windows().dump();
+        ASSERT_TRUE(options.is_array()) << "the title's Space Options button takes clicks once the pointer is over the "
+                                        << "title: " << windows().dump();
         ASSERT_TRUE(clickProgramAt(program.pid, options));
         auto item = steady([&]() -> nlohmann::json {
             auto shown = window();
