@@ -47,6 +47,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include <adwaita.h>
 #include <glib.h>
 
 namespace tavro {
@@ -238,6 +239,24 @@ void collectPopovers(GtkWidget* widget, nlohmann::json& popovers)
     }
 }
 
+// The windows shown over a window (its questions and confirmations), by
+// their headings: a modal one takes every click meant for the window.
+nlohmann::json dialogsOver(GtkWindow* window)
+{
+    auto dialogs = nlohmann::json::array();
+    auto* toplevels = gtk_window_get_toplevels();
+    for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+        auto* other = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+        if (gtk_window_get_transient_for(other) == window && gtk_widget_get_visible(GTK_WIDGET(other))) {
+            const char* heading = ADW_IS_MESSAGE_DIALOG(other) ? adw_message_dialog_get_heading(ADW_MESSAGE_DIALOG(other))
+                                                                : gtk_window_get_title(other);
+            dialogs.push_back({ { "heading", heading ? heading : "" }, { "modal", bool(gtk_window_get_modal(other)) } });
+        }
+        g_object_unref(other);
+    }
+    return dialogs;
+}
+
 void collectPinnedTiles(GtkWidget* widget, nlohmann::json& tiles)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
@@ -344,7 +363,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["pagerPosition"] = pager ? nlohmann::json(pager->position()) : nlohmann::json();
     auto* title = pager ? findMapped<SpaceTitleRow>(GTK_WIDGET(pager->gobj())) : nullptr;
     view["spaceTitle"] = centreInSurface(title);
-    view["spaceOptions"] = title ? centreInSurface(&title->optionsButton()) : nullptr;
+    // The button takes clicks only while the pointer is over the title.
+    view["spaceOptions"] = title && title->optionsButton().get_can_target() ? centreInSurface(&title->optionsButton()) : nullptr;
     view["spaceMenu"] = nullptr;
     if (auto* spaceMenu = findMappedWithClass(sidebar, "space-menu")) {
         view["spaceMenu"] = nlohmann::json::array();
@@ -352,6 +372,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     }
     view["popovers"] = nlohmann::json::array();
     collectPopovers(GTK_WIDGET(root->toplevel()), view["popovers"]);
+    view["dialogs"] = dialogsOver(root->toplevel());
     return view;
 }
 

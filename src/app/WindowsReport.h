@@ -71,7 +71,8 @@ public:
     // a sidebar drag is going, the shown page's list (its top, bottom and
     // scroll offset), the pinned grid's centre and height, and every popover
     // of the window ("popovers": kind, what it belongs to, whether it is
-    // visible and mapped and whether its surface is).
+    // visible and mapped and whether its surface is), and the windows shown
+    // over it ("dialogs": heading, whether modal).
     static nlohmann::json describe(BrowserWindowRoot*);
 
 private:

@@ -1,6 +1,7 @@
 #include "browser/TitleBarArea.h"
 
 #include "design/AccessibleState.h"
+#include "design/ClosedPopoverSurface.h"
 #include "store/AppearancePreferences.h"
 #include "window/WindowState.h"
 
@@ -48,6 +49,9 @@ TitleBarArea::TitleBarArea(std::shared_ptr<WindowState> window)
 void TitleBarArea::setMenuModel(GMenuModel* model)
 {
     gtk_menu_button_set_menu_model(menuButton_.gobj(), model);
+    // The button makes a new menu for each model.
+    if (auto* menu = gtk_menu_button_get_popover(menuButton_.gobj()))
+        releaseSurfaceWhenClosed(menu);
     menuButton_.set_visible(model != nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "sidebar/FolderRow.h"
 
+#include "design/ClosedPopoverSurface.h"
 #include "design/HoverRow.h"
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
@@ -109,6 +110,7 @@ FolderRow::FolderRow(std::shared_ptr<SidebarFolder> folder, std::shared_ptr<Wind
     menu_ = Gtk::make_managed<Gtk::PopoverMenu>(model);
     menu_->set_has_arrow(false);
     menu_->set_parent(*header_);
+    releaseSurfaceWhenClosed(*menu_);
     // The header knows nothing of the menu: it lets go of it as it goes.
     header_->signal_destroy().connect(sigc::track_obj([menu = menu_] { menu->unparent(); }, *menu_));
 

@@ -1,6 +1,7 @@
 #include "sidebar/SiteButton.h"
 
 #include "design/AccessibleState.h"
+#include "design/ClosedPopoverSurface.h"
 #include "design/FloatingFloorBackground.h"
 #include "design/FloorWash.h"
 #include "design/IconCatalogue.h"
@@ -58,6 +59,7 @@ SiteButton::SiteButton(std::shared_ptr<WindowState> window)
     popover_->set_autohide(true);
     popover_->set_parent(*this);
     popover_->signal_closed().connect([this] { onPopoverClosed(); });
+    releaseSurfaceWhenClosed(*popover_);
     signal_destroy().connect([this] {
         if (popover_)
             popover_->unparent();

@@ -1,6 +1,7 @@
 #include "sidebar/SpaceEditor.h"
 
 #include "design/AccessibleState.h"
+#include "design/ClosedPopoverSurface.h"
 #include "design/ColourSwatch.h"
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
@@ -140,6 +141,7 @@ SpaceEditor::SpaceEditor(PreviewCallback onPreview, DoneCallback onDone, std::sh
     // Escape cancels anywhere in the editor, before the popover's own close.
     setKeyShortcut(*this, Gtk::PropagationPhase::CAPTURE, GDK_KEY_Escape, [this] { cancel(); });
     signal_closed().connect([this] { disappeared(); });
+    releaseSurfaceWhenClosed(*this);
     signal_show().connect([this] { nameField_.grab_focus(); });
 
     connections_.emplace_back(draft_->name.changed.connect([this] { showName(); }));

@@ -1,5 +1,6 @@
 #include "sidebar/SpaceMenu.h"
 
+#include "design/ClosedPopoverSurface.h"
 #include "design/IconCatalogue.h"
 #include "store/BrowserStore.h"
 #include "window/WindowState.h"
@@ -37,6 +38,7 @@ SpaceMenu::SpaceMenu(std::shared_ptr<WindowState> window, std::shared_ptr<Space>
     context_->set_has_arrow(false);
     context_->set_parent(anchor_);
     context_->signal_show().connect([this] { refresh(); });
+    releaseSurfaceWhenClosed(*context_);
     // A button keeps extra children to the end: the menu leaves as the
     // anchor is disposed, before the anchor is finalised.
     anchor_.signal_destroy().connect(sigc::track_obj([popover = context_.get()] {
@@ -65,6 +67,7 @@ Gtk::PopoverMenu* SpaceMenu::makePopover()
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu_);
     popover->add_css_class("space-menu");
     popover->signal_show().connect([this] { refresh(); });
+    releaseSurfaceWhenClosed(*popover);
     return popover;
 }
 

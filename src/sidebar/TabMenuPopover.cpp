@@ -1,5 +1,6 @@
 #include "sidebar/TabMenuPopover.h"
 
+#include "design/ClosedPopoverSurface.h"
 #include "design/IconCatalogue.h"
 #include "platform/Url.h"
 #include "store/SharedAnimations.h"
@@ -102,6 +103,7 @@ TabMenuPopover::TabMenuPopover(std::shared_ptr<SidebarEntry> entry, std::shared_
     off->set_enabled(false);
     group_->add_action(off);
     insert_action_group(groupName, group_);
+    releaseSurfaceWhenClosed(*this);
 }
 
 TabMenuPopover* TabMenuPopover::attach(

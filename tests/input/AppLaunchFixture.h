@@ -308,6 +308,34 @@ protected:
         });
     }
 
+    // What `read` gives once it has settled: rows and pages slide, and a menu
+    // lays itself out once more as it opens (its dividers come in). The report
+    // looks every tenth of a second, so a value found in place over more
+    // than three looks has settled. Null when none settles within a minute.
+    nlohmann::json steady(const std::function<nlohmann::json()>& read)
+    {
+        // The report is rewritten only when something changed: the loop
+        // also wakes on a tick of its own to read it again.
+        GSource* tick = g_timeout_source_new(50);
+        g_source_set_callback(tick, +[](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
+        g_source_attach(tick, nullptr);
+        nlohmann::json value, last;
+        int64_t since = 0;
+        bool settled = runMainLoopUntil([&] {
+            value = read();
+            int64_t now = g_get_monotonic_time();
+            if (value.is_null() || value != last) {
+                last = value;
+                since = now;
+                return false;
+            }
+            return now - since > 350 * 1000;
+        }, 60s);
+        g_source_destroy(tick);
+        g_source_unref(tick);
+        return settled ? value : nullptr;
+    }
+
     // Clicks the program's window at a point of its surface, as a person
     // would, with the given button. Popovers are windows of the program too,
     // without a name: the search asks for a named one, the browser window.

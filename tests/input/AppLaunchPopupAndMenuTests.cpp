@@ -15,6 +15,8 @@ namespace {
 
 class AppLaunchInputTest : public AppLaunchTest {
 protected:
+    TestServer hosts;
+
     void SetUp() override
     {
         AppLaunchTest::SetUp();
@@ -43,9 +45,18 @@ protected:
     }
 
     // A window showing a tab whose load fails at once, above three tabs
-    // that have never loaded: their rows show their hosts.
+    // that have never loaded: their rows show their hosts. A tab of one of
+    // them that loads (a duplicate) tries HTTPS first: the proxy holds that
+    // attempt, and answers plain HTTP with a page. Refused, the attempt
+    // would come back as an empty answer that is offered as a download, and
+    // the question would lie over the window and take the clicks meant for it.
     void seedWindowOfFourTabs()
     {
+        hosts.route("/", TestServer::Response { .body = "<!doctype html><p>A test page</p>" });
+        for (auto* host : { "a.test", "b.test", "c.test" }) {
+            proxy.stall(host);
+            proxy.serve(host, hosts);
+        }
         seedWindow({ "http://127.0.0.1:" + std::to_string(closedPort()) + "/shown", "http://a.test/", "http://b.test/",
             "http://c.test/" });
     }
@@ -61,34 +72,6 @@ protected:
     {
         ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
             "windowfocus", "--sync", "%1" }));
-    }
-
-    // What `read` gives once it has settled: rows slide and a menu lays
-    // itself out once more as it opens (its dividers come in). The report
-    // looks every tenth of a second, so a value found in place over more
-    // than three looks has settled. Null when none settles within a minute.
-    nlohmann::json steady(const std::function<nlohmann::json()>& read)
-    {
-        // The report is rewritten only when something changed: the loop
-        // also wakes on a tick of its own to read it again.
-        GSource* tick = g_timeout_source_new(50);
-        g_source_set_callback(tick, +[](gpointer) { return gboolean(G_SOURCE_CONTINUE); }, nullptr, nullptr);
-        g_source_attach(tick, nullptr);
-        nlohmann::json value, last;
-        int64_t since = 0;
-        bool settled = runMainLoopUntil([&] {
-            value = read();
-            int64_t now = g_get_monotonic_time();
-            if (value.is_null() || value != last) {
-                last = value;
-                since = now;
-                return false;
-            }
-            return now - since > 350 * 1000;
-        }, 60s);
-        g_source_destroy(tick);
-        g_source_unref(tick);
-        return settled ? value : nullptr;
     }
 
     // The centre of the tab row with the title, as the report gives it.
@@ -130,10 +113,12 @@ protected:
         for (auto& popover : windows()[0]["popovers"])
             ASSERT_FALSE(popover["visible"] == true || popover["surfaceMapped"] == true)
                 << "a popover stays open before the right click: " << popover.dump();
+        ASSERT_EQ(windows()[0]["dialogs"], nlohmann::json::array()) << "a window lies over the browser window";
         ASSERT_TRUE(clickProgramAt(program, row, 3));
         auto item = steady([&] { return menuItem(label); });
         ASSERT_FALSE(item.is_null()) << "the row's menu opens: " << windows().dump();
         ASSERT_EQ(windows()[0]["tabMenuOf"], title) << "the menu of the row clicked: " << windows().dump();
+        ASSERT_EQ(windows()[0]["dialogs"], nlohmann::json::array()) << "a window lies over the browser window";
         ASSERT_TRUE(clickProgramAt(program, item));
         ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["tabMenu"].is_null(); }))
             << "the menu closes: " << windows().dump();
@@ -253,13 +238,10 @@ TEST_F(AppLaunchInputTest, APopupShowsAsACardThatCtrlWClosesItsMoveButtonTurnsIn
     }
 }
 
-// Off until mended: in the program the click on an item of a menu that has
-// just opened is sometimes lost (after Duplicate on the Pin Tab step, or after
-// Pin Tab on the Close Other Tabs step): the menu stays open and shown, and
-// the right click that follows is taken by it. The report's "popovers" shows
-// no other popover visible or with its surface mapped at that time, so the
-// press is not taken by a popover left open.
-TEST_F(AppLaunchInputTest, DISABLED_TheRowMenuCopiesTheLinkDuplicatesPinsAndClosesTheOtherTabs)
+// Each menu opens after the one before has done its work, on rows that slid
+// as rows came and went. The report's "popovers" must show no popover open
+// before each right click: one left open would take the press for itself.
+TEST_F(AppLaunchInputTest, TheRowMenuCopiesTheLinkDuplicatesPinsAndClosesTheOtherTabs)
 {
     if (!initialiseGtkOnce())
         GTEST_SKIP() << "reading the clipboard needs the display";

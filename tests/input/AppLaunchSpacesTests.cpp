@@ -197,56 +197,82 @@ TEST_F(AppLaunchSpacesTest, CtrlAltRightSlidesToTheNextSpaceAndTheSpaceMenuMoves
 
     std::vector<unsigned long> before;
     auto film = stepRightFilmed(program.pid, screen, before);
-    ASSERT_FALSE(film.frames.empty());
+    ASSERT_FALSE(film.frames.empty()) << windows().dump();
     auto& after = film.frames.back();
-    EXPECT_NE(before, after) << "the second space's page shows";
+    EXPECT_NE(before, after) << "the second space's page shows: " << windows().dump();
     auto between = std::count_if(film.frames.begin(), film.frames.end(),
         [&](auto& frame) { return frame != before && frame != after; });
-    EXPECT_GT(between, 0) << "frames between the two pages: the pages slide";
-    EXPECT_EQ(window()["space"], second.string());
-    EXPECT_EQ(window()["spaceSwitches"], 1) << "switched once";
+    // On a busy machine the window may draw the slide in so few frames that
+    // the screen is never read during one; the pager's own positions, as the
+    // report saw them, then show whether it passed between the pages. Pages
+    // swapped in place show neither.
+    auto passed = std::count_if(film.positions.begin(), film.positions.end(),
+        [](double position) { return position > 0 && position < 1; });
+    EXPECT_TRUE(between > 0 || passed > 0)
+        << "the pages slide: of " << film.frames.size() << " frames read, none differs from both pages, and the pager "
+        << "showed no position between them (" << nlohmann::json(film.positions).dump() << ")";
+    EXPECT_EQ(window()["space"], second.string()) << windows().dump();
+    EXPECT_EQ(window()["spaceSwitches"], 1) << "switched once: " << windows().dump();
 
-    // The menu of the second space's title: Move Right, then Move Left.
+    // The menu of the second space's title: Move Right, then Move Left. The
+    // title and its button slide with the pages, so they are aimed at only
+    // once the pages rest on the space and the title stands still.
     auto order = [&] { return window()["spaces"]; };
-    ASSERT_EQ(order(), nlohmann::json::array({ first.string(), second.string(), third.string() }));
-    auto choose = [&](const std::string& label) {
-        auto title = window()["spaceTitle"];
-        // The button shows while the pointer is over the title.
-        EXPECT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
-            "mousemove", "--window", "%1", "--sync", std::to_string(title[0].get<int>()),
-            std::to_string(title[1].get<int>()) }));
-        EXPECT_TRUE(clickProgramAt(program.pid, window()["spaceOptions"])) << windows().dump();
-        nlohmann::json item;
-        EXPECT_TRUE(waitForWindows([&](auto& windows) {
-            if (windows.size() != 1 || !windows[0]["spaceMenu"].is_array())
-                return false;
-            for (auto& candidate : windows[0]["spaceMenu"])
+    ASSERT_EQ(order(), nlohmann::json::array({ first.string(), second.string(), third.string() })) << windows().dump();
+    auto choose = [&](const std::string& label, double page) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(waitForWindows([&](auto& windows) { return windows.size() == 1 && windows[0]["pagerPosition"] == page; }))
+            << "the pages rest on the space's page " << page << ": " << windows().dump();
+        auto title = steady([&] { return window()["spaceTitle"]; });
+        ASSERT_TRUE(title.is_array()) << "the space's title stands still: " << windows().dump();
+        ASSERT_EQ(window()["dialogs"], nlohmann::json::array()) << "a window lies over the browser window";
+        // The button takes clicks once the pointer has really moved onto the
+        // title, from wherever it rests (a test before may have left it
+        // there), and the report gives its place only then: a click sent at
+        // once could be picked before the window saw the move.
+        for (int dx : { -40, 0 })
+            ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name",
+                ".", "mousemove", "--window", "%1", "--sync", std::to_string(title[0].get<int>() + dx),
+                std::to_string(title[1].get<int>()) }));
+        auto options = steady([&] { return window()["spaceOptions"]; });
+        ASSERT_TRUE(options.is_array()) << "the title's Space Options button takes clicks once the pointer is over the "
+                                        << "title: " << windows().dump();
+        ASSERT_TRUE(clickProgramAt(program.pid, options));
+        auto item = steady([&]() -> nlohmann::json {
+            auto shown = window();
+            if (!shown.is_object() || !shown["spaceMenu"].is_array())
+                return nullptr;
+            for (auto& candidate : shown["spaceMenu"])
                 if (candidate["label"] == label && candidate["enabled"] == true)
-                    item = candidate;
-            return !item.is_null();
-        })) << label << ": " << windows().dump();
-        EXPECT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ item["x"], item["y"] })));
+                    return nlohmann::json::array({ candidate["x"], candidate["y"] });
+            return nullptr;
+        });
+        ASSERT_TRUE(item.is_array()) << "the click on " << options.dump() << " opens the space menu with the item enabled: "
+                                     << windows().dump();
+        ASSERT_TRUE(clickProgramAt(program.pid, item));
+        ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["spaceMenu"].is_null(); }))
+            << "the click on " << item.dump() << " closes the menu: " << windows().dump();
     };
-    choose("Move Right");
+    ASSERT_NO_FATAL_FAILURE(choose("Move Right", 1.0));
     EXPECT_TRUE(waitForWindows([&](auto& windows) {
         return windows.size() == 1
             && windows[0]["spaces"] == nlohmann::json::array({ first.string(), third.string(), second.string() });
     })) << windows().dump();
     EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["pagerPosition"] == 2.0; }))
         << "the moved space's page stays on screen: " << windows().dump();
-    choose("Move Left");
+    ASSERT_NO_FATAL_FAILURE(choose("Move Left", 2.0));
     EXPECT_TRUE(waitForWindows([&](auto& windows) {
         return windows.size() == 1
             && windows[0]["spaces"] == nlohmann::json::array({ first.string(), second.string(), third.string() });
     })) << windows().dump();
 
     // The second space holds a tab: deleting it asks first.
-    choose("Delete Space\u2026");
+    ASSERT_NO_FATAL_FAILURE(choose("Delete Space\u2026", 1.0));
     EXPECT_TRUE(waitForWindows([](auto& windows) {
         return windows.size() == 1 && windows[0]["spacePendingDeletion"] == true;
     })) << windows().dump();
-    EXPECT_EQ(window()["spaces"].size(), 3u) << "nothing is deleted before the person confirms";
-    EXPECT_EQ(window()["spaceSwitches"], 1);
+    EXPECT_EQ(window()["spaces"].size(), 3u) << "nothing is deleted before the person confirms: " << windows().dump();
+    EXPECT_EQ(window()["spaceSwitches"], 1) << windows().dump();
 }
 
 TEST_F(AppLaunchSpacesTest, WithAnimationsOffCtrlAltRightSwapsThePagesWithoutMovement)

@@ -167,9 +167,10 @@ TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
 
 // Each menu opens after the one before has done its work: after Duplicate a
 // row has been added under the closed menu, and the next right click still
-// opens the menu of the row it lands on. Off for now: with the pager and the
-// rows' drag sources, the right click after Duplicate opens no menu.
-TEST_F(TabMenuInputTest, DISABLED_ClickingAnItemDoesItsWork)
+// opens the menu of the row it lands on. While a closed menu kept its hidden
+// surface, GTK could take that menu for the widget under the pointer, and
+// the right click after Duplicate or Pin Tab was lost (about one run in four).
+TEST_F(TabMenuInputTest, ClickingAnItemDoesItsWork)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
     showPage();
@@ -191,11 +192,12 @@ TEST_F(TabMenuInputTest, DISABLED_ClickingAnItemDoesItsWork)
         auto* tabRow = page->tabRow(tabs[row.tab]->id());
         ASSERT_TRUE(tabRow);
         clickAt(restingCentreOf(*tabRow), 3);
-        ASSERT_TRUE(waitFor([&] { return tabRow->menu().get_mapped(); }));
+        ASSERT_TRUE(waitFor([&] { return tabRow->menu().get_mapped(); })) << "the right click opens the row's menu";
         Gtk::Widget* control = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (control = controlLabelled(tabRow->menu(), row.item)) != nullptr; }));
+        ASSERT_TRUE(waitFor([&] { return (control = controlLabelled(tabRow->menu(), row.item)) != nullptr; }))
+            << "the menu shows the item";
         clickAt(restingCentreOf(*control));
-        EXPECT_TRUE(waitFor(row.done));
+        EXPECT_TRUE(waitFor(row.done)) << "the item's work is done";
     }
 }
 
