@@ -51,11 +51,24 @@ protected:
         std::filesystem::remove(report);
     }
 
+    // A part of the setup's card as the report places it; null without one.
+    nlohmann::json setupPart(const char* name)
+    {
+        auto all = windows();
+        if (all.size() != 1 || !all[0]["setup"].is_object())
+            return nullptr;
+        return all[0]["setup"][name];
+    }
+
     // Presses the primary button until the setup shows `screen`.
     void continueTo(GPid program, int screen)
     {
         for (int shown = windows()[0]["setup"]["screen"]; shown < screen; ++shown) {
-            ASSERT_TRUE(clickProgramAt(program, windows()[0]["setup"]["primary"]));
+            // The card grows and the words move between screens: the button is
+            // aimed at once it rests.
+            auto primary = steady([&] { return setupPart("primary"); });
+            ASSERT_FALSE(primary.is_null()) << windows().dump();
+            ASSERT_TRUE(clickProgramAt(program, primary)) << windows().dump();
             ASSERT_TRUE(waitForWindows([&](auto& windows) { return showsSetupOn(windows, shown + 1); }))
                 << windows().dump();
         }
@@ -102,8 +115,11 @@ TEST_F(AppLaunchSetupTest, ChoosingTwoStarterSpacesMakesExactlyThose)
     auto chip = [&](const char* name) { return windows()[0]["setup"]["chips"][name]; };
     ASSERT_TRUE(waitForWindows([&](auto&) { return chip("Work").is_array() && chip("Travel").is_array(); }));
     // Pick Work and Travel, then let go of the default Personal.
-    for (auto* name : { "Work", "Travel", "Personal" })
-        ASSERT_TRUE(clickProgramAt(program.pid, chip(name))) << name;
+    for (auto* name : { "Work", "Travel", "Personal" }) {
+        auto place = steady([&] { return chip(name); });
+        ASSERT_FALSE(place.is_null()) << name << ": " << windows().dump();
+        ASSERT_TRUE(clickProgramAt(program.pid, place)) << name;
+    }
     ASSERT_TRUE(roundTrip());
     EXPECT_EQ(spaces(), nlohmann::json::array({ "Personal" })) << "picking makes nothing yet";
 
@@ -111,7 +127,9 @@ TEST_F(AppLaunchSetupTest, ChoosingTwoStarterSpacesMakesExactlyThose)
     ASSERT_TRUE(runMainLoopUntil([&] { return spaces() == nlohmann::json::array({ "Work", "Travel" }); }, 60s))
         << spaces().dump();
     continueTo(program.pid, 5);
-    ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["setup"]["primary"]));
+    auto finish = steady([&] { return setupPart("primary"); });
+    ASSERT_FALSE(finish.is_null()) << windows().dump();
+    ASSERT_TRUE(clickProgramAt(program.pid, finish));
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1) && windows[0]["setup"].is_null(); }))
         << windows().dump();
     endProgram(program);
@@ -134,6 +152,7 @@ TEST_F(AppLaunchSetupTest, AStrengthTriedWithTheSliderStillHeldIsKeptBySkip)
         << windows().dump();
 
     // Press on the slider and drag it towards "Quiet", never letting go.
+    ASSERT_FALSE(steady([&] { return setupPart("strength"); }).is_null()) << windows().dump();
     auto setup = windows()[0]["setup"];
     int centreX = setup["strength"][0], y = setup["strength"][1], width = setup["strengthWidth"];
     auto at = [&](double share) { return std::to_string(centreX - width / 2 + int(width * share)); };
