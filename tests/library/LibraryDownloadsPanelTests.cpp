@@ -3,6 +3,7 @@
 // as pictures for people to look at (build/screenshots/library-downloads-
 // light.png and -dark.png), which proves nothing a test could check, so the
 // suite leaves it out: scripts/screenshots runs it with the other pictures.
+#include "support/ScreenshotFile.h"
 #include "LibraryDownloadsFixture.h"
 
 #include "favicon/FaviconStore.h"
@@ -60,37 +61,6 @@ protected:
         return found.empty() ? nullptr : dynamic_cast<LibraryDownloadsList*>(Glib::wrap(found[0]));
     }
 };
-
-std::filesystem::path screenshotFolder()
-{
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
-bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
-{
-    GtkWidget* root = GTK_WIDGET(window.gobj());
-    GdkPaintable* paintable = gtk_widget_paintable_new(root);
-    int width = gtk_widget_get_width(root);
-    int height = gtk_widget_get_height(root);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, file.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
 
 } // namespace
 
@@ -159,7 +129,7 @@ TEST_F(LibraryDownloadsPanelTest, DISABLED_SavesTheDownloadsSectionLightAndDark)
         list->model()->highlight(rows[1]->listed()->id);
         settle();
         auto name = scheme == ADW_COLOR_SCHEME_FORCE_DARK ? "library-downloads-dark.png" : "library-downloads-light.png";
-        EXPECT_TRUE(savePicture(toplevel, screenshotFolder() / name));
+        EXPECT_TRUE(savePicture(GTK_WIDGET(toplevel.gobj()), screenshotFolder() / name));
         gtk_window_destroy(toplevel.gobj());
         toplevels.clear();
         settle();

@@ -4,6 +4,7 @@
 // desktop.
 // It proves nothing a test could check, so the suite leaves it out: run it
 // with --gtest_also_run_disabled_tests --gtest_filter='*Screenshot*'.
+#include "support/ScreenshotFile.h"
 #include "../browser/UiFixture.h"
 
 #include "browser/BrowserWindow.h"
@@ -23,37 +24,6 @@ using namespace tavro::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::filesystem::path screenshotFolder()
-{
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
-bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
-{
-    GtkWidget* root = GTK_WIDGET(window.gobj());
-    GdkPaintable* paintable = gtk_widget_paintable_new(root);
-    int width = gtk_widget_get_width(root);
-    int height = gtk_widget_get_height(root);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, file.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
 
 class LibraryScreenshotTest : public UiFixture {
 protected:
@@ -102,7 +72,7 @@ TEST_F(LibraryScreenshotTest, DISABLED_SavesEachSectionLightAndDark)
             ASSERT_TRUE(view->libraryPanel());
             settle();
             auto file = screenshotFolder() / (std::string("library-") + sectionName + "-" + schemeName + ".png");
-            ASSERT_TRUE(savePicture(toplevel, file)) << file;
+            ASSERT_TRUE(savePicture(GTK_WIDGET(toplevel.gobj()), file)) << file;
         }
         // A bookmark's name being typed.
         window->presentLibrary(LibrarySection::bookmarks, true, true);
@@ -110,7 +80,7 @@ TEST_F(LibraryScreenshotTest, DISABLED_SavesEachSectionLightAndDark)
         window->editBookmark(store->bookmarkRows()[1].id);
         settle();
         auto file = screenshotFolder() / (std::string("library-renaming-") + schemeName + ".png");
-        ASSERT_TRUE(savePicture(toplevel, file)) << file;
+        ASSERT_TRUE(savePicture(GTK_WIDGET(toplevel.gobj()), file)) << file;
         window->endBookmarkEdit();
         window->closeLibrary();
         settle();

@@ -3,7 +3,7 @@
 // pictures for people to look at (build/screenshots/settings-*.png), under a
 // light and a dark desktop. It proves nothing a test could check, so the
 // suite leaves it out: run it with --gtest_also_run_disabled_tests.
-#include "ScreenshotFile.h"
+#include "support/ScreenshotFile.h"
 #include "SettingsFixture.h"
 
 #include "settings/AppearanceSettings.h"

@@ -1,5 +1,5 @@
 #include "../browser/UiFixture.h"
-#include "ScreenshotFile.h"
+#include "support/ScreenshotFile.h"
 
 #include "design/ColourSwatch.h"
 #include "design/PresetSwatches.h"
