@@ -12,60 +12,19 @@
 // Xlib's macros (None, Bool, Status) clash with names of other headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "support/OtherXClient.h"
 
 namespace tavro::testing {
 namespace {
 
 using Result = GlobalHotKey::RegistrationResult;
 
-// Another program on the same display, with grabs of its own.
-class OtherClient {
-public:
-    OtherClient() : display_(XOpenDisplay(nullptr)) { }
-    ~OtherClient()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool isOpen() const { return display_ != nullptr; }
-    unsigned keyCode(KeySym symbol) const { return XKeysymToKeycode(display_, symbol); }
-
-    // Whether the server let this client grab the key.
-    bool grab(unsigned keyCode, unsigned modifiers)
-    {
-        XSync(display_, False);
-        refused() = false;
-        auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
-            if (event->error_code == BadAccess)
-                refused() = true;
-            return 0;
-        });
-        XGrabKey(display_, int(keyCode), modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        return !refused();
-    }
-    void ungrab(unsigned keyCode, unsigned modifiers)
-    {
-        XUngrabKey(display_, int(keyCode), modifiers, DefaultRootWindow(display_));
-        XSync(display_, False);
-    }
-
-private:
-    static bool& refused()
-    {
-        static bool value = false;
-        return value;
-    }
-    Display* display_;
-};
-
 using QuickSearchRegistrationAdapterTest = BrowserFixture;
 
 TEST_F(QuickSearchRegistrationAdapterTest, ShowsTheControllersRegistrationAndRegistersThroughIt)
 {
     TAVRO_ON_PRIVATE_DISPLAY();
-    OtherClient other;
+    OtherXClient other;
     ASSERT_TRUE(other.isOpen());
     auto parts = collaborators();
     parts.makeQuickSearch = Browser::Collaborators::standard().makeQuickSearch;

@@ -10,8 +10,10 @@
 // Xlib's macros (None, Bool, Status) clash with names of other headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include "support/OtherXClient.h"
 
 using namespace tavro;
+using tavro::testing::OtherXClient;
 using tavro::testing::xdotool;
 using Result = GlobalHotKey::RegistrationResult;
 
@@ -19,50 +21,12 @@ namespace {
 
 constexpr unsigned ctrlAlt = ControlMask | Mod1Mask;
 
-// Another program on the same display, with grabs of its own.
-class OtherClient {
-public:
-    OtherClient() : display_(XOpenDisplay(nullptr)) { }
-    ~OtherClient()
-    {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    bool isOpen() const { return display_ != nullptr; }
-    unsigned keyCode(KeySym symbol) const { return XKeysymToKeycode(display_, symbol); }
-
-    // Whether the server let this client grab the key with exactly these
-    // modifiers.
-    bool grab(unsigned keyCode, unsigned modifiers)
-    {
-        XSync(display_, False);
-        refused() = false;
-        auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
-            if (event->error_code == BadAccess)
-                refused() = true;
-            return 0;
-        });
-        XGrabKey(display_, int(keyCode), modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        return !refused();
-    }
-
-private:
-    static bool& refused()
-    {
-        static bool value = false;
-        return value;
-    }
-    Display* display_;
-};
-
 } // namespace
 
 TEST(GlobalHotKey, GrabsEveryLockVariantAndReportsATakenKey)
 {
     TAVRO_ON_PRIVATE_DISPLAY();
-    OtherClient other;
+    OtherXClient other;
     ASSERT_TRUE(other.isOpen());
     // Letters: Ctrl+Alt with a function key switches the virtual terminal in
     // XKB, and the server keeps it.
@@ -110,7 +74,7 @@ TEST(GlobalHotKey, GrabsEveryLockVariantAndReportsATakenKey)
 TEST(GlobalHotKey, TheGrabEndsWithTheHotKey)
 {
     TAVRO_ON_PRIVATE_DISPLAY();
-    OtherClient other;
+    OtherXClient other;
     unsigned j = other.keyCode(XK_j);
     int presses = 0;
     {
