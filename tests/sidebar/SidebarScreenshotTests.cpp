@@ -4,6 +4,7 @@
 // plain-HTTP page in the pill.
 // It proves nothing a test could check, so the suite leaves it out:
 // scripts/screenshots runs it with the other pictures.
+#include "support/ScreenshotFile.h"
 #include "SidebarFixture.h"
 #include "engine/PageSessionTesting.h"
 
@@ -20,38 +21,6 @@
 
 namespace tavro::testing {
 namespace {
-
-std::filesystem::path screenshotFolder()
-{
-    // Next to the test program, which the build puts in the build folder.
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
-bool savePicture(Gtk::Window& window, const std::filesystem::path& file)
-{
-    GtkWidget* root = GTK_WIDGET(window.gobj());
-    GdkPaintable* paintable = gtk_widget_paintable_new(root);
-    int width = gtk_widget_get_width(root);
-    int height = gtk_widget_get_height(root);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(root));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, file.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
 
 class SidebarScreenshotTest : public SidebarFixture {};
 
@@ -103,7 +72,7 @@ TEST_F(SidebarScreenshotTest, DISABLED_SavesASidebarWithTabsAndFolders)
     turnMainLoop();
 
     auto file = screenshotFolder() / "sidebar.png";
-    ASSERT_TRUE(savePicture(*shown.window, file));
+    ASSERT_TRUE(savePicture(GTK_WIDGET(shown.window->gobj()), file));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Pictures of the space editor for a person to look at, under the desktop's
 // light and dark styles (build/screenshots/space-editor-light.png and
 // -dark.png). Disabled: scripts/screenshots runs it with the other pictures.
+#include "support/ScreenshotFile.h"
 #include "SidebarFixture.h"
 
 #include "design/KitColor.h"
@@ -14,38 +15,6 @@
 
 namespace tavro::testing {
 namespace {
-
-std::filesystem::path screenshotFolder()
-{
-    std::error_code error;
-    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-    auto folder = (error ? std::filesystem::current_path() : program.parent_path()) / "screenshots";
-    std::filesystem::create_directories(folder, error);
-    return folder;
-}
-
-// The popover drawn on its own, at its size.
-bool savePicture(Gtk::Widget& popover, const std::filesystem::path& file)
-{
-    GtkWidget* widget = GTK_WIDGET(popover.gobj());
-    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
-    int width = gtk_widget_get_width(widget);
-    int height = gtk_widget_get_height(widget);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    bool saved = false;
-    if (node) {
-        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(widget));
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &bounds);
-        saved = gdk_texture_save_to_png(texture, file.c_str());
-        g_object_unref(texture);
-        gsk_render_node_unref(node);
-    }
-    g_object_unref(paintable);
-    return saved;
-}
 
 class SpaceEditorScreenshotTest : public SidebarFixture {};
 
@@ -66,7 +35,7 @@ TEST_F(SpaceEditorScreenshotTest, DISABLED_SavesTheEditorLightAndDark)
         ASSERT_TRUE(waitFor([&] { return presenter->editor()->get_width() > 0; }));
         turnMainLoop();
         auto file = screenshotFolder() / (dark ? "space-editor-dark.png" : "space-editor-light.png");
-        EXPECT_TRUE(savePicture(*presenter->editor(), file));
+        EXPECT_TRUE(savePicture(GTK_WIDGET(presenter->editor()->gobj()), file));
         window->endSpaceEditing();
         presenter.reset();
     }
