@@ -19,6 +19,19 @@ GRef<AdwAnimation> makeSpringAnimation(
     return GRef<AdwAnimation>::adopt(adw_spring_animation_new(widget.gobj(), from, to, params, target));
 }
 
+GRef<AdwAnimation> makeTimedAnimation(
+    Gtk::Widget& widget, const SharedAnimations::Timed& timing, double from, double to, AdwAnimationTarget* target)
+{
+    auto animation = GRef<AdwAnimation>::adopt(
+        adw_timed_animation_new(widget.gobj(), from, to, guint(timing.duration.count()), target));
+    auto* timed = ADW_TIMED_ANIMATION(animation.get());
+    adw_timed_animation_set_easing(
+        timed, timing.curve == SharedAnimations::Curve::linear ? ADW_LINEAR : ADW_EASE_IN_OUT_CUBIC);
+    adw_timed_animation_set_repeat_count(timed, timing.repeatsForever ? 0 : 1);
+    adw_timed_animation_set_alternate(timed, timing.autoreverses);
+    return animation;
+}
+
 GRef<AdwAnimation> makePropertySpring(Gtk::Widget& widget, GObject* object, const char* property,
     const SharedAnimations::Spring& spring, double from, double to)
 {

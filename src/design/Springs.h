@@ -1,5 +1,5 @@
 // Turns the shared springs (store/SharedAnimations.h: quickSpring,
-// settleSpring, softSpring) into libadwaita spring animations, so that every
+// settleSpring, softSpring) and timings into libadwaita animations, so that every
 // moving thing in the interface follows the same motion. libadwaita honours
 // the desktop's Reduce Motion (gtk-enable-animations off) by itself: the
 // animation then jumps to its end value on the next frame.
@@ -32,6 +32,11 @@ SpringParameters springParameters(const SharedAnimations::Spring&);
 // `target` is adopted (pass a freshly made target).
 GRef<AdwAnimation> makeSpringAnimation(
     Gtk::Widget& widget, const SharedAnimations::Spring&, double from, double to, AdwAnimationTarget* target);
+
+// A timed animation of `widget`'s clock from `from` to `to` along the shared
+// curve, repeated as the timing says, not yet played. `target` is adopted.
+GRef<AdwAnimation> makeTimedAnimation(
+    Gtk::Widget& widget, const SharedAnimations::Timed&, double from, double to, AdwAnimationTarget* target);
 
 // Animates a double property of `object` (e.g. a widget's "opacity").
 GRef<AdwAnimation> makePropertySpring(Gtk::Widget& widget, GObject* object, const char* property,

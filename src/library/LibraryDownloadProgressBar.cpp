@@ -1,6 +1,7 @@
 #include "library/LibraryDownloadProgressBar.h"
 
 #include "design/AccessibleState.h"
+#include "design/Springs.h"
 
 #include <gtkmm/snapshot.h>
 
@@ -120,14 +121,8 @@ void LibraryDownloadProgressBar::startTravelling()
     // Each new segment enters again from just outside the left edge.
     double length = width / 3;
     segmentOffset_ = -length;
-    const auto& timing = SharedAnimations::spinForever;
-    auto* target = adw_callback_animation_target_new(&LibraryDownloadProgressBar::onTravelValue, this, nullptr);
-    travel_ = GRef<AdwAnimation>::adopt(
-        adw_timed_animation_new(GTK_WIDGET(gobj()), -length, width, guint(timing.duration.count()), target));
-    auto* timed = ADW_TIMED_ANIMATION(travel_.get());
-    adw_timed_animation_set_easing(timed, ADW_LINEAR);
-    adw_timed_animation_set_repeat_count(timed, timing.repeatsForever ? 0 : 1);
-    adw_timed_animation_set_alternate(timed, timing.autoreverses);
+    travel_ = makeTimedAnimation(*this, SharedAnimations::spinForever, -length, width,
+        adw_callback_animation_target_new(&LibraryDownloadProgressBar::onTravelValue, this, nullptr));
     adw_animation_play(travel_.get());
 }
 

@@ -109,13 +109,8 @@ void QuickSearchTrack::startSweeping()
 {
     // Each new glint starts outside the left end.
     progress_ = 0;
-    const auto& timing = SharedAnimations::spinForever;
-    auto* target = adw_callback_animation_target_new(&QuickSearchTrack::onSweepValue, this, nullptr);
-    sweep_ = GRef<AdwAnimation>::adopt(adw_timed_animation_new(GTK_WIDGET(gobj()), 0, 1, guint(timing.duration.count()), target));
-    auto* timed = ADW_TIMED_ANIMATION(sweep_.get());
-    adw_timed_animation_set_easing(timed, ADW_LINEAR);
-    adw_timed_animation_set_repeat_count(timed, timing.repeatsForever ? 0 : 1);
-    adw_timed_animation_set_alternate(timed, timing.autoreverses);
+    sweep_ = makeTimedAnimation(*this, SharedAnimations::spinForever, 0, 1,
+        adw_callback_animation_target_new(&QuickSearchTrack::onSweepValue, this, nullptr));
     adw_animation_play(sweep_.get());
 }
 

@@ -98,14 +98,8 @@ void DriftingTheme::updateDrift()
         queue_allocate();
         return;
     }
-    const auto& timing = SharedAnimations::breatheForever;
-    auto* target = adw_callback_animation_target_new(&DriftingTheme::onDriftValue, this, nullptr);
-    drift_ = GRef<AdwAnimation>::adopt(
-        adw_timed_animation_new(GTK_WIDGET(gobj()), 0, driftAngle, guint(timing.duration.count()), target));
-    auto* timed = ADW_TIMED_ANIMATION(drift_.get());
-    adw_timed_animation_set_easing(timed, ADW_EASE_IN_OUT_CUBIC);
-    adw_timed_animation_set_repeat_count(timed, timing.repeatsForever ? 0 : 1);
-    adw_timed_animation_set_alternate(timed, timing.autoreverses);
+    drift_ = makeTimedAnimation(*this, SharedAnimations::breatheForever, 0, driftAngle,
+        adw_callback_animation_target_new(&DriftingTheme::onDriftValue, this, nullptr));
     adw_animation_play(drift_.get());
 }
 

@@ -1,6 +1,7 @@
 #include "sidebar/ProgressRing.h"
 
 #include "design/AccessibleState.h"
+#include "design/Springs.h"
 
 #include <gtkmm/snapshot.h>
 
@@ -106,13 +107,8 @@ void ProgressRing::startSpinning()
 {
     // Each new arc starts again from the top.
     angle_ = 0;
-    const auto& timing = SharedAnimations::spinForever;
-    auto* target = adw_callback_animation_target_new(&ProgressRing::onSpinValue, this, nullptr);
-    spin_ = GRef<AdwAnimation>::adopt(adw_timed_animation_new(gobj(), 0, 360, guint(timing.duration.count()), target));
-    auto* timed = ADW_TIMED_ANIMATION(spin_.get());
-    adw_timed_animation_set_easing(timed, ADW_LINEAR);
-    adw_timed_animation_set_repeat_count(timed, timing.repeatsForever ? 0 : 1);
-    adw_timed_animation_set_alternate(timed, timing.autoreverses);
+    spin_ = makeTimedAnimation(*this, SharedAnimations::spinForever, 0, 360,
+        adw_callback_animation_target_new(&ProgressRing::onSpinValue, this, nullptr));
     adw_animation_play(spin_.get());
 }
 
