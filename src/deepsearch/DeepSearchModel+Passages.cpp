@@ -1,5 +1,6 @@
 #include "deepsearch/DeepSearchModel.h"
 
+#include "deepsearch/UnicodeTrimming.h"
 #include "platform/Text.h"
 
 #include <unicode/brkiter.h>
@@ -96,24 +97,6 @@ bool found(const icu::RegexPattern* pattern, const icu::UnicodeString& text)
 bool isNewline(UChar32 c)
 {
     return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Blanks and tabs: the horizontal white space.
-bool isBlank(UChar32 c) { return u_isblank(c); }
-
-icu::UnicodeString trimmingBlanks(const icu::UnicodeString& text)
-{
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isBlank(text.char32At(start)))
-        start = text.moveIndex32(start, 1);
-    while (end > start) {
-        int32_t before = text.moveIndex32(end, -1);
-        if (!isBlank(text.char32At(before)))
-            break;
-        end = before;
-    }
-    return icu::UnicodeString(text, start, end - start);
 }
 
 // Counts grapheme clusters with one iterator reused over a page.
@@ -269,7 +252,7 @@ std::vector<std::string> DeepSearchModel::sentences(std::string_view text)
     };
     std::vector<Paragraph> paragraphs;
     auto addLine = [&](int32_t start, int32_t end) {
-        icu::UnicodeString line = trimmingBlanks(icu::UnicodeString(whole, start, end - start));
+        icu::UnicodeString line = trimming(icu::UnicodeString(whole, start, end - start), isBlank);
         if (line.isEmpty())
             return;
         std::size_t lineCharacters = counter.count(line);
@@ -310,8 +293,8 @@ std::vector<std::string> DeepSearchModel::sentences(std::string_view text)
         breaker->setText(cleaned);
         int32_t start = breaker->first();
         for (int32_t end = breaker->next(); end != icu::BreakIterator::DONE; start = end, end = breaker->next()) {
-            icu::UnicodeString sentence = trimmingBlanks(
-                replacingAll(whiteSpaceRunPattern(), icu::UnicodeString(cleaned, start, end - start), blank));
+            icu::UnicodeString sentence = trimming(
+                replacingAll(whiteSpaceRunPattern(), icu::UnicodeString(cleaned, start, end - start), blank), isBlank);
             if (sentence.length() < static_cast<int32_t>(shortestSentence))
                 continue;
             std::size_t characters = counter.count(sentence);

@@ -1,5 +1,6 @@
 #include "deepsearch/SummaryEngine.h"
 
+#include "deepsearch/UnicodeTrimming.h"
 #include "platform/Text.h"
 
 #include <unicode/locid.h>
@@ -74,22 +75,6 @@ const Patterns& patterns()
     return made;
 }
 
-icu::UnicodeString trimming(const icu::UnicodeString& text, bool (*drop)(UChar32))
-{
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && drop(text.char32At(start)))
-        start = text.moveIndex32(start, 1);
-    while (end > start) {
-        int32_t before = text.moveIndex32(end, -1);
-        if (!drop(text.char32At(before)))
-            break;
-        end = before;
-    }
-    return icu::UnicodeString(text, start, end - start);
-}
-
-bool isBlank(UChar32 c) { return u_isblank(c); }
 
 bool isSpaceOrPunctuation(UChar32 c)
 {
