@@ -171,16 +171,7 @@ void DownloadStore::finish(const Uuid& id)
     }
     auto stagedFile = staged->second;
 
-    // The engine marks the file with the whole address it came from, query
-    // and credentials included, which may hold a token or a password: what
-    // we write replaces it, also when we have nothing to say.
-    auto source = sourceURLs_.find(id);
-    auto scheme = pageSchemes_.find(id);
-    auto properties = quarantineProperties(
-        source == sourceURLs_.end() ? std::nullopt : std::optional<Url>(source->second), found->sourceHost,
-        scheme == pageSchemes_.end() ? std::nullopt : std::optional<std::string>(scheme->second));
-    if (collaborators_.writeQuarantine)
-        collaborators_.writeQuarantine(stagedFile, properties);
+    writeOriginOf(id, stagedFile);
 
     auto fileName = found->filename;
     auto downloads = collaborators_.directory ? collaborators_.directory() : std::nullopt;
@@ -194,6 +185,23 @@ void DownloadStore::finish(const Uuid& id)
         return;
     }
     handleMoveResult(id, fileName, result);
+}
+
+void DownloadStore::writeOriginOf(const Uuid& id, const std::filesystem::path& file)
+{
+    // The engine marks the file with the whole address it came from, query
+    // and credentials included, which may hold a token or a password: what
+    // we write replaces it, also when we have nothing to say.
+    if (!collaborators_.writeQuarantine)
+        return;
+    const Item* found = item(id);
+    auto source = sourceURLs_.find(id);
+    auto scheme = pageSchemes_.find(id);
+    auto properties = quarantineProperties(
+        source == sourceURLs_.end() ? std::nullopt : std::optional<Url>(source->second),
+        found ? found->sourceHost : std::nullopt,
+        scheme == pageSchemes_.end() ? std::nullopt : std::optional<std::string>(scheme->second));
+    collaborators_.writeQuarantine(file, properties);
 }
 
 void DownloadStore::startMoveByCopy(const Uuid& id, const std::filesystem::path& stagedFile,
@@ -249,6 +257,10 @@ void DownloadStore::finishMovesNow()
 void DownloadStore::handleMoveResult(const Uuid& id, const std::string& fileName, const DownloadMover::Result& result)
 {
     if (result.succeeded()) {
+        // The engine's own mark is written on another thread and may land on
+        // the staged file after ours did; once the file has left the staging
+        // folder nothing of the engine's reaches it, so ours is written again.
+        writeOriginOf(id, *result.file);
         markFinished(id, result.file);
         removeStagingFolder(id);
         forget(id);

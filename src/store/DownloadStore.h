@@ -202,6 +202,7 @@ private:
     void startMoveByCopy(const Uuid&, const std::filesystem::path& stagedFile, const std::filesystem::path& downloads);
     void completeMove(const Uuid&);
     void handleMoveResult(const Uuid&, const std::string& fileName, const DownloadMover::Result&);
+    void writeOriginOf(const Uuid&, const std::filesystem::path& file);
     std::optional<std::filesystem::path> keepStagedFile(const Uuid&, const std::filesystem::path& stagedFile);
     void removeStagingFolder(const Uuid&);
 

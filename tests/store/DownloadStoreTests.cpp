@@ -254,5 +254,28 @@ TEST_F(DownloadStoreTest, OriginAttributesLeaveOutCredentialsQueryAndFragment)
         (DownloadStore::QuarantineProperties { { DownloadMover::originAttribute, "https://files.example/a" } }));
 }
 
+TEST_F(DownloadStoreTest, TheEnginesLateMarkWithTheWholeAddressNeverStaysOnThePlacedFile)
+{
+    // The engine writes its own origin mark from another thread; here it lands
+    // on the staged file after the store's, just before the file is placed.
+    rename = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        (void)DownloadMover::writeAttributes(from,
+            { { DownloadMover::originAttribute, "https://files.example/get/report.pdf?token=abc" } });
+        return DownloadMover::exclusiveRename(from, to);
+    };
+    auto id = start("https://files.example/get/report.pdf?token=abc");
+    auto staged = store->decideDestination(id, {}, "report.pdf");
+    ASSERT_TRUE(staged);
+    writeFile(*staged, "%PDF");
+    store->didFinish(id);
+
+    const auto& item = itemOf(id);
+    ASSERT_EQ(item.state, State::finished()) << item.state.message;
+    auto origin = DownloadMover::readAttributes(*item.fileURL);
+    if (!origin || origin->empty())
+        GTEST_SKIP() << "this file system keeps no user attributes";
+    EXPECT_EQ(origin->at(DownloadMover::originAttribute), "https://files.example/get/report.pdf");
+}
+
 } // namespace
 } // namespace tavro::testing
