@@ -1,13 +1,19 @@
 #include "sidebar/PinnedGrid.h"
 
+#include "design/AccessibleState.h"
 #include "design/ChildWidgets.h"
+#include "design/Springs.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/SidebarDropArea.h"
 #include "sidebar/SidebarDropHooks.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
 #include "store/SpaceTheme.h"
+#include "window/SidebarDragSession.h"
 #include "window/WindowState.h"
+
+#include <gtkmm/box.h>
 
 #include <cmath>
 
@@ -19,6 +25,17 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
 {
     add_css_class("pinned-grid");
     set_hexpand(true);
+    gap_ = Gtk::make_managed<Gtk::Box>();
+    gap_->add_css_class("pinned-gap");
+    gap_->set_can_target(false);
+    setHiddenFromAccessibility(*gap_, true);
+    gap_->set_parent(*this);
+    gap_->set_child_visible(false);
+    dropStrip_ = Gtk::make_managed<Gtk::Box>();
+    dropStrip_->add_css_class("pinned-drop-strip");
+    setHiddenFromAccessibility(*dropStrip_, true);
+    dropStrip_->set_parent(*this);
+    dropStrip_->set_child_visible(false);
     auto& store = *window_->store();
     connections_.emplace_back(store.entriesChanged.connect([this] { refreshTiles(); }));
     auto accent = [this] { refreshAccent(); };
@@ -29,9 +46,24 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
         tiles_.clear();
         ChildWidgets::unparentChildren(*this);
     });
+    connections_.emplace_back(SidebarDragSession::shared().dragged.changed.connect([this] { refreshDropStrip(); }));
     refreshTiles();
     refreshAccent();
     SidebarDropHooks::attachToPinnedGrid(*this, window_);
+
+    // The strip takes drops as the grid does, the grid counted without its
+    // top margin (it shows no tiles then).
+    SidebarDropArea::Options options;
+    options.owns = [](const SidebarDropTarget& target) { return target.kind == SidebarDropTarget::Kind::pinnedGrid; };
+    std::weak_ptr<WindowState> weakWindow = window_;
+    options.target = [this, weakWindow](SidebarDropPoint point, SidebarDropKind kind) -> std::optional<SidebarDropTarget> {
+        auto window = weakWindow.lock();
+        if (!window)
+            return std::nullopt;
+        int count = int(window->store()->pinnedEntries().size());
+        return pinnedGridDropTarget(kind, false, count, point.x, point.y, get_width());
+    };
+    SidebarDropArea::attach(*dropStrip_, window_, std::move(options));
 }
 
 PinnedGrid::~PinnedGrid()
@@ -72,11 +104,31 @@ void PinnedGrid::refreshTiles()
         gone->unparent();
     if (tiles == tiles_)
         return;
-    // Children in the tiles' order, so that keyboard focus walks them so.
+    bool wasEmpty = tiles_.empty();
+    // Children in the tiles' order, so that keyboard focus walks them so,
+    // ahead of the gap and the strip.
     for (auto* tile : tiles)
-        gtk_widget_insert_before(GTK_WIDGET(tile->gobj()), gobj(), nullptr);
+        gtk_widget_insert_before(GTK_WIDGET(tile->gobj()), gobj(), gap_->gobj());
     tiles_ = std::move(tiles);
+    if (wasEmpty != tiles_.empty())
+        refreshDropStrip();
     queue_resize();
+}
+
+void PinnedGrid::refreshDropStrip()
+{
+    bool shows = SidebarDragSession::shared().dragged.get() && tiles_.empty();
+    if (shows == dropStrip_->get_child_visible())
+        return;
+    dropStrip_->set_child_visible(shows);
+    queue_allocate();
+}
+
+std::optional<int> PinnedGrid::gapIndex() const
+{
+    if (reduceMotion(const_cast<PinnedGrid&>(*this)))
+        return std::nullopt;
+    return SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size()));
 }
 
 void PinnedGrid::refreshAccent()
@@ -106,26 +158,38 @@ void PinnedGrid::measure_vfunc(
         minimum = natural = 0;
         return;
     }
-    int cells = int(tiles_.size()) + (SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size())) ? 1 : 0);
+    int cells = int(tiles_.size()) + (gapIndex() ? 1 : 0);
     minimum = natural = int(std::ceil(pinnedGrid::areaHeight(cells)));
 }
 
 void PinnedGrid::size_allocate_vfunc(int width, int, int)
 {
-    // A drop hovering over the grid opens a gap where it would land.
-    auto gap = SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size()));
-    for (size_t index = 0; index < tiles_.size(); ++index) {
-        int cell = int(index) + (gap && int(index) >= *gap ? 1 : 0);
+    // Whole pixels, with each tile ending where the next one's spacing
+    // begins, so rounding never changes the gaps between them. Children are
+    // measured first, as GTK asks of every allocated child.
+    auto place = [width](Gtk::Widget& child, int cell) {
         auto frame = pinnedGrid::tileFrame(cell, width);
-        // Whole pixels, with each tile ending where the next one's spacing
-        // begins, so rounding never changes the gaps between them.
         int x = int(std::lround(frame.x));
         int right = int(std::lround(frame.x + frame.width));
-        Gtk::Allocation allocation(x, int(std::lround(frame.y)), std::max(right - x, 1), int(frame.height));
-        // Measured first, as GTK asks of every allocated child.
         int minimum = 0, natural = 0, b1 = -1, b2 = -1;
-        tiles_[index]->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-        tiles_[index]->size_allocate(allocation, -1);
+        child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        child.size_allocate(Gtk::Allocation(x, int(std::lround(frame.y)), std::max(right - x, 1), int(frame.height)), -1);
+    };
+    // A drop hovering over the grid opens a gap where it would land.
+    auto gap = gapIndex();
+    for (size_t index = 0; index < tiles_.size(); ++index)
+        place(*tiles_[index], int(index) + (gap && int(index) >= *gap ? 1 : 0));
+    gap_->set_child_visible(bool(gap));
+    if (gap)
+        place(*gap_, *gap);
+    if (dropStrip_->get_child_visible()) {
+        // Over the bottom edge of the empty area, reaching above it. It keeps
+        // that place when the gap it opened grows the area, so the pointer
+        // resting on it stays over a drop area.
+        int top = int(std::lround(pinnedGrid::areaHeight(0) - pinnedGrid::dropStripHeight));
+        int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+        dropStrip_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        dropStrip_->size_allocate(Gtk::Allocation(0, top, width, int(pinnedGrid::dropStripHeight)), -1);
     }
 }
 

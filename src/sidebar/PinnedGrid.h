@@ -2,7 +2,9 @@
 // columns of tiles under the address pill, in the store's pinned order. Tiles
 // are kept by entry, so a tile that stays keeps its state when others come
 // and go. The ring of the selected tile is drawn in the current space's
-// accent.
+// accent. A drop hovering over the grid opens a gap tile where it would land
+// (not under Reduce Motion); while a sidebar item is dragged and nothing is
+// pinned, a transparent strip over the area's bottom edge takes drops too.
 #pragma once
 
 #include "platform/Connection.h"
@@ -12,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavro {
@@ -28,6 +31,10 @@ public:
     // The tiles in their order.
     const std::vector<PinnedTile*>& tiles() const { return tiles_; }
     PinnedTile* tile(const Uuid& entryID) const;
+    // The placeholder tile of a hovering drop, shown while it has a place.
+    Gtk::Widget& gap() { return *gap_; }
+    // The drop strip, shown only while it takes drops.
+    Gtk::Widget& dropStrip() { return *dropStrip_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -38,10 +45,16 @@ protected:
 private:
     void refreshTiles();
     void refreshAccent();
+    void refreshDropStrip();
+    // The gap's place among the tiles, none while no drop hovers the grid
+    // or under Reduce Motion.
+    std::optional<int> gapIndex() const;
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
     std::vector<PinnedTile*> tiles_; // children, unparented when they go
+    Gtk::Widget* gap_ = nullptr; // managed child
+    Gtk::Widget* dropStrip_ = nullptr; // managed child
     std::string accentClass_;
     std::vector<Connection> connections_;
     Connection destroyConnection_;

@@ -28,6 +28,9 @@ inline constexpr double rowPitch = tileHeight + spacing;
 inline constexpr double topMargin = 10;
 inline constexpr double bottomMargin = 10;
 inline constexpr double iconSide = 18;
+// While a sidebar item is dragged and nothing is pinned, a strip this high
+// stands over the area's bottom edge and takes drops as the grid does.
+inline constexpr double dropStripHeight = 25;
 
 // The width of one tile for an area `areaWidth` wide; never below 1.
 double tileWidth(double areaWidth);

@@ -17,9 +17,10 @@ constexpr int bandsPerFade = 9;
 
 } // namespace
 
-ScrollEdgeFade::ScrollEdgeFade(Gtk::Widget& child, double length)
+ScrollEdgeFade::ScrollEdgeFade(Gtk::Widget& child, double length, Gtk::Orientation axis)
     : child_(child)
     , length_(length)
+    , axis_(axis)
     , top_(gobj(), [this](double) { queue_draw(); })
     , bottom_(gobj(), [this](double) { queue_draw(); })
 {
@@ -42,14 +43,20 @@ double ScrollEdgeFade::opacityAt(double distance, double length, double strength
     return (1 - strength) + strength * along;
 }
 
-void ScrollEdgeFade::setOverflow(ScrollOverflow overflow)
+void ScrollEdgeFade::setOverflow(ScrollOverflow overflow, bool animated)
 {
     if (overflow == overflow_)
         return;
+    auto move = [animated](SpringMotion& strength, bool on) {
+        if (animated)
+            strength.animate(on ? 1 : 0, SharedAnimations::settleSpring);
+        else
+            strength.jump(on ? 1 : 0);
+    };
     if (overflow.top != overflow_.top)
-        top_.animate(overflow.top ? 1 : 0, SharedAnimations::settleSpring);
+        move(top_, overflow.top);
     if (overflow.bottom != overflow_.bottom)
-        bottom_.animate(overflow.bottom ? 1 : 0, SharedAnimations::settleSpring);
+        move(bottom_, overflow.bottom);
     overflow_ = overflow;
 }
 
@@ -67,16 +74,22 @@ void ScrollEdgeFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     if (!node)
         return;
     GtkSnapshot* raw = snapshot->gobj();
-    float width = float(get_width());
-    float height = float(get_height());
-    float fadeLength = float(std::min(length_, height / 2.0));
+    bool horizontal = axis_ == Gtk::Orientation::HORIZONTAL;
+    float along = float(horizontal ? get_width() : get_height());
+    float across = float(horizontal ? get_height() : get_width());
+    float fadeLength = float(std::min(length_, along / 2.0));
     float topLength = top >= 0.005 ? fadeLength : 0;
     float bottomLength = bottom >= 0.005 ? fadeLength : 0;
+    // A span along the axis, `acrossStart` … + `acrossSize` across it.
+    auto span = [horizontal](float start, float size, float acrossStart, float acrossSize) {
+        return horizontal ? GRAPHENE_RECT_INIT(start, acrossStart, size, acrossSize)
+                          : GRAPHENE_RECT_INIT(acrossStart, start, acrossSize, size);
+    };
 
-    auto drawBand = [&](float y, float bandHeight, double opacity) {
-        if (bandHeight <= 0)
+    auto drawBand = [&](float start, float bandLength, double opacity) {
+        if (bandLength <= 0)
             return;
-        graphene_rect_t band = GRAPHENE_RECT_INIT(0, y, width, bandHeight);
+        graphene_rect_t band = span(start, bandLength, 0, across);
         gtk_snapshot_push_clip(raw, &band);
         if (opacity < 0.999)
             gtk_snapshot_push_opacity(raw, opacity);
@@ -86,11 +99,11 @@ void ScrollEdgeFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
         gtk_snapshot_pop(raw);
     };
     // Content may draw beyond the list's sides (shadows): the middle band
-    // keeps the full width of what was drawn.
+    // keeps the full breadth of what was drawn.
     graphene_rect_t drawn;
     gsk_render_node_get_bounds(node, &drawn);
-    graphene_rect_t middle = GRAPHENE_RECT_INIT(drawn.origin.x, topLength, drawn.size.width,
-        std::max(height - topLength - bottomLength, 0.0f));
+    graphene_rect_t middle = span(topLength, std::max(along - topLength - bottomLength, 0.0f),
+        horizontal ? drawn.origin.y : drawn.origin.x, horizontal ? drawn.size.height : drawn.size.width);
     gtk_snapshot_push_clip(raw, &middle);
     gtk_snapshot_append_node(raw, node);
     gtk_snapshot_pop(raw);
@@ -100,7 +113,7 @@ void ScrollEdgeFade::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
         if (topLength > 0)
             drawBand(band * step, step, opacityAt(centre, fadeLength, top));
         if (bottomLength > 0)
-            drawBand(height - (band + 1) * step, step, opacityAt(centre, fadeLength, bottom));
+            drawBand(along - (band + 1) * step, step, opacityAt(centre, fadeLength, bottom));
     }
     gsk_render_node_unref(node);
 }

@@ -1,6 +1,7 @@
 // The mask of a scrolling list: an end that is cut off fades from invisible
 // at the edge to fully shown `length` points inside, an end that is not is
-// shown in full. GTK 4.8 has no mask node, so the faded bands are drawn as
+// shown in full. A vertical list fades at its top and bottom, a horizontal
+// one at its leading and trailing ends. GTK 4.8 has no mask node, so the faded bands are drawn as
 // thin strips of falling opacity over the list's one rendering.
 #pragma once
 
@@ -14,14 +15,14 @@ namespace tavro {
 
 class ScrollEdgeFade : public Gtk::Widget {
 public:
-    // `child` (managed) is the scrolling list.
-    ScrollEdgeFade(Gtk::Widget& child, double length);
+    // `child` (managed) is the scrolling list, which scrolls along `axis`.
+    ScrollEdgeFade(Gtk::Widget& child, double length, Gtk::Orientation axis = Gtk::Orientation::VERTICAL);
     ~ScrollEdgeFade() override;
 
-    // Each end's fade comes and goes with the settle spring.
-    void setOverflow(ScrollOverflow);
+    // Each end's fade comes and goes with the settle spring, or at once.
+    void setOverflow(ScrollOverflow, bool animated = true);
     ScrollOverflow overflow() const { return overflow_; }
-    // How strongly each end fades now, 0 … 1.
+    // How strongly each end fades now, 0 … 1 (top: the leading end).
     double topStrength() const { return top_.value(); }
     double bottomStrength() const { return bottom_.value(); }
 
@@ -35,6 +36,7 @@ protected:
 private:
     Gtk::Widget& child_;
     double length_;
+    Gtk::Orientation axis_;
     ScrollOverflow overflow_;
     SpringMotion top_;
     SpringMotion bottom_;

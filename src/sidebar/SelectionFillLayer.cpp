@@ -6,7 +6,10 @@
 #include "design/ThemeShadow.h"
 #include "sidebar/KeyedList.h"
 #include "sidebar/SelectionFillShape.h"
+#include "sidebar/SelectionLift.h"
 #include "sidebar/SelectionRows.h"
+#include "sidebar/SidebarDragSource.h"
+#include "window/SidebarDragSession.h"
 
 #include <gtk/gtk.h>
 
@@ -22,6 +25,7 @@ SelectionFillLayer::SelectionFillLayer(Gtk::Widget& content, std::shared_ptr<Sel
     , rows_(std::move(rows))
     , progress_(gobj(), [this](double) { queue_allocate(); })
     , fade_(gobj(), [this](double) { queue_draw(); })
+    , lift_(gobj(), [this](double) { queue_draw(); })
 {
     add_css_class("selection-fill-layer");
     fill_ = Gtk::make_managed<ControlSurface>(8, KitColor::Fill::selected, ThemeShadow::lift);
@@ -34,6 +38,7 @@ SelectionFillLayer::SelectionFillLayer(Gtk::Widget& content, std::shared_ptr<Sel
     content_.set_parent(*this);
     progress_.jump(1);
     fade_.jump(1);
+    lift_.jump(1);
     destroyConnection_ = signal_destroy().connect([this] { ChildWidgets::unparentChildren(*this); });
 }
 
@@ -73,7 +78,29 @@ void SelectionFillLayer::update(const std::optional<SelectionFillKey>& selected,
         selectionChanged(selected);
     }
     applyDrawRule();
+    applyLift(true);
     queue_allocate();
+}
+
+void SelectionFillLayer::followLift(std::shared_ptr<BrowserStore> store)
+{
+    store_ = std::move(store);
+    liftConnection_ = SidebarDragSession::shared().dragged.changed.connect([this] { applyLift(true); });
+    applyLift(false);
+}
+
+void SelectionFillLayer::applyLift(bool animated)
+{
+    auto& dragged = SidebarDragSession::shared().dragged.get();
+    bool lifted = store_ && selected_ && isSelectionLifted(dragged, selected_->id, *store_);
+    if (lifted == isLifted_)
+        return;
+    isLifted_ = lifted;
+    double opacity = lifted ? SidebarDragSource::liftedOpacity : 1;
+    if (animated)
+        lift_.animate(opacity, SharedAnimations::settleSpring);
+    else
+        lift_.jump(opacity);
 }
 
 std::optional<SelectionFillTrack::End> SelectionFillLayer::end(const std::optional<SelectionFillKey>& key) const
@@ -203,7 +230,8 @@ void SelectionFillLayer::size_allocate_vfunc(int width, int height, int baseline
 void SelectionFillLayer::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
 {
     if (drawsFill_ && fill_->get_child_visible()) {
-        gtk_snapshot_push_opacity(snapshot->gobj(), std::clamp(fade_.value(), 0.0, 1.0));
+        double lift = std::clamp(lift_.value(), SidebarDragSource::liftedOpacity, 1.0);
+        gtk_snapshot_push_opacity(snapshot->gobj(), std::clamp(fade_.value(), 0.0, 1.0) * lift);
         snapshot_child(*fill_, snapshot);
         gtk_snapshot_pop(snapshot->gobj());
     }

@@ -20,6 +20,7 @@
 
 namespace tavro {
 
+class BrowserStore;
 class ControlSurface;
 class SelectionRows;
 
@@ -43,6 +44,13 @@ public:
     // The fill's rectangle as last laid out, in the layer's coordinates.
     std::optional<SidebarRect> fillRect() const;
     double fillOpacity() const { return fade_.value(); }
+    // Dims the fill while the selected row is dragged (the dragged entry is
+    // the selected one, or the dragged folder holds it), following the
+    // process's drag session; `store` tells which folder holds an entry.
+    void followLift(std::shared_ptr<BrowserStore> store);
+    bool isLifted() const { return isLifted_; }
+    // The fill's opacity for the lift now, 1 … `liftedOpacity`.
+    double liftOpacity() const { return lift_.value(); }
     // The last rectangle of every row the layer has seen.
     const std::map<SelectionFillKey, SidebarRect>& rowFrames() const { return drawn_.frames; }
     // Ends a running slide or fade at once.
@@ -61,6 +69,7 @@ private:
     void selectionChanged(const std::optional<SelectionFillKey>&);
     void finishHandOver(int64_t travel);
     void refreshFrames();
+    void applyLift(bool animated);
     std::optional<SidebarRect> currentRect() const;
     std::optional<SelectionFillTrack::End> end(const std::optional<SelectionFillKey>&) const;
 
@@ -73,6 +82,10 @@ private:
     SpringMotion progress_;
     SpringMotion fade_; // 1 shown, 0 faded out
     bool fadesOut_ = false;
+    SpringMotion lift_; // 1 at rest, dimmed while the selected row is dragged
+    bool isLifted_ = false;
+    std::shared_ptr<BrowserStore> store_;
+    Connection liftConnection_;
 
     // What was drawn last: the travel goes on from there.
     struct Drawn {

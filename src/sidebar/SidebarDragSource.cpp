@@ -1,6 +1,7 @@
 #include "sidebar/SidebarDragSource.h"
 
 #include "platform/GObjectRef.h"
+#include "sidebar/SpringMotion.h"
 #include "store/SidebarDragItem.h"
 #include "window/SidebarDragSession.h"
 
@@ -12,6 +13,7 @@
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -160,17 +162,38 @@ void SidebarDragSource::attach(
 
 void SidebarDragSource::attachLifted(Gtk::Widget& widget, SidebarDragged dragged)
 {
-    auto refresh = [&widget, dragged] {
-        bool lifted = SidebarDragSession::shared().dragged.get() == std::optional(dragged);
-        widget.set_opacity(lifted ? liftedOpacity : 1);
-        if (lifted)
+    // Kept as the widget's own data, so it goes with the widget whoever
+    // attached it; the motion only borrows the widget's frame clock.
+    struct Lift {
+        SpringMotion motion;
+        bool isLifted = false;
+    };
+    auto* lift = new Lift { SpringMotion(widget.gobj(), [&widget](double value) {
+        widget.set_opacity(std::clamp(value, liftedOpacity, 1.0));
+    }) };
+    g_object_set_data_full(
+        G_OBJECT(widget.gobj()), "tavro-lift", lift, [](gpointer data) { delete static_cast<Lift*>(data); });
+    auto refresh = [&widget, lift, dragged](bool animated) {
+        bool isLifted = SidebarDragSession::shared().dragged.get() == std::optional(dragged);
+        // The class follows at once: tests and the windows report read it.
+        if (isLifted)
             widget.add_css_class("sidebar-lifted");
         else
             widget.remove_css_class("sidebar-lifted");
+        // Every row of every window hears each drag begin and end: only a
+        // row whose state changes moves.
+        if (isLifted == lift->isLifted && animated)
+            return;
+        lift->isLifted = isLifted;
+        double opacity = isLifted ? liftedOpacity : 1;
+        if (animated)
+            lift->motion.animate(opacity, SharedAnimations::settleSpring);
+        else
+            lift->motion.jump(opacity);
     };
     // The session outlives every row: the connection goes with the widget.
-    SidebarDragSession::shared().dragged.changed.connect(sigc::track_obj(refresh, widget));
-    refresh();
+    SidebarDragSession::shared().dragged.changed.connect(sigc::track_obj([refresh] { refresh(true); }, widget));
+    refresh(false);
 }
 
 GdkDrag* SidebarDragSource::currentDrag()

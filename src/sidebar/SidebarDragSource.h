@@ -25,7 +25,9 @@ namespace SidebarDragSource {
 // cancels) and show `row`, which dims while its item is dragged. `link` gives
 // a dragged tab's address now (none: no uri-list is offered).
 void attach(Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged, std::function<std::optional<Url>()> link = nullptr);
-// Only the dimming.
+// Only the dimming: the widget settles to `liftedOpacity` while its item is
+// dragged and back after, with the settle spring (at once without
+// animations); its "sidebar-lifted" class follows the drag at once.
 void attachLifted(Gtk::Widget&, SidebarDragged);
 // The drag this process has going, none between drags. A drop whose drag is
 // not this one came from another process and is read from its payload.

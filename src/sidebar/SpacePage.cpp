@@ -72,6 +72,7 @@ SpacePage::SpacePage(
     });
     adjustment->signal_changed().connect([this] { scrollGeometryChanged(); });
     layer_->drawRuleChanged.connect([this] { applyFillByLayer(); });
+    layer_->followLift(window_->store());
 
     auto& store = *window_->store();
     foldersConnection_ = store.foldersChanged.connect([this] { rebuild(); });

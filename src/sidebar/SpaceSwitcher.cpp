@@ -3,6 +3,7 @@
 #include "design/IconButton.h"
 #include "design/KitFont.h"
 #include "sidebar/LibraryButton.h"
+#include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceSymbol.h"
 #include "store/BrowserStore.h"
 #include "store/SharedAnimations.h"
@@ -41,7 +42,12 @@ SpaceSwitcher::SpaceSwitcher(std::shared_ptr<WindowState> window)
     strip_.set_propagate_natural_height(true);
     strip_.set_has_frame(false);
     strip_.set_child(cells_);
-    append(strip_);
+    fade_ = Gtk::make_managed<ScrollEdgeFade>(strip_, SwitcherLayout::edgeFadeLength, Gtk::Orientation::HORIZONTAL);
+    fade_->set_hexpand(true);
+    fade_->set_valign(Gtk::Align::CENTER);
+    append(*fade_);
+    strip_.get_hadjustment()->signal_changed().connect(sigc::mem_fun(*this, &SpaceSwitcher::stripScrolled));
+    strip_.get_hadjustment()->signal_value_changed().connect(sigc::mem_fun(*this, &SpaceSwitcher::stripScrolled));
 
     newSpace_ = Gtk::make_managed<IconButton>("plus", "New Space", "New Space", true, 26, KitFont::bodyMedium,
         [this] { window_->requestNewSpace(); });
@@ -64,6 +70,9 @@ SpaceSwitcher::SpaceSwitcher(std::shared_ptr<WindowState> window)
 SpaceSwitcher::~SpaceSwitcher()
 {
     connections_.clear();
+    // The strip is a member: it leaves the managed fade before it goes.
+    if (strip_.get_parent())
+        strip_.unparent();
 }
 
 SpaceSymbol* SpaceSwitcher::symbol(const Uuid& spaceID) const
@@ -99,6 +108,7 @@ void SpaceSwitcher::refresh()
     // Only the scrolling strip scrolls; the others centre their symbols.
     strip_.set_policy(mode_ == SwitcherLayout::Mode::scrolling ? Gtk::PolicyType::EXTERNAL : Gtk::PolicyType::NEVER,
         Gtk::PolicyType::NEVER);
+    fade_->setOverflow(mode_ == SwitcherLayout::Mode::scrolling ? overflow_ : ScrollOverflow {}, false);
 
     // Symbols are kept by space id, so each keeps its hover through reorders.
     for (auto it = symbols_.begin(); it != symbols_.end();) {
@@ -135,6 +145,21 @@ void SpaceSwitcher::refresh()
         // After the cells have their new widths.
         Glib::signal_idle().connect_once(sigc::track_obj([this] { centreCurrent(true); }, *this));
     }
+}
+
+void SpaceSwitcher::stripScrolled()
+{
+    // Only the scrolling layout decides; a layout that stops scrolling keeps
+    // the ends as they were.
+    if (mode_ != SwitcherLayout::Mode::scrolling)
+        return;
+    auto adjustment = strip_.get_hadjustment();
+    auto overflow = ScrollOverflow::of(
+        ListScroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() });
+    if (overflow == overflow_)
+        return;
+    overflow_ = overflow;
+    fade_->setOverflow(overflow);
 }
 
 void SpaceSwitcher::centreCurrent(bool animated)

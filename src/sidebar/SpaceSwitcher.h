@@ -8,6 +8,7 @@
 
 #include "platform/Connection.h"
 #include "platform/Uuid.h"
+#include "sidebar/ScrollOverflow.h"
 #include "sidebar/SpaceSwitcherLayout.h"
 #include "sidebar/SpringMotion.h"
 
@@ -22,6 +23,7 @@ namespace tavro {
 
 class IconButton;
 class LibraryButton;
+class ScrollEdgeFade;
 class Space;
 class SpaceSymbol;
 class WindowState;
@@ -36,6 +38,10 @@ public:
     LibraryButton& libraryButton() { return *library_; }
     IconButton& newSpaceButton() { return *newSpace_; }
     Gtk::ScrolledWindow& strip() { return strip_; }
+    // Which ends of the scrolling strip are clipped (and fade out). Only the
+    // scrolling layout writes it and shows the fade; the others keep it.
+    ScrollOverflow overflow() const { return overflow_; }
+    ScrollEdgeFade& edgeFade() { return *fade_; }
     SwitcherLayout::Mode mode() const { return mode_; }
     SpaceSymbol* symbol(const Uuid& spaceID) const;
     // The symbols in the strip's order.
@@ -47,11 +53,14 @@ public:
 private:
     void refresh();
     void centreCurrent(bool animated);
+    void stripScrolled();
 
     std::shared_ptr<WindowState> window_;
     LibraryButton* library_ = nullptr; // managed
     IconButton* newSpace_ = nullptr; // managed
     Gtk::ScrolledWindow strip_;
+    ScrollEdgeFade* fade_ = nullptr; // managed, holds the strip
+    ScrollOverflow overflow_;
     Gtk::Box cells_;
     std::map<Uuid, SpaceSymbol*> symbols_; // not owned: the cells box holds them
     SwitcherLayout::Mode mode_ = SwitcherLayout::Mode::symbols;

@@ -22,6 +22,8 @@ struct SwitcherLayout {
     static constexpr double libraryCloseness = 22;
     // The strip's capsule reaches this far beyond its first and last cell.
     static constexpr double stripInset = 3;
+    // How far a clipped end of the scrolling strip fades in.
+    static constexpr double edgeFadeLength = 56;
 
     // The width the strip has between the two buttons; 0 without a width.
     static double availableWidth(double sidebarWidth);

@@ -296,13 +296,17 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
         })) << windows().dump();
     }
     {
-        SCOPED_TRACE("a onto the pinned grid");
+        SCOPED_TRACE("a onto the pinned grid, by the strip above the empty grid");
         auto a = steadyRow("a.test");
         auto grid = window()["pinnedGrid"];
         ASSERT_TRUE(grid.is_object() && grid["centre"].is_array()) << windows().dump();
         int closedHeight = grid["height"];
+        ASSERT_EQ(closedHeight, 10) << "nothing pinned yet";
+        // 8 above the empty grid's area, over the address pill: only the
+        // drop strip that hangs there while a row is dragged takes it.
+        int aboveGrid = grid["centre"][1].get<int>() - closedHeight / 2 - 8;
         pressAndLift(program.pid, x(a), y(a));
-        dragTo(program.pid, y(a) + 24, grid["centre"][0].get<int>(), grid["centre"][1].get<int>());
+        dragTo(program.pid, y(a) + 24, grid["centre"][0].get<int>(), aboveGrid);
         EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) { return shown["pinnedGrid"]["height"].get<int>() > closedHeight; }))
             << "a gap opens in the grid: " << windows().dump();
         release();

@@ -15,6 +15,7 @@
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/SidebarView.h"
 #include "store/Tab.h"
+#include "window/SidebarDragSession.h"
 
 #include <gtkmm/box.h>
 
@@ -215,6 +216,76 @@ TEST_F(PinnedGridTest, ATileWithoutAnAddressShowsItsPinnedSitesIcon)
     store->tab(*entry)->setURL(url("https://other.example/"));
     EXPECT_EQ(tile->favicon().url(), std::optional(url("https://other.example/")));
     EXPECT_EQ(tile->accessibleLabel(), "mail.example");
+}
+
+TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHoverOpensOneGap)
+{
+    auto tabs = looseTabs(space, { "a.example" });
+    auto* view = Gtk::make_managed<SidebarView>(window, FaviconStore::inMemory());
+    auto shown = show(*view);
+    auto& grid = view->pinnedGrid();
+    auto& session = SidebarDragSession::shared();
+    struct EndDrag {
+        SidebarDragSession& session;
+        ~EndDrag() { session.end(); }
+    } endDrag { session };
+    // A point 8 above the empty area, over the address pill: only the strip
+    // reaches there, and drops find their area as the pointer does.
+    auto pickAboveGrid = [&] {
+        double x = 0, y = 0;
+        grid.translate_coordinates(*view, grid.get_width() / 2.0, -8, x, y);
+        return view->pick(x, y);
+    };
+    ASSERT_EQ(grid.get_height(), 10);
+    EXPECT_FALSE(grid.dropStrip().get_child_visible());
+    EXPECT_NE(pickAboveGrid(), &grid.dropStrip());
+
+    session.begin(SidebarDragged::entry(tabs[0]->id()));
+    turnMainLoop();
+    ASSERT_TRUE(grid.dropStrip().get_child_visible());
+    auto strip = boundsIn(grid.dropStrip(), grid);
+    EXPECT_EQ(strip.origin.y, -15) << "25 high, its bottom on the area's";
+    EXPECT_EQ(strip.size.height, 25);
+    EXPECT_EQ(strip.size.width, grid.get_width());
+    EXPECT_EQ(pickAboveGrid(), &grid.dropStrip());
+    EXPECT_EQ(grid.get_height(), 10) << "the strip takes no room";
+    char* mismatch = gtk_test_accessible_check_state(
+        GTK_ACCESSIBLE(grid.dropStrip().gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE);
+    EXPECT_FALSE(mismatch) << mismatch;
+    g_free(mismatch);
+
+    // Hovered, the grid opens one gap tile where the first tile will stand;
+    // the strip stays where the pointer is.
+    session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 58 && grid.gap().get_child_visible(); })) << grid.get_height();
+    auto gap = boundsIn(grid.gap(), grid);
+    auto frame = pinnedGrid::tileFrame(0, grid.get_width());
+    EXPECT_EQ(gap.origin.y, frame.y);
+    EXPECT_EQ(gap.size.height, 38);
+    EXPECT_NEAR(gap.size.width, frame.width, 1);
+    EXPECT_EQ(pickAboveGrid(), &grid.dropStrip());
+    {
+        // Under Reduce Motion no gap opens and nothing moves.
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+        struct AnimationsBack {
+            ~AnimationsBack() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr); }
+        } back;
+        session.clearHover(window->id(), [](const SidebarDropTarget&) { return true; });
+        session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+        EXPECT_TRUE(waitFor([&] { return grid.get_height() == 10; })) << grid.get_height();
+        EXPECT_FALSE(grid.gap().get_child_visible());
+    }
+
+    session.end();
+    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 10 && !grid.dropStrip().get_child_visible(); }));
+    EXPECT_FALSE(grid.gap().get_child_visible());
+    EXPECT_NE(pickAboveGrid(), &grid.dropStrip());
+
+    // With a pinned tab the grid itself takes drops: no strip.
+    pinnedTab("pinned.example");
+    session.begin(SidebarDragged::entry(tabs[0]->id()));
+    turnMainLoop();
+    EXPECT_FALSE(grid.dropStrip().get_child_visible());
 }
 
 } // namespace

@@ -6,10 +6,13 @@
 #include "design/IconButton.h"
 #include "design/IconCatalogue.h"
 #include "sidebar/LibraryButton.h"
+#include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceSwitcher.h"
 #include "sidebar/SpaceSymbol.h"
+#include "support/RenderedWindow.h"
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/drawingarea.h>
 
 namespace tavro::testing {
 namespace {
@@ -155,6 +158,91 @@ TEST_F(SpaceSwitcherTest, TheNewSpaceButtonAsksForTheEditor)
     window->requestEditSpace(space);
     EXPECT_FALSE(window->isCreatingSpace.get()) << "one editor at a time";
     EXPECT_EQ(window->spaceInEditor.get(), store->space(space));
+}
+
+TEST_F(SpaceSwitcherTest, TheScrollingStripFadesItsClippedEndsAndOtherLayoutsKeepThem)
+{
+    for (int i = 1; i < 14; ++i)
+        addSpace(("Space " + std::to_string(i)).c_str());
+    SpaceSwitcher switcher(window);
+    auto shown = show(switcher, 244, 36);
+    ASSERT_EQ(switcher.mode(), SwitcherLayout::Mode::scrolling);
+    auto adjustment = switcher.strip().get_hadjustment();
+    ASSERT_TRUE(waitFor([&] { return adjustment->get_upper() > adjustment->get_page_size() + 10; }));
+    turnMainLoop();
+    double end = adjustment->get_upper() - adjustment->get_page_size();
+    // Half a point of either end still counts as not clipped.
+    struct Row {
+        const char* name;
+        double offset;
+        ScrollOverflow overflow;
+    } rows[] = {
+        { "at the start", 0, { false, true } },
+        { "half a point in", 0.5, { false, true } },
+        { "just past half a point", 0.6, { true, true } },
+        { "in the middle", end / 2, { true, true } },
+        { "just short of the end's half point", end - 0.6, { true, true } },
+        { "within half a point of the end", end - 0.4, { true, false } },
+        { "at the end", end, { true, false } },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        adjustment->set_value(row.offset);
+        EXPECT_EQ(switcher.overflow(), row.overflow);
+        auto& fade = switcher.edgeFade();
+        EXPECT_EQ(fade.overflow(), row.overflow);
+        EXPECT_TRUE(waitFor([&] {
+            return fade.topStrength() == (row.overflow.top ? 1 : 0) && fade.bottomStrength() == (row.overflow.bottom ? 1 : 0);
+        })) << fade.topStrength() << " " << fade.bottomStrength();
+    }
+
+    // Wide enough for dots: nothing scrolls or fades, and the scrolling
+    // layout comes back with the ends it had.
+    window->setSidebarWidth(380);
+    ASSERT_EQ(switcher.mode(), SwitcherLayout::Mode::dots);
+    EXPECT_EQ(switcher.overflow(), (ScrollOverflow { true, false }));
+    EXPECT_EQ(switcher.edgeFade().overflow(), ScrollOverflow {});
+    EXPECT_EQ(switcher.edgeFade().topStrength(), 0);
+    turnMainLoop();
+    EXPECT_EQ(switcher.overflow(), (ScrollOverflow { true, false }));
+    window->setSidebarWidth(244);
+    EXPECT_EQ(switcher.edgeFade().overflow(), (ScrollOverflow { true, false }));
+    EXPECT_EQ(switcher.edgeFade().topStrength(), 1);
+}
+
+TEST_F(SpaceSwitcherTest, AHorizontalFadeDimsOnlyTheClippedEndAlongTheAxis)
+{
+    // A solid child: what the mask lets through shows as its colour.
+    auto* solid = Gtk::make_managed<Gtk::DrawingArea>();
+    solid->set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cairo, int, int) {
+        cairo->set_source_rgb(1, 0, 0);
+        cairo->paint();
+    });
+    ScrollEdgeFade fade(*solid, SwitcherLayout::edgeFadeLength, Gtk::Orientation::HORIZONTAL);
+    fade.set_size_request(240, 30);
+    fade.set_halign(Gtk::Align::START);
+    fade.set_valign(Gtk::Align::START);
+    auto shown = show(fade, 300, 60);
+    fade.setOverflow({ true, false }, false);
+    turnMainLoop();
+    auto rendered = renderWindow(*shown.window);
+    ASSERT_TRUE(rendered);
+    auto redAt = [&](double x, double y) {
+        auto colour = rendered->at(fade, x, y);
+        EXPECT_TRUE(colour);
+        // Over the window's own background, the red shows as much as the mask lets it.
+        return colour ? colour->red * colour->alpha - colour->green * colour->alpha : 0.0;
+    };
+    double full = redAt(120, 15);
+    EXPECT_GT(full, 0.9);
+    EXPECT_LT(redAt(1, 15), 0.1) << "the clipped leading end fades out at its edge";
+    double halfway = redAt(28, 15);
+    EXPECT_GT(halfway, 0.3);
+    EXPECT_LT(halfway, 0.7);
+    EXPECT_NEAR(redAt(60, 15), full, 0.02) << "shown in full past the fade's 56 points";
+    EXPECT_NEAR(redAt(238, 15), full, 0.02) << "the trailing end is not clipped";
+    EXPECT_NEAR(redAt(120, 0), full, 0.02) << "nothing fades across the axis";
+    EXPECT_NEAR(redAt(120, 29), full, 0.02);
 }
 
 } // namespace
