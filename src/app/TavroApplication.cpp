@@ -38,6 +38,7 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <giomm/simpleaction.h>
+#include <glibmm/main.h>
 
 #include <csignal>
 #include <filesystem>
@@ -50,6 +51,11 @@ namespace {
 
 // Marks the first-frame handler so that it can take itself off.
 constexpr int firstFrameMark = 0x7a1f;
+
+// Read from the engine's store, the rule lists are ready within a few main
+// loop turns; lists still compiling keep the first page waiting as any page
+// waits, and the windows open without them.
+constexpr unsigned rulesWaitAtLaunch = 200; // milliseconds
 
 } // namespace
 
@@ -310,8 +316,9 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
     if (toggle) {
         // Only the card: a first launch for it opens no window of its own.
         if (!hasLaunched_)
-            launch({}, true);
-        toggleQuickSearch();
+            startLaunch({}, true);
+        if (!followsLaunch([this] { toggleQuickSearch(); }))
+            toggleQuickSearch();
         return 0;
     }
     // The arguments are the person's typed text, read in the launch's own
@@ -335,14 +342,18 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
     g_strfreev(argv);
 
     if (!hasLaunched_) {
-        launch(addresses, fromLogin);
+        startLaunch(std::move(addresses), fromLogin);
         return 0;
     }
     // A later launch: its addresses open here, or it asks for a window.
-    if (hasArguments)
-        openAddresses(addresses);
-    else if (!fromLogin)
-        reopen();
+    auto request = [this, addresses, hasArguments, fromLogin] {
+        if (hasArguments)
+            openAddresses(addresses);
+        else if (!fromLogin)
+            reopen();
+    };
+    if (!followsLaunch(request))
+        request();
     return 0;
 }
 
@@ -353,8 +364,8 @@ void TavroApplication::on_open(const type_vec_files& files, const Glib::ustring&
     for (auto& file : files)
         addresses.push_back(file->get_uri());
     if (!hasLaunched_)
-        launch(addresses, false);
-    else
+        startLaunch(std::move(addresses), false);
+    else if (!followsLaunch([this, addresses] { openAddresses(addresses); }))
         openAddresses(addresses);
 }
 
@@ -369,14 +380,55 @@ void TavroApplication::openAddresses(const std::vector<std::string>& addresses)
 void TavroApplication::on_activate()
 {
     if (!hasLaunched_)
-        launch({}, false);
-    else
+        startLaunch({}, false);
+    else if (!followsLaunch([this] { reopen(); }))
         reopen();
+}
+
+void TavroApplication::startLaunch(std::vector<std::string> addresses, bool fromLogin)
+{
+    hasLaunched_ = true;
+    // The test host keeps no rule lists; a launch from login opens no page.
+    auto blocker = isTestHost() || fromLogin ? nullptr : delegate_->browser().contentBlocker();
+    if (!blocker || !blocker->areRulesMissing()) {
+        launch(addresses, fromLogin);
+        return;
+    }
+    launchWaitsForRules_ = true;
+    struct Waiting {
+        std::vector<std::string> addresses;
+        bool fromLogin;
+        bool over = false;
+    };
+    auto waiting = std::make_shared<Waiting>(Waiting { std::move(addresses), fromLogin });
+    auto proceed = [this, waiting] {
+        if (std::exchange(waiting->over, true))
+            return;
+        noteStartupMilestone("Launch proceeds");
+        launchWaitsForRules_ = false;
+        if (isQuitting_)
+            return;
+        launch(waiting->addresses, waiting->fromLogin);
+        for (auto& request : std::exchange(afterLaunch_, {}))
+            request();
+    };
+    spawn([blocker, proceed]() -> Task<void> {
+        co_await blocker->preparationTask();
+        proceed();
+    });
+    Glib::signal_timeout().connect_once(proceed, rulesWaitAtLaunch);
+}
+
+bool TavroApplication::followsLaunch(std::function<void()> request)
+{
+    if (!launchWaitsForRules_)
+        return false;
+    afterLaunch_.push_back(std::move(request));
+    return true;
 }
 
 void TavroApplication::launch(const std::vector<std::string>& addresses, bool fromLogin)
 {
-    hasLaunched_ = true;
     isLoginLaunch_ = fromLogin;
     auto registry = delegate_->browser().registry();
     // The windows open at the last quit come back first, unless the launch
