@@ -38,7 +38,6 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <giomm/simpleaction.h>
-#include <glibmm/main.h>
 
 #include <csignal>
 #include <filesystem>
@@ -55,7 +54,7 @@ constexpr int firstFrameMark = 0x7a1f;
 // Read from the engine's store, the rule lists are ready within a few main
 // loop turns; lists still compiling keep the first page waiting as any page
 // waits, and the windows open without them.
-constexpr unsigned rulesWaitAtLaunch = 200; // milliseconds
+constexpr auto rulesWaitAtLaunch = std::chrono::milliseconds(200);
 
 } // namespace
 
@@ -390,41 +389,20 @@ void TavroApplication::startLaunch(std::vector<std::string> addresses, bool from
     hasLaunched_ = true;
     // The test host keeps no rule lists; a launch from login opens no page.
     auto blocker = isTestHost() || fromLogin ? nullptr : delegate_->browser().contentBlocker();
-    if (!blocker || !blocker->areRulesMissing()) {
-        launch(addresses, fromLogin);
-        return;
-    }
-    launchWaitsForRules_ = true;
-    struct Waiting {
-        std::vector<std::string> addresses;
-        bool fromLogin;
-        bool over = false;
-    };
-    auto waiting = std::make_shared<Waiting>(Waiting { std::move(addresses), fromLogin });
-    auto proceed = [this, waiting] {
-        if (std::exchange(waiting->over, true))
-            return;
-        noteStartupMilestone("Launch proceeds");
-        launchWaitsForRules_ = false;
-        if (isQuitting_)
-            return;
-        launch(waiting->addresses, waiting->fromLogin);
-        for (auto& request : std::exchange(afterLaunch_, {}))
-            request();
-    };
-    spawn([blocker, proceed]() -> Task<void> {
-        co_await blocker->preparationTask();
-        proceed();
-    });
-    Glib::signal_timeout().connect_once(proceed, rulesWaitAtLaunch);
+    std::function<Task<void>()> ready;
+    if (blocker && blocker->areRulesMissing())
+        ready = [blocker] { return blocker->preparationTask(); };
+    launchWait_.start(std::move(ready), rulesWaitAtLaunch, scheduleOnMainLoop,
+        [this, addresses = std::move(addresses), fromLogin] {
+            noteStartupMilestone("Launch proceeds");
+            if (!isQuitting_)
+                launch(addresses, fromLogin);
+        });
 }
 
 bool TavroApplication::followsLaunch(std::function<void()> request)
 {
-    if (!launchWaitsForRules_)
-        return false;
-    afterLaunch_.push_back(std::move(request));
-    return true;
+    return launchWait_.hold(request);
 }
 
 void TavroApplication::launch(const std::vector<std::string>& addresses, bool fromLogin)

@@ -10,6 +10,8 @@
 // (not unique) with everything in memory.
 #pragma once
 
+#include "app/LaunchWait.h"
+
 #include <gtkmm/application.h>
 
 #include <functional>
@@ -104,8 +106,7 @@ private:
     // Tavro's status icon; made with the Quick Search controller.
     std::unique_ptr<QuickSearchMenuBarItem> menuBarItem_;
     bool hasLaunched_ = false;
-    bool launchWaitsForRules_ = false;
-    std::vector<std::function<void()>> afterLaunch_;
+    LaunchWait launchWait_;
     bool isLoginLaunch_ = false;
     bool isQuitting_ = false;
     // Keeps the program up from its start until the first window is open, and
