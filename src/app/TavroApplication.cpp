@@ -56,6 +56,20 @@ constexpr int firstFrameMark = 0x7a1f;
 // waits, and the windows open without them.
 constexpr auto rulesWaitAtLaunch = std::chrono::milliseconds(200);
 
+// GTK asks the session bus for the accessibility bus's address when it
+// builds the first window, and waits for the answer. Where that bus has not
+// started yet (a session's first program), the question starts it and the
+// window waits for that too. Asked here first, without waiting, the bus
+// starts beside the rest of the start-up.
+void startAccessibilityBus(GDBusConnection* connection)
+{
+    const char* accessibility = g_getenv("GTK_A11Y");
+    if (!connection || (accessibility && g_str_equal(accessibility, "none")) || g_getenv("AT_SPI_BUS_ADDRESS"))
+        return;
+    g_dbus_connection_call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 Glib::RefPtr<TavroApplication> TavroApplication::create()
@@ -89,6 +103,7 @@ TavroApplication::~TavroApplication()
 void TavroApplication::on_startup()
 {
     noteStartupMilestone("Start-up begins");
+    startAccessibilityBus(get_dbus_connection() ? get_dbus_connection()->gobj() : nullptr);
     Gtk::Application::on_startup();
     adw_init();
     noteStartupMilestone("GTK and libadwaita ready");
