@@ -374,8 +374,9 @@ class Launcher:
                "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8", "USER": os.environ.get("USER", "bench"),
                "XDG_CONFIG_HOME": os.path.join(home, ".config"), "XDG_DATA_HOME": os.path.join(home, ".local/share"),
                "XDG_CACHE_HOME": os.path.join(home, ".cache")}
-        for passed in ("GSK_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_FORCE_COMPOSITING_MODE",
-                       "LIBGL_ALWAYS_SOFTWARE", "TAVRO_LOG_STARTUP"):
+        for passed in ("GSK_RENDERER", "GDK_DEBUG", "WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_FORCE_COMPOSITING_MODE",
+                       "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE", "LIBGL_ALWAYS_SOFTWARE",
+                       "TAVRO_LOG_STARTUP"):
             if passed in os.environ:
                 env[passed] = os.environ[passed]
         return env

@@ -51,6 +51,25 @@ namespace {
 // Marks the first-frame handler so that it can take itself off.
 constexpr int firstFrameMark = 0x7a1f;
 
+// Read from the engine's store, the rule lists are ready within a few main
+// loop turns; lists still compiling keep the first page waiting as any page
+// waits, and the windows open without them.
+constexpr auto rulesWaitAtLaunch = std::chrono::milliseconds(200);
+
+// GTK asks the session bus for the accessibility bus's address when it
+// builds the first window, and waits for the answer. Where that bus has not
+// started yet (a session's first program), the question starts it and the
+// window waits for that too. Asked here first, without waiting, the bus
+// starts beside the rest of the start-up.
+void startAccessibilityBus(GDBusConnection* connection)
+{
+    const char* accessibility = g_getenv("GTK_A11Y");
+    if (!connection || (accessibility && g_str_equal(accessibility, "none")) || g_getenv("AT_SPI_BUS_ADDRESS"))
+        return;
+    g_dbus_connection_call(connection, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+        G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+}
+
 } // namespace
 
 Glib::RefPtr<TavroApplication> TavroApplication::create()
@@ -84,6 +103,7 @@ TavroApplication::~TavroApplication()
 void TavroApplication::on_startup()
 {
     noteStartupMilestone("Start-up begins");
+    startAccessibilityBus(get_dbus_connection() ? get_dbus_connection()->gobj() : nullptr);
     Gtk::Application::on_startup();
     adw_init();
     noteStartupMilestone("GTK and libadwaita ready");
@@ -310,8 +330,9 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
     if (toggle) {
         // Only the card: a first launch for it opens no window of its own.
         if (!hasLaunched_)
-            launch({}, true);
-        toggleQuickSearch();
+            startLaunch({}, true);
+        if (!followsLaunch([this] { toggleQuickSearch(); }))
+            toggleQuickSearch();
         return 0;
     }
     // The arguments are the person's typed text, read in the launch's own
@@ -335,14 +356,18 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
     g_strfreev(argv);
 
     if (!hasLaunched_) {
-        launch(addresses, fromLogin);
+        startLaunch(std::move(addresses), fromLogin);
         return 0;
     }
     // A later launch: its addresses open here, or it asks for a window.
-    if (hasArguments)
-        openAddresses(addresses);
-    else if (!fromLogin)
-        reopen();
+    auto request = [this, addresses, hasArguments, fromLogin] {
+        if (hasArguments)
+            openAddresses(addresses);
+        else if (!fromLogin)
+            reopen();
+    };
+    if (!followsLaunch(request))
+        request();
     return 0;
 }
 
@@ -353,8 +378,8 @@ void TavroApplication::on_open(const type_vec_files& files, const Glib::ustring&
     for (auto& file : files)
         addresses.push_back(file->get_uri());
     if (!hasLaunched_)
-        launch(addresses, false);
-    else
+        startLaunch(std::move(addresses), false);
+    else if (!followsLaunch([this, addresses] { openAddresses(addresses); }))
         openAddresses(addresses);
 }
 
@@ -369,14 +394,34 @@ void TavroApplication::openAddresses(const std::vector<std::string>& addresses)
 void TavroApplication::on_activate()
 {
     if (!hasLaunched_)
-        launch({}, false);
-    else
+        startLaunch({}, false);
+    else if (!followsLaunch([this] { reopen(); }))
         reopen();
+}
+
+void TavroApplication::startLaunch(std::vector<std::string> addresses, bool fromLogin)
+{
+    hasLaunched_ = true;
+    // The test host keeps no rule lists; a launch from login opens no page.
+    auto blocker = isTestHost() || fromLogin ? nullptr : delegate_->browser().contentBlocker();
+    std::function<Task<void>()> ready;
+    if (blocker && blocker->areRulesMissing())
+        ready = [blocker] { return blocker->preparationTask(); };
+    launchWait_.start(std::move(ready), rulesWaitAtLaunch, scheduleOnMainLoop,
+        [this, addresses = std::move(addresses), fromLogin] {
+            noteStartupMilestone("Launch proceeds");
+            if (!isQuitting_)
+                launch(addresses, fromLogin);
+        });
+}
+
+bool TavroApplication::followsLaunch(std::function<void()> request)
+{
+    return launchWait_.hold(request);
 }
 
 void TavroApplication::launch(const std::vector<std::string>& addresses, bool fromLogin)
 {
-    hasLaunched_ = true;
     isLoginLaunch_ = fromLogin;
     auto registry = delegate_->browser().registry();
     // The windows open at the last quit come back first, unless the launch

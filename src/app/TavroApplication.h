@@ -10,8 +10,11 @@
 // (not unique) with everything in memory.
 #pragma once
 
+#include "app/LaunchWait.h"
+
 #include <gtkmm/application.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,7 +60,16 @@ protected:
     void on_shutdown() override;
 
 private:
+    // The first launch. One that opens windows first gives the rule lists a
+    // moment (at most `rulesWaitAtLaunch`) to be read: a page the windows
+    // load then goes to the engine while they are built, and its web
+    // process starts beside them instead of after the first frame. Requests
+    // that come meanwhile follow the launch.
+    void startLaunch(std::vector<std::string> addresses, bool fromLogin);
     void launch(const std::vector<std::string>& addresses, bool fromLogin);
+    // Holds a later request back while the launch still waits; false when
+    // there is no wait.
+    bool followsLaunch(std::function<void()> request);
     // Addresses handed to the running program by a later launch or the desktop.
     void openAddresses(const std::vector<std::string>& addresses);
     void reopen();
@@ -94,6 +106,7 @@ private:
     // Tavro's status icon; made with the Quick Search controller.
     std::unique_ptr<QuickSearchMenuBarItem> menuBarItem_;
     bool hasLaunched_ = false;
+    LaunchWait launchWait_;
     bool isLoginLaunch_ = false;
     bool isQuitting_ = false;
     // Keeps the program up from its start until the first window is open, and

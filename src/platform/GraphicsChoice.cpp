@@ -40,9 +40,33 @@ bool isSoftwareGalliumDriver(const std::string& driver)
     return driver == "llvmpipe" || driver == "softpipe" || driver == "swr";
 }
 
+// GDK reads its debug keys separated by any of these.
+constexpr const char* debugKeySeparators = ":;, \t";
+
+// The person's GDK_DEBUG already says how GL is to be used ("all" sets
+// every key, "gl-disable" among them).
+bool namesGL(const std::string& debugKeys)
+{
+    std::size_t start = 0;
+    while (start <= debugKeys.size()) {
+        auto end = debugKeys.find_first_of(debugKeySeparators, start);
+        auto key = debugKeys.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (key.starts_with("gl") || key == "all")
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+// No file of this name is ever a render node: the engine finds no device,
+// as it would on a machine without one, and never asks EGL for it.
+constexpr const char* noRenderDevice = "/dev/null";
+
 GraphicsChoice& applied()
 {
-    static GraphicsChoice choice { true, std::nullopt, false, "not chosen yet" };
+    static GraphicsChoice choice { .reason = "not chosen yet" };
     return choice;
 }
 
@@ -61,10 +85,13 @@ GraphicsFacts GraphicsFacts::ofThisMachine()
         facts.renderNodeDrivers.push_back(error ? std::string() : driver.filename().string());
     }
     facts.gskRenderer = variable("GSK_RENDERER");
+    facts.gdkDebug = variable("GDK_DEBUG");
     facts.alwaysSoftwareGL = variable("LIBGL_ALWAYS_SOFTWARE");
     facts.galliumDriver = variable("GALLIUM_DRIVER");
     facts.engineCompositingSetByPerson =
         variable("WEBKIT_DISABLE_COMPOSITING_MODE").has_value() || variable("WEBKIT_FORCE_COMPOSITING_MODE").has_value();
+    facts.engineDeviceSetByPerson =
+        variable("WEBKIT_DISABLE_DMABUF_RENDERER").has_value() || variable("WEBKIT_WEB_RENDER_DEVICE_FILE").has_value();
     return facts;
 }
 
@@ -86,10 +113,31 @@ GraphicsChoice GraphicsChoice::choose(const GraphicsFacts& facts)
     choice.hasHardwareGL = choice.reason == "hardware GL";
     if (choice.hasHardwareGL)
         return choice;
-    if (!facts.gskRenderer)
+    if (!facts.gskRenderer) {
         choice.gskRenderer = "cairo";
+        // A renderer the person named may need GL; so may their GL keys.
+        if (!facts.gdkDebug || facts.gdkDebug->empty())
+            choice.gdkDebug = "gl-disable";
+        else if (!namesGL(*facts.gdkDebug))
+            choice.gdkDebug = *facts.gdkDebug + ",gl-disable";
+    }
     choice.webViewsWithoutAcceleration = !facts.engineCompositingSetByPerson;
+    choice.engineWithoutGLDevice = choice.webViewsWithoutAcceleration && !facts.engineDeviceSetByPerson;
     return choice;
+}
+
+std::vector<std::pair<std::string, std::string>> GraphicsChoice::environment() const
+{
+    std::vector<std::pair<std::string, std::string>> variables;
+    if (gskRenderer)
+        variables.emplace_back("GSK_RENDERER", *gskRenderer);
+    if (gdkDebug)
+        variables.emplace_back("GDK_DEBUG", *gdkDebug);
+    if (engineWithoutGLDevice) {
+        variables.emplace_back("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+        variables.emplace_back("WEBKIT_WEB_RENDER_DEVICE_FILE", noRenderDevice);
+    }
+    return variables;
 }
 
 const GraphicsChoice& GraphicsChoice::applyForThisMachine()
@@ -100,14 +148,18 @@ const GraphicsChoice& GraphicsChoice::applyForThisMachine()
     auto facts = GraphicsFacts::ofThisMachine();
     applied() = choose(facts);
     auto& choice = applied();
-    if (choice.gskRenderer)
-        g_setenv("GSK_RENDERER", choice.gskRenderer->c_str(), TRUE);
+    std::string set;
+    for (auto& [name, value] : choice.environment()) {
+        g_setenv(name.c_str(), value.c_str(), TRUE);
+        set += (set.empty() ? "" : " ") + name + "=" + value;
+    }
     const char* renderer = g_getenv("GSK_RENDERER");
-    chromeLog().info("Graphics: {}; window renderer {}{}; web views {}", choice.reason,
+    chromeLog().info("Graphics: {}; window renderer {}{}; web views {}; {}", choice.reason,
         renderer ? renderer : "GTK's default", facts.gskRenderer ? " (set by GSK_RENDERER)" : "",
         choice.webViewsWithoutAcceleration ? "without accelerated compositing"
             : facts.engineCompositingSetByPerson ? "as the engine's compositing variables say"
-                                                 : "with accelerated compositing");
+                                                 : "with accelerated compositing",
+        set.empty() ? std::string("nothing set") : "set " + set);
     return choice;
 }
 

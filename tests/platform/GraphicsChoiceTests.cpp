@@ -6,46 +6,63 @@ using namespace tavro;
 
 namespace {
 
+using Variables = std::vector<std::pair<std::string, std::string>>;
+
 struct Case {
     const char* name;
     GraphicsFacts facts;
     bool hasHardwareGL;
-    std::optional<std::string> gskRenderer;
     bool webViewsWithoutAcceleration;
+    // What the program sets before GTK starts.
+    Variables environment;
 };
 
-GraphicsFacts facts(std::vector<std::string> drivers, std::optional<std::string> gsk = std::nullopt,
-    std::optional<std::string> alwaysSoftware = std::nullopt, std::optional<std::string> gallium = std::nullopt,
-    bool engineVariable = false)
-{
-    return GraphicsFacts { std::move(drivers), std::move(gsk), std::move(alwaysSoftware), std::move(gallium), engineVariable };
-}
+const Variables withoutGL {
+    { "GSK_RENDERER", "cairo" },
+    { "GDK_DEBUG", "gl-disable" },
+    { "WEBKIT_DISABLE_DMABUF_RENDERER", "1" },
+    { "WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null" },
+};
 
 } // namespace
 
-TEST(GraphicsChoice, SoftwareMachinesDrawWithCairoAndPaintPagesWithoutCompositing)
+TEST(GraphicsChoice, SoftwareMachinesDrawWithoutGLAndAGPUKeepsIt)
 {
     const Case cases[] = {
-        { "no render node", facts({}), false, "cairo", true },
-        { "virtual GEM only", facts({ "vgem" }), false, "cairo", true },
-        { "a GPU", facts({ "i915" }), true, std::nullopt, false },
-        { "a GPU beside vgem", facts({ "vgem", "amdgpu" }), true, std::nullopt, false },
-        { "unknown driver counts as hardware", facts({ "" }), true, std::nullopt, false },
-        { "Mesa forced to software", facts({ "i915" }, std::nullopt, "1"), false, "cairo", true },
-        { "Mesa software off", facts({ "i915" }, std::nullopt, "0"), true, std::nullopt, false },
-        { "llvmpipe", facts({ "i915" }, std::nullopt, std::nullopt, "llvmpipe"), false, "cairo", true },
-        { "a hardware Gallium driver", facts({ "amdgpu" }, std::nullopt, std::nullopt, "radeonsi"), true, std::nullopt, false },
-        // The person's own variables win.
-        { "GSK_RENDERER set", facts({}, "ngl"), false, std::nullopt, true },
-        { "engine variable set", facts({}, std::nullopt, std::nullopt, std::nullopt, true), false, "cairo", false },
-        { "GSK_RENDERER set with a GPU", facts({ "i915" }, "cairo"), true, std::nullopt, false },
+        { "no render node", { .renderNodeDrivers = {} }, false, true, withoutGL },
+        { "virtual GEM only", { .renderNodeDrivers = { "vgem" } }, false, true, withoutGL },
+        { "a GPU", { .renderNodeDrivers = { "i915" } }, true, false, {} },
+        { "a GPU beside vgem", { .renderNodeDrivers = { "vgem", "amdgpu" } }, true, false, {} },
+        { "unknown driver counts as hardware", { .renderNodeDrivers = { "" } }, true, false, {} },
+        { "Mesa forced to software", { .renderNodeDrivers = { "i915" }, .alwaysSoftwareGL = "1" }, false, true, withoutGL },
+        { "Mesa software off", { .renderNodeDrivers = { "i915" }, .alwaysSoftwareGL = "0" }, true, false, {} },
+        { "llvmpipe", { .renderNodeDrivers = { "i915" }, .galliumDriver = "llvmpipe" }, false, true, withoutGL },
+        { "a hardware Gallium driver", { .renderNodeDrivers = { "amdgpu" }, .galliumDriver = "radeonsi" }, true, false, {} },
+        // The person's own variables win: a renderer they name may need GL,
+        // and so may their GL keys.
+        { "GSK_RENDERER set", { .gskRenderer = "ngl" }, false, true,
+            { { "WEBKIT_DISABLE_DMABUF_RENDERER", "1" }, { "WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null" } } },
+        { "GDK_DEBUG with other keys", { .gdkDebug = "interactive:events" }, false, true,
+            { withoutGL[0], { "GDK_DEBUG", "interactive:events,gl-disable" }, withoutGL[2], withoutGL[3] } },
+        { "GDK_DEBUG empty", { .gdkDebug = "" }, false, true, withoutGL },
+        { "GDK_DEBUG with a GL key", { .gdkDebug = "events,gl-glx" }, false, true,
+            { withoutGL[0], withoutGL[2], withoutGL[3] } },
+        { "GDK_DEBUG all", { .gdkDebug = "all" }, false, true, { withoutGL[0], withoutGL[2], withoutGL[3] } },
+        { "engine compositing variable set", { .engineCompositingSetByPerson = true }, false, false,
+            { withoutGL[0], withoutGL[1] } },
+        { "engine device variable set", { .engineDeviceSetByPerson = true }, false, true,
+            { withoutGL[0], withoutGL[1] } },
+        { "everything set with a GPU",
+            { .renderNodeDrivers = { "i915" }, .gskRenderer = "cairo", .gdkDebug = "gl-disable",
+                .engineCompositingSetByPerson = true, .engineDeviceSetByPerson = true },
+            true, false, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto choice = GraphicsChoice::choose(c.facts);
         EXPECT_EQ(choice.hasHardwareGL, c.hasHardwareGL);
-        EXPECT_EQ(choice.gskRenderer, c.gskRenderer);
         EXPECT_EQ(choice.webViewsWithoutAcceleration, c.webViewsWithoutAcceleration);
+        EXPECT_EQ(choice.environment(), c.environment);
         EXPECT_FALSE(choice.reason.empty());
     }
 }
@@ -56,4 +73,5 @@ TEST(GraphicsChoice, BeforeAnyChoiceTheGLPathStays)
     // engine's defaults.
     EXPECT_TRUE(GraphicsChoice::current().hasHardwareGL);
     EXPECT_FALSE(GraphicsChoice::current().webViewsWithoutAcceleration);
+    EXPECT_TRUE(GraphicsChoice::current().environment().empty());
 }
