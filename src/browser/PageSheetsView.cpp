@@ -1,6 +1,8 @@
 #include "browser/PageSheetsView.h"
 
 #include "browser/PageSheetTexts.h"
+#include "platform/FileOpener.h"
+#include "platform/GObjectRef.h"
 #include "platform/Logger.h"
 
 #include <adwaita.h>
@@ -245,18 +247,15 @@ void PageSheetsView::openURL(const Url& address)
 
 void PageSheetsView::openWithDesktop(const Url& address, GtkWindow* parent)
 {
-    gtk_show_uri_full(parent, address.string().c_str(), GDK_CURRENT_TIME, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* scheme = static_cast<std::string*>(data);
-            GError* error = nullptr;
-            if (!gtk_show_uri_full_finish(source ? GTK_WINDOW(source) : nullptr, result, &error)) {
-                // The address may carry what the person typed into the page: only its scheme is logged.
-                chromeLog().error("No app opened the {} address: {}", *scheme, error ? error->message : "unknown error");
-                g_clear_error(&error);
-            }
-            delete scheme;
-        },
-        new std::string(address.scheme()));
+    auto* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+    GRef<GAppLaunchContext> context;
+    if (display)
+        context = GRef<GAppLaunchContext>::adopt(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
+    launchDesktopDefault(address.string(), context.get(), [scheme = address.scheme()](const std::optional<std::string>& error) {
+        // The address may carry what the person typed into the page: only its scheme is logged.
+        if (error)
+            chromeLog().error("No app opened the {} address: {}", scheme, *error);
+    });
 }
 
 GtkWidget* PageSheetsView::sheetPart(AdwMessageDialog* sheet, const char* name)

@@ -1,6 +1,8 @@
 #include "platform/FileOpener.h"
 
 #include "platform/GMemory.h"
+#include "platform/GObjectRef.h"
+#include "platform/GraphicsChoice.h"
 #include "platform/Logger.h"
 
 #include <gio/gio.h>
@@ -75,29 +77,19 @@ std::string uriOf(const std::filesystem::path& path)
     return takenString(g_filename_to_uri(path.c_str(), nullptr, nullptr));
 }
 
-// Starts the default application for the address; `onLaunched` hears whether
+// Starts the default application for the address; the request hears whether
 // it started.
 void launchDefault(const std::string& uri, std::unique_ptr<Request> request, FileOpener::Outcome success)
 {
-    struct Launch {
-        std::unique_ptr<Request> request;
-        FileOpener::Outcome success;
-    };
-    auto* launch = new Launch { std::move(request), success };
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Launch> launch(static_cast<Launch*>(data));
-            GError* error = nullptr;
-            if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-                tabsLog().error("No application opened {}: {}", launch->request->file.string(),
-                    error ? error->message : "unknown error");
-                g_clear_error(&error);
-                launch->request->finish(FileOpener::Outcome::failed);
-                return;
-            }
-            launch->request->finish(launch->success);
-        },
-        launch);
+    std::shared_ptr<Request> held(std::move(request));
+    launchDesktopDefault(uri, nullptr, [held, success](const std::optional<std::string>& error) {
+        if (error) {
+            tabsLog().error("No application opened {}: {}", held->file.string(), *error);
+            held->finish(FileOpener::Outcome::failed);
+            return;
+        }
+        held->finish(success);
+    });
 }
 
 void openFolderOf(std::unique_ptr<Request> request)
@@ -139,6 +131,29 @@ void showItems(GDBusConnection* bus, std::unique_ptr<Request> request)
 }
 
 } // namespace
+
+void launchDesktopDefault(const std::string& uri, GAppLaunchContext* context,
+    std::function<void(const std::optional<std::string>& error)> done)
+{
+    GRef<GAppLaunchContext> launchContext = context ? GRef<GAppLaunchContext>::retain(context)
+                                                    : GRef<GAppLaunchContext>::adopt(g_app_launch_context_new());
+    GraphicsChoice::passOnPersonsEnvironment(launchContext.get());
+    auto* pending = new std::function<void(const std::optional<std::string>&)>(std::move(done));
+    g_app_info_launch_default_for_uri_async(uri.c_str(), launchContext.get(), nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(const std::optional<std::string>&)>> done(
+                static_cast<std::function<void(const std::optional<std::string>&)>*>(data));
+            GError* error = nullptr;
+            std::optional<std::string> message;
+            if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
+                message = error ? error->message : "unknown error";
+                g_clear_error(&error);
+            }
+            if (*done)
+                (*done)(message);
+        },
+        pending);
+}
 
 bool FileOpener::isRunnable(const Facts& facts)
 {

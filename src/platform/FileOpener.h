@@ -9,9 +9,19 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
+typedef struct _GAppLaunchContext GAppLaunchContext;
+
 namespace tavro {
+
+// Starts the desktop's default application for the address with the
+// person's own graphics environment (see GraphicsChoice). `context` may come
+// from the display, for startup notification, or be null. `done` hears the
+// error, none when the application started.
+void launchDesktopDefault(const std::string& uri, GAppLaunchContext* context,
+    std::function<void(const std::optional<std::string>& error)> done);
 
 class FileOpener {
 public:

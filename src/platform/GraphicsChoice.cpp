@@ -2,6 +2,7 @@
 
 #include "platform/Logger.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -63,6 +64,12 @@ bool namesGL(const std::string& debugKeys)
 // No file of this name is ever a render node: the engine finds no device,
 // as it would on a machine without one, and never asks EGL for it.
 constexpr const char* noRenderDevice = "/dev/null";
+
+GraphicsChoice::Originals& originals()
+{
+    static GraphicsChoice::Originals values;
+    return values;
+}
 
 GraphicsChoice& applied()
 {
@@ -150,6 +157,7 @@ const GraphicsChoice& GraphicsChoice::applyForThisMachine()
     auto& choice = applied();
     std::string set;
     for (auto& [name, value] : choice.environment()) {
+        originals().emplace_back(name, variable(name.c_str()));
         g_setenv(name.c_str(), value.c_str(), TRUE);
         set += (set.empty() ? "" : " ") + name + "=" + value;
     }
@@ -166,6 +174,21 @@ const GraphicsChoice& GraphicsChoice::applyForThisMachine()
 const GraphicsChoice& GraphicsChoice::current()
 {
     return applied();
+}
+
+void GraphicsChoice::passOnPersonsEnvironment(GAppLaunchContext* context)
+{
+    passOnEnvironment(context, originals());
+}
+
+void GraphicsChoice::passOnEnvironment(GAppLaunchContext* context, const Originals& values)
+{
+    for (auto& [name, value] : values) {
+        if (value)
+            g_app_launch_context_setenv(context, name.c_str(), value->c_str());
+        else
+            g_app_launch_context_unsetenv(context, name.c_str());
+    }
 }
 
 } // namespace tavro

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+typedef struct _GAppLaunchContext GAppLaunchContext;
+
 namespace tavro {
 
 struct GraphicsFacts {
@@ -65,6 +67,14 @@ struct GraphicsChoice {
     static const GraphicsChoice& applyForThisMachine();
     // The choice made by applyForThisMachine; the GL path before it ran.
     static const GraphicsChoice& current();
+
+    // What each variable the choice set held before, none when it was unset.
+    using Originals = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    // Programs started from this one (a file opened with the desktop's
+    // application, a link handed to the desktop) get the person's own
+    // graphics environment, not the one chosen for this process.
+    static void passOnPersonsEnvironment(GAppLaunchContext*);
+    static void passOnEnvironment(GAppLaunchContext*, const Originals&);
 };
 
 } // namespace tavro

@@ -2,6 +2,9 @@
 
 #include "design/AccessibleState.h"
 #include "design/SpaceBackdrop.h"
+#include "platform/FileOpener.h"
+#include "platform/GObjectRef.h"
+#include "platform/Logger.h"
 
 #include <adwaita.h>
 #include <glibmm/main.h>
@@ -245,9 +248,12 @@ void GuideWindow::openLinkAt(double x, double y)
         // A guide's link may only lead to the web, never to a file or a program.
         if (!opensLink(address))
             return;
-        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-        gtk_show_uri(gobj(), address.c_str(), GDK_CURRENT_TIME);
-        G_GNUC_END_IGNORE_DEPRECATIONS
+        auto context = GRef<GAppLaunchContext>::adopt(
+            G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(get_display()->gobj())));
+        launchDesktopDefault(address, context.get(), [](const std::optional<std::string>& error) {
+            if (error)
+                chromeLog().error("No app opened the guide's link: {}", *error);
+        });
         return;
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/GraphicsChoice.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -74,4 +75,19 @@ TEST(GraphicsChoice, BeforeAnyChoiceTheGLPathStays)
     EXPECT_TRUE(GraphicsChoice::current().hasHardwareGL);
     EXPECT_FALSE(GraphicsChoice::current().webViewsWithoutAcceleration);
     EXPECT_TRUE(GraphicsChoice::current().environment().empty());
+}
+
+TEST(GraphicsChoice, ProgramsStartedFromTavroGetThePersonsGraphicsEnvironment)
+{
+    g_setenv("GSK_RENDERER", "cairo", TRUE);
+    g_setenv("GDK_DEBUG", "events,gl-disable", TRUE);
+    auto* context = g_app_launch_context_new();
+    GraphicsChoice::passOnEnvironment(context, { { "GSK_RENDERER", std::nullopt }, { "GDK_DEBUG", "events" } });
+    auto environment = g_app_launch_context_get_environment(context);
+    EXPECT_EQ(g_environ_getenv(environment, "GSK_RENDERER"), nullptr) << "unset where the person had not set it";
+    EXPECT_STREQ(g_environ_getenv(environment, "GDK_DEBUG"), "events") << "the person's own keys, without ours";
+    g_strfreev(environment);
+    g_object_unref(context);
+    g_unsetenv("GSK_RENDERER");
+    g_unsetenv("GDK_DEBUG");
 }
