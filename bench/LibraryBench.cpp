@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
