@@ -6,13 +6,17 @@
 // Each reports its median in `medianMs`; scrolling reports the gaps between
 // frames (mean, worst, and the stalls: gaps of more than one and a half
 // frames) and each frame's own work (mean, worst, and how many took over
-// 16 ms).
-// The window draws with the renderer the program picks for this machine.
+// 16 ms, and the most processor time one took).
+// The window draws with the renderer the program picks for this machine and
+// its style sheets; opening is timed for the list alone and for the whole
+// Library card over a browser window's size.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
 #include "BenchMainLoop.h"
+#include "app/Stylesheets.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "library/LibraryHistoryList.h"
+#include "library/LibraryPanel.h"
 #include "platform/GraphicsChoice.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
@@ -29,6 +33,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -69,10 +74,12 @@ struct LargeHistory {
 using bench::drainMainLoop;
 using bench::runUntil;
 
+// GTK with the program's renderer for this machine and its style sheets.
 bool initialiseGtk()
 {
     GraphicsChoice::applyForThisMachine();
-    return bench::initialiseGtk();
+    static const bool ready = bench::initialiseGtk() && (loadStylesheets(), true);
+    return ready;
 }
 
 double median(std::vector<double> values)
@@ -89,8 +96,18 @@ double millisecondsSince(gint64 start)
     return double(g_get_monotonic_time() - start) / 1000.0;
 }
 
+// The main thread's processor time, in milliseconds.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
 // The work of each frame the widget's clock draws, from its start (before
-// the animations tick) to the end of its painting, in milliseconds.
+// the animations tick) to the end of its painting, in milliseconds: as time
+// passes, and as the main thread's processor time (which leaves out the
+// time other programs on a busy machine take from it).
 class FrameWork {
 public:
     explicit FrameWork(Gtk::Widget& widget) : clock_(gtk_widget_get_frame_clock(widget.gobj()))
@@ -98,10 +115,13 @@ public:
         g_object_ref(clock_);
         started_ = g_signal_connect_swapped(clock_, "before-paint", G_CALLBACK(+[](FrameWork* self) {
             self->start_ = g_get_monotonic_time();
+            self->startCPU_ = threadMilliseconds();
         }), this);
         ended_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](FrameWork* self) {
-            if (self->start_)
+            if (self->start_) {
                 self->frames.push_back(millisecondsSince(self->start_));
+                self->processor.push_back(threadMilliseconds() - self->startCPU_);
+            }
             self->start_ = 0;
         }), this);
     }
@@ -115,11 +135,13 @@ public:
     FrameWork& operator=(const FrameWork&) = delete;
 
     std::vector<double> frames;
+    std::vector<double> processor;
 
 private:
     GdkFrameClock* clock_;
     gulong started_ = 0, ended_ = 0;
     gint64 start_ = 0;
+    double startCPU_ = 0;
 };
 
 // The list in a window of the Library card's size.
@@ -178,6 +200,49 @@ void OpenHistoryOf100000Visits(benchmark::State& state)
 }
 BENCHMARK(OpenHistoryOf100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
 
+// The whole card as the Library button opens it, on History, to its first
+// drawn frame.
+void OpenLibraryPanelOn100000Visits(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto& history = LargeHistory::shared();
+    Gtk::Window frame;
+    frame.set_default_size(1200, 760);
+    frame.present();
+    runUntil([&] { return frame.get_mapped(); });
+    auto open = [&] {
+        auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
+        frame.set_child(*panel);
+        runUntil([&] {
+            auto* list = panel->historyList();
+            return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
+        });
+        drainMainLoop();
+    };
+    // The first opening also loads the theme, icons and fonts: not timed.
+    open();
+    frame.unset_child();
+    drainMainLoop();
+    std::vector<double> times;
+    for (auto _ : state) {
+        gint64 start = g_get_monotonic_time();
+        open();
+        times.push_back(millisecondsSince(start));
+        state.PauseTiming();
+        frame.unset_child();
+        drainMainLoop();
+        state.ResumeTiming();
+    }
+    state.counters["medianMs"] = median(times);
+    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
+    frame.destroy();
+    drainMainLoop();
+}
+BENCHMARK(OpenLibraryPanelOn100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
+
 void SearchKeystrokeIn100000Visits(benchmark::State& state)
 {
     if (!initialiseGtk()) {
@@ -229,9 +294,11 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
     int frames = 0, stalls = 0;
     double workWorst = 0, workTotal = 0;
     int workFrames = 0, workOver16 = 0;
+    double processorWorst = 0;
     FrameWork work(shown.frame);
     for (auto _ : state) {
         work.frames.clear();
+        work.processor.clear();
         adjustment->set_value(0);
         drainMainLoop();
         bool done = false;
@@ -260,6 +327,8 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
             workOver16 += frame > 16;
         }
         workFrames += int(work.frames.size());
+        for (double frame : work.processor)
+            processorWorst = std::max(processorWorst, frame);
     }
     state.counters["worstFrameGapMs"] = worst;
     state.counters["meanFrameGapMs"] = frames ? total / frames : 0;
@@ -268,6 +337,7 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
     state.counters["worstFrameWorkMs"] = workWorst;
     state.counters["meanFrameWorkMs"] = workFrames ? workTotal / workFrames : 0;
     state.counters["framesOver16Ms"] = workOver16;
+    state.counters["worstFrameProcessorMs"] = processorWorst;
 }
 BENCHMARK(ScrollTheWholeHistoryList)->Unit(benchmark::kMillisecond)->Iterations(3);
 
