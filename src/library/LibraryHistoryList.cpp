@@ -157,7 +157,7 @@ public:
         visit_ = visit;
         title_.set_text(visit.title.empty() ? visit.host : visit.title);
         detail_.set_text(visit.host);
-        time_.set_text(formatted(visit.visitedAt, "%-I:%M %p"));
+        time_.set_text(list_.timeText(visit.visitedAt));
         icon_->setUrl(visit.url);
         remove_.set_visible(canRemove);
         auto label = title_.get_text() + ", " + time_.get_text();
@@ -382,6 +382,18 @@ void LibraryHistoryList::bindCell(Cell& cell, size_t index)
     else
         cell.showHeader(days_[item.day].title, item.day == 0);
     cellBound(&cell, true);
+}
+
+const std::string& LibraryHistoryList::timeText(Date visitedAt)
+{
+    // Visits of one minute read the same.
+    auto minute = std::chrono::duration_cast<std::chrono::minutes>(visitedAt.time_since_epoch()).count();
+    auto found = timeTexts_.find(minute);
+    if (found != timeTexts_.end())
+        return found->second;
+    if (timeTexts_.size() >= 4096)
+        timeTexts_.clear();
+    return timeTexts_.emplace(minute, formatted(visitedAt, "%-I:%M %p")).first->second;
 }
 
 std::string LibraryHistoryList::itemText(const Item& item) const

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavro {
@@ -88,6 +89,8 @@ private:
     void refreshFooter();
     void cellBound(Cell*, bool bound);
     void bindCell(Cell&, size_t item);
+    // A visit's time as its row shows it, formatted once a minute of visits.
+    const std::string& timeText(Date visitedAt);
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
@@ -95,6 +98,7 @@ private:
     std::vector<Day> days_;
     std::vector<Item> items_;
     std::set<Cell*> boundCells_;
+    std::unordered_map<int64_t, std::string> timeTexts_; // by minute since the epoch
 
     Gtk::ScrolledWindow scroller_;
     LibraryRecyclingList* list_ = nullptr; // managed
