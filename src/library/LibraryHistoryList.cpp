@@ -70,6 +70,7 @@ public:
         : Gtk::Box(Gtk::Orientation::VERTICAL), list_(list), row_(Gtk::Orientation::HORIZONTAL, 8),
           texts_(Gtk::Orientation::VERTICAL)
     {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_ITEM, nullptr);
 
         row_.add_css_class("library-row");
         icon_ = Gtk::make_managed<FaviconView>(list.favicons_, std::nullopt, 16);

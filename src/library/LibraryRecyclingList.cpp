@@ -9,6 +9,9 @@ namespace tavro {
 LibraryRecyclingList::LibraryRecyclingList(Cells cells, int topInset)
     : Glib::ObjectBase("TavroLibraryRecyclingList"), cells_(std::move(cells)), topInset_(topInset), tops_ { topInset }
 {
+    // A list to assistive technologies, as the list view was; the role can
+    // be set only before any is reported.
+    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST, nullptr);
     signal_destroy().connect([this] { letChildrenGo(); });
 }
 

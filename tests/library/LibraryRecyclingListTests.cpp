@@ -108,6 +108,7 @@ TEST_F(LibraryRecyclingListTest, MakesCellsOnlyForTheRowsInViewAndHandsThemOn)
     ASSERT_TRUE(runMainLoopUntil([&] { return !list->boundCells().empty(); }));
     EXPECT_EQ(scroller->get_vadjustment()->get_upper(), list->topOf(1500)) << "the whole list's height, every row unmade";
     expectCellsMatchTheView();
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(list->gobj())), GTK_ACCESSIBLE_ROLE_LIST);
     int opening = made;
     EXPECT_LE(opening, 300 / 36 + 3);
 
