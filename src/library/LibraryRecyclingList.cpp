@@ -2,6 +2,8 @@
 
 #include "design/ChildWidgets.h"
 
+#include <gtkmm/root.h>
+
 #include <algorithm>
 
 namespace tavro {
@@ -113,9 +115,14 @@ void LibraryRecyclingList::size_allocate_vfunc(int width, int height, int)
 {
     rowsWithCells_ = rowsInView(height);
     auto [first, end] = rowsWithCells_;
+    // A cell that holds the keyboard focus keeps its row out of view, as
+    // handing it on would drop the focus.
+    auto* root = get_root();
+    auto* focus = root ? root->get_focus() : nullptr;
     std::vector<size_t> leaving;
     for (auto& [index, cell] : bound_) {
-        if (index < first || index >= end)
+        bool focused = focus && (focus == cell || focus->is_ancestor(*cell));
+        if ((index < first || index >= end) && !focused)
             leaving.push_back(index);
     }
     for (size_t index : leaving)

@@ -62,7 +62,8 @@ protected:
     double page() { return scroller->get_vadjustment()->get_page_size(); }
 
     // Every row that meets the part in view has a cell, at the row's top,
-    // as high as the row, showing the row; and no cell lies far from view.
+    // as high as the row, showing the row; and no cell lies far from view
+    // but the one with the focus.
     void expectCellsMatchTheView()
     {
         double top = offset(), bottom = top + page();
@@ -71,7 +72,7 @@ protected:
             bool inView = list->topOf(index + 1) > top && list->topOf(index) < bottom;
             auto found = list->boundCells().find(index);
             if (!inView) {
-                if (found != list->boundCells().end()) {
+                if (found != list->boundCells().end() && !found->second->has_focus()) {
                     EXPECT_TRUE(list->topOf(index + 1) > top - 50 && list->topOf(index) < bottom + 50)
                         << "a cell for row " << index << " far out of view";
                 }
@@ -148,4 +149,21 @@ TEST_F(LibraryRecyclingListTest, NewRowsShowInTheCellsAlreadyMade)
     setRows(0, "");
     ASSERT_TRUE(runMainLoopUntil([&] { return list->boundCells().empty(); }));
     EXPECT_EQ(list->topOf(0), inset);
+}
+
+TEST_F(LibraryRecyclingListTest, TheCellWithTheFocusStaysWithItsRow)
+{
+    setRows(1500, "row ");
+    show(*scroller, 400, 300);
+    ASSERT_TRUE(runMainLoopUntil([&] { return list->boundCells().contains(1); }));
+    auto* focused = list->boundCells().at(1);
+    static_cast<Gtk::Label*>(focused)->set_selectable(true);
+    ASSERT_TRUE(focused->grab_focus());
+
+    ASSERT_TRUE(scrollTo(list->topOf(1000)));
+    ASSERT_TRUE(list->boundCells().contains(1));
+    EXPECT_EQ(list->boundCells().at(1), focused);
+    EXPECT_TRUE(focused->has_focus());
+    EXPECT_EQ(std::string(static_cast<Gtk::Label*>(focused)->get_text()), "row 1");
+    expectCellsMatchTheView();
 }
