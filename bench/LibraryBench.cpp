@@ -8,8 +8,8 @@
 // frames) and each frame's own work (mean, worst, and how many took over
 // 16 ms, and the most processor time one took).
 // The window draws with the renderer the program picks for this machine and
-// its style sheets; opening is timed for the list alone and for the whole
-// Library card over a browser window's size.
+// its style sheets; opening and scrolling are timed for the list alone and
+// inside the whole Library card over a browser window's size.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
 #include "BenchMainLoop.h"
 #include "app/Stylesheets.h"
@@ -280,22 +280,17 @@ BENCHMARK(SearchKeystrokeIn100000Visits)->Unit(benchmark::kMillisecond);
 // clock draws a frame every 16.7 ms: a gap of more than one and a half of
 // those is a missed frame, a stall; and no frame's own work may take over
 // 16 ms.
-void ScrollTheWholeHistoryList(benchmark::State& state)
+// Scrolls `list`, drawn in `frame`, through the whole list `state`'s
+// iterations times and reports the frames' figures.
+void scrollThrough(benchmark::State& state, Gtk::Window& frame, LibraryHistoryList& list)
 {
-    if (!initialiseGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    LargeHistory::shared();
-    Shown shown;
-    shown.show();
-    auto adjustment = shown.list->scroller().get_vadjustment();
+    auto adjustment = list.scroller().get_vadjustment();
     double worst = 0, total = 0;
     int frames = 0, stalls = 0;
     double workWorst = 0, workTotal = 0;
     int workFrames = 0, workOver16 = 0;
     double processorWorst = 0;
-    FrameWork work(shown.frame);
+    FrameWork work(frame);
     for (auto _ : state) {
         work.frames.clear();
         work.processor.clear();
@@ -318,7 +313,7 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
             done = adjustment->get_value() >= end;
             return !done;
         };
-        shown.list->add_tick_callback(tick);
+        list.add_tick_callback(tick);
         runUntil([&] { return done; });
         drainMainLoop();
         for (double frame : work.frames) {
@@ -339,7 +334,45 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
     state.counters["framesOver16Ms"] = workOver16;
     state.counters["worstFrameProcessorMs"] = processorWorst;
 }
+
+void ScrollTheWholeHistoryList(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    LargeHistory::shared();
+    Shown shown;
+    shown.show();
+    scrollThrough(state, shown.frame, *shown.list);
+}
 BENCHMARK(ScrollTheWholeHistoryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same inside the Library card over a browser window's size, which
+// draws the card's glass around the list.
+void ScrollTheHistoryListInTheCard(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto& history = LargeHistory::shared();
+    Gtk::Window frame;
+    frame.set_default_size(1200, 760);
+    frame.present();
+    auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
+    frame.set_child(*panel);
+    runUntil([&] {
+        auto* list = panel->historyList();
+        return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
+    });
+    drainMainLoop();
+    scrollThrough(state, frame, *panel->historyList());
+    frame.unset_child();
+    frame.destroy();
+    drainMainLoop();
+}
+BENCHMARK(ScrollTheHistoryListInTheCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
