@@ -1,6 +1,8 @@
-// The History list of the Library over 100,000 stored visits: making its
-// model (what opening the panel reads) and refiltering it for one more
-// typed character of a search.
+// The History list of the Library over 100,000 stored visits, without
+// widgets: making its model (the store's read of the newest visits and the
+// first filter, what opening the panel reads), refiltering it for one more
+// typed character of a search, and the store's grouping of the shown rows
+// into days.
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/HistoryDay.h"
@@ -38,29 +40,44 @@ std::shared_ptr<BrowserStore> historyStore()
 void openingTheHistoryList(benchmark::State& state)
 {
     auto store = historyStore();
-    auto calendar = Calendar::current();
-    for (auto _ : state) {
-        auto model = store->historyListModel();
-        benchmark::DoNotOptimize(historyDays(model->rows(), calendar));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->historyListModel());
 }
 BENCHMARK(openingTheHistoryList)->Unit(benchmark::kMillisecond);
+
+// The store's read alone, before any row is copied.
+void readingTheNewestVisits(benchmark::State& state)
+{
+    auto store = historyStore();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->latestVisits(BrowserStore::historyListFetchLimit));
+}
+BENCHMARK(readingTheNewestVisits)->Unit(benchmark::kMillisecond);
 
 void searchKeystroke(benchmark::State& state)
 {
     auto store = historyStore();
     auto model = store->historyListModel();
-    auto calendar = Calendar::current();
     const std::string typed = "BIBLIOTHEQUE site42";
     size_t length = 1;
     for (auto _ : state) {
         model->setQuery(typed.substr(0, length));
         model->refilter(true);
-        benchmark::DoNotOptimize(historyDays(model->rows(), calendar));
+        benchmark::DoNotOptimize(model->rows().data());
         length = length % typed.size() + 1;
     }
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
+
+void groupingTheShownRowsIntoDays(benchmark::State& state)
+{
+    auto store = historyStore();
+    auto model = store->historyListModel();
+    auto calendar = Calendar::current();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(historyDays(model->rows(), calendar));
+}
+BENCHMARK(groupingTheShownRowsIntoDays)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,13 +1,23 @@
 // The Library's History list as a person meets it, over 100,000 stored
-// visits: opening it (the model's fetch and filter, the days, the list view's
-// first layout), one more typed character of a search (refilter, regroup and
-// relayout) and scrolling through the whole list a frame at a time, with the
-// longest gap between two frames.
+// visits: opening it (the model's fetch and filter, the days, the list's
+// first layout and drawing), one more typed character of a search (refilter,
+// regroup, and the frame that lays out and draws the new rows) and scrolling
+// through the whole list a frame at a time.
+// Each reports its median in `medianMs`; scrolling reports the gaps between
+// frames (mean, worst, and the stalls: gaps of more than one and a half
+// frames) and each frame's own work (mean, worst, and how many took over
+// 16 ms, and the most processor time one took).
+// The window draws with the renderer the program picks for this machine and
+// its style sheets; opening and scrolling are timed for the list alone and
+// inside the whole Library card over a browser window's size.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
 #include "BenchMainLoop.h"
+#include "app/Stylesheets.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "library/LibraryHistoryList.h"
+#include "library/LibraryPanel.h"
+#include "platform/GraphicsChoice.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/HistoryEntry.h"
@@ -18,11 +28,14 @@
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <ctime>
 #include <string>
+#include <vector>
 
 using namespace tavro;
 
@@ -59,8 +72,77 @@ struct LargeHistory {
 };
 
 using bench::drainMainLoop;
-using bench::initialiseGtk;
 using bench::runUntil;
+
+// GTK with the program's renderer for this machine and its style sheets.
+bool initialiseGtk()
+{
+    GraphicsChoice::applyForThisMachine();
+    static const bool ready = bench::initialiseGtk() && (loadStylesheets(), true);
+    return ready;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsSince(gint64 start)
+{
+    return double(g_get_monotonic_time() - start) / 1000.0;
+}
+
+// The main thread's processor time, in milliseconds.
+double threadMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+}
+
+// The work of each frame the widget's clock draws, from its start (before
+// the animations tick) to the end of its painting, in milliseconds: as time
+// passes, and as the main thread's processor time (which leaves out the
+// time other programs on a busy machine take from it).
+class FrameWork {
+public:
+    explicit FrameWork(Gtk::Widget& widget) : clock_(gtk_widget_get_frame_clock(widget.gobj()))
+    {
+        g_object_ref(clock_);
+        started_ = g_signal_connect_swapped(clock_, "before-paint", G_CALLBACK(+[](FrameWork* self) {
+            self->start_ = g_get_monotonic_time();
+            self->startCPU_ = threadMilliseconds();
+        }), this);
+        ended_ = g_signal_connect_swapped(clock_, "after-paint", G_CALLBACK(+[](FrameWork* self) {
+            if (self->start_) {
+                self->frames.push_back(millisecondsSince(self->start_));
+                self->processor.push_back(threadMilliseconds() - self->startCPU_);
+            }
+            self->start_ = 0;
+        }), this);
+    }
+    ~FrameWork()
+    {
+        g_signal_handler_disconnect(clock_, started_);
+        g_signal_handler_disconnect(clock_, ended_);
+        g_object_unref(clock_);
+    }
+    FrameWork(const FrameWork&) = delete;
+    FrameWork& operator=(const FrameWork&) = delete;
+
+    std::vector<double> frames;
+    std::vector<double> processor;
+
+private:
+    GdkFrameClock* clock_;
+    gulong started_ = 0, ended_ = 0;
+    gint64 start_ = 0;
+    double startCPU_ = 0;
+};
 
 // The list in a window of the Library card's size.
 struct Shown {
@@ -103,15 +185,63 @@ void OpenHistoryOf100000Visits(benchmark::State& state)
     shown.show();
     shown.frame.unset_child();
     drainMainLoop();
+    std::vector<double> times;
     for (auto _ : state) {
+        gint64 start = g_get_monotonic_time();
         shown.show();
+        times.push_back(millisecondsSince(start));
         state.PauseTiming();
         shown.frame.unset_child();
         drainMainLoop();
         state.ResumeTiming();
     }
+    state.counters["medianMs"] = median(times);
+    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
 }
-BENCHMARK(OpenHistoryOf100000Visits)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(OpenHistoryOf100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// The whole card as the Library button opens it, on History, to its first
+// drawn frame.
+void OpenLibraryPanelOn100000Visits(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto& history = LargeHistory::shared();
+    Gtk::Window frame;
+    frame.set_default_size(1200, 760);
+    frame.present();
+    runUntil([&] { return frame.get_mapped(); });
+    auto open = [&] {
+        auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
+        frame.set_child(*panel);
+        runUntil([&] {
+            auto* list = panel->historyList();
+            return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
+        });
+        drainMainLoop();
+    };
+    // The first opening also loads the theme, icons and fonts: not timed.
+    open();
+    frame.unset_child();
+    drainMainLoop();
+    std::vector<double> times;
+    for (auto _ : state) {
+        gint64 start = g_get_monotonic_time();
+        open();
+        times.push_back(millisecondsSince(start));
+        state.PauseTiming();
+        frame.unset_child();
+        drainMainLoop();
+        state.ResumeTiming();
+    }
+    state.counters["medianMs"] = median(times);
+    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
+    frame.destroy();
+    drainMainLoop();
+}
+BENCHMARK(OpenLibraryPanelOn100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 void SearchKeystrokeIn100000Visits(benchmark::State& state)
 {
@@ -123,33 +253,47 @@ void SearchKeystrokeIn100000Visits(benchmark::State& state)
     Shown shown;
     shown.show();
     // Typing, then starting over: every round is one more (or the first)
-    // character, as the search field hands them in.
+    // character, as the search field hands them in. A keystroke costs its
+    // refilter and the frame that shows the new rows; the frame is asked for
+    // even when the rows stay the same.
     const std::string typed = "BIBLIOTHEQUE site42";
     size_t length = 1;
+    FrameWork work(shown.frame);
+    std::vector<double> times;
     for (auto _ : state) {
+        gint64 start = g_get_monotonic_time();
         shown.list->setQuery(typed.substr(0, length));
+        double refilter = millisecondsSince(start);
+        size_t before = work.frames.size();
+        shown.list->queue_draw();
+        runUntil([&] { return work.frames.size() > before; });
+        times.push_back(refilter + work.frames.back());
         drainMainLoop();
         length = length % typed.size() + 1;
     }
+    state.counters["medianMs"] = median(times);
+    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
 }
 BENCHMARK(SearchKeystrokeIn100000Visits)->Unit(benchmark::kMillisecond);
 
-// Scrolls half a page every frame from the top to the end of the list and
-// reports the longest and the mean gap between two frames: a gap much over
-// a frame's 16.7 ms is a stall.
-void ScrollTheWholeHistoryList(benchmark::State& state)
+// Scrolls half a page every frame from the top to the end of the list. The
+// clock draws a frame every 16.7 ms: a gap of more than one and a half of
+// those is a missed frame, a stall; and no frame's own work may take over
+// 16 ms.
+// Scrolls `list`, drawn in `frame`, through the whole list `state`'s
+// iterations times and reports the frames' figures.
+void scrollThrough(benchmark::State& state, Gtk::Window& frame, LibraryHistoryList& list)
 {
-    if (!initialiseGtk()) {
-        state.SkipWithError("no display");
-        return;
-    }
-    LargeHistory::shared();
-    Shown shown;
-    shown.show();
-    auto adjustment = shown.list->scroller().get_vadjustment();
+    auto adjustment = list.scroller().get_vadjustment();
     double worst = 0, total = 0;
-    int frames = 0;
+    int frames = 0, stalls = 0;
+    double workWorst = 0, workTotal = 0;
+    int workFrames = 0, workOver16 = 0;
+    double processorWorst = 0;
+    FrameWork work(frame);
     for (auto _ : state) {
+        work.frames.clear();
+        work.processor.clear();
         adjustment->set_value(0);
         drainMainLoop();
         bool done = false;
@@ -161,6 +305,7 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
                 worst = std::max(worst, gap);
                 total += gap;
                 ++frames;
+                stalls += gap > 1.5 * 1000.0 / 60.0;
             }
             last = now;
             double end = adjustment->get_upper() - adjustment->get_page_size();
@@ -168,14 +313,66 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
             done = adjustment->get_value() >= end;
             return !done;
         };
-        shown.list->add_tick_callback(tick);
+        list.add_tick_callback(tick);
         runUntil([&] { return done; });
+        drainMainLoop();
+        for (double frame : work.frames) {
+            workWorst = std::max(workWorst, frame);
+            workTotal += frame;
+            workOver16 += frame > 16;
+        }
+        workFrames += int(work.frames.size());
+        for (double frame : work.processor)
+            processorWorst = std::max(processorWorst, frame);
     }
     state.counters["worstFrameGapMs"] = worst;
     state.counters["meanFrameGapMs"] = frames ? total / frames : 0;
+    state.counters["stalls"] = stalls;
     state.counters["frames"] = frames;
+    state.counters["worstFrameWorkMs"] = workWorst;
+    state.counters["meanFrameWorkMs"] = workFrames ? workTotal / workFrames : 0;
+    state.counters["framesOver16Ms"] = workOver16;
+    state.counters["worstFrameProcessorMs"] = processorWorst;
+}
+
+void ScrollTheWholeHistoryList(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    LargeHistory::shared();
+    Shown shown;
+    shown.show();
+    scrollThrough(state, shown.frame, *shown.list);
 }
 BENCHMARK(ScrollTheWholeHistoryList)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same inside the Library card over a browser window's size, which
+// draws the card's glass around the list.
+void ScrollTheHistoryListInTheCard(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto& history = LargeHistory::shared();
+    Gtk::Window frame;
+    frame.set_default_size(1200, 760);
+    frame.present();
+    auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
+    frame.set_child(*panel);
+    runUntil([&] {
+        auto* list = panel->historyList();
+        return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
+    });
+    drainMainLoop();
+    scrollThrough(state, frame, *panel->historyList());
+    frame.unset_child();
+    frame.destroy();
+    drainMainLoop();
+}
+BENCHMARK(ScrollTheHistoryListInTheCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

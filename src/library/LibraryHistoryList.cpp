@@ -3,6 +3,7 @@
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
+#include "library/LibraryRecyclingList.h"
 #include "store/BrowserStore.h"
 #include "store/Calendar.h"
 #include "store/LibraryListLayout.h"
@@ -11,9 +12,8 @@
 #include <glib.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/noselection.h>
-#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/tooltip.h>
+#include <gtkmm/viewport.h>
 
 namespace tavro {
 
@@ -54,7 +54,7 @@ std::vector<Span> daySpansOf(const std::vector<LibraryVisit>& visits, const Cale
         // A moment the calendar cannot place stays with its own instant.
         Date day = start.value_or(visit.visitedAt);
         if (days.empty() || days.back().id != day)
-            days.push_back({ day, index, 0 });
+            days.push_back({ day, index, 0, {} });
         ++days.back().count;
     }
     return days;
@@ -62,14 +62,15 @@ std::vector<Span> daySpansOf(const std::vector<LibraryVisit>& visits, const Cale
 
 } // namespace
 
-// One row of the list, either a day's header or a visit; made once and
-// bound to whichever item scrolls into it.
+// One line of the list, either a day's header or a visit; made once and
+// bound to whichever line scrolls into it.
 class LibraryHistoryList::Cell : public Gtk::Box {
 public:
     explicit Cell(LibraryHistoryList& list)
         : Gtk::Box(Gtk::Orientation::VERTICAL), list_(list), row_(Gtk::Orientation::HORIZONTAL, 8),
           texts_(Gtk::Orientation::VERTICAL)
     {
+        g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LIST_ITEM, nullptr);
 
         row_.add_css_class("library-row");
         icon_ = Gtk::make_managed<FaviconView>(list.favicons_, std::nullopt, 16);
@@ -135,46 +136,43 @@ public:
         texts_.add_controller(click);
     }
 
-    // Binds to the item and again whenever its contents change.
-    void bind(const Glib::RefPtr<LibraryHistoryItem>& item)
+    void showHeader(const std::string& title, bool isFirst)
     {
-        itemConnection_.disconnect();
-        auto* watched = item.get();
-        itemConnection_ = item->changed.connect([this, watched] {
-            fill(*watched, !list_.window_->store()->launchReadFailed());
-            list_.cellBound(this, true);
-        });
-        fill(*item, !list_.window_->store()->launchReadFailed());
+        visit_.reset();
+        row_.set_visible(false);
+        auto& header = this->header();
+        header.set_visible(true);
+        header.set_text(title);
+        header.set_margin_top(isFirst ? 0 : int(libraryListGeometry::headerGap));
+        gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, title.c_str(), -1);
     }
 
-    void fill(const LibraryHistoryItem& item, bool canRemove)
+    // Showing the visit it shows already changes nothing.
+    void showVisit(const LibraryVisit& visit, bool canRemove)
     {
-        visit_ = item.visit();
         if (header_)
-            header_->set_visible(item.isHeader());
-        row_.set_visible(!item.isHeader());
-        if (item.isHeader()) {
-            auto& header = this->header();
-            header.set_text(item.title());
-            header.set_margin_top(item.isFirstHeader() ? 0 : int(libraryListGeometry::headerGap));
+            header_->set_visible(false);
+        row_.set_visible(true);
+        if (visit_ == visit && remove_.get_visible() == canRemove)
             return;
-        }
-        const auto& visit = *visit_;
+        visit_ = visit;
         title_.set_text(visit.title.empty() ? visit.host : visit.title);
         detail_.set_text(visit.host);
-        time_.set_text(formatted(visit.visitedAt, "%-I:%M %p"));
+        time_.set_text(list_.timeText(visit.visitedAt));
         icon_->setUrl(visit.url);
         remove_.set_visible(canRemove);
         auto label = title_.get_text() + ", " + time_.get_text();
         gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
     }
 
+    // The pointer that lit the row may leave only after the row moved on.
     void unbind()
     {
-        itemConnection_.disconnect();
         visit_.reset();
+        row_.remove_css_class("hovered");
+        remove_.set_opacity(0);
+        time_.set_opacity(1);
     }
-    ~Cell() override { itemConnection_.disconnect(); }
 
     std::optional<int64_t> visitID() const { return visit_ ? std::optional(visit_->id) : std::nullopt; }
     void setHighlighted(bool highlighted)
@@ -210,12 +208,11 @@ private:
     Gtk::Label detail_;
     Gtk::Label time_;
     Gtk::Button remove_;
-    sigc::connection itemConnection_;
 };
 
 LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), window_(std::move(window)), favicons_(std::move(favicons)),
-      items_(Gio::ListStore<LibraryHistoryItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8),
+      footer_(Gtk::Orientation::HORIZONTAL, 8),
       clearButton_("Clear History…", [this] {
           if (onClearHistory)
               onClearHistory();
@@ -224,29 +221,22 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
     add_css_class("library-history-list");
     model_ = window_->store()->historyListModel();
 
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        listItem->set_activatable(false);
-        listItem->set_child(*Gtk::make_managed<Cell>(*this));
-    });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        auto* cell = dynamic_cast<Cell*>(listItem->get_child());
-        auto item = std::dynamic_pointer_cast<LibraryHistoryItem>(listItem->get_item());
-        if (!cell || !item)
-            return;
-        cell->bind(item);
-        cellBound(cell, true);
-    });
-    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        if (auto* cell = dynamic_cast<Cell*>(listItem->get_child())) {
-            cell->unbind();
-            cellBound(cell, false);
-        }
-    });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
+    list_ = Gtk::make_managed<LibraryRecyclingList>(
+        LibraryRecyclingList::Cells {
+            [this] { return Gtk::make_managed<Cell>(*this); },
+            [this](Gtk::Widget& cell, size_t item) { bindCell(static_cast<Cell&>(cell), item); },
+            [this](Gtk::Widget& widget) {
+                auto& cell = static_cast<Cell&>(widget);
+                cell.unbind();
+                cellBound(&cell, false);
+            } },
+        int(libraryListGeometry::topInset));
     list_->add_css_class("library-list");
-    list_->set_margin_top(int(libraryListGeometry::topInset));
-    scroller_.set_child(*list_);
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
+    viewport->set_scroll_to_focus(true);
+    viewport->set_child(*list_);
+    scroller_.set_child(*viewport);
+    list_->follow(scroller_.get_vadjustment());
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     append(scroller_);
@@ -357,42 +347,59 @@ std::string LibraryHistoryList::footerSummary(size_t shown, size_t matchCount)
 
 void LibraryHistoryList::regroup()
 {
+    using namespace libraryListGeometry;
     const auto& rows = model_->rows();
-    days_ = daySpansOf<DaySpan>(rows, Calendar::current());
-    // The items stay in their places and take on the contents due there;
-    // only the count at the end changes. An item whose contents stay the
-    // same tells no one, so a keystroke that keeps the first rows rebinds
-    // nothing there, and the list view never makes cells anew for it.
-    guint existing = items_->get_n_items();
-    guint position = 0;
-    std::vector<Glib::RefPtr<LibraryHistoryItem>> added;
-    Date now = window_->store()->now();
     auto calendar = Calendar::current();
+    days_ = daySpansOf<Day>(rows, calendar);
+    Date now = window_->store()->now();
+    items_.clear();
+    items_.reserve(rows.size() + days_.size());
+    std::vector<int> heights;
+    heights.reserve(rows.size() + days_.size());
     for (size_t index = 0; index < days_.size(); ++index) {
-        auto title = dayTitle(days_[index].id, now, calendar);
-        if (position < existing)
-            items_->get_item(position)->becomeHeader(title, index == 0);
-        else
-            added.push_back(LibraryHistoryItem::header(title, index == 0));
-        ++position;
-        for (size_t row = days_[index].first; row < days_[index].first + days_[index].count; ++row) {
-            if (position < existing)
-                items_->get_item(position)->becomeRow(rows[row]);
-            else
-                added.push_back(LibraryHistoryItem::row(rows[row]));
-            ++position;
+        auto& day = days_[index];
+        day.title = dayTitle(day.id, now, calendar);
+        items_.push_back({ index, std::nullopt });
+        heights.push_back(int((index > 0 ? headerGap : 0) + headerHeight + rowSpacing));
+        for (size_t row = day.first; row < day.first + day.count; ++row) {
+            items_.push_back({ index, row });
+            heights.push_back(int(rowHeight + rowSpacing));
         }
     }
-    if (position < existing)
-        items_->splice(position, existing - position, {});
-    else if (!added.empty())
-        items_->splice(existing, 0, added);
+    list_->setHeights(std::move(heights));
     bool empty = days_.empty();
     scroller_.set_visible(!empty);
     empty_.set_visible(empty);
     empty_.set_text(model_->query().empty() ? "No history yet" : "No matches");
     refreshFooter();
     refreshHighlight();
+}
+
+void LibraryHistoryList::bindCell(Cell& cell, size_t index)
+{
+    const auto& item = items_.at(index);
+    if (item.row)
+        cell.showVisit(model_->rows()[*item.row], !window_->store()->launchReadFailed());
+    else
+        cell.showHeader(days_[item.day].title, item.day == 0);
+    cellBound(&cell, true);
+}
+
+const std::string& LibraryHistoryList::timeText(Date visitedAt)
+{
+    // Visits of one minute read the same.
+    auto minute = std::chrono::duration_cast<std::chrono::minutes>(visitedAt.time_since_epoch()).count();
+    auto found = timeTexts_.find(minute);
+    if (found != timeTexts_.end())
+        return found->second;
+    if (timeTexts_.size() >= 4096)
+        timeTexts_.clear();
+    return timeTexts_.emplace(minute, formatted(visitedAt, "%-I:%M %p")).first->second;
+}
+
+std::string LibraryHistoryList::itemText(const Item& item) const
+{
+    return item.row ? model_->rows()[*item.row].title : days_.at(item.day).title;
 }
 
 void LibraryHistoryList::refreshFooter()

@@ -6,27 +6,29 @@
 #pragma once
 
 #include "library/LibraryFooterButton.h"
-#include "library/LibraryHistoryItem.h"
 #include "platform/Scheduler.h"
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
+#include "store/LibraryVisit.h"
 
-#include <giomm/liststore.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavro {
 
 class Calendar;
 class FaviconStore;
+class LibraryRecyclingList;
 class WindowState;
 
 class LibraryHistoryList : public Gtk::Box {
@@ -50,9 +52,27 @@ public:
     // the panel.
     std::function<void()> onClearHistory;
 
+    // The days of the model's rows: where each begins among them and how
+    // many visits it holds.
+    struct Day {
+        Date id;
+        size_t first;
+        size_t count;
+        std::string title;
+    };
+    // The list's lines top to bottom: each day's header, then its visits.
+    struct Item {
+        size_t day; // among `days()`
+        std::optional<size_t> row; // among the model's rows; none for the day's header
+    };
+    const std::vector<Day>& days() const { return days_; }
+    const std::vector<Item>& items() const { return items_; }
+    // A header's day title, or a visit's title as stored.
+    std::string itemText(const Item&) const;
+
     // What the tests look at.
     const std::shared_ptr<LibraryListModel<LibraryVisit>>& model() const { return model_; }
-    const Glib::RefPtr<Gio::ListStore<LibraryHistoryItem>>& items() const { return items_; }
+    const LibraryRecyclingList& rows() const { return *list_; }
     const Gtk::Label& footerLabel() const { return summary_; }
     Gtk::Button& clearButton() { return clearButton_; }
     const Gtk::Label& emptyLabel() const { return empty_; }
@@ -68,23 +88,20 @@ private:
     void reveal();
     void refreshFooter();
     void cellBound(Cell*, bool bound);
+    void bindCell(Cell&, size_t item);
+    // A visit's time as its row shows it, formatted once a minute of visits.
+    const std::string& timeText(Date visitedAt);
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<LibraryListModel<LibraryVisit>> model_;
-    // The days of the model's rows: where each begins among them and how
-    // many visits it holds.
-    struct DaySpan {
-        Date id;
-        size_t first;
-        size_t count;
-    };
-    std::vector<DaySpan> days_;
-    Glib::RefPtr<Gio::ListStore<LibraryHistoryItem>> items_;
+    std::vector<Day> days_;
+    std::vector<Item> items_;
     std::set<Cell*> boundCells_;
+    std::unordered_map<int64_t, std::string> timeTexts_; // by minute since the epoch
 
     Gtk::ScrolledWindow scroller_;
-    Gtk::ListView* list_ = nullptr;
+    LibraryRecyclingList* list_ = nullptr; // managed
     Gtk::Label empty_;
     Gtk::Box footer_;
     Gtk::Label summary_;

@@ -16,7 +16,7 @@ namespace tavro {
 
 namespace {
 
-constexpr guint reportedItems = 40;
+constexpr size_t reportedItems = 40;
 
 const char* sectionName(LibrarySection section)
 {
@@ -80,15 +80,12 @@ nlohmann::json LibraryPanel::report()
     out["footer"] = nullptr;
     out["renaming"] = nullptr;
     if (history_) {
-        auto items = history_->items();
+        const auto& items = history_->items();
+        for (size_t index = 0; index < items.size() && index < reportedItems; ++index)
+            out["items"].push_back((items[index].row ? "" : "# ") + history_->itemText(items[index]));
         out["days"] = nlohmann::json::array();
-        for (guint index = 0; index < items->get_n_items(); ++index) {
-            auto item = items->get_item(index);
-            if (index < reportedItems)
-                out["items"].push_back(item->isHeader() ? "# " + item->title() : item->visit()->title);
-            if (item->isHeader())
-                out["days"].push_back(item->title());
-        }
+        for (auto& day : history_->days())
+            out["days"].push_back(day.title);
         auto& model = *history_->model();
         describeModel(out, model, [&](size_t index) { return model.rows()[index].title; });
         if (history_->footerLabel().get_parent()->get_visible())

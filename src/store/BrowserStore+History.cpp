@@ -44,9 +44,16 @@ std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel()
 std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
 {
     std::vector<HistoryDay> days;
+    // The calendar is asked once a day, not once a visit: a visit within
+    // the day of the one before shares its start.
+    std::optional<Date> start, end;
     for (auto& visit : visits) {
+        if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
+            start = calendar.startOfDay(visit.visitedAt);
+            end = start ? calendar.addingDays(1, *start) : std::nullopt;
+        }
         // A moment the calendar cannot place stays with its own instant.
-        Date day = calendar.startOfDay(visit.visitedAt).value_or(visit.visitedAt);
+        Date day = start.value_or(visit.visitedAt);
         if (days.empty() || days.back().id != day)
             days.push_back({ day, {} });
         days.back().visits.push_back(visit);

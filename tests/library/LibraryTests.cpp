@@ -7,6 +7,7 @@
 #include "library/ClearDataConfirmation.h"
 #include "library/LibraryHistoryList.h"
 #include "library/LibraryPanel.h"
+#include "library/LibraryRecyclingList.h"
 #include "store/Calendar.h"
 #include "store/HistoryEntry.h"
 #include "store/LibraryListModel.h"
@@ -37,11 +38,8 @@ protected:
     std::vector<std::string> itemTexts(const LibraryHistoryList& list)
     {
         std::vector<std::string> texts;
-        auto items = list.items();
-        for (guint index = 0; index < items->get_n_items(); ++index) {
-            auto item = items->get_item(index);
-            texts.push_back(item->isHeader() ? "# " + item->title() : item->visit()->host);
-        }
+        for (auto& item : list.items())
+            texts.push_back(item.row ? list.model()->rows()[*item.row].host : "# " + list.itemText(item));
         return texts;
     }
 
@@ -53,7 +51,7 @@ protected:
     {
         std::vector<std::pair<double, std::string>> found;
         std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
-            if (!widget.get_visible())
+            if (!widget.get_visible() || !widget.get_child_visible())
                 return;
             if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) {
                 bool header = label->has_css_class("library-day-header");
@@ -199,6 +197,32 @@ TEST_F(LibraryTest, CellsShowTheRowsOfEachSearch)
     list->handleKey({ LibraryKey::down, 1 });
     settle();
     EXPECT_EQ(shownTexts(*list), (std::vector<std::string> { "# Today", "Alpha", "* Beta", "# Yesterday", "Gamma" }));
+}
+
+// Far down a long list the keys still bring the highlighted row into view,
+// lit, in a cell of the few the list makes.
+TEST_F(LibraryTest, KeysRevealRowsFarDownTheList)
+{
+    for (int index = 0; index < 300; ++index)
+        visit(("https://site" + std::to_string(index) + ".example/").c_str(), clock - std::chrono::seconds(index + 1),
+            ("Visit " + std::to_string(index)).c_str());
+    store->save();
+    auto* list = Gtk::make_managed<LibraryHistoryList>(window, FaviconStore::inMemory());
+    show(*list, 760, 540);
+    EXPECT_LT(list->rows().boundCells().size(), 20u);
+
+    for (int press = 1; press <= 120; ++press)
+        list->handleKey({ LibraryKey::down, press });
+    settle();
+    auto lit = withClass(*list, "highlighted");
+    ASSERT_EQ(lit.size(), 1u);
+    auto* title = withClass(*Glib::wrap(lit.front()), "library-row-title").front();
+    EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(title)), "Visit 120");
+    auto row = boundsInWindow(*Glib::wrap(lit.front()));
+    auto view = boundsInWindow(list->scroller());
+    EXPECT_GE(row[1], view[1]);
+    EXPECT_LE(row[1] + row[3], view[1] + view[3]);
+    EXPECT_LT(list->rows().boundCells().size(), 20u);
 }
 
 TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)
