@@ -36,6 +36,17 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
     setHiddenFromAccessibility(*dropStrip_, true);
     dropStrip_->set_parent(*this);
     dropStrip_->set_child_visible(false);
+    auto addMark = [this](const char* cssClass) {
+        auto* mark = Gtk::make_managed<Gtk::Box>();
+        mark->add_css_class(cssClass);
+        mark->set_can_target(false);
+        setHiddenFromAccessibility(*mark, true);
+        mark->set_parent(*this);
+        mark->set_child_visible(false);
+        return mark;
+    };
+    dropMarker_ = addMark("pinned-drop-marker");
+    dropLine_ = addMark("pinned-drop-line");
     auto& store = *window_->store();
     connections_.emplace_back(store.entriesChanged.connect([this] { refreshTiles(); }));
     auto accent = [this] { refreshAccent(); };
@@ -144,6 +155,28 @@ void PinnedGrid::refreshAccent()
         add_css_class(accentClass_);
 }
 
+void PinnedGrid::placeDropMarks(int width)
+{
+    // Only under Reduce Motion, which opens no gap.
+    std::optional<int> hovered;
+    if (reduceMotion(*this))
+        hovered = SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size()));
+    auto place = [](Gtk::Widget& mark, std::optional<PinnedTileFrame> frame) {
+        mark.set_child_visible(bool(frame));
+        if (!frame)
+            return;
+        int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+        mark.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        int x = int(std::lround(frame->x)), y = int(std::lround(frame->y));
+        mark.size_allocate(Gtk::Allocation(x, y, std::max(int(std::lround(frame->x + frame->width)) - x, 1),
+                               std::max(int(std::lround(frame->height)), 1)),
+            -1);
+    };
+    bool empty = tiles_.empty();
+    place(*dropMarker_, hovered && !empty ? pinnedGrid::dropMarkerFrame(*hovered, int(tiles_.size()), width) : std::nullopt);
+    place(*dropLine_, hovered && empty ? std::optional(pinnedGrid::dropLineFrame(width)) : std::nullopt);
+}
+
 Gtk::SizeRequestMode PinnedGrid::get_request_mode_vfunc() const
 {
     return Gtk::SizeRequestMode::CONSTANT_SIZE;
@@ -182,6 +215,7 @@ void PinnedGrid::size_allocate_vfunc(int width, int, int)
     gap_->set_child_visible(bool(gap));
     if (gap)
         place(*gap_, *gap);
+    placeDropMarks(width);
     if (dropStrip_->get_child_visible()) {
         // Over the bottom edge of the empty area, reaching above it. It keeps
         // that place when the gap it opened grows the area, so the pointer
