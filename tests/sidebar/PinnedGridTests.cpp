@@ -12,6 +12,7 @@
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/SpringMotion.h"
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/SidebarView.h"
 #include "store/Tab.h"
@@ -282,7 +283,9 @@ TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHove
     // Hovered, the grid opens one gap tile where the first tile will stand;
     // the strip stays where the pointer is.
     session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
-    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 58 && grid.gap().get_child_visible(); })) << grid.get_height();
+    EXPECT_TRUE(waitFor([&] {
+        return grid.get_height() == 58 && grid.gap().get_child_visible() && grid.gap().get_opacity() > 0.99;
+    })) << grid.get_height() << " " << grid.gap().get_opacity();
     auto gap = boundsIn(grid.gap(), grid);
     auto frame = pinnedGrid::tileFrame(0, grid.get_width());
     EXPECT_EQ(gap.origin.y, frame.y);
@@ -311,6 +314,61 @@ TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHove
     session.begin(SidebarDragged::entry(tabs[0]->id()));
     turnMainLoop();
     EXPECT_FALSE(grid.dropStrip().get_child_visible());
+}
+
+TEST_F(PinnedGridTest, TilesSlideToMakeRoomAndTheGapFadesAndGrowsIn)
+{
+    pinned(4);
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto shown = show(grid, 200, 300);
+    grid.set_valign(Gtk::Align::START);
+    auto& session = SidebarDragSession::shared();
+    struct Restore {
+        SidebarDragSession& session;
+        ~Restore()
+        {
+            SpringMotion::setPaceForTesting(1);
+            session.end();
+        }
+    } restore { session };
+    auto& first = *grid.tiles()[0];
+    turnMainLoop();
+    ASSERT_EQ(boundsIn(first, grid).origin.x, 0);
+    double room = pinnedGrid::tileFrame(1, grid.get_width()).x;
+    double tile = pinnedGrid::tileFrame(0, grid.get_width()).width;
+
+    // A hundred times slower than designed, so the motion can be caught
+    // under way however many frames a busy machine skips.
+    SpringMotion::setPaceForTesting(100);
+    session.begin(SidebarDragged::entry(looseTabs(space, { "a.example" })[0]->id()));
+    session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+    EXPECT_TRUE(waitFor([&] {
+        double x = boundsIn(first, grid).origin.x;
+        return x > 1 && x < room - 1;
+    })) << "the first tile slides over: " << boundsIn(first, grid).origin.x;
+    EXPECT_TRUE(waitFor([&] {
+        double opacity = grid.gap().get_opacity();
+        return opacity > 0.01 && opacity < 0.99 && boundsIn(grid.gap(), grid).size.width < tile - 1;
+    })) << "the gap fades and grows in: " << grid.gap().get_opacity();
+    auto growing = boundsIn(grid.gap(), grid);
+    EXPECT_NEAR(growing.origin.x + growing.size.width / 2, tile / 2, 1) << "about its centre";
+
+    // At the designed pace the cells arrive (the hover leaves and comes
+    // back to start the motions afresh).
+    SpringMotion::setPaceForTesting(1);
+    session.clearHover(window->id(), [](const SidebarDropTarget&) { return true; });
+    turnMainLoop();
+    session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+    EXPECT_TRUE(waitFor([&] {
+        auto gap = boundsIn(grid.gap(), grid);
+        return std::abs(boundsIn(first, grid).origin.x - room) <= 0.5 && grid.gap().get_opacity() > 0.99
+            && std::abs(gap.size.width - tile) < 1 && gap.origin.x == 0;
+    })) << boundsIn(first, grid).origin.x << " " << grid.gap().get_opacity();
+
+    // The drag ends: the gap goes and the tile slides back.
+    session.end();
+    EXPECT_TRUE(waitFor([&] { return boundsIn(first, grid).origin.x == 0 && !grid.gap().get_child_visible(); }))
+        << boundsIn(first, grid).origin.x;
 }
 
 TEST_F(PinnedGridTest, UnderReduceMotionTheTilesStayAndAMarkerShowsWhereTheDropLands)
