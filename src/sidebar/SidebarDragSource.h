@@ -27,8 +27,8 @@ namespace SidebarDragSource {
 // a dragged tab's address now (none: no uri-list is offered).
 void attach(Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged, std::function<std::optional<Url>()> link = nullptr);
 // The same for a widget that is its own grip and whose drag shows another
-// widget: `makePreview` gives a new (managed) one at each drag's start, with
-// its point `hotspot` under the pointer.
+// widget: `make` gives a new (managed) one at each drag's start, with its
+// point (`hotspotX`, `hotspotY`) under the pointer.
 struct Preview {
     std::function<Gtk::Widget*()> make;
     int hotspotX = 0;
