@@ -23,6 +23,8 @@
 #include "sidebar/SiteMenu.h"
 #include "sidebar/PinnedTile.h"
 #include "sidebar/SpacePager.h"
+#include "sidebar/SpaceSwitcher.h"
+#include "sidebar/SpaceSymbol.h"
 #include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/TabRow.h"
@@ -369,6 +371,14 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     if (auto* spaceMenu = findMappedWithClass(sidebar, "space-menu")) {
         view["spaceMenu"] = nlohmann::json::array();
         collectMenuItems(spaceMenu, view["spaceMenu"]);
+    }
+    // The switcher's symbols in its order: each one's space, where it
+    // stands and whether it shows itself dragged.
+    view["switcher"] = nlohmann::json::array();
+    if (auto* switcher = findMapped<SpaceSwitcher>(sidebar)) {
+        for (auto* symbol : switcher->symbols())
+            view["switcher"].push_back({ { "space", symbol->space()->name() }, { "centre", centreInSurface(symbol) },
+                { "lifted", symbol->has_css_class("sidebar-lifted") } });
     }
     view["popovers"] = nlohmann::json::array();
     collectPopovers(GTK_WIDGET(root->toplevel()), view["popovers"]);

@@ -15,6 +15,7 @@
 
 #include <gtkmm/box.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavro {
@@ -22,7 +23,17 @@ namespace tavro {
 PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : window_(std::move(window))
     , favicons_(std::move(favicons))
+    , moves_(gobj(), [this](double) {
+        if (!allocating_)
+            queue_allocate();
+    })
+    , gapEntrance_(gobj(), [this](double) {
+        if (!allocating_)
+            queue_allocate();
+    })
 {
+    moves_.jump(1);
+    gapEntrance_.jump(1);
     add_css_class("pinned-grid");
     set_hexpand(true);
     gap_ = Gtk::make_managed<Gtk::Box>();
@@ -36,6 +47,17 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
     setHiddenFromAccessibility(*dropStrip_, true);
     dropStrip_->set_parent(*this);
     dropStrip_->set_child_visible(false);
+    auto addMark = [this](const char* cssClass) {
+        auto* mark = Gtk::make_managed<Gtk::Box>();
+        mark->add_css_class(cssClass);
+        mark->set_can_target(false);
+        setHiddenFromAccessibility(*mark, true);
+        mark->set_parent(*this);
+        mark->set_child_visible(false);
+        return mark;
+    };
+    dropMarker_ = addMark("pinned-drop-marker");
+    dropLine_ = addMark("pinned-drop-line");
     auto& store = *window_->store();
     connections_.emplace_back(store.entriesChanged.connect([this] { refreshTiles(); }));
     auto accent = [this] { refreshAccent(); };
@@ -144,6 +166,28 @@ void PinnedGrid::refreshAccent()
         add_css_class(accentClass_);
 }
 
+void PinnedGrid::placeDropMarks(int width)
+{
+    // Only under Reduce Motion, which opens no gap.
+    std::optional<int> hovered;
+    if (reduceMotion(*this))
+        hovered = SidebarDropHooks::pinnedGridGap(*window_, int(tiles_.size()));
+    auto place = [](Gtk::Widget& mark, std::optional<PinnedTileFrame> frame) {
+        mark.set_child_visible(bool(frame));
+        if (!frame)
+            return;
+        int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+        mark.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        int x = int(std::lround(frame->x)), y = int(std::lround(frame->y));
+        mark.size_allocate(Gtk::Allocation(x, y, std::max(int(std::lround(frame->x + frame->width)) - x, 1),
+                               std::max(int(std::lround(frame->height)), 1)),
+            -1);
+    };
+    bool empty = tiles_.empty();
+    place(*dropMarker_, hovered && !empty ? pinnedGrid::dropMarkerFrame(*hovered, int(tiles_.size()), width) : std::nullopt);
+    place(*dropLine_, hovered && empty ? std::optional(pinnedGrid::dropLineFrame(width)) : std::nullopt);
+}
+
 Gtk::SizeRequestMode PinnedGrid::get_request_mode_vfunc() const
 {
     return Gtk::SizeRequestMode::CONSTANT_SIZE;
@@ -164,24 +208,19 @@ void PinnedGrid::measure_vfunc(
 
 void PinnedGrid::size_allocate_vfunc(int width, int, int)
 {
-    // Whole pixels, with each tile ending where the next one's spacing
-    // begins, so rounding never changes the gaps between them. Children are
-    // measured first, as GTK asks of every allocated child.
-    auto place = [width](Gtk::Widget& child, int cell) {
-        auto frame = pinnedGrid::tileFrame(cell, width);
-        int x = int(std::lround(frame.x));
-        int right = int(std::lround(frame.x + frame.width));
-        int minimum = 0, natural = 0, b1 = -1, b2 = -1;
-        child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-        child.size_allocate(Gtk::Allocation(x, int(std::lround(frame.y)), std::max(right - x, 1), int(frame.height)), -1);
-    };
+    allocating_ = true;
     // A drop hovering over the grid opens a gap where it would land.
     auto gap = gapIndex();
-    for (size_t index = 0; index < tiles_.size(); ++index)
-        place(*tiles_[index], int(index) + (gap && int(index) >= *gap ? 1 : 0));
+    std::vector<std::pair<Gtk::Widget*, PinnedTileFrame>> cells;
+    for (size_t index = 0; index < tiles_.size(); ++index) {
+        int cell = int(index) + (gap && int(index) >= *gap ? 1 : 0);
+        cells.emplace_back(tiles_[index], pinnedGrid::tileFrame(cell, width));
+    }
     gap_->set_child_visible(bool(gap));
     if (gap)
-        place(*gap_, *gap);
+        cells.emplace_back(gap_, pinnedGrid::tileFrame(*gap, width));
+    placeCells(cells, width);
+    placeDropMarks(width);
     if (dropStrip_->get_child_visible()) {
         // Over the bottom edge of the empty area, reaching above it. It keeps
         // that place when the gap it opened grows the area, so the pointer
@@ -190,6 +229,75 @@ void PinnedGrid::size_allocate_vfunc(int width, int, int)
         int minimum = 0, natural = 0, b1 = -1, b2 = -1;
         dropStrip_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
         dropStrip_->size_allocate(Gtk::Allocation(0, top, width, int(pinnedGrid::dropStripHeight)), -1);
+    }
+    allocating_ = false;
+}
+
+void PinnedGrid::placeCells(const std::vector<std::pair<Gtk::Widget*, PinnedTileFrame>>& cells, int width)
+{
+    auto between = [](const PinnedTileFrame& a, const PinnedTileFrame& b, double t) {
+        auto mix = [t](double from, double to) { return from + (to - from) * t; };
+        return PinnedTileFrame { mix(a.x, b.x), mix(a.y, b.y), mix(a.width, b.width), mix(a.height, b.height) };
+    };
+    // Cells slide only within one width: a resized sidebar puts them at once.
+    bool slides = width == placedWidth_ && !reduceMotion(*this) && get_mapped();
+    placedWidth_ = width;
+    bool moved = cells.size() != to_.size();
+    for (auto& [widget, frame] : cells) {
+        auto found = to_.find(widget);
+        moved = moved || found == to_.end() || !(found->second == frame);
+    }
+    if (moved) {
+        std::map<Gtk::Widget*, PinnedTileFrame> from, to;
+        for (auto& [widget, frame] : cells) {
+            auto was = to_.find(widget);
+            // A cell that has just come starts where it belongs.
+            from[widget] = slides && was != to_.end() ? between(from_[widget], was->second, moves_.value()) : frame;
+            to[widget] = frame;
+        }
+        from_ = std::move(from);
+        to_ = std::move(to);
+        if (slides)
+            moves_.animate(0, 1, SharedAnimations::quickSpring);
+        else
+            moves_.jump(1);
+    }
+    bool gapShown = to_.contains(gap_);
+    bool gapCame = gapShown && !gapWasShown_;
+    gapWasShown_ = gapShown;
+    if (gapCame) {
+        if (slides)
+            gapEntrance_.animate(0, 1, SharedAnimations::settleSpring);
+        else
+            gapEntrance_.jump(1);
+    }
+
+    // Whole pixels, with each tile ending where the next one's spacing
+    // begins, so rounding never changes the gaps between them. Children are
+    // measured first, as GTK asks of every allocated child.
+    double t = moves_.value();
+    for (auto& [widget, frame] : cells) {
+        auto shown = between(from_[widget], frame, t);
+        int x = int(std::lround(shown.x));
+        int y = int(std::lround(shown.y));
+        int cellWidth = std::max(int(std::lround(shown.x + shown.width)) - x, 1);
+        int cellHeight = int(std::lround(shown.height));
+        int minimum = 0, natural = 0, b1 = -1, b2 = -1;
+        widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        if (widget != gap_) {
+            widget->size_allocate(Gtk::Allocation(x, y, cellWidth, cellHeight), -1);
+            continue;
+        }
+        // The gap fades in and grows from nine tenths about its centre.
+        double entrance = std::clamp(gapEntrance_.value(), 0.0, 1.0);
+        double scale = 0.9 + 0.1 * entrance;
+        graphene_point_t centre = GRAPHENE_POINT_INIT(float(x + cellWidth / 2.0), float(y + cellHeight / 2.0));
+        graphene_point_t back = GRAPHENE_POINT_INIT(float(-cellWidth / 2.0), float(-cellHeight / 2.0));
+        auto* transform = gsk_transform_translate(nullptr, &centre);
+        transform = gsk_transform_scale(transform, float(scale), float(scale));
+        transform = gsk_transform_translate(transform, &back);
+        gap_->set_opacity(entrance);
+        gtk_widget_allocate(GTK_WIDGET(gap_->gobj()), cellWidth, cellHeight, -1, transform);
     }
 }
 

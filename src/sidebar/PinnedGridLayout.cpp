@@ -33,6 +33,23 @@ PinnedTileFrame tileFrame(int index, double areaWidth)
     return { (width + spacing) * column, topMargin + row * rowPitch, width, tileHeight };
 }
 
+std::optional<PinnedTileFrame> dropMarkerFrame(int index, int tileCount, double areaWidth)
+{
+    if (tileCount < 1)
+        return std::nullopt;
+    int place = std::clamp(index, 0, tileCount);
+    bool after = place == tileCount;
+    // The tile the marker stands beside.
+    auto beside = tileFrame(after ? tileCount - 1 : place, areaWidth);
+    double middle = after ? beside.x + beside.width + spacing / 2 : beside.x - spacing / 2;
+    return PinnedTileFrame { middle - dropMarkWidth / 2, beside.y, dropMarkWidth, tileHeight };
+}
+
+PinnedTileFrame dropLineFrame(double areaWidth)
+{
+    return { 4, -dropMarkWidth / 2, std::max(areaWidth - 8, 0.0), dropMarkWidth };
+}
+
 } // namespace pinnedGrid
 
 std::string pinnedTileLabel(

@@ -40,6 +40,15 @@ double areaHeight(int tileCount);
 // The frame of the tile at `index`, in the area's coordinates.
 PinnedTileFrame tileFrame(int index, double areaWidth);
 
+// Under Reduce Motion the tiles stay put and a thin upright marker shows
+// where a drop hovering at `index` would land: in the middle of the spacing
+// before the tile at that place, or after the last tile for a drop at the
+// end. An index out of 0…tileCount is clamped; none without tiles.
+std::optional<PinnedTileFrame> dropMarkerFrame(int index, int tileCount, double areaWidth);
+// With no tiles, a line along the area's top edge, 4 in from either side.
+PinnedTileFrame dropLineFrame(double areaWidth);
+inline constexpr double dropMarkWidth = 2;
+
 } // namespace pinnedGrid
 
 // How a pinned tile is announced: the host of the pinned address, else of

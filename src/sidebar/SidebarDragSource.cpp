@@ -8,6 +8,7 @@
 #include <gdkmm/contentprovider.h>
 #include <glibmm/bytes.h>
 #include <glibmm/main.h>
+#include <gtkmm/dragicon.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/widgetpaintable.h>
@@ -103,8 +104,11 @@ void ensureLeftoverWatchInstaller()
 
 } // namespace
 
-void SidebarDragSource::attach(
-    Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged dragged, std::function<std::optional<Url>()> link)
+namespace {
+
+// `preview` empty: the row's own look is the icon.
+void attachSource(Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged dragged,
+    std::function<std::optional<Url>()> link, SidebarDragSource::Preview preview)
 {
     ensureLeftoverWatchInstaller();
     auto source = Gtk::DragSource::create();
@@ -115,12 +119,16 @@ void SidebarDragSource::attach(
         Glib::RefPtr<Gdk::Paintable> image;
     };
     auto grab = std::make_shared<Grab>();
+    bool showsRow = !preview.make;
     source->signal_prepare().connect(
-        [&grip, &row, dragged, link, grab](double x, double y) -> Glib::RefPtr<Gdk::ContentProvider> {
+        [&grip, &row, dragged, link, grab, showsRow](double x, double y) -> Glib::RefPtr<Gdk::ContentProvider> {
             grab->x = x;
             grab->y = y;
-            grip.translate_coordinates(row, x, y, grab->x, grab->y);
-            grab->image = std::const_pointer_cast<Gdk::Paintable>(Gtk::WidgetPaintable::create(row)->get_current_image());
+            if (showsRow) {
+                grip.translate_coordinates(row, x, y, grab->x, grab->y);
+                grab->image
+                    = std::const_pointer_cast<Gdk::Paintable>(Gtk::WidgetPaintable::create(row)->get_current_image());
+            }
             auto& session = SidebarDragSession::shared();
             session.begin(dragged);
             session.installLeftoverWatch();
@@ -138,10 +146,18 @@ void SidebarDragSource::attach(
         false);
     // Not owned: the source is the widget's controller and outlives its signals.
     auto* rawSource = source.get();
-    source->signal_drag_begin().connect([rawSource, grab](const Glib::RefPtr<Gdk::Drag>& drag) {
+    source->signal_drag_begin().connect([rawSource, grab, preview](const Glib::RefPtr<Gdk::Drag>& drag) {
         heldDrag() = drag;
-        if (grab->image)
+        if (preview.make) {
+            // The icon's child set here is kept: the source adds its own
+            // icon only to a drag icon without one.
+            if (auto* shown = preview.make()) {
+                Gtk::DragIcon::get_for_drag(drag)->set_child(*shown);
+                drag->set_hotspot(preview.hotspotX, preview.hotspotY);
+            }
+        } else if (grab->image) {
             rawSource->set_icon(grab->image, int(grab->x), int(grab->y));
+        }
         grab->image.reset();
     });
     auto finish = [](const Glib::RefPtr<Gdk::Drag>& drag) {
@@ -157,7 +173,20 @@ void SidebarDragSource::attach(
         },
         false);
     grip.add_controller(source);
-    attachLifted(row, dragged);
+    SidebarDragSource::attachLifted(row, dragged);
+}
+
+} // namespace
+
+void SidebarDragSource::attach(
+    Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged dragged, std::function<std::optional<Url>()> link)
+{
+    attachSource(grip, row, dragged, std::move(link), {});
+}
+
+void SidebarDragSource::attach(Gtk::Widget& grip, SidebarDragged dragged, Preview preview)
+{
+    attachSource(grip, grip, dragged, nullptr, std::move(preview));
 }
 
 void SidebarDragSource::attachLifted(Gtk::Widget& widget, SidebarDragged dragged)

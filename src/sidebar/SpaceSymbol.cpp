@@ -3,6 +3,8 @@
 #include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
 #include "design/PointerHover.h"
+#include "sidebar/SidebarDragPreview.h"
+#include "sidebar/SidebarDragSource.h"
 #include "sidebar/SpaceMenu.h"
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
@@ -31,6 +33,10 @@ SpaceSymbol::SpaceSymbol(std::shared_ptr<WindowState> window, std::shared_ptr<Sp
     hover_->hoverChanged.connect([this] { setHovered(hover_->isHovered()); });
     spaceConnection_ = space_->changed.connect([this] { refresh(); });
     refresh();
+    // The preview's icon stands under the pointer: it follows the card's
+    // edge of 1 and its padding of 8.
+    SidebarDragSource::attach(*this, SidebarDragged::space(space_->id()),
+        { [this] { return makeDragPreview(); }, 9 + previewIconSide / 2, SidebarDragPreview::height / 2 });
 }
 
 SpaceSymbol::~SpaceSymbol() = default;
@@ -39,6 +45,23 @@ std::string SpaceSymbol::iconName() const
 {
     // Stored symbols keep their own names; only drawing maps them.
     return iconNameForSymbol(space_->symbol());
+}
+
+std::string SpaceSymbol::accentClass() const
+{
+    auto theme = SpaceTheme::fromText(space_->colorName());
+    return "space-accent-" + std::string(theme.colors.front().rawValue());
+}
+
+Gtk::Widget* SpaceSymbol::makeDragPreview() const
+{
+    auto* icon = Gtk::make_managed<Gtk::Image>();
+    icon->set_from_icon_name(iconName());
+    icon->set_pixel_size(image_.get_pixel_size());
+    icon->set_size_request(previewIconSide, previewIconSide);
+    icon->add_css_class("space-symbol-image");
+    icon->add_css_class(accentClass());
+    return Gtk::make_managed<SidebarDragPreview>(*icon, space_->name());
 }
 
 void SpaceSymbol::setFacts(bool isCurrent, bool isDot, std::string positionText)
@@ -57,8 +80,7 @@ void SpaceSymbol::refresh()
     image_.set_visible(!isDot_);
     dot_.set_visible(isDot_);
     image_.set_from_icon_name(iconName());
-    auto theme = SpaceTheme::fromText(space_->colorName());
-    std::string accent = "space-accent-" + std::string(theme.colors.front().rawValue());
+    std::string accent = accentClass();
     if (accent != accentClass_) {
         if (!accentClass_.empty())
             remove_css_class(accentClass_);

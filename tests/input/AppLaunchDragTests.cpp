@@ -1,9 +1,10 @@
 // The real program under the test display, its sidebar dragged with real
 // input (xdotool: button down, moves, button up) and watched through its
 // windows report: tabs reordered, moved into a folder, onto the pinned grid
-// and out again; a long page scrolling while the pointer rests at its edge;
-// a drag let go outside every window; and drops from another process (this
-// test's own window), whose payloads the program must not trust.
+// and out again; a space's symbol put before another in the switcher; a long
+// page scrolling while the pointer rests at its edge; a drag let go outside
+// every window; and drops from another process (this test's own window),
+// whose payloads the program must not trust.
 #include "AppLaunchFixture.h"
 
 #include "store/SidebarDragItem.h"
@@ -32,8 +33,10 @@ protected:
 
     // One window on the first space, showing a tab whose load fails at once,
     // above loose tabs of the given hosts (never loaded: their rows show the
-    // hosts), under `folders` empty open folders.
-    void seedWindow(const std::vector<std::string>& hosts, const std::vector<std::string>& folders = {})
+    // hosts), under `folders` empty open folders; `moreSpaces` follow the
+    // first space.
+    void seedWindow(const std::vector<std::string>& hosts, const std::vector<std::string>& folders = {},
+        const std::vector<std::string>& moreSpaces = {})
     {
         Uuid space, shown;
         seedStore([&](BrowserStore& store) {
@@ -46,6 +49,8 @@ protected:
                 add("http://" + host + "/");
             for (auto& name : folders)
                 store.createFolder(name, space, false);
+            for (auto& name : moreSpaces)
+                store.createSpace(name, SpaceTheme::fromText("rose"), "leaf");
             shown = store.looseEntries(space)[0]->id();
         });
         inProfile([&] {
@@ -79,6 +84,17 @@ protected:
         for (auto& [_, title] : placed)
             result.push_back(title);
         return result;
+    }
+
+    // The switcher's symbols, by their spaces' names, in its order.
+    std::vector<std::string> switcherOrder()
+    {
+        std::vector<std::string> names;
+        auto shown = window();
+        if (!shown.is_null())
+            for (auto& symbol : shown["switcher"])
+                names.push_back(symbol["space"]);
+        return names;
     }
 
     nlohmann::json row(const std::string& title)
@@ -257,7 +273,7 @@ private:
 
 TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAndBack)
 {
-    seedWindow({ "a.test", "b.test", "c.test" }, { "Reading" });
+    seedWindow({ "a.test", "b.test", "c.test" }, { "Reading" }, { "Second" });
     auto& program = launch();
     ASSERT_TRUE(waitFor([](const nlohmann::json& shown) {
         return shown["onScreen"] == true && shown["rowPlaces"].size() == 4 && shown["folders"].size() == 1;
@@ -363,6 +379,34 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
     // One tab more (the shown one, b, c, the opened one, a), and nothing moved.
     EXPECT_EQ(window()["rows"].size(), 5u) << windows().dump();
     EXPECT_EQ(titles(), (std::vector<std::string> { "b.test", "c.test", "a.test" }));
+
+    {
+        SCOPED_TRACE("the second space's symbol before the first");
+        auto order = switcherOrder();
+        ASSERT_EQ(order.size(), 2u) << windows().dump();
+        ASSERT_EQ(order[1], "Second");
+        auto before = window();
+        auto first = before["switcher"][0]["centre"], second = before["switcher"][1]["centre"];
+        int firstX = first[0], secondX = second[0], symbolY = second[1];
+        // Sideways out of the symbol and back along the strip, onto the
+        // first symbol's leading half.
+        pointerAt(program.pid, secondX, symbolY, "mousedown 1");
+        for (int step = 1; step <= 3; ++step)
+            pointerAt(program.pid, secondX + 8 * step, symbolY);
+        for (int step = 1; step <= 4; ++step)
+            pointerAt(program.pid, secondX + 24 + (firstX - 6 - secondX - 24) * step / 4, symbolY);
+        EXPECT_TRUE(waitFor([](const nlohmann::json& shown) {
+            return shown["switcher"][1]["lifted"] == true && shown["dragging"] == true;
+        })) << "the dragged symbol is lifted: " << windows().dump();
+        release();
+        EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) {
+            return switcherOrder() == std::vector<std::string> { "Second", order[0] } && shown["lifted"] == 0
+                && shown["dragging"] == false;
+        })) << windows().dump();
+        auto after = window();
+        EXPECT_EQ(after["spaces"], nlohmann::json::array({ before["spaces"][1], before["spaces"][0] })) << "the store's order";
+        EXPECT_EQ(after["space"], before["space"]) << "a drag is no click: the current space stays";
+    }
 }
 
 TEST_F(AppLaunchDragTest, ALongPageScrollsUnderARestingDragAndADragLetGoOutsideLeavesNothingLifted)

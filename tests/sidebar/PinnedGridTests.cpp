@@ -12,6 +12,7 @@
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
+#include "sidebar/SpringMotion.h"
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/SidebarView.h"
 #include "store/Tab.h"
@@ -59,6 +60,31 @@ TEST(PinnedGridLayoutTest, TilesFillFourColumnsAndWrapIntoRows)
     }
     // A width too small for the spacings still gives every tile a width.
     EXPECT_EQ(pinnedGrid::tileWidth(10), 1);
+}
+
+TEST(PinnedGridLayoutTest, TheDropMarkerStandsInTheSpacingBeforeItsPlaceOrAfterTheLastTile)
+{
+    // An area 200 wide: tiles 45.5 wide, 51.5 apart; the marker 2 wide
+    // and a tile high, its middle 3 points from the tile's edge.
+    struct Case {
+        const char* name;
+        int index;
+        int tiles;
+        std::optional<PinnedTileFrame> frame;
+    } cases[] = {
+        { "before the first tile", 0, 3, PinnedTileFrame { -4, 10, 2, 38 } },
+        { "before the second", 1, 3, PinnedTileFrame { 47.5, 10, 2, 38 } },
+        { "after a full row's last tile, in its row", 4, 4, PinnedTileFrame { 202, 10, 2, 38 } },
+        { "before the fifth, in the second row", 4, 5, PinnedTileFrame { -4, 54, 2, 38 } },
+        { "a stale index past the end: after the last", 9, 5, PinnedTileFrame { 47.5, 54, 2, 38 } },
+        { "a stale index before the start", -3, 5, PinnedTileFrame { -4, 10, 2, 38 } },
+        { "no tiles", 0, 0, std::nullopt },
+    };
+    for (auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(pinnedGrid::dropMarkerFrame(test.index, test.tiles, 200), test.frame);
+    }
+    EXPECT_EQ(pinnedGrid::dropLineFrame(200), (PinnedTileFrame { 4, -1, 192, 2 })) << "on the top edge, 4 in";
 }
 
 TEST(PinnedGridLayoutTest, AnnouncesThePinnedSiteBeforeWhereTheTabHasGone)
@@ -257,7 +283,9 @@ TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHove
     // Hovered, the grid opens one gap tile where the first tile will stand;
     // the strip stays where the pointer is.
     session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
-    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 58 && grid.gap().get_child_visible(); })) << grid.get_height();
+    EXPECT_TRUE(waitFor([&] {
+        return grid.get_height() == 58 && grid.gap().get_child_visible() && grid.gap().get_opacity() > 0.99;
+    })) << grid.get_height() << " " << grid.gap().get_opacity();
     auto gap = boundsIn(grid.gap(), grid);
     auto frame = pinnedGrid::tileFrame(0, grid.get_width());
     EXPECT_EQ(gap.origin.y, frame.y);
@@ -286,6 +314,145 @@ TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHove
     session.begin(SidebarDragged::entry(tabs[0]->id()));
     turnMainLoop();
     EXPECT_FALSE(grid.dropStrip().get_child_visible());
+}
+
+TEST_F(PinnedGridTest, TilesSlideToMakeRoomAndTheGapFadesAndGrowsIn)
+{
+    pinned(4);
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto shown = show(grid, 200, 300);
+    grid.set_valign(Gtk::Align::START);
+    auto& session = SidebarDragSession::shared();
+    struct Restore {
+        SidebarDragSession& session;
+        ~Restore()
+        {
+            SpringMotion::setPaceForTesting(1);
+            session.end();
+        }
+    } restore { session };
+    auto& first = *grid.tiles()[0];
+    turnMainLoop();
+    ASSERT_EQ(boundsIn(first, grid).origin.x, 0);
+    double room = pinnedGrid::tileFrame(1, grid.get_width()).x;
+    double tile = pinnedGrid::tileFrame(0, grid.get_width()).width;
+
+    // A hundred times slower than designed, so the motion can be caught
+    // under way however many frames a busy machine skips.
+    SpringMotion::setPaceForTesting(100);
+    session.begin(SidebarDragged::entry(looseTabs(space, { "a.example" })[0]->id()));
+    session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+    EXPECT_TRUE(waitFor([&] {
+        double x = boundsIn(first, grid).origin.x;
+        return x > 1 && x < room - 1;
+    })) << "the first tile slides over: " << boundsIn(first, grid).origin.x;
+    EXPECT_TRUE(waitFor([&] {
+        double opacity = grid.gap().get_opacity();
+        return opacity > 0.01 && opacity < 0.99 && boundsIn(grid.gap(), grid).size.width < tile - 1;
+    })) << "the gap fades and grows in: " << grid.gap().get_opacity();
+    auto growing = boundsIn(grid.gap(), grid);
+    EXPECT_NEAR(growing.origin.x + growing.size.width / 2, tile / 2, 1) << "about its centre";
+
+    // At the designed pace the cells arrive (the hover leaves and comes
+    // back to start the motions afresh).
+    SpringMotion::setPaceForTesting(1);
+    session.clearHover(window->id(), [](const SidebarDropTarget&) { return true; });
+    turnMainLoop();
+    session.setHover(SidebarDropTarget::pinnedGrid(0), window->id());
+    EXPECT_TRUE(waitFor([&] {
+        auto gap = boundsIn(grid.gap(), grid);
+        return std::abs(boundsIn(first, grid).origin.x - room) <= 0.5 && grid.gap().get_opacity() > 0.99
+            && std::abs(gap.size.width - tile) < 1 && gap.origin.x == 0;
+    })) << boundsIn(first, grid).origin.x << " " << grid.gap().get_opacity();
+
+    // The drag ends: the gap goes and the tile slides back.
+    session.end();
+    EXPECT_TRUE(waitFor([&] { return boundsIn(first, grid).origin.x == 0 && !grid.gap().get_child_visible(); }))
+        << boundsIn(first, grid).origin.x;
+}
+
+TEST_F(PinnedGridTest, UnderReduceMotionTheTilesStayAndAMarkerShowsWhereTheDropLands)
+{
+    auto entries = pinned(4);
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto shown = show(grid, 200, 300);
+    grid.set_valign(Gtk::Align::START);
+    auto& session = SidebarDragSession::shared();
+    struct Restore {
+        SidebarDragSession& session;
+        ~Restore()
+        {
+            session.end();
+            g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
+        }
+    } restore { session };
+    auto hover = [&](int index) {
+        session.setHover(SidebarDropTarget::pinnedGrid(index), window->id());
+        turnMainLoop();
+    };
+    auto tilesInPlace = [&] {
+        for (int index = 0; index < 4; ++index) {
+            auto bounds = boundsIn(*grid.tiles()[index], grid);
+            if (std::abs(bounds.origin.x - pinnedGrid::tileFrame(index, grid.get_width()).x) > 0.5 || bounds.origin.y != 10)
+                return false;
+        }
+        return true;
+    };
+    auto expectMarkerAt = [&](int index) {
+        ASSERT_TRUE(grid.dropMarker().get_child_visible());
+        auto marker = boundsIn(grid.dropMarker(), grid);
+        auto frame = *pinnedGrid::dropMarkerFrame(index, 4, grid.get_width());
+        EXPECT_NEAR(marker.origin.x, frame.x, 0.5);
+        EXPECT_EQ(marker.origin.y, frame.y);
+        EXPECT_EQ(marker.size.width, 2);
+        EXPECT_EQ(marker.size.height, 38);
+    };
+
+    // With animations a gap opens and no mark shows.
+    session.begin(SidebarDragged::entry(looseTabs(space, { "a.example" })[0]->id()));
+    hover(4);
+    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 102 && grid.gap().get_child_visible(); })) << grid.get_height();
+    EXPECT_FALSE(grid.dropMarker().get_child_visible());
+
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+    hover(3);
+    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 58; })) << "no gap, no new row: " << grid.get_height();
+    EXPECT_FALSE(grid.gap().get_child_visible());
+    EXPECT_TRUE(tilesInPlace());
+    expectMarkerAt(3);
+    hover(4);
+    expectMarkerAt(4);
+    EXPECT_GT(boundsIn(grid.dropMarker(), grid).origin.x, boundsIn(*grid.tiles()[3], grid).origin.x) << "after the last tile";
+    EXPECT_FALSE(grid.dropLine().get_child_visible());
+    EXPECT_FALSE(grid.dropMarker().get_can_target()) << "the pointer passes through to the grid";
+
+    // Another area's hover, then none: the marker goes.
+    session.setHover(SidebarDropTarget::todayTop(space), window->id());
+    turnMainLoop();
+    EXPECT_FALSE(grid.dropMarker().get_child_visible());
+    hover(0);
+    expectMarkerAt(0);
+    session.end();
+    turnMainLoop();
+    EXPECT_FALSE(grid.dropMarker().get_child_visible());
+
+    // Nothing pinned: a line along the top edge instead.
+    for (auto& entry : entries)
+        store->moveEntry(entry, SidebarDestination::loose(space, 0));
+    session.begin(SidebarDragged::entry(entries[0]->id()));
+    hover(0);
+    EXPECT_TRUE(waitFor([&] { return grid.get_height() == 10; })) << grid.get_height();
+    ASSERT_TRUE(grid.dropLine().get_child_visible());
+    EXPECT_FALSE(grid.dropMarker().get_child_visible());
+    auto line = boundsIn(grid.dropLine(), grid);
+    auto frame = pinnedGrid::dropLineFrame(grid.get_width());
+    EXPECT_EQ(line.origin.x, frame.x);
+    EXPECT_EQ(line.origin.y, -1);
+    EXPECT_EQ(line.size.height, 2);
+    EXPECT_NEAR(line.size.width, frame.width, 1);
+    session.end();
+    turnMainLoop();
+    EXPECT_FALSE(grid.dropLine().get_child_visible());
 }
 
 } // namespace

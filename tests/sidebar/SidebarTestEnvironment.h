@@ -13,11 +13,11 @@
 
 namespace tavro::testing {
 
-// The parse errors met loading design.css, sidebar.css and pinned.css (none
+// The parse errors met loading design.css, drag.css, sidebar.css and pinned.css (none
 // expected).
 inline const std::string& sidebarStyleSheetErrors()
 {
-    static const std::string errors = loadStyleSheets({ "css/design.css", "css/sidebar.css", "css/pinned.css" });
+    static const std::string errors = loadStyleSheets({ "css/design.css", "css/drag.css", "css/sidebar.css", "css/pinned.css" });
     return errors;
 }
 

@@ -1,6 +1,7 @@
 // The space switcher: its layout by space count and sidebar width, what each
 // symbol reads out, and the row on screen (symbols in store order, a click
-// switches, the New Space button asks for the editor).
+// switches, the New Space button asks for the editor, a symbol drags its
+// space).
 #include "SidebarFixture.h"
 
 #include "design/IconButton.h"
@@ -8,11 +9,19 @@
 #include "sidebar/LibraryButton.h"
 #include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpaceSwitcher.h"
+#include "sidebar/SidebarDragPreview.h"
+#include "sidebar/SidebarDragSource.h"
 #include "sidebar/SpaceSymbol.h"
+#include "store/SidebarDragItem.h"
 #include "support/RenderedWindow.h"
+#include "window/SidebarDragSession.h"
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/drawingarea.h>
+#include <gtkmm/stylecontext.h>
 
 namespace tavro::testing {
 namespace {
@@ -148,6 +157,123 @@ TEST_F(SpaceSwitcherTest, SymbolsDrawTheirStoredSymbolThroughTheCatalogue)
     EXPECT_EQ(odd->symbol(), "no.such.symbol.anywhere") << "the stored name stays";
     EXPECT_EQ(switcher.symbol(odd->id())->iconName(), IconCatalogue::fallbackIconName);
     EXPECT_EQ(switcher.symbol(space)->iconName(), iconNameForSymbol(store->space(space)->symbol()));
+}
+
+// The drag source a widget carries, none without one.
+GtkDragSource* dragSourceOf(Gtk::Widget& widget)
+{
+    GtkDragSource* found = nullptr;
+    auto* controllers = gtk_widget_observe_controllers(widget.gobj());
+    for (guint i = 0; !found && i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = g_list_model_get_item(controllers, i);
+        if (GTK_IS_DRAG_SOURCE(controller))
+            found = GTK_DRAG_SOURCE(controller);
+        g_object_unref(controller); // the widget holds it
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
+// The bytes a content provider gives for a type, none when it gives none.
+std::optional<std::string> contentOf(GdkContentProvider* provider, const char* mimeType)
+{
+    auto* stream = g_memory_output_stream_new_resizable();
+    struct Written {
+        bool done = false;
+        bool ok = false;
+    } written;
+    gdk_content_provider_write_mime_type_async(provider, mimeType, stream, G_PRIORITY_DEFAULT, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* written = static_cast<Written*>(data);
+            written->ok = gdk_content_provider_write_mime_type_finish(GDK_CONTENT_PROVIDER(source), result, nullptr);
+            written->done = true;
+        },
+        &written);
+    EXPECT_TRUE(runMainLoopUntil([&] { return written.done; }, std::chrono::seconds(60)));
+    std::optional<std::string> bytes;
+    if (written.ok) {
+        g_output_stream_close(stream, nullptr, nullptr);
+        auto* memory = G_MEMORY_OUTPUT_STREAM(stream);
+        bytes = std::string(static_cast<const char*>(g_memory_output_stream_get_data(memory)),
+            g_memory_output_stream_get_data_size(memory));
+    }
+    g_object_unref(stream);
+    return bytes;
+}
+
+TEST_F(SpaceSwitcherTest, ADraggedSymbolCarriesItsSpaceAndDimsUntilTheDragEnds)
+{
+    auto second = addSpace("Second");
+    SpaceSwitcher switcher(window);
+    auto shown = show(switcher, 244, 36);
+    auto& symbol = *switcher.symbol(second->id());
+    auto* source = dragSourceOf(symbol);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(gtk_gesture_single_get_button(GTK_GESTURE_SINGLE(source)), guint(GDK_BUTTON_PRIMARY))
+        << "a right click stays the menu's";
+
+    // What the toolkit asks as the pointer sets off with the symbol.
+    GdkContentProvider* provider = nullptr;
+    g_signal_emit_by_name(source, "prepare", 11.0, 13.0, &provider);
+    ASSERT_TRUE(provider);
+    auto& session = SidebarDragSession::shared();
+    EXPECT_EQ(session.dragged.get(), SidebarDragged::space(second->id()));
+    EXPECT_TRUE(symbol.has_css_class("sidebar-lifted"));
+    EXPECT_FALSE(switcher.symbol(space)->has_css_class("sidebar-lifted"));
+    EXPECT_TRUE(waitFor([&] { return std::abs(symbol.get_opacity() - SidebarDragSource::liftedOpacity) < 0.01; }))
+        << symbol.get_opacity();
+    auto item = contentOf(provider, SidebarDragItem::mimeType);
+    ASSERT_TRUE(item);
+    auto decoded = SidebarDragItem::decode(*item);
+    ASSERT_TRUE(decoded) << *item;
+    EXPECT_EQ(decoded->dragged, SidebarDragged::space(second->id()));
+    EXPECT_FALSE(contentOf(provider, SidebarDragItem::uriListType)) << "a space is no link";
+    g_object_unref(provider);
+
+    session.end();
+    EXPECT_FALSE(symbol.has_css_class("sidebar-lifted"));
+    EXPECT_TRUE(waitFor([&] { return symbol.get_opacity() > 0.99; })) << symbol.get_opacity();
+    click(symbol);
+    EXPECT_EQ(window->currentSpaceID.get(), second->id()) << "a click still switches";
+}
+
+TEST_F(SpaceSwitcherTest, TheDragPreviewShowsTheSpacesNameBesideItsSymbolInItsColour)
+{
+    auto rose = addSpace("A rather long name for a space that the preview cuts short");
+    rose->setColorName("rose");
+    rose->setSymbol("leaf");
+    SpaceSwitcher switcher(window);
+    auto* made = switcher.symbol(rose->id())->makeDragPreview();
+    auto* preview = dynamic_cast<SidebarDragPreview*>(made);
+    ASSERT_TRUE(preview);
+    g_object_ref_sink(made->gobj());
+    EXPECT_EQ(std::string(preview->title().get_text()), rose->name());
+    auto* icon = dynamic_cast<Gtk::Image*>(&preview->icon());
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(std::string(icon->get_icon_name()), iconNameForSymbol("leaf"));
+    {
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_child(*preview);
+        window->present();
+        ASSERT_TRUE(waitFor([&] { return preview->get_mapped() && preview->get_width() > 0; }));
+        // The card's whole box, its edge included.
+        graphene_rect_t card;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(preview->gobj()), GTK_WIDGET(window->gobj()), &card));
+        EXPECT_EQ(card.size.width, SidebarDragPreview::width) << "the long name is cut short";
+        EXPECT_EQ(card.size.height, SidebarDragPreview::height);
+        EXPECT_TRUE(preview->title().get_layout()->is_ellipsized());
+        EXPECT_EQ(icon->get_width(), SpaceSymbol::previewIconSide);
+        EXPECT_EQ(icon->get_height(), SpaceSymbol::previewIconSide);
+        // The rose accent, rgb(93%, 62%, 70%).
+        auto colour = icon->get_style_context()->get_color();
+        EXPECT_NEAR(colour.get_red(), 0.93, 0.01);
+        EXPECT_NEAR(colour.get_green(), 0.62, 0.01);
+        EXPECT_NEAR(colour.get_blue(), 0.70, 0.01);
+        EXPECT_NEAR(colour.get_alpha(), 1, 0.01);
+        window->unset_child();
+        window->destroy();
+    }
+    g_object_unref(made->gobj());
 }
 
 TEST_F(SpaceSwitcherTest, TheNewSpaceButtonAsksForTheEditor)
