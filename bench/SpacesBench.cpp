@@ -4,9 +4,12 @@
 // 16 ms, per switch after the first). Memory is reported as the growth of the
 // resident set while the pages are built. The desktop's animations are off,
 // so a switch is timed without its slide. The window draws with the renderer
-// the program picks for this machine (GSK_RENDERER overrides it).
+// the program picks for this machine (GSK_RENDERER overrides it), in the
+// program's look.
 // Run under a display: `xvfb-run -a build/bench_SpacesBench`.
 #include "BenchMainLoop.h"
+#include "app/Stylesheets.h"
+#include "design/KitLook.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "platform/GraphicsChoice.h"
@@ -21,6 +24,7 @@
 #include "store/SpaceTheme.h"
 #include "window/WindowState.h"
 
+#include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
@@ -68,11 +72,20 @@ struct ManySpaces {
 using bench::drainMainLoop;
 using bench::runUntil;
 
-// The pages swap without motion, so a switch is timed to its end.
+// The pages swap without motion, so a switch is timed to its end. The rows
+// wear the program's look, as drawing them costs what it costs there.
 bool initialiseGtk()
 {
     GraphicsChoice::applyForThisMachine();
-    return bench::initialiseGtk(false);
+    static const bool ready = [] {
+        if (!bench::initialiseGtk(false))
+            return false;
+        adw_init();
+        KitLook::install();
+        loadStylesheets();
+        return true;
+    }();
+    return ready;
 }
 
 double residentMiB()
