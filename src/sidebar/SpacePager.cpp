@@ -479,7 +479,9 @@ void SpacePager::showJump(bool animated)
 
 void SpacePager::runOnNextTurn(std::function<void()> work)
 {
-    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this));
+    // Ahead of the window's next frame: the steps of an instant cross-fade
+    // land in the frame that follows the switch instead of one frame apart.
+    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this), Glib::PRIORITY_HIGH_IDLE);
 }
 
 } // namespace tavro

@@ -191,6 +191,39 @@ TEST_F(SpacePagerTest, UnderReduceMotionPagesSwapInPlaceAndOnlyTheCurrentTakesIn
     EXPECT_FALSE(other->get_can_target());
 }
 
+// Under Reduce Motion a switch shows the new page in the very next frame the
+// window draws: the old page's hold and the instant fade come before it.
+TEST_F(SpacePagerTest, UnderReduceMotionTheNextFrameShowsTheNewPage)
+{
+    addSpaces(3);
+    setAnimations(false);
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && pager.builtPage(ids[1]); }));
+    turnMainLoop();
+    auto* clock = gtk_widget_get_frame_clock(pager.Gtk::Widget::gobj());
+    ASSERT_TRUE(clock);
+    struct Seen {
+        SpacePager* pager;
+        Uuid from, to;
+        int frames = 0;
+        bool oldShown = false, newShown = false;
+    } seen { &pager, ids[0], ids[1] };
+    auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Seen* seen) {
+        if (seen->frames++ > 0)
+            return;
+        seen->oldShown = seen->pager->builtPage(seen->from)->isOnScreen();
+        seen->newShown = seen->pager->builtPage(seen->to)->isOnScreen();
+    }), &seen);
+
+    window->switchToSpace(ids[1], true);
+    EXPECT_TRUE(waitFor([&] { return seen.frames > 0; }));
+    g_signal_handler_disconnect(clock, handler);
+    EXPECT_TRUE(seen.newShown);
+    EXPECT_FALSE(seen.oldShown);
+    EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, 1); }));
+}
+
 TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
 {
     addSpaces(2);
