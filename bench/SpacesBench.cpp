@@ -3,11 +3,16 @@
 // built, and switching among spaces whose pages stand (the target: one frame,
 // 16 ms, per switch after the first). Memory is reported as the growth of the
 // resident set while the pages are built. The desktop's animations are off,
-// so a switch is timed without its slide.
+// so a switch is timed without its slide. The window draws with the renderer
+// the program picks for this machine (GSK_RENDERER overrides it), in the
+// program's look.
 // Run under a display: `xvfb-run -a build/bench_SpacesBench`.
 #include "BenchMainLoop.h"
+#include "app/Stylesheets.h"
+#include "design/KitLook.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
+#include "platform/GraphicsChoice.h"
 #include "platform/UserDefaults.h"
 #include "sidebar/SidebarView.h"
 #include "sidebar/SpacePage.h"
@@ -19,12 +24,14 @@
 #include "store/SpaceTheme.h"
 #include "window/WindowState.h"
 
+#include <adwaita.h>
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 
@@ -65,10 +72,20 @@ struct ManySpaces {
 using bench::drainMainLoop;
 using bench::runUntil;
 
-// The pages swap without motion, so a switch is timed to its end.
+// The pages swap without motion, so a switch is timed to its end. The rows
+// wear the program's look, as drawing them costs what it costs there.
 bool initialiseGtk()
 {
-    return bench::initialiseGtk(false);
+    GraphicsChoice::applyForThisMachine();
+    static const bool ready = [] {
+        if (!bench::initialiseGtk(false))
+            return false;
+        adw_init();
+        KitLook::install();
+        loadStylesheets();
+        return true;
+    }();
+    return ready;
 }
 
 double residentMiB()
@@ -85,8 +102,8 @@ bool showsCurrentSpace(SidebarView& view, WindowState& window)
     auto& pager = view.pager();
     auto index = pager.state().index(window.currentSpaceID.get());
     auto* page = pager.builtPage(window.currentSpaceID.get());
-    return index && !pager.isSliding() && std::abs(pager.position() - *index) < 1e-6 && page && page->get_mapped()
-        && page->get_height() > 0;
+    return index && !pager.isSliding() && std::abs(pager.position() - *index) < 1e-6 && page && page->isOnScreen()
+        && page->get_mapped() && page->get_height() > 0;
 }
 
 struct Shown {
@@ -160,8 +177,77 @@ void SwitchToASpaceNeverShown(benchmark::State& state)
 }
 BENCHMARK(SwitchToASpaceNeverShown)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Where the time of the switches goes: the switch itself (the window's
+// change and everything that hears of it at once), and the phases of the
+// window's frames that follow it (animations, layout and drawing).
+struct FramePhases {
+    using Clock = std::chrono::steady_clock;
+    GdkFrameClock* clock = nullptr;
+    std::vector<gulong> handlers;
+    Clock::time_point frameStart, updated, laidOut, painted;
+    double updateMs = 0, layoutMs = 0, paintMs = 0, switchMs = 0;
+    int frames = 0;
+
+    static double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+    explicit FramePhases(Gtk::Window& window)
+    {
+        clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+        // Connected after GTK's own handlers: each runs when its phase's work is done.
+        auto connect = [this](const char* signal, void (*handler)(GdkFrameClock*, FramePhases*)) {
+            handlers.push_back(g_signal_connect(clock, signal, G_CALLBACK(handler), this));
+        };
+        connect("before-paint", [](GdkFrameClock*, FramePhases* self) { self->frameStart = Clock::now(); });
+        connect("update", [](GdkFrameClock*, FramePhases* self) {
+            self->updated = Clock::now();
+            self->updateMs += std::chrono::duration<double, std::milli>(self->updated - self->frameStart).count();
+        });
+        connect("layout", [](GdkFrameClock*, FramePhases* self) {
+            self->laidOut = Clock::now();
+            self->layoutMs += std::chrono::duration<double, std::milli>(self->laidOut - self->updated).count();
+        });
+        connect("paint", [](GdkFrameClock*, FramePhases* self) {
+            self->paintMs += since(self->laidOut);
+            self->painted = Clock::now();
+            ++self->frames;
+        });
+    }
+    ~FramePhases()
+    {
+        for (auto handler : handlers)
+            g_signal_handler_disconnect(clock, handler);
+    }
+
+    // Runs the main loop until what is queued is done and the window may
+    // draw its next frame at once: a refresh interval after the last one.
+    void waitForRest() const
+    {
+        drainMainLoop();
+        gint64 interval = 0, presentation = 0;
+        gdk_frame_clock_get_refresh_info(clock, g_get_monotonic_time(), &interval, &presentation);
+        auto ready = painted + std::chrono::microseconds(interval > 0 ? interval : 16667) + std::chrono::milliseconds(1);
+        while (Clock::now() < ready) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ready - Clock::now()).count();
+            g_timeout_add(guint(std::max<long>(left, 1)), [](gpointer) { return G_SOURCE_REMOVE; }, nullptr);
+            g_main_context_iteration(nullptr, TRUE);
+        }
+        drainMainLoop();
+    }
+
+    void report(benchmark::State& state, double switches) const
+    {
+        state.counters["switchMs"] = switchMs / switches;
+        state.counters["updateMs"] = updateMs / switches;
+        state.counters["layoutMs"] = layoutMs / switches;
+        state.counters["paintMs"] = paintMs / switches;
+        state.counters["framesPerSwitch"] = frames / switches;
+    }
+};
+
 // Every page stands after one round of visits; each switch then goes to the
-// next space and is timed until the pager rests on its laid-out page.
+// next space and is timed until the pager rests on its laid-out page. The
+// switches follow each other at once, so the wall time of each is at least
+// the refresh interval when it needs a frame; the processor time is the work.
 void SwitchAmong20BuiltSpaces(benchmark::State& state)
 {
     if (!initialiseGtk()) {
@@ -179,12 +265,46 @@ void SwitchAmong20BuiltSpaces(benchmark::State& state)
     state.counters["pagesBuilt"] = double(shown.view->pager().builtPageCount());
     state.counters["residentGrowthMiBAllPages"] = residentMiB() - before;
     size_t next = 0;
+    FramePhases phases(shown.frame);
     for (auto _ : state) {
+        auto start = FramePhases::Clock::now();
         spaces.window->switchToSpace(spaces.spaces[next++ % spaces.spaces.size()], true);
+        phases.switchMs += FramePhases::since(start);
         runUntil([&] { return showsCurrentSpace(*shown.view, *spaces.window); });
     }
+    phases.report(state, double(state.iterations()));
 }
 BENCHMARK(SwitchAmong20BuiltSpaces)->Unit(benchmark::kMillisecond);
+
+// The same switches, each made while the window rests (as after a key press):
+// the wall time is the wait from the switch to the drawn frame that shows
+// the page, which is what a person sees.
+void SwitchAmong20BuiltSpacesFromRest(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    ManySpaces spaces;
+    Shown shown(spaces);
+    for (auto& id : spaces.spaces) {
+        spaces.window->switchToSpace(id, true);
+        runUntil([&] { return showsCurrentSpace(*shown.view, *spaces.window); });
+    }
+    size_t next = 0;
+    FramePhases phases(shown.frame);
+    for (auto _ : state) {
+        state.PauseTiming();
+        phases.waitForRest();
+        state.ResumeTiming();
+        auto start = FramePhases::Clock::now();
+        spaces.window->switchToSpace(spaces.spaces[next++ % spaces.spaces.size()], true);
+        phases.switchMs += FramePhases::since(start);
+        runUntil([&] { return showsCurrentSpace(*shown.view, *spaces.window); });
+    }
+    phases.report(state, double(state.iterations()));
+}
+BENCHMARK(SwitchAmong20BuiltSpacesFromRest)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -61,12 +61,22 @@ namespace {
 // often and writes only when something changed.
 constexpr unsigned pollInterval = 100; // ms
 
-// The first mapped widget of type T under `widget`.
+// Whether a widget shows: it is mapped, and it is not one of the space
+// pages the pager keeps mapped off screen.
+bool isShown(GtkWidget* widget)
+{
+    if (!gtk_widget_get_mapped(widget))
+        return false;
+    auto* page = dynamic_cast<tavro::SpacePage*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+    return !page || page->isOnScreen();
+}
+
+// The first shown widget of type T under `widget`.
 template <typename T>
 T* findMapped(GtkWidget* widget)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (auto* found = dynamic_cast<T*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child))))
             return found;
@@ -76,11 +86,11 @@ T* findMapped(GtkWidget* widget)
     return nullptr;
 }
 
-// The first mapped widget under `widget` with a CSS class.
+// The first shown widget under `widget` with a CSS class.
 GtkWidget* findMappedWithClass(GtkWidget* widget, const char* cssClass)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (gtk_widget_has_css_class(child, cssClass))
             return child;
@@ -126,7 +136,7 @@ nlohmann::json centreInSurface(Gtk::Widget* widget)
 void collectTabRows(GtkWidget* widget, nlohmann::json& titles, nlohmann::json& places)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         auto* wrapper = Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child));
         if (auto* row = dynamic_cast<TabRow*>(wrapper)) {
@@ -151,7 +161,7 @@ void collectTabRows(GtkWidget* widget, nlohmann::json& titles, nlohmann::json& p
 void collectFolders(GtkWidget* widget, nlohmann::json& folders)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (auto* folder = dynamic_cast<FolderRow*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child)))) {
             nlohmann::json titles = nlohmann::json::array(), places = nlohmann::json::array();
@@ -166,12 +176,12 @@ void collectFolders(GtkWidget* widget, nlohmann::json& folders)
     }
 }
 
-// How many mapped widgets show themselves lifted as dragged.
+// How many shown widgets show themselves lifted as dragged.
 int countLifted(GtkWidget* widget)
 {
     int count = 0;
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (gtk_widget_has_css_class(child, "sidebar-lifted"))
             ++count;
@@ -186,7 +196,7 @@ int countLifted(GtkWidget* widget)
 void collectMenuItems(GtkWidget* widget, nlohmann::json& items)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(child), "text")) {
             char* text = nullptr;
@@ -262,7 +272,7 @@ nlohmann::json dialogsOver(GtkWindow* window)
 void collectPinnedTiles(GtkWidget* widget, nlohmann::json& tiles)
 {
     for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
-        if (!gtk_widget_get_mapped(child))
+        if (!isShown(child))
             continue;
         if (auto* tile = dynamic_cast<PinnedTile*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(child)))) {
             if (auto centre = centreInSurface(tile); !centre.is_null())

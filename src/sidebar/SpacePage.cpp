@@ -83,7 +83,10 @@ SpacePage::SpacePage(
         if (window_->currentSpaceID.get() == space_->id())
             catchUp();
     });
-    mapConnection_ = signal_map().connect([this] { catchUp(); });
+    mapConnection_ = signal_map().connect([this] {
+        if (onScreen_)
+            catchUp();
+    });
     rebuild();
     SidebarDropHooks::attachToPage(*this, window_);
 }
@@ -156,7 +159,16 @@ void SpacePage::rebuild()
 
 bool SpacePage::isShown() const
 {
-    return window_->currentSpaceID.get() == space_->id() || get_mapped();
+    return window_->currentSpaceID.get() == space_->id() || (onScreen_ && get_mapped());
+}
+
+void SpacePage::setOnScreen(bool onScreen)
+{
+    if (onScreen == onScreen_)
+        return;
+    onScreen_ = onScreen;
+    if (onScreen_ && get_mapped())
+        catchUp();
 }
 
 void SpacePage::selectionMoved()

@@ -56,6 +56,11 @@ public:
     bool isScrolling() const { return scrollMotion_.isRunning(); }
     ScrollOverflow overflow() const { return overflow_; }
 
+    // Whether the page is on screen; a page its pager keeps off screen holds
+    // the window's changes back until it shows.
+    void setOnScreen(bool);
+    bool isOnScreen() const { return onScreen_; }
+
     KeyedList& list() { return *list_; }
     SelectionFillLayer& fillLayer() { return *layer_; }
     ScrollEdgeFade& edgeFade() { return *fade_; }
@@ -94,6 +99,7 @@ private:
     std::shared_ptr<SpacePageFeed> feed_;
     bool selectionHeld_ = false;
     bool popupsHeld_ = false;
+    bool onScreen_ = true;
 
     KeyedList* list_ = nullptr; // managed, inside the layer
     SelectionFillLayer* layer_ = nullptr; // managed, the scroller's content

@@ -1,5 +1,6 @@
 #include "sidebar/SpacePager.h"
 
+#include "design/AccessibleState.h"
 #include "design/SpaceColorBlend.h"
 #include "design/SpaceSwipeColor.h"
 #include "design/Springs.h"
@@ -13,6 +14,7 @@
 #include <adwaita.h>
 #include <glibmm/main.h>
 #include <gtkmm/binlayout.h>
+#include <gtkmm/root.h>
 #include <gtkmm/settings.h>
 
 #include <algorithm>
@@ -55,6 +57,15 @@ static void tavro_pager_area_size_allocate(GtkWidget* widget, int width, int hei
         owner->allocateArea(width, height);
 }
 
+static void tavro_pager_area_snapshot(GtkWidget* widget, GtkSnapshot* snapshot)
+{
+    auto* owner = pagerArea(widget)->owner;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!owner || owner->isOnScreen(child))
+            gtk_widget_snapshot_child(widget, child, snapshot);
+    }
+}
+
 static void tavro_pager_area_dispose(GObject* object)
 {
     auto* widget = GTK_WIDGET(object);
@@ -68,6 +79,7 @@ static void tavro_pager_area_class_init(TavroPagerAreaClass* klass)
     G_OBJECT_CLASS(klass)->dispose = tavro_pager_area_dispose;
     GTK_WIDGET_CLASS(klass)->measure = tavro_pager_area_measure;
     GTK_WIDGET_CLASS(klass)->size_allocate = tavro_pager_area_size_allocate;
+    GTK_WIDGET_CLASS(klass)->snapshot = tavro_pager_area_snapshot;
 }
 
 static void tavro_pager_area_init(TavroPagerArea* self)
@@ -213,6 +225,11 @@ SpacePage* SpacePager::page(const Uuid& spaceID)
     if (!space || !area_)
         return nullptr;
     auto* page = Gtk::make_managed<SpacePage>(window_, space, favicons_);
+    // Off screen until the layout places it.
+    page->setOnScreen(false);
+    page->set_can_focus(false);
+    page->set_can_target(false);
+    setHiddenFromAccessibility(*page, true);
     gtk_widget_set_parent(page->gobj(), area_);
     pages_[spaceID] = page;
     gtk_widget_queue_allocate(area_);
@@ -243,6 +260,7 @@ void SpacePager::refreshSpaces()
             ++it;
             continue;
         }
+        onScreen_.erase(it->second->Gtk::Widget::gobj());
         it->second->unparent();
         it = pages_.erase(it);
     }
@@ -334,9 +352,9 @@ void SpacePager::allocateArea(int width, int height)
         // page stays in place and only its opacity changes.
         double opacity = state_.pageOpacity(id);
         bool shown = reduce ? opacity > 0 : std::abs(offset) < 1;
-        page->set_child_visible(shown);
+        setOnScreen(*page, shown);
         page->set_opacity(opacity);
-        page->set_can_target(state_.pageTakesInput(id));
+        page->set_can_target(shown && state_.pageTakesInput(id));
         int x = reduce ? 0 : int(std::lround(offset * width));
         Gtk::Allocation allocation(x, 0, width, height);
         page->size_allocate(allocation, -1);
@@ -347,6 +365,35 @@ void SpacePager::allocateArea(int width, int height)
         layoutReportQueued_ = true;
         Glib::signal_idle().connect_once(sigc::track_obj([this] { reportLayout(); }, *this));
     }
+}
+
+bool SpacePager::isOnScreen(GtkWidget* page) const
+{
+    return onScreen_.contains(page);
+}
+
+void SpacePager::setOnScreen(SpacePage& page, bool shown)
+{
+    auto* widget = page.Gtk::Widget::gobj();
+    if (shown == isOnScreen(widget))
+        return;
+    if (shown)
+        onScreen_.insert(widget);
+    else
+        onScreen_.erase(widget);
+    // Pages off screen stay mapped, so that coming back costs no mapping of
+    // all their rows; they are neither drawn nor reached by the keyboard.
+    page.set_can_focus(shown);
+    setHiddenFromAccessibility(page, !shown);
+    if (!shown) {
+        auto* root = page.get_root();
+        auto* focus = root ? root->get_focus() : nullptr;
+        if (focus && (focus == &page || focus->is_ancestor(page)))
+            root->unset_focus();
+    }
+    if (area_)
+        gtk_widget_queue_draw(area_);
+    page.setOnScreen(shown);
 }
 
 void SpacePager::reportLayout()
@@ -432,7 +479,9 @@ void SpacePager::showJump(bool animated)
 
 void SpacePager::runOnNextTurn(std::function<void()> work)
 {
-    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this));
+    // Ahead of the window's next frame: the steps of an instant cross-fade
+    // land in the frame that follows the switch instead of one frame apart.
+    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this), Glib::PRIORITY_HIGH_IDLE);
 }
 
 } // namespace tavro

@@ -17,6 +17,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,8 @@ public:
     void measureArea(Gtk::Orientation, int forSize, int& minimum, int& natural) const;
     void allocateArea(int width, int height);
     double swipeDistance() const { return width_; }
+    // Whether a page is drawn: it is on screen, or fading under Reduce Motion.
+    bool isOnScreen(GtkWidget* page) const;
     int pageCount() const { return int(state_.ids().size()); }
 
 private:
@@ -78,6 +81,7 @@ private:
     void buildAround(int index);
     void buildPagesNear(double position);
     void reportLayout();
+    void setOnScreen(SpacePage&, bool);
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<SpaceSwipeColor> swipe_;
@@ -94,6 +98,7 @@ private:
     std::optional<Slide> slide_;
     guint slideTick_ = 0;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
+    std::set<GtkWidget*> onScreen_; // the pages drawn
     double position_ = 0;
     int width_ = 0;
     int reportedWidth_ = 0;

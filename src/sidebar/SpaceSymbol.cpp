@@ -79,7 +79,10 @@ void SpaceSymbol::refresh()
     set_size_request(isDot_ ? dotWidth : symbolWidth, height);
     image_.set_visible(!isDot_);
     dot_.set_visible(isDot_);
-    image_.set_from_icon_name(iconName());
+    // Set again only when they change: a new icon is looked up and measured
+    // afresh, and a new tooltip asks the display where the pointer is.
+    if (auto icon = iconName(); image_.get_icon_name().raw() != icon)
+        image_.set_from_icon_name(icon);
     std::string accent = accentClass();
     if (accent != accentClass_) {
         if (!accentClass_.empty())
@@ -92,7 +95,8 @@ void SpaceSymbol::refresh()
         add_css_class("current");
     else
         remove_css_class("current");
-    set_tooltip_text(space_->name());
+    if (get_tooltip_text().raw() != space_->name())
+        set_tooltip_text(space_->name());
     setAccessibleLabel(*this, space_->name());
     setAccessibleDescription(*this, positionText_);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_SELECTED, gboolean(isCurrent_), -1);

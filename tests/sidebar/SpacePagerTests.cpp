@@ -12,6 +12,9 @@
 #include "sidebar/TabRow.h"
 #include "sidebar/SelectionFillLayer.h"
 
+#include <gtkmm/snapshot.h>
+#include <gtkmm/widgetpaintable.h>
+
 #include <cmath>
 
 namespace tavro::testing {
@@ -43,6 +46,54 @@ protected:
         SidebarFixture::TearDown();
     }
 
+    // The lines of text a widget draws now.
+    static int drawnTexts(Gtk::Widget& widget)
+    {
+        auto paintable = Gtk::WidgetPaintable::create(widget);
+        auto snapshot = Gtk::Snapshot::create();
+        paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
+        auto* node = gtk_snapshot_free_to_node(GTK_SNAPSHOT(g_object_ref(snapshot->gobj())));
+        int texts = countTexts(node);
+        if (node)
+            gsk_render_node_unref(node);
+        return texts;
+    }
+    static int countTexts(GskRenderNode* node)
+    {
+        if (!node)
+            return 0;
+        switch (gsk_render_node_get_node_type(node)) {
+        case GSK_TEXT_NODE:
+            return 1;
+        case GSK_CONTAINER_NODE: {
+            int texts = 0;
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+                texts += countTexts(gsk_container_node_get_child(node, i));
+            return texts;
+        }
+        case GSK_TRANSFORM_NODE:
+            return countTexts(gsk_transform_node_get_child(node));
+        case GSK_OPACITY_NODE:
+            return countTexts(gsk_opacity_node_get_child(node));
+        case GSK_CLIP_NODE:
+            return countTexts(gsk_clip_node_get_child(node));
+        case GSK_ROUNDED_CLIP_NODE:
+            return countTexts(gsk_rounded_clip_node_get_child(node));
+        case GSK_SHADOW_NODE:
+            return countTexts(gsk_shadow_node_get_child(node));
+        case GSK_COLOR_MATRIX_NODE:
+            return countTexts(gsk_color_matrix_node_get_child(node));
+        case GSK_DEBUG_NODE:
+            return countTexts(gsk_debug_node_get_child(node));
+        case GSK_BLEND_NODE:
+            return countTexts(gsk_blend_node_get_bottom_child(node)) + countTexts(gsk_blend_node_get_top_child(node));
+        case GSK_CROSS_FADE_NODE:
+            return countTexts(gsk_cross_fade_node_get_start_child(node)) + countTexts(gsk_cross_fade_node_get_end_child(node));
+        default:
+            return 0;
+        }
+    }
+
     // At rest on a page, with every page laid out.
     static bool restsOn(SpacePager& pager, int page)
     {
@@ -62,8 +113,8 @@ TEST_F(SpacePagerTest, APageIsBuiltForTheCurrentSpaceAndItsNeighboursAndForOther
     EXPECT_EQ(pager.builtPageCount(), 3u);
     EXPECT_TRUE(pager.builtPage(ids[0]) && pager.builtPage(ids[2]));
     EXPECT_FALSE(pager.builtPage(ids[4]));
-    EXPECT_TRUE(pager.builtPage(ids[1])->get_child_visible());
-    EXPECT_FALSE(pager.builtPage(ids[0])->get_child_visible()) << "a page off screen is not drawn";
+    EXPECT_TRUE(pager.builtPage(ids[1])->isOnScreen());
+    EXPECT_FALSE(pager.builtPage(ids[0])->isOnScreen()) << "a page off screen is not drawn";
 
     window->switchToSpace(ids[4], true);
     ASSERT_TRUE(pager.builtPage(ids[4]));
@@ -140,6 +191,39 @@ TEST_F(SpacePagerTest, UnderReduceMotionPagesSwapInPlaceAndOnlyTheCurrentTakesIn
     EXPECT_FALSE(other->get_can_target());
 }
 
+// Under Reduce Motion a switch shows the new page in the very next frame the
+// window draws: the old page's hold and the instant fade come before it.
+TEST_F(SpacePagerTest, UnderReduceMotionTheNextFrameShowsTheNewPage)
+{
+    addSpaces(3);
+    setAnimations(false);
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && pager.builtPage(ids[1]); }));
+    turnMainLoop();
+    auto* clock = gtk_widget_get_frame_clock(pager.Gtk::Widget::gobj());
+    ASSERT_TRUE(clock);
+    struct Seen {
+        SpacePager* pager;
+        Uuid from, to;
+        int frames = 0;
+        bool oldShown = false, newShown = false;
+    } seen { &pager, ids[0], ids[1] };
+    auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Seen* seen) {
+        if (seen->frames++ > 0)
+            return;
+        seen->oldShown = seen->pager->builtPage(seen->from)->isOnScreen();
+        seen->newShown = seen->pager->builtPage(seen->to)->isOnScreen();
+    }), &seen);
+
+    window->switchToSpace(ids[1], true);
+    EXPECT_TRUE(waitFor([&] { return seen.frames > 0; }));
+    g_signal_handler_disconnect(clock, handler);
+    EXPECT_TRUE(seen.newShown);
+    EXPECT_FALSE(seen.oldShown);
+    EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, 1); }));
+}
+
 TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
 {
     addSpaces(2);
@@ -156,6 +240,54 @@ TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
     EXPECT_TRUE(waitFor([&] { return restsOn(pager, 1); })) << "the current page keeps the screen";
 }
 
+// A page that leaves the screen stays mapped, so coming back maps none of its
+// rows again; off screen it is not drawn, takes no input and no keyboard
+// focus, and the focus it held goes.
+TEST_F(SpacePagerTest, APageOffScreenStaysMappedButIsNeitherDrawnNorReached)
+{
+    addSpaces(2);
+    auto few = looseTabs(ids[0], { "a.example" });
+    looseTabs(ids[1], { "b1.example", "b2.example", "b3.example", "b4.example", "b5.example", "b6.example",
+                          "b7.example", "b8.example" });
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && pager.builtPage(ids[1]); }));
+    auto* first = pager.builtPage(ids[0]);
+    auto* second = pager.builtPage(ids[1]);
+    turnMainLoop();
+    int textsOnFirst = drawnTexts(pager);
+    auto* row = first->tabRow(few[0]->id());
+    ASSERT_TRUE(row);
+    row->button().grab_focus();
+    ASSERT_TRUE(row->button().has_focus());
+
+    window->switchToSpace(ids[1], true);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 1); }));
+    turnMainLoop();
+    EXPECT_TRUE(first->get_mapped()) << "kept mapped";
+    EXPECT_FALSE(first->isOnScreen());
+    EXPECT_FALSE(first->get_can_target());
+    EXPECT_FALSE(row->button().has_focus()) << "the focus leaves a page that goes";
+    int textsOnSecond = drawnTexts(pager);
+    EXPECT_GE(textsOnSecond, textsOnFirst + 7) << "the second page's rows are drawn";
+
+    // The keyboard goes round the window without entering the page off screen.
+    for (int step = 0; step < 40; ++step) {
+        shown->child_focus(Gtk::DirectionType::TAB_FORWARD);
+        auto* focus = shown->get_focus();
+        ASSERT_FALSE(focus && (focus == first || focus->is_ancestor(*first))) << "step " << step;
+    }
+
+    window->switchToSpace(ids[0], true);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0); }));
+    turnMainLoop();
+    EXPECT_EQ(drawnTexts(pager), textsOnFirst) << "only the page on screen is drawn";
+    EXPECT_TRUE(first->get_can_target());
+    row->button().grab_focus();
+    EXPECT_TRUE(row->button().has_focus()) << "the page on screen takes the keyboard again";
+    EXPECT_TRUE(second->get_mapped());
+}
+
 // A page off screen lets a selection wait; it shows it as soon as it comes on
 // screen (here in a swipe) or its space becomes the current one, its rows in
 // folders too.
@@ -169,7 +301,7 @@ TEST_F(SpacePagerTest, APageOffScreenShowsTheSelectionOnceItShows)
     ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0); }));
     auto* page = pager.builtPage(ids[1]);
     ASSERT_TRUE(page);
-    ASSERT_FALSE(page->get_mapped());
+    ASSERT_FALSE(page->isOnScreen());
     auto selectedOnPage = [&](const std::shared_ptr<SidebarEntry>& entry) {
         auto* row = page->tabRow(entry->id());
         SelectionFillKey key { entry->id(), entry->folderID() };
@@ -180,10 +312,10 @@ TEST_F(SpacePagerTest, APageOffScreenShowsTheSelectionOnceItShows)
     window->setSelectedEntryID(loose[0]->id());
     pager.beginSwipe();
     pager.updateSwipe(0.5);
-    EXPECT_TRUE(waitFor([&] { return page->get_mapped(); }));
+    EXPECT_TRUE(waitFor([&] { return page->isOnScreen(); }));
     EXPECT_TRUE(selectedOnPage(loose[0]));
     pager.endSwipe(0, 0);
-    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && !pager.state().isSwiping() && !page->get_mapped(); }));
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && !pager.state().isSwiping() && !page->isOnScreen(); }));
 
     window->setSelectedEntryID(inFolder[0]->id());
     window->setCurrentSpaceID(ids[1]);

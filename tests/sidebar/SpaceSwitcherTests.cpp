@@ -276,6 +276,36 @@ TEST_F(SpaceSwitcherTest, TheDragPreviewShowsTheSpacesNameBesideItsSymbolInItsCo
     g_object_unref(made->gobj());
 }
 
+// A switch lights one symbol and dims another; their icons and tooltips stay
+// unless the space's own symbol or name changes.
+TEST_F(SpaceSwitcherTest, ASwitchSetsNoIconOrTooltipAgainUnlessTheSpaceChanges)
+{
+    auto second = addSpace("Second");
+    SpaceSwitcher switcher(window);
+    auto shown = show(switcher, 244, 36);
+    auto* symbol = switcher.symbol(second->id());
+    int iconsSet = 0, tooltipsSet = 0;
+    auto* image = const_cast<Gtk::Image&>(symbol->image()).gobj();
+    auto icons = g_signal_connect_swapped(image, "notify::icon-name", G_CALLBACK(+[](int* count) { ++*count; }), &iconsSet);
+    auto tooltips = g_signal_connect_swapped(
+        symbol->Gtk::Widget::gobj(), "notify::tooltip-text", G_CALLBACK(+[](int* count) { ++*count; }), &tooltipsSet);
+
+    window->switchToSpace(second->id(), true);
+    window->switchToSpace(space, true);
+    EXPECT_FALSE(symbol->isCurrent());
+    EXPECT_EQ(iconsSet, 0);
+    EXPECT_EQ(tooltipsSet, 0);
+
+    second->setName("Renamed");
+    second->setSymbol("leaf");
+    EXPECT_EQ(symbol->get_tooltip_text(), "Renamed");
+    EXPECT_EQ(symbol->image().get_icon_name().raw(), iconNameForSymbol("leaf"));
+    EXPECT_GE(iconsSet, 1);
+    EXPECT_GE(tooltipsSet, 1);
+    g_signal_handler_disconnect(image, icons);
+    g_signal_handler_disconnect(symbol->Gtk::Widget::gobj(), tooltips);
+}
+
 TEST_F(SpaceSwitcherTest, TheNewSpaceButtonAsksForTheEditor)
 {
     SpaceSwitcher switcher(window);
