@@ -408,6 +408,21 @@ TEST_F(SpaceSwitcherTest, AHoveringDragLightsASymbolOrShowsWhereASpaceWouldLand)
     EXPECT_NEAR(lit.get_red(), 0.56, 0.01);
     EXPECT_NEAR(lit.get_green(), 0.80, 0.01);
     EXPECT_NEAR(lit.get_blue(), 0.62, 0.01);
+    {
+        // The highlight tints the cell's corner, which the untouched rose
+        // symbol beside it leaves bare.
+        turnMainLoop();
+        auto rendered = renderWindow(*shown.window);
+        ASSERT_TRUE(rendered);
+        auto tinted = rendered->at(target, 3, 3);
+        auto bare = rendered->at(*switcher.symbol(rose->id()), 3, 3);
+        ASSERT_TRUE(tinted && bare);
+        double difference = std::abs(tinted->red - bare->red) + std::abs(tinted->green - bare->green)
+            + std::abs(tinted->blue - bare->blue);
+        EXPECT_GT(difference, 0.05);
+        // Toward sage: more green than red.
+        EXPECT_GT(tinted->green - tinted->red, bare->green - bare->red);
+    }
 
     // A tab between symbols would draw a clear line; so would a dragged
     // space the store no longer holds.
