@@ -383,12 +383,19 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
         collectMenuItems(spaceMenu, view["spaceMenu"]);
     }
     // The switcher's symbols in its order: each one's space, where it
-    // stands and whether it shows itself dragged.
+    // stands, whether it shows itself dragged, whether a drop would go into
+    // it and the edge its insertion line stands at (null without one).
     view["switcher"] = nlohmann::json::array();
     if (auto* switcher = findMapped<SpaceSwitcher>(sidebar)) {
-        for (auto* symbol : switcher->symbols())
+        for (auto* symbol : switcher->symbols()) {
+            auto edge = symbol->lineEdge();
+            nlohmann::json line = edge == SwitcherLayout::LineEdge::leading ? nlohmann::json("leading")
+                : edge == SwitcherLayout::LineEdge::trailing                ? nlohmann::json("trailing")
+                                                                            : nlohmann::json(nullptr);
             view["switcher"].push_back({ { "space", symbol->space()->name() }, { "centre", centreInSurface(symbol) },
-                { "lifted", symbol->has_css_class("sidebar-lifted") } });
+                { "lifted", symbol->has_css_class("sidebar-lifted") }, { "dropTarget", symbol->isDropTarget() },
+                { "line", line } });
+        }
     }
     view["popovers"] = nlohmann::json::array();
     collectPopovers(GTK_WIDGET(root->toplevel()), view["popovers"]);

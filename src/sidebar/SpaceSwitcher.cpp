@@ -139,6 +139,7 @@ void SpaceSwitcher::refresh()
         bool isCurrent = space->id() == current;
         cell->setFacts(isCurrent, mode_ != SwitcherLayout::Mode::symbols && !isCurrent,
             SwitcherLayout::positionText(i, n, isCurrent));
+        cell->setPlace(mode_, i == 0, i == n - 1);
     }
     if (current != shownCurrent_) {
         shownCurrent_ = current;

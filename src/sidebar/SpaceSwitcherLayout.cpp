@@ -49,4 +49,24 @@ std::string SwitcherLayout::positionText(int position, int count, bool isCurrent
     return isCurrent ? "Current, " + text : text;
 }
 
+SwitcherLayout::LineEdge SwitcherLayout::lineEdge(const std::optional<SidebarDropTarget>& hovered, const Uuid& spaceID)
+{
+    if (!hovered || hovered->id != spaceID)
+        return LineEdge::none;
+    if (hovered->kind == SidebarDropTarget::Kind::beforeSpace)
+        return LineEdge::leading;
+    if (hovered->kind == SidebarDropTarget::Kind::afterSpace)
+        return LineEdge::trailing;
+    return LineEdge::none;
+}
+
+double SwitcherLayout::lineOffset(Mode mode, LineEdge edge, bool isFirst, bool isLast)
+{
+    if (edge == LineEdge::none)
+        return 0;
+    bool atStripEnd = edge == LineEdge::leading ? isFirst : isLast;
+    double outward = mode == Mode::symbols ? 2 : mode == Mode::scrolling && atStripEnd ? 0 : 1;
+    return edge == LineEdge::leading ? -outward : outward;
+}
+
 } // namespace tavro

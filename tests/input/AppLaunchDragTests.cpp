@@ -398,6 +398,10 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
         EXPECT_TRUE(waitFor([](const nlohmann::json& shown) {
             return shown["switcher"][1]["lifted"] == true && shown["dragging"] == true;
         })) << "the dragged symbol is lifted: " << windows().dump();
+        EXPECT_TRUE(waitFor([](const nlohmann::json& shown) {
+            return shown["switcher"][0]["line"] == "leading" && shown["switcher"][1]["line"].is_null()
+                && shown["switcher"][0]["dropTarget"] == false;
+        })) << "a line on the first symbol's leading edge: " << windows().dump();
         release();
         EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) {
             return switcherOrder() == std::vector<std::string> { "Second", order[0] } && shown["lifted"] == 0

@@ -1,7 +1,7 @@
 // The space switcher: its layout by space count and sidebar width, what each
 // symbol reads out, and the row on screen (symbols in store order, a click
 // switches, the New Space button asks for the editor, a symbol drags its
-// space).
+// space, a hovering drag lights a symbol or shows where a space would land).
 #include "SidebarFixture.h"
 
 #include "design/IconButton.h"
@@ -68,6 +68,62 @@ TEST(SwitcherLayoutTest, ASymbolReadsItsPlaceAndWhetherItIsCurrent)
     EXPECT_EQ(SwitcherLayout::positionText(2, 5, false), "3 of 5");
     EXPECT_EQ(SwitcherLayout::positionText(1, 5, true), "Current, 2 of 5");
     EXPECT_EQ(SwitcherLayout::positionText(1233, 1234, false), "1234 of 1234") << "plain digits";
+}
+
+TEST(SwitcherLayoutTest, TheInsertionLineStandsAtTheEdgeADraggedSpaceWouldLandAt)
+{
+    using Edge = SwitcherLayout::LineEdge;
+    auto spaceID = Uuid::random(), otherID = Uuid::random();
+    struct EdgeRow {
+        std::optional<SidebarDropTarget> hovered;
+        Edge edge;
+    };
+    const EdgeRow edges[] = {
+        { std::nullopt, Edge::none },
+        { SidebarDropTarget::beforeSpace(spaceID), Edge::leading },
+        { SidebarDropTarget::afterSpace(spaceID), Edge::trailing },
+        { SidebarDropTarget::beforeSpace(otherID), Edge::none },
+        { SidebarDropTarget::afterSpace(otherID), Edge::none },
+        // An entry over the symbol lights it instead.
+        { SidebarDropTarget::space(spaceID), Edge::none },
+        { SidebarDropTarget::todayTop(spaceID), Edge::none },
+        { SidebarDropTarget::beforeFolder(spaceID), Edge::none },
+    };
+    for (std::size_t i = 0; i < std::size(edges); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SwitcherLayout::lineEdge(edges[i].hovered, spaceID), edges[i].edge);
+    }
+
+    using Mode = SwitcherLayout::Mode;
+    struct OffsetRow {
+        Mode mode;
+        Edge edge;
+        bool isFirst, isLast;
+        double offset;
+    };
+    const OffsetRow offsets[] = {
+        { Mode::symbols, Edge::leading, false, false, -2 },
+        { Mode::symbols, Edge::trailing, false, false, 2 },
+        { Mode::symbols, Edge::leading, true, true, -2 },
+        { Mode::symbols, Edge::trailing, true, true, 2 },
+        { Mode::dots, Edge::leading, false, false, -1 },
+        { Mode::dots, Edge::trailing, false, true, 1 },
+        { Mode::dots, Edge::leading, true, false, -1 },
+        { Mode::scrolling, Edge::leading, false, false, -1 },
+        { Mode::scrolling, Edge::trailing, false, false, 1 },
+        // The ends of a scrolling strip keep the line inside it.
+        { Mode::scrolling, Edge::trailing, false, true, 0 },
+        { Mode::scrolling, Edge::leading, true, false, 0 },
+        { Mode::scrolling, Edge::leading, false, true, -1 },
+        { Mode::scrolling, Edge::trailing, true, false, 1 },
+        { Mode::symbols, Edge::none, false, false, 0 },
+        { Mode::scrolling, Edge::none, true, true, 0 },
+    };
+    for (std::size_t i = 0; i < std::size(offsets); ++i) {
+        auto& row = offsets[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(SwitcherLayout::lineOffset(row.mode, row.edge, row.isFirst, row.isLast), row.offset);
+    }
 }
 
 class SpaceSwitcherTest : public SidebarFixture {};
@@ -304,6 +360,115 @@ TEST_F(SpaceSwitcherTest, ASwitchSetsNoIconOrTooltipAgainUnlessTheSpaceChanges)
     EXPECT_GE(tooltipsSet, 1);
     g_signal_handler_disconnect(image, icons);
     g_signal_handler_disconnect(symbol->Gtk::Widget::gobj(), tooltips);
+}
+
+TEST_F(SpaceSwitcherTest, AHoveringDragLightsASymbolOrShowsWhereASpaceWouldLand)
+{
+    auto second = addSpace("Second");
+    second->setColorName("sage");
+    auto rose = addSpace("Rose");
+    rose->setColorName("rose");
+    SpaceSwitcher switcher(window);
+    auto shown = show(switcher, 244, 36);
+    auto& session = SidebarDragSession::shared();
+    struct EndDrag {
+        SidebarDragSession& session;
+        ~EndDrag() { session.end(); }
+    } endDrag { session };
+    auto& target = *switcher.symbol(second->id());
+    auto linesShown = [&] {
+        int count = 0;
+        for (auto* symbol : switcher.symbols())
+            count += symbol->lineEdge() != SwitcherLayout::LineEdge::none;
+        return count;
+    };
+    auto lineBounds = [&] {
+        graphene_rect_t bounds {};
+        EXPECT_TRUE(gtk_widget_compute_bounds(
+            const_cast<GtkWidget*>(target.line().gobj()), GTK_WIDGET(target.gobj()), &bounds));
+        return bounds;
+    };
+
+    // The rose space dragged before the second symbol: a rose line in the
+    // gap on the second symbol's leading side, and nowhere else.
+    session.begin(SidebarDragged::space(rose->id()));
+    session.setHover(SidebarDropTarget::beforeSpace(second->id()), window->id());
+    EXPECT_EQ(target.lineEdge(), SwitcherLayout::LineEdge::leading);
+    EXPECT_EQ(linesShown(), 1);
+    EXPECT_FALSE(target.isDropTarget());
+    EXPECT_EQ(target.lineAccentClass(), "space-accent-rose");
+    EXPECT_FALSE(target.line().get_can_target()) << "the line never takes the pointer";
+    ASSERT_TRUE(waitFor([&] { return target.line().get_opacity() > 0.99 && lineBounds().origin.x == -2; }))
+        << target.line().get_opacity() << " at " << lineBounds().origin.x;
+    auto bounds = lineBounds();
+    EXPECT_EQ(bounds.size.width, SpaceSymbol::lineWidth);
+    EXPECT_EQ(bounds.size.height, SpaceSymbol::lineHeight);
+    EXPECT_EQ(bounds.origin.y, (SpaceSymbol::height - SpaceSymbol::lineHeight) / 2);
+    {
+        auto rendered = renderWindow(*shown.window);
+        ASSERT_TRUE(rendered);
+        auto colour = rendered->at(target, -1, SpaceSymbol::height / 2.0);
+        ASSERT_TRUE(colour);
+        // The rose accent, rgb(93%, 62%, 70%).
+        EXPECT_NEAR(colour->red, 0.93, 0.02);
+        EXPECT_NEAR(colour->green, 0.62, 0.02);
+        EXPECT_NEAR(colour->blue, 0.70, 0.02);
+    }
+
+    // After the symbol: its trailing edge, 2 points out.
+    session.setHover(SidebarDropTarget::afterSpace(second->id()), window->id());
+    EXPECT_EQ(target.lineEdge(), SwitcherLayout::LineEdge::trailing);
+    EXPECT_TRUE(waitFor([&] { return lineBounds().origin.x == SpaceSymbol::symbolWidth; })) << lineBounds().origin.x;
+
+    // Another window's hover is not this switcher's.
+    session.setHover(SidebarDropTarget::afterSpace(second->id()), Uuid::random());
+    EXPECT_EQ(linesShown(), 0);
+    EXPECT_TRUE(waitFor([&] { return target.line().get_opacity() < 0.01; })) << target.line().get_opacity();
+
+    // A tab over the symbol: lit over its highlight in its own colour, no line.
+    session.begin(SidebarDragged::entry(Uuid::random()));
+    session.setHover(SidebarDropTarget::space(second->id()), window->id());
+    EXPECT_TRUE(target.isDropTarget());
+    EXPECT_TRUE(target.has_css_class("drop-target"));
+    EXPECT_EQ(linesShown(), 0);
+    EXPECT_FALSE(switcher.symbol(rose->id())->isDropTarget());
+    auto lit = target.image().get_style_context()->get_color();
+    // The sage accent, rgb(56%, 80%, 62%), though the space is not current.
+    EXPECT_FALSE(target.isCurrent());
+    EXPECT_NEAR(lit.get_red(), 0.56, 0.01);
+    EXPECT_NEAR(lit.get_green(), 0.80, 0.01);
+    EXPECT_NEAR(lit.get_blue(), 0.62, 0.01);
+    {
+        // The highlight tints the cell's corner, which the untouched rose
+        // symbol beside it leaves bare.
+        turnMainLoop();
+        auto rendered = renderWindow(*shown.window);
+        ASSERT_TRUE(rendered);
+        auto tinted = rendered->at(target, 3, 3);
+        auto bare = rendered->at(*switcher.symbol(rose->id()), 3, 3);
+        ASSERT_TRUE(tinted && bare);
+        double difference = std::abs(tinted->red - bare->red) + std::abs(tinted->green - bare->green)
+            + std::abs(tinted->blue - bare->blue);
+        EXPECT_GT(difference, 0.05);
+        // Toward sage: more green than red.
+        EXPECT_GT(tinted->green - tinted->red, bare->green - bare->red);
+    }
+
+    // A tab between symbols would draw a clear line; so would a dragged
+    // space the store no longer holds.
+    session.setHover(SidebarDropTarget::beforeSpace(second->id()), window->id());
+    EXPECT_FALSE(target.isDropTarget());
+    EXPECT_FALSE(target.has_css_class("drop-target"));
+    EXPECT_EQ(target.lineAccentClass(), "");
+    session.begin(SidebarDragged::space(rose->id()));
+    session.setHover(SidebarDropTarget::beforeSpace(second->id()), window->id());
+    EXPECT_EQ(target.lineAccentClass(), "space-accent-rose");
+    store->deleteSpace(rose);
+    EXPECT_EQ(switcher.symbol(second->id())->lineAccentClass(), "");
+
+    session.end();
+    EXPECT_EQ(linesShown(), 0);
+    EXPECT_FALSE(target.isDropTarget());
 }
 
 TEST_F(SpaceSwitcherTest, TheNewSpaceButtonAsksForTheEditor)
