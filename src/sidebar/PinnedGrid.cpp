@@ -3,6 +3,7 @@
 #include "design/AccessibleState.h"
 #include "design/ChildWidgets.h"
 #include "design/Springs.h"
+#include "design/StyleClassSwap.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
 #include "sidebar/SidebarDropArea.h"
@@ -156,14 +157,7 @@ std::optional<int> PinnedGrid::gapIndex() const
 void PinnedGrid::refreshAccent()
 {
     auto theme = window_->currentTheme();
-    std::string accent = theme.colors.empty() ? "" : "accent-" + std::string(theme.colors.front().rawValue());
-    if (accent == accentClass_)
-        return;
-    if (!accentClass_.empty())
-        remove_css_class(accentClass_);
-    accentClass_ = accent;
-    if (!accentClass_.empty())
-        add_css_class(accentClass_);
+    swapStyleClass(*this, accentClass_, theme.colors.empty() ? "" : "accent-" + std::string(theme.colors.front().rawValue()));
 }
 
 void PinnedGrid::placeDropMarks(int width)

@@ -3,6 +3,7 @@
 #include "design/AccessibleState.h"
 #include "design/IconCatalogue.h"
 #include "design/PointerHover.h"
+#include "design/StyleClassSwap.h"
 #include "sidebar/SidebarDragPreview.h"
 #include "sidebar/SidebarDragSource.h"
 #include "sidebar/SpaceMenu.h"
@@ -72,10 +73,14 @@ std::string SpaceSymbol::iconName() const
     return iconNameForSymbol(space_->symbol());
 }
 
+std::string spaceAccentClass(const std::string& colorName)
+{
+    return "space-accent-" + std::string(SpaceTheme::fromText(colorName).colors.front().rawValue());
+}
+
 std::string SpaceSymbol::accentClass() const
 {
-    auto theme = SpaceTheme::fromText(space_->colorName());
-    return "space-accent-" + std::string(theme.colors.front().rawValue());
+    return spaceAccentClass(space_->colorName());
 }
 
 Gtk::Widget* SpaceSymbol::makeDragPreview() const
@@ -127,15 +132,9 @@ void SpaceSymbol::refreshDrop()
     auto dragged = session.dragged.get();
     if (window && dragged && dragged->kind == SidebarDragged::Kind::space) {
         if (auto draggedSpace = window->store()->space(dragged->id))
-            lineAccent = "space-accent-" + std::string(SpaceTheme::fromText(draggedSpace->colorName()).colors.front().rawValue());
+            lineAccent = spaceAccentClass(draggedSpace->colorName());
     }
-    if (lineAccent != lineAccentClass_) {
-        if (!lineAccentClass_.empty())
-            line_.remove_css_class(lineAccentClass_);
-        if (!lineAccent.empty())
-            line_.add_css_class(lineAccent);
-        lineAccentClass_ = lineAccent;
-    }
+    swapStyleClass(line_, lineAccentClass_, lineAccent);
 
     auto edge = SwitcherLayout::lineEdge(hovered, space_->id());
     if (edge == lineEdge_)
@@ -172,13 +171,7 @@ void SpaceSymbol::refresh()
     // afresh, and a new tooltip asks the display where the pointer is.
     if (auto icon = iconName(); image_.get_icon_name().raw() != icon)
         image_.set_from_icon_name(icon);
-    std::string accent = accentClass();
-    if (accent != accentClass_) {
-        if (!accentClass_.empty())
-            remove_css_class(accentClass_);
-        add_css_class(accent);
-        accentClass_ = accent;
-    }
+    swapStyleClass(*this, accentClass_, accentClass());
     // A lit symbol is drawn in the space's colour; a dot always is.
     if (isCurrent_)
         add_css_class("current");

@@ -23,6 +23,9 @@
 
 namespace tavro {
 
+// The style class that draws in a space's first colour.
+std::string spaceAccentClass(const std::string& colorName);
+
 class PointerHover;
 class Space;
 class SpaceMenu;

@@ -3,8 +3,10 @@
 #include "design/IconCatalogue.h"
 #include "design/KitColor.h"
 #include "design/PointerHover.h"
+#include "design/StyleClassSwap.h"
 #include "sidebar/SpaceMenu.h"
 #include "sidebar/SidebarConstants.h"
+#include "sidebar/SpaceSymbol.h"
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
 #include "design/AccessibleState.h"
@@ -67,14 +69,7 @@ void SpaceTitleRow::refresh()
     if (name_.get_text().raw() != space_->name())
         name_.set_text(space_->name());
     symbol_.set_from_icon_name(iconNameForSymbol(space_->symbol()));
-    auto theme = SpaceTheme::fromText(space_->colorName());
-    std::string accent = "space-accent-" + std::string(theme.colors.front().rawValue());
-    if (accent != accentClass_) {
-        if (!accentClass_.empty())
-            symbol_.remove_css_class(accentClass_);
-        symbol_.add_css_class(accent);
-        accentClass_ = accent;
-    }
+    swapStyleClass(symbol_, accentClass_, spaceAccentClass(space_->colorName()));
 }
 
 } // namespace tavro
