@@ -331,8 +331,7 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
         // Only the card: a first launch for it opens no window of its own.
         if (!hasLaunched_)
             startLaunch({}, true);
-        if (!followsLaunch([this] { toggleQuickSearch(); }))
-            toggleQuickSearch();
+        afterLaunch([this] { toggleQuickSearch(); });
         return 0;
     }
     // The arguments are the person's typed text, read in the launch's own
@@ -360,14 +359,12 @@ int TavroApplication::on_command_line(const Glib::RefPtr<Gio::ApplicationCommand
         return 0;
     }
     // A later launch: its addresses open here, or it asks for a window.
-    auto request = [this, addresses, hasArguments, fromLogin] {
+    afterLaunch([this, addresses, hasArguments, fromLogin] {
         if (hasArguments)
             openAddresses(addresses);
         else if (!fromLogin)
             reopen();
-    };
-    if (!followsLaunch(request))
-        request();
+    });
     return 0;
 }
 
@@ -379,8 +376,8 @@ void TavroApplication::on_open(const type_vec_files& files, const Glib::ustring&
         addresses.push_back(file->get_uri());
     if (!hasLaunched_)
         startLaunch(std::move(addresses), false);
-    else if (!followsLaunch([this, addresses] { openAddresses(addresses); }))
-        openAddresses(addresses);
+    else
+        afterLaunch([this, addresses] { openAddresses(addresses); });
 }
 
 void TavroApplication::openAddresses(const std::vector<std::string>& addresses)
@@ -395,8 +392,8 @@ void TavroApplication::on_activate()
 {
     if (!hasLaunched_)
         startLaunch({}, false);
-    else if (!followsLaunch([this] { reopen(); }))
-        reopen();
+    else
+        afterLaunch([this] { reopen(); });
 }
 
 void TavroApplication::startLaunch(std::vector<std::string> addresses, bool fromLogin)
@@ -415,9 +412,10 @@ void TavroApplication::startLaunch(std::vector<std::string> addresses, bool from
         });
 }
 
-bool TavroApplication::followsLaunch(std::function<void()> request)
+void TavroApplication::afterLaunch(std::function<void()> request)
 {
-    return launchWait_.hold(request);
+    if (!launchWait_.hold(request))
+        request();
 }
 
 void TavroApplication::launch(const std::vector<std::string>& addresses, bool fromLogin)

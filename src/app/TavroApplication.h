@@ -67,9 +67,8 @@ private:
     // that come meanwhile follow the launch.
     void startLaunch(std::vector<std::string> addresses, bool fromLogin);
     void launch(const std::vector<std::string>& addresses, bool fromLogin);
-    // Holds a later request back while the launch still waits; false when
-    // there is no wait.
-    bool followsLaunch(std::function<void()> request);
+    // Runs a later request now, or after the launch while it still waits.
+    void afterLaunch(std::function<void()> request);
     // Addresses handed to the running program by a later launch or the desktop.
     void openAddresses(const std::vector<std::string>& addresses);
     void reopen();
