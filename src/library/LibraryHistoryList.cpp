@@ -6,6 +6,7 @@
 #include "library/LibraryRecyclingList.h"
 #include "store/BrowserStore.h"
 #include "store/Calendar.h"
+#include "store/HistoryDay.h"
 #include "store/LibraryListLayout.h"
 #include "window/WindowState.h"
 
@@ -35,29 +36,6 @@ std::string formatted(Date date, const char* format)
     g_free(text);
     g_date_time_unref(local);
     return result;
-}
-
-// The same days as `historyDays`, as spans over the visits, asking the
-// calendar once per day rather than once per visit: a keystroke regroups up
-// to 1,500 visits, and each question to the calendar makes one.
-template <typename Span>
-std::vector<Span> daySpansOf(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
-{
-    std::vector<Span> days;
-    std::optional<Date> start, end;
-    for (size_t index = 0; index < visits.size(); ++index) {
-        auto& visit = visits[index];
-        if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
-            start = calendar.startOfDay(visit.visitedAt);
-            end = start ? calendar.addingDays(1, *start) : std::nullopt;
-        }
-        // A moment the calendar cannot place stays with its own instant.
-        Date day = start.value_or(visit.visitedAt);
-        if (days.empty() || days.back().id != day)
-            days.push_back({ day, index, 0, {} });
-        ++days.back().count;
-    }
-    return days;
 }
 
 } // namespace
@@ -350,7 +328,9 @@ void LibraryHistoryList::regroup()
     using namespace libraryListGeometry;
     const auto& rows = model_->rows();
     auto calendar = Calendar::current();
-    days_ = daySpansOf<Day>(rows, calendar);
+    days_.clear();
+    for (auto& span : historyDaySpans(rows, calendar))
+        days_.push_back({ span.id, span.first, span.count, {} });
     Date now = window_->store()->now();
     items_.clear();
     items_.reserve(rows.size() + days_.size());

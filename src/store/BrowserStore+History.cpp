@@ -41,13 +41,13 @@ std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel()
         historyListDisplayLimit);
 }
 
-std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
+std::vector<HistoryDaySpan> historyDaySpans(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
 {
-    std::vector<HistoryDay> days;
-    // The calendar is asked once a day, not once a visit: a visit within
-    // the day of the one before shares its start.
+    std::vector<HistoryDaySpan> days;
+    // A visit within the day of the one before shares its start.
     std::optional<Date> start, end;
-    for (auto& visit : visits) {
+    for (size_t index = 0; index < visits.size(); ++index) {
+        auto& visit = visits[index];
         if (!start || !end || visit.visitedAt < *start || visit.visitedAt >= *end) {
             start = calendar.startOfDay(visit.visitedAt);
             end = start ? calendar.addingDays(1, *start) : std::nullopt;
@@ -55,8 +55,18 @@ std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, con
         // A moment the calendar cannot place stays with its own instant.
         Date day = start.value_or(visit.visitedAt);
         if (days.empty() || days.back().id != day)
-            days.push_back({ day, {} });
-        days.back().visits.push_back(visit);
+            days.push_back({ day, index, 0 });
+        ++days.back().count;
+    }
+    return days;
+}
+
+std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar& calendar)
+{
+    std::vector<HistoryDay> days;
+    for (auto& span : historyDaySpans(visits, calendar)) {
+        auto from = visits.begin() + std::ptrdiff_t(span.first);
+        days.push_back({ span.id, { from, from + std::ptrdiff_t(span.count) } });
     }
     return days;
 }

@@ -18,8 +18,17 @@ struct HistoryDay {
     bool operator==(const HistoryDay&) const = default;
 };
 
+// One day as the run of visits it holds, by their place in the list.
+struct HistoryDaySpan {
+    Date id;
+    size_t first = 0;
+    size_t count = 0;
+};
+
 // Groups runs of consecutive visits that fall on one day. Given visits newest
-// first, the days come newest first, each once.
+// first, the days come newest first, each once. The calendar is asked once a
+// day, not once a visit.
+std::vector<HistoryDaySpan> historyDaySpans(const std::vector<LibraryVisit>& visits, const Calendar&);
 std::vector<HistoryDay> historyDays(const std::vector<LibraryVisit>& visits, const Calendar&);
 
 } // namespace tavro
