@@ -422,8 +422,15 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
 {
     isLoginLaunch_ = fromLogin;
     auto registry = delegate_->browser().registry();
-    // The windows open at the last quit come back first, unless the launch
-    // came from login, which opens none.
+    // The launch's own addresses are handed over first: no window is open
+    // yet, so they wait for the first window, which shows them in place of
+    // the entry it restores. That entry's page is then loaded only when the
+    // person goes back to it, and the page asked for starts first.
+    // Addresses that cannot be opened leave the launch as one without any:
+    // it still opens a window.
+    bool opened = delegate_->openURLs(addresses);
+    // The windows open at the last quit come back, unless the launch came
+    // from login, which opens none.
     size_t restored = 0;
     if (!fromLogin) {
         for (auto& record : registry->restorableWindows()) {
@@ -441,9 +448,6 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         if (report_)
             report_->watchQuickSearch(quickSearch);
     }
-    // Addresses that cannot be opened leave the launch as one without any:
-    // it still opens a window.
-    bool opened = delegate_->openURLs(addresses);
     if (!opened && restored == 0 && delegate_->shouldOpenUntitledFile())
         openBrowserWindow();
     if (report_)

@@ -196,6 +196,50 @@ TEST_F(AppLaunchTest, TerminatedWithTwoWindowsItBringsBothBackWithTheirSelection
     }
 }
 
+TEST_F(AppLaunchTest, AnAddressGivenAtLaunchShowsInPlaceOfTheRestoredEntryWhichLoadsOnlyWhenChosen)
+{
+    TestServer server;
+    server.route("/restored", TestServer::Response { .body = "<!doctype html><title>Restored</title><p>Restored" });
+    server.route("/asked", TestServer::Response { .body = "<!doctype html><title>Asked</title><p>Asked" });
+    Uuid space, restoredEntry;
+    seedStore([&](BrowserStore& store) {
+        space = store.spaces()[0]->id();
+        restoredEntry = store.openNewTab(*Url::parse(server.url("/restored")), space)->id();
+    });
+    inProfile([&] {
+        auto suite = UserDefaults::suite(WindowRecords::suiteName);
+        ASSERT_TRUE(suite);
+        WindowRecords(suite).write({ { space, restoredEntry, WindowRecords::Size { 900, 600 }, false } });
+    });
+
+    auto asked = server.url("/asked");
+    auto& program = launch({ asked });
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["url"] == asked && windows[0]["rows"].size() == 2;
+    })) << windows().dump();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/asked").empty(); }));
+    // Once the window has settled around the page asked for, the entry it
+    // restored has still not been loaded.
+    ASSERT_FALSE(steady([&] { return windows(); }).is_null());
+    EXPECT_TRUE(server.requestsTo("/restored").empty());
+    EXPECT_EQ(server.requestsTo("/asked").size(), 1u);
+
+    if (!realInputAvailable())
+        return;
+    nlohmann::json restoredRow, shown = windows();
+    for (auto& place : shown[0]["rowPlaces"]) {
+        if (place["title"] != "Asked")
+            restoredRow = place;
+    }
+    ASSERT_FALSE(restoredRow.is_null()) << shown.dump();
+    ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ restoredRow["x"], restoredRow["y"] })));
+    EXPECT_TRUE(waitForWindows([&](auto& windows) {
+        return windows.size() == 1 && windows[0]["entry"] == restoredEntry.string();
+    })) << windows().dump();
+    EXPECT_TRUE(runMainLoopUntil([&] { return !server.requestsTo("/restored").empty(); }))
+        << "the restored entry loads when the person chooses it";
+}
+
 TEST_F(AppLaunchTest, TheTestHostKeepsEverythingInMemoryAndRunsBesideTheProgram)
 {
     auto& program = launch();
