@@ -16,7 +16,10 @@ of them alike.
             same profile again (warm: the second launch)
   memory    the heavy page in 1 and in 8 tabs, fresh profile; the PSS of the
             program's whole process tree (/proc/PID/smaps_rollup) once every
-            tab has loaded and the tree has settled
+            tab has loaded and the tree has settled (4 s), and again once the
+            tabs have been out of sight for a while (15 s): WebKit keeps the
+            last frame of a page that left the screen for 10 s when it paints
+            without compositing
 
 Usage: bench/StartupPeers.py [--tavro NAME=PATH]... [--rounds N]
        [--memory-rounds N] [--no-peers] [--only startup|memory]
@@ -46,6 +49,8 @@ import zlib
 NAMESPACE_MARK = "TAVRO_BENCH_IN_NAMESPACE"
 WAIT_LIMIT = 60.0
 SETTLE = 4.0
+# The second reading of a memory run, counted from the same moment.
+SETTLE_LATER = 15.0
 
 # ---------------------------------------------------------------------------
 # Pages
@@ -398,7 +403,8 @@ class Launcher:
         bus = Bus()
         env["DBUS_SESSION_BUS_ADDRESS"] = bus.address
         log = open(os.path.join(self.log_folder, "%03d-%s.log" % (self.count, program.name.replace(" ", ""))), "w")
-        result = {"window": None, "load": None, "loaded": 0, "pss": None, "parts": None}
+        result = {"window": None, "load": None, "loaded": 0, "pss": None, "parts": None, "pss_later": None,
+                  "parts_later": None}
         start = time.monotonic()
         process = subprocess.Popen(program.argv_for(profile, urls), env=env, stdout=log, stderr=log,
                                    stdin=subprocess.DEVNULL, start_new_session=True)
@@ -428,6 +434,9 @@ class Launcher:
             if measure_pss and process.poll() is None:
                 time.sleep(SETTLE)
                 result["pss"], result["parts"] = tree_pss(process.pid)
+                time.sleep(SETTLE_LATER - SETTLE)
+                if process.poll() is None:
+                    result["pss_later"], result["parts_later"] = tree_pss(process.pid)
         finally:
             stop(process)
             bus.stop()
@@ -537,25 +546,28 @@ def memory_runs(launcher, programs, rounds, scratch):
                 result = launcher.launch(program, profile, "heavy", tabs, True)
                 shutil.rmtree(profile, ignore_errors=True)
                 seen[program.name][tabs].append(result)
-                print("memory %d %-10s %d tabs: loaded %d, load %s, PSS %s kB %s" % (
+                print("memory %d %-10s %d tabs: loaded %d, load %s, PSS %s kB %s; %.0f s: %s kB %s" % (
                     round_number, program.name, tabs, result["loaded"], fmt(result["load"]), result["pss"],
-                    summary(result["parts"])), file=sys.stderr, flush=True)
+                    summary(result["parts"]), SETTLE_LATER, result["pss_later"], summary(result["parts_later"])),
+                    file=sys.stderr, flush=True)
     rows = [("exec → load event, heavy page", {n: milliseconds([r["load"] for r in s[1]]) for n, s in seen.items()})]
-    for tabs in (1, 8):
-        # A tree whose tabs did not all load in time is not comparable.
-        rows.append(("PSS, %d heavy tab%s" % (tabs, "s" if tabs > 1 else ""),
-                     {n: megabytes([r["pss"] for r in s[tabs] if r["loaded"] >= tabs]) for n, s in seen.items()}))
+    for field, after in (("pss", SETTLE), ("pss_later", SETTLE_LATER)):
+        for tabs in (1, 8):
+            # A tree whose tabs did not all load in time is not comparable.
+            rows.append(("PSS, %d heavy tab%s, %.0f s after loading" % (tabs, "s" if tabs > 1 else "", after),
+                         {n: megabytes([r[field] for r in s[tabs] if r["loaded"] >= tabs]) for n, s in seen.items()}))
     return rows, seen
 
 
-def breakdown(seen, programs):
-    lines = ["| process (median PSS, heavy page) | " + " | ".join(p.name for p in programs) + " |",
+def breakdown(seen, programs, field="parts", after=SETTLE):
+    lines = ["| process (median PSS, heavy page, %.0f s after loading) | " % after
+             + " | ".join(p.name for p in programs) + " |",
              "|---|" + "---|" * len(programs)]
     for tabs in (1, 8):
         kinds = {}
         for program in programs:
             for r in seen[program.name][tabs]:
-                for name, values in (r["parts"] or {}).items():
+                for name, values in (r[field] or {}).items():
                     kinds.setdefault(name, {}).setdefault(program.name, []).append((sum(values), len(values)))
         for name in sorted(kinds):
             cells = []
@@ -663,6 +675,7 @@ def main():
             rows, seen = memory_runs(launcher, programs, args.memory_rounds, scratch)
             out.append(table("heavy page (median)", rows, programs, reference_names))
             out.append(breakdown(seen, programs))
+            out.append(breakdown(seen, programs, "parts_later", SETTLE_LATER))
         print("\n\n".join(out))
     finally:
         if watcher:
