@@ -33,6 +33,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -144,34 +145,87 @@ private:
     double startCPU_ = 0;
 };
 
-// The list in a window of the Library card's size.
+// A window on screen showing the History list: alone, in a window of the
+// Library card's size, or in the whole card as the Library button opens it,
+// in a window of a browser window's size.
 struct Shown {
     Gtk::Window frame;
     LibraryHistoryList* list = nullptr;
 
-    Shown()
+    Shown(int width, int height)
     {
-        frame.set_default_size(760, 540);
+        frame.set_default_size(width, height);
         frame.present();
         runUntil([&] { return frame.get_mapped(); });
         drainMainLoop();
     }
 
-    void show()
+    void showList()
     {
         list = Gtk::make_managed<LibraryHistoryList>(LargeHistory::shared().window, FaviconStore::inMemory());
         frame.set_child(*list);
-        runUntil([&] { return list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0; });
+        waitForRows([&] { return list; });
+    }
+
+    // The card draws its glass around the list.
+    void showCard()
+    {
+        auto* panel = Gtk::make_managed<LibraryPanel>(LargeHistory::shared().window, FaviconStore::inMemory());
+        frame.set_child(*panel);
+        waitForRows([panel] { return panel->historyList(); });
+    }
+
+    void clear()
+    {
+        frame.unset_child();
+        list = nullptr;
         drainMainLoop();
     }
 
     ~Shown()
     {
-        frame.unset_child();
+        clear();
         frame.destroy();
         drainMainLoop();
     }
+
+private:
+    void waitForRows(const std::function<LibraryHistoryList*()>& shownList)
+    {
+        runUntil([&] {
+            list = shownList();
+            return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
+        });
+        drainMainLoop();
+    }
 };
+
+constexpr int cardWidth = 760, cardHeight = 540;
+constexpr int windowWidth = 1200, windowHeight = 760;
+
+void reportTimes(benchmark::State& state, const std::vector<double>& times)
+{
+    state.counters["medianMs"] = median(times);
+    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
+}
+
+// Times each showing to its first drawn frame; the first showing also loads
+// the theme, icons and fonts, and is not timed.
+void timeShowings(benchmark::State& state, Shown& shown, const std::function<void()>& show)
+{
+    show();
+    shown.clear();
+    std::vector<double> times;
+    for (auto _ : state) {
+        gint64 start = g_get_monotonic_time();
+        show();
+        times.push_back(millisecondsSince(start));
+        state.PauseTiming();
+        shown.clear();
+        state.ResumeTiming();
+    }
+    reportTimes(state, times);
+}
 
 void OpenHistoryOf100000Visits(benchmark::State& state)
 {
@@ -180,23 +234,8 @@ void OpenHistoryOf100000Visits(benchmark::State& state)
         return;
     }
     LargeHistory::shared();
-    Shown shown;
-    // The first showing also loads the theme, icons and fonts: not timed.
-    shown.show();
-    shown.frame.unset_child();
-    drainMainLoop();
-    std::vector<double> times;
-    for (auto _ : state) {
-        gint64 start = g_get_monotonic_time();
-        shown.show();
-        times.push_back(millisecondsSince(start));
-        state.PauseTiming();
-        shown.frame.unset_child();
-        drainMainLoop();
-        state.ResumeTiming();
-    }
-    state.counters["medianMs"] = median(times);
-    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
+    Shown shown(cardWidth, cardHeight);
+    timeShowings(state, shown, [&] { shown.showList(); });
 }
 BENCHMARK(OpenHistoryOf100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -208,38 +247,9 @@ void OpenLibraryPanelOn100000Visits(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    auto& history = LargeHistory::shared();
-    Gtk::Window frame;
-    frame.set_default_size(1200, 760);
-    frame.present();
-    runUntil([&] { return frame.get_mapped(); });
-    auto open = [&] {
-        auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
-        frame.set_child(*panel);
-        runUntil([&] {
-            auto* list = panel->historyList();
-            return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
-        });
-        drainMainLoop();
-    };
-    // The first opening also loads the theme, icons and fonts: not timed.
-    open();
-    frame.unset_child();
-    drainMainLoop();
-    std::vector<double> times;
-    for (auto _ : state) {
-        gint64 start = g_get_monotonic_time();
-        open();
-        times.push_back(millisecondsSince(start));
-        state.PauseTiming();
-        frame.unset_child();
-        drainMainLoop();
-        state.ResumeTiming();
-    }
-    state.counters["medianMs"] = median(times);
-    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
-    frame.destroy();
-    drainMainLoop();
+    LargeHistory::shared();
+    Shown shown(windowWidth, windowHeight);
+    timeShowings(state, shown, [&] { shown.showCard(); });
 }
 BENCHMARK(OpenLibraryPanelOn100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
 
@@ -250,8 +260,8 @@ void SearchKeystrokeIn100000Visits(benchmark::State& state)
         return;
     }
     LargeHistory::shared();
-    Shown shown;
-    shown.show();
+    Shown shown(cardWidth, cardHeight);
+    shown.showList();
     // Typing, then starting over: every round is one more (or the first)
     // character, as the search field hands them in. A keystroke costs its
     // refilter and the frame that shows the new rows; the frame is asked for
@@ -271,17 +281,15 @@ void SearchKeystrokeIn100000Visits(benchmark::State& state)
         drainMainLoop();
         length = length % typed.size() + 1;
     }
-    state.counters["medianMs"] = median(times);
-    state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
+    reportTimes(state, times);
 }
 BENCHMARK(SearchKeystrokeIn100000Visits)->Unit(benchmark::kMillisecond);
 
-// Scrolls half a page every frame from the top to the end of the list. The
+// Scrolls `list`, drawn in `frame`, half a page every frame from the top to
+// the end, `state`'s iterations times, and reports the frames' figures. The
 // clock draws a frame every 16.7 ms: a gap of more than one and a half of
 // those is a missed frame, a stall; and no frame's own work may take over
 // 16 ms.
-// Scrolls `list`, drawn in `frame`, through the whole list `state`'s
-// iterations times and reports the frames' figures.
 void scrollThrough(benchmark::State& state, Gtk::Window& frame, LibraryHistoryList& list)
 {
     auto adjustment = list.scroller().get_vadjustment();
@@ -342,8 +350,8 @@ void ScrollTheWholeHistoryList(benchmark::State& state)
         return;
     }
     LargeHistory::shared();
-    Shown shown;
-    shown.show();
+    Shown shown(cardWidth, cardHeight);
+    shown.showList();
     scrollThrough(state, shown.frame, *shown.list);
 }
 BENCHMARK(ScrollTheWholeHistoryList)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -356,21 +364,10 @@ void ScrollTheHistoryListInTheCard(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    auto& history = LargeHistory::shared();
-    Gtk::Window frame;
-    frame.set_default_size(1200, 760);
-    frame.present();
-    auto* panel = Gtk::make_managed<LibraryPanel>(history.window, FaviconStore::inMemory());
-    frame.set_child(*panel);
-    runUntil([&] {
-        auto* list = panel->historyList();
-        return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
-    });
-    drainMainLoop();
-    scrollThrough(state, frame, *panel->historyList());
-    frame.unset_child();
-    frame.destroy();
-    drainMainLoop();
+    LargeHistory::shared();
+    Shown shown(windowWidth, windowHeight);
+    shown.showCard();
+    scrollThrough(state, shown.frame, *shown.list);
 }
 BENCHMARK(ScrollTheHistoryListInTheCard)->Unit(benchmark::kMillisecond)->Iterations(3);
 
