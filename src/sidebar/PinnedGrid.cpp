@@ -6,7 +6,6 @@
 #include "design/StyleClassSwap.h"
 #include "sidebar/PinnedGridLayout.h"
 #include "sidebar/PinnedTile.h"
-#include "sidebar/SidebarDropArea.h"
 #include "sidebar/SidebarDropHooks.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
@@ -73,20 +72,6 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
     refreshTiles();
     refreshAccent();
     SidebarDropHooks::attachToPinnedGrid(*this, window_);
-
-    // The strip takes drops as the grid does, the grid counted without its
-    // top margin (it shows no tiles then).
-    SidebarDropArea::Options options;
-    options.owns = [](const SidebarDropTarget& target) { return target.kind == SidebarDropTarget::Kind::pinnedGrid; };
-    std::weak_ptr<WindowState> weakWindow = window_;
-    options.target = [this, weakWindow](SidebarDropPoint point, SidebarDropKind kind) -> std::optional<SidebarDropTarget> {
-        auto window = weakWindow.lock();
-        if (!window)
-            return std::nullopt;
-        int count = int(window->store()->pinnedEntries().size());
-        return pinnedGridDropTarget(kind, false, count, point.x, point.y, get_width());
-    };
-    SidebarDropArea::attach(*dropStrip_, window_, std::move(options));
 }
 
 PinnedGrid::~PinnedGrid()

@@ -132,18 +132,26 @@ std::optional<int> SidebarDropHooks::pinnedGridGap(const WindowState& window, in
 
 void SidebarDropHooks::attachToPinnedGrid(PinnedGrid& grid, std::shared_ptr<WindowState> window)
 {
-    SidebarDropArea::Options options;
-    options.owns = [](const SidebarDropTarget& target) { return target.kind == Kind::pinnedGrid; };
-    auto* host = &grid; // not owned: the area lives on the grid
-    std::weak_ptr<WindowState> weakWindow = window;
-    options.target = [host, weakWindow](SidebarDropPoint point, SidebarDropKind kind) -> std::optional<SidebarDropTarget> {
-        auto window = weakWindow.lock();
-        if (!window)
-            return std::nullopt;
-        int count = int(window->store()->pinnedEntries().size());
-        return pinnedGridDropTarget(kind, count > 0, count, point.x, point.y, host->get_width());
+    // The grid and the strip beneath it take drops alike, across the grid's
+    // width; the strip counts the grid without its top margin (it shows no
+    // tiles then).
+    auto* host = &grid; // not owned: the areas live on the grid
+    auto attach = [&](Gtk::Widget& area, bool marginWithTiles) {
+        SidebarDropArea::Options options;
+        options.owns = [](const SidebarDropTarget& target) { return target.kind == Kind::pinnedGrid; };
+        std::weak_ptr<WindowState> weakWindow = window;
+        options.target = [host, weakWindow, marginWithTiles](
+                             SidebarDropPoint point, SidebarDropKind kind) -> std::optional<SidebarDropTarget> {
+            auto window = weakWindow.lock();
+            if (!window)
+                return std::nullopt;
+            int count = int(window->store()->pinnedEntries().size());
+            return pinnedGridDropTarget(kind, marginWithTiles && count > 0, count, point.x, point.y, host->get_width());
+        };
+        SidebarDropArea::attach(area, window, std::move(options));
     };
-    SidebarDropArea::attach(grid, window, std::move(options));
+    attach(grid, true);
+    attach(grid.dropStrip(), false);
     // The gap opens and closes with the hover.
     SidebarDragSession::shared().hover.changed.connect(sigc::track_obj([host] { host->queue_resize(); }, grid));
 }

@@ -27,7 +27,8 @@ namespace SidebarDropHooks {
 // The page takes entries, links and folders dropped onto its list, and
 // scrolls by itself while a drag rests near its top or bottom edge.
 void attachToPage(SpacePage&, std::shared_ptr<WindowState>);
-// The grid takes entries and links; a gap opens where they would land.
+// The grid, and the strip beneath it, take entries and links; a gap opens
+// where they would land.
 void attachToPinnedGrid(PinnedGrid&, std::shared_ptr<WindowState>);
 // The gap's place among `tileCount` tiles while a drop hovers the grid.
 std::optional<int> pinnedGridGap(const WindowState&, int tileCount);
