@@ -426,8 +426,6 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
     // yet, so they wait for the first window, which shows them in place of
     // the entry it restores. That entry's page is then loaded only when the
     // person goes back to it, and the page asked for starts first.
-    // Addresses that cannot be opened leave the launch as one without any:
-    // it still opens a window.
     bool opened = delegate_->openURLs(addresses);
     // The windows open at the last quit come back, unless the launch came
     // from login, which opens none.
@@ -448,6 +446,8 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         if (report_)
             report_->watchQuickSearch(quickSearch);
     }
+    // Addresses that cannot be opened leave the launch as one without any:
+    // it still opens a window.
     if (!opened && restored == 0 && delegate_->shouldOpenUntitledFile())
         openBrowserWindow();
     if (report_)
