@@ -260,7 +260,6 @@ void SpacePager::refreshSpaces()
             ++it;
             continue;
         }
-        onScreen_.erase(it->second->Gtk::Widget::gobj());
         it->second->unparent();
         it = pages_.erase(it);
     }
@@ -369,18 +368,17 @@ void SpacePager::allocateArea(int width, int height)
 
 bool SpacePager::isOnScreen(GtkWidget* page) const
 {
-    return onScreen_.contains(page);
+    for (auto& [id, built] : pages_) {
+        if (built->Gtk::Widget::gobj() == page)
+            return built->isOnScreen();
+    }
+    return false;
 }
 
 void SpacePager::setOnScreen(SpacePage& page, bool shown)
 {
-    auto* widget = page.Gtk::Widget::gobj();
-    if (shown == isOnScreen(widget))
+    if (shown == page.isOnScreen())
         return;
-    if (shown)
-        onScreen_.insert(widget);
-    else
-        onScreen_.erase(widget);
     // Pages off screen stay mapped, so that coming back costs no mapping of
     // all their rows; they are neither drawn nor reached by the keyboard.
     page.set_can_focus(shown);

@@ -17,7 +17,6 @@
 
 #include <map>
 #include <optional>
-#include <set>
 #include <memory>
 #include <vector>
 
@@ -98,7 +97,6 @@ private:
     std::optional<Slide> slide_;
     guint slideTick_ = 0;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
-    std::set<GtkWidget*> onScreen_; // the pages drawn
     double position_ = 0;
     int width_ = 0;
     int reportedWidth_ = 0;
