@@ -36,28 +36,21 @@ PinnedGrid::PinnedGrid(std::shared_ptr<WindowState> window, std::shared_ptr<Favi
     gapEntrance_.jump(1);
     add_css_class("pinned-grid");
     set_hexpand(true);
-    gap_ = Gtk::make_managed<Gtk::Box>();
-    gap_->add_css_class("pinned-gap");
-    gap_->set_can_target(false);
-    setHiddenFromAccessibility(*gap_, true);
-    gap_->set_parent(*this);
-    gap_->set_child_visible(false);
-    dropStrip_ = Gtk::make_managed<Gtk::Box>();
-    dropStrip_->add_css_class("pinned-drop-strip");
-    setHiddenFromAccessibility(*dropStrip_, true);
-    dropStrip_->set_parent(*this);
-    dropStrip_->set_child_visible(false);
-    auto addMark = [this](const char* cssClass) {
-        auto* mark = Gtk::make_managed<Gtk::Box>();
-        mark->add_css_class(cssClass);
-        mark->set_can_target(false);
-        setHiddenFromAccessibility(*mark, true);
-        mark->set_parent(*this);
-        mark->set_child_visible(false);
-        return mark;
+    // The drop's parts: hidden until a drag needs them, and never read out;
+    // only the strip takes the pointer (drops).
+    auto addPart = [this](const char* cssClass, bool takesPointer) {
+        auto* part = Gtk::make_managed<Gtk::Box>();
+        part->add_css_class(cssClass);
+        part->set_can_target(takesPointer);
+        setHiddenFromAccessibility(*part, true);
+        part->set_parent(*this);
+        part->set_child_visible(false);
+        return part;
     };
-    dropMarker_ = addMark("pinned-drop-marker");
-    dropLine_ = addMark("pinned-drop-line");
+    gap_ = addPart("pinned-gap", false);
+    dropStrip_ = addPart("pinned-drop-strip", true);
+    dropMarker_ = addPart("pinned-drop-marker", false);
+    dropLine_ = addPart("pinned-drop-line", false);
     auto& store = *window_->store();
     connections_.emplace_back(store.entriesChanged.connect([this] { refreshTiles(); }));
     auto accent = [this] { refreshAccent(); };
