@@ -34,10 +34,7 @@ void FolderChevron::setExpanded(bool expanded, bool animated)
     }
     image_.set_from_icon_name(iconNameForSymbol("chevron.right"));
     double target = expanded ? 90 : 0;
-    if (animated && changed)
-        angle_.animate(target, SharedAnimations::quickSpring);
-    else
-        angle_.jump(target);
+    angle_.moveTo(target, SharedAnimations::quickSpring, animated && changed);
 }
 
 void FolderChevron::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,

@@ -229,20 +229,13 @@ void PinnedGrid::placeCells(const std::vector<std::pair<Gtk::Widget*, PinnedTile
         }
         from_ = std::move(from);
         to_ = std::move(to);
-        if (slides)
-            moves_.animate(0, 1, SharedAnimations::quickSpring);
-        else
-            moves_.jump(1);
+        moves_.moveTo(0, 1, SharedAnimations::quickSpring, slides);
     }
     bool gapShown = to_.contains(gap_);
     bool gapCame = gapShown && !gapWasShown_;
     gapWasShown_ = gapShown;
-    if (gapCame) {
-        if (slides)
-            gapEntrance_.animate(0, 1, SharedAnimations::settleSpring);
-        else
-            gapEntrance_.jump(1);
-    }
+    if (gapCame)
+        gapEntrance_.moveTo(0, 1, SharedAnimations::settleSpring, slides);
 
     // Whole pixels, with each tile ending where the next one's spacing
     // begins, so rounding never changes the gaps between them. Children are

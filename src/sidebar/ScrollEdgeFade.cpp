@@ -47,16 +47,10 @@ void ScrollEdgeFade::setOverflow(ScrollOverflow overflow, bool animated)
 {
     if (overflow == overflow_)
         return;
-    auto move = [animated](SpringMotion& strength, bool on) {
-        if (animated)
-            strength.animate(on ? 1 : 0, SharedAnimations::settleSpring);
-        else
-            strength.jump(on ? 1 : 0);
-    };
     if (overflow.top != overflow_.top)
-        move(top_, overflow.top);
+        top_.moveTo(overflow.top ? 1 : 0, SharedAnimations::settleSpring, animated);
     if (overflow.bottom != overflow_.bottom)
-        move(bottom_, overflow.bottom);
+        bottom_.moveTo(overflow.bottom ? 1 : 0, SharedAnimations::settleSpring, animated);
     overflow_ = overflow;
 }
 

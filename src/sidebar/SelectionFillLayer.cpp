@@ -96,11 +96,7 @@ void SelectionFillLayer::applyLift(bool animated)
     if (lifted == isLifted_)
         return;
     isLifted_ = lifted;
-    double opacity = lifted ? SidebarDragSource::liftedOpacity : 1;
-    if (animated)
-        lift_.animate(opacity, SharedAnimations::settleSpring);
-    else
-        lift_.jump(opacity);
+    lift_.moveTo(lifted ? SidebarDragSource::liftedOpacity : 1, SharedAnimations::settleSpring, animated);
 }
 
 std::optional<SelectionFillTrack::End> SelectionFillLayer::end(const std::optional<SelectionFillKey>& key) const

@@ -214,11 +214,7 @@ void SidebarDragSource::attachLifted(Gtk::Widget& widget, SidebarDragged dragged
         if (isLifted == lift->isLifted && animated)
             return;
         lift->isLifted = isLifted;
-        double opacity = isLifted ? liftedOpacity : 1;
-        if (animated)
-            lift->motion.animate(opacity, SharedAnimations::settleSpring);
-        else
-            lift->motion.jump(opacity);
+        lift->motion.moveTo(isLifted ? liftedOpacity : 1, SharedAnimations::settleSpring, animated);
     };
     // The session outlives every row: the connection goes with the widget.
     SidebarDragSession::shared().dragged.changed.connect(sigc::track_obj([refresh] { refresh(true); }, widget));

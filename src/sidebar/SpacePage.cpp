@@ -264,10 +264,7 @@ void SpacePage::revealSelection(const std::optional<Uuid>& entryID)
 void SpacePage::scrollTo(double y, bool animated)
 {
     auto adjustment = scroller_->get_vadjustment();
-    if (animated)
-        scrollMotion_.animate(adjustment->get_value(), y, SharedAnimations::quickSpring);
-    else
-        scrollMotion_.jump(y);
+    scrollMotion_.moveTo(adjustment->get_value(), y, SharedAnimations::quickSpring, animated);
 }
 
 ListScroll SpacePage::listScroll() const

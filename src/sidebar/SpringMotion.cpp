@@ -103,6 +103,19 @@ void SpringMotion::jump(double value)
     onValue_(value);
 }
 
+void SpringMotion::moveTo(double target, const SharedAnimations::Spring& spring, bool animated)
+{
+    moveTo(value_, target, spring, animated);
+}
+
+void SpringMotion::moveTo(double from, double target, const SharedAnimations::Spring& spring, bool animated)
+{
+    if (animated)
+        animate(from, target, spring);
+    else
+        jump(target);
+}
+
 void SpringMotion::setPaceForTesting(double factor)
 {
     pace = factor;

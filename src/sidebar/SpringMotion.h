@@ -27,6 +27,9 @@ public:
     void animate(double from, double target, const SharedAnimations::Spring&, std::function<void()> done = {});
     // Stops any motion and sets the value (telling `onValue`).
     void jump(double value);
+    // `animate` when `animated`, else `jump` to the target.
+    void moveTo(double target, const SharedAnimations::Spring&, bool animated);
+    void moveTo(double from, double target, const SharedAnimations::Spring&, bool animated);
     // Ends the running motion at its target, as if it had arrived.
     void finish();
 
