@@ -339,13 +339,19 @@ protected:
     // Clicks the program's window at a point of its surface, as a person
     // would, with the given button. Popovers are windows of the program too,
     // without a name: the search asks for a named one, the browser window.
+    // The pointer comes to the point from a pixel beside it: one already
+    // resting there (left by the click before, under a card now gone) would
+    // make no motion, the widget beneath would not see it arrive, and the
+    // move's "--sync" would wait for a motion that never comes.
     static bool clickProgramAt(GPid program, const nlohmann::json& point, int button = 1)
     {
         if (!point.is_array() || point.size() != 2)
             return false;
+        auto x = point[0].get<int>();
+        auto y = point[1].get<int>();
         return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
-            "mousemove", "--window", "%1", "--sync", std::to_string(point[0].get<int>()),
-            std::to_string(point[1].get<int>()), "click", std::to_string(button) });
+            "mousemove", "--window", "%1", std::to_string(x + 1), std::to_string(y), "mousemove", "--window", "%1",
+            "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button) });
     }
 };
 

@@ -555,8 +555,7 @@ TEST_F(AppLaunchTest, DownloadsSetToDontAllowInTheSiteMenuRefuseTheSitesLinkAndC
     ASSERT_TRUE(runMainLoopUntil([&] { return server.requestsTo("/file").size() == 1; }, 60s));
     // The same link's "Download Linked File" from the page's menu, by its
     // mnemonic.
-    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), "--name", ".",
-        "mousemove", "--window", "%1", "--sync", "500", "300", "click", "3" }));
+    ASSERT_TRUE(clickProgramAt(program.pid, nlohmann::json::array({ 500, 300 }), 3));
     ASSERT_TRUE(xdotool({ "key", "--delay", "120", "d" }));
     // Both refused without asking: no sheet stands over the page, whose
     // other link still takes the next click, and none comes up after it.
