@@ -141,12 +141,17 @@ TEST_F(FieldSelectionTest, SelectedTextIsHighlightedInEveryFieldUnderEitherDeskt
             window.present();
             ASSERT_TRUE(runMainLoopUntil([&] { return field->get_mapped() && field->get_width() > 0; }, 60s));
             field->grab_focus();
-            kind.select(*field);
-            waitForFrame(window);
+            // Selected again until a frame is drawn with the selection: a
+            // test beside this one that selects text on the same display takes
+            // the primary selection, and a field then lets its own go; a
+            // folder's field selects its whole name once it has shown.
             int start = 0;
             int end = 0;
-            ASSERT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(field->gobj()), &start, &end));
-            ASSERT_EQ(start, typed);
+            ASSERT_TRUE(runMainLoopUntilSeen([&] {
+                kind.select(*field);
+                waitForFrame(window);
+                return gtk_editable_get_selection_bounds(GTK_EDITABLE(field->gobj()), &start, &end) && start == typed;
+            }, 60s)) << "selected from " << start << " to " << end;
 
             // Where the selected range begins and the text ends, in the
             // text's own node.
