@@ -19,12 +19,22 @@ static_assert(webKitErrorCode::downloadDestination == WEBKIT_DOWNLOAD_ERROR_DEST
 namespace {
 
 // The store's way to stop an engine download. The engine's cancel returns
-// at once; the staged file may be removed right after it.
+// at once, while the network process may still be writing to the staged
+// file and making its own files beside it: the completion runs at once, and
+// again when the engine tells the download's end, after which nothing of the
+// engine's reaches the staging folder.
 class EngineDownloadHandle final : public DownloadHandle {
 public:
     explicit EngineDownloadHandle(WebKitDownload* download) : download_(GRef<WebKitDownload>::retain(download)) {}
     void cancel(std::function<void()> completion) override
     {
+        if (completion) {
+            auto* atEnd = new std::function<void()>(completion);
+            g_signal_connect_data(download_.get(), "finished", G_CALLBACK(+[](WebKitDownload* download, gpointer data) {
+                (*static_cast<std::function<void()>*>(data))();
+                g_signal_handlers_disconnect_matched(download, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
+            }), atEnd, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+        }
         webkit_download_cancel(download_.get());
         if (completion)
             completion();

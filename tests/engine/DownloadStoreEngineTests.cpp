@@ -285,7 +285,8 @@ TEST_F(DownloadStoreEngineTest, ACancelledDownloadStaysCancelled)
     ASSERT_TRUE(waitFor([&] { return adapter->followedCount() == 0; }));
     EXPECT_EQ(itemOf(*id)->state, State::cancelled());
     EXPECT_TRUE(namesIn(downloadsFolder()).empty());
-    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Downloads-in-progress" / id->string()));
+    auto staging = scratch.path() / "Downloads-in-progress" / id->string();
+    EXPECT_FALSE(std::filesystem::exists(staging)) << "left in the staging folder: " << ::testing::PrintToString(namesIn(staging));
 }
 
 TEST_F(DownloadStoreEngineTest, AServerThatDropsHalfwayGivesAFailureSentenceAndNoFile)
