@@ -177,6 +177,9 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
             showTray();
         });
     }
+    // Return, leaving the field, or the pane going (its window closed, or
+    // another pane chosen) keeps what was typed: a window closed while it is
+    // not the active one moves no focus out of the field.
     modelAddress_->signal_activate().connect([this] { commitModelAddress(); });
     auto leaving = Gtk::EventControllerFocus::create();
     leaving->signal_leave().connect([this] { commitModelAddress(); });
@@ -197,7 +200,10 @@ GeneralSettings::GeneralSettings(Collaborators collaborators)
                 collaborators_.loginItem->refresh();
         });
     });
-    signal_unmap().connect([this] { activeConnection_.disconnect(); });
+    signal_unmap().connect([this] {
+        activeConnection_.disconnect();
+        commitModelAddress();
+    });
 }
 
 GeneralSettings::~GeneralSettings() = default;

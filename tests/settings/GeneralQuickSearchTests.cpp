@@ -120,12 +120,19 @@ TEST_F(GeneralQuickSearchTest, TheModelAddressIsStoredOnlyWhenItNamesThisCompute
 
 TEST_F(GeneralQuickSearchTest, AnAddressTypedBeforeTheWindowClosesIsKept)
 {
-    auto& window = openSettings();
-    auto& entry = window.general().modelAddressEntry();
-    entry.grab_focus();
-    settle();
-    entry.set_text("http://127.0.0.1:8081");
-    gtk_window_destroy(window.toplevel());
-    settle();
-    EXPECT_EQ(standard->stringForKey(LocalModelServer::addressKey), "http://127.0.0.1:8081");
+    // With the keyboard in the field, closing moves it out; a window closed
+    // while another is the active one moves no keyboard at all.
+    for (bool focused : { true, false }) {
+        SCOPED_TRACE(focused ? "the field has the keyboard" : "no keyboard moves");
+        standard->remove(LocalModelServer::addressKey);
+        auto& window = openSettings();
+        auto& entry = window.general().modelAddressEntry();
+        if (focused)
+            entry.grab_focus();
+        settle();
+        entry.set_text("http://127.0.0.1:8081");
+        gtk_window_destroy(window.toplevel());
+        settle();
+        EXPECT_EQ(standard->stringForKey(LocalModelServer::addressKey), "http://127.0.0.1:8081");
+    }
 }
