@@ -53,11 +53,7 @@ protected:
                 store.createSpace(name, SpaceTheme::fromText("rose"), "leaf");
             shown = store.looseEntries(space)[0]->id();
         });
-        inProfile([&] {
-            auto suite = UserDefaults::suite(WindowRecords::suiteName);
-            ASSERT_TRUE(suite);
-            WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
-        });
+        seedWindowRecord(space, shown);
     }
 
     nlohmann::json window()

@@ -308,6 +308,18 @@ protected:
         });
     }
 
+    // Records one window of the last run, showing `shown` of `space`, as the
+    // program would find it at launch.
+    void seedWindowRecord(const Uuid& space, const std::optional<Uuid>& shown,
+        WindowRecords::Size size = WindowRecords::Size { 900, 600 })
+    {
+        inProfile([&] {
+            auto suite = UserDefaults::suite(WindowRecords::suiteName);
+            ASSERT_TRUE(suite);
+            WindowRecords(suite).write({ { space, shown, size, false } });
+        });
+    }
+
     // What `read` gives once it has settled: rows and pages slide, and a menu
     // lays itself out once more as it opens (its dividers come in). The report
     // looks every tenth of a second, so a value found in place over more

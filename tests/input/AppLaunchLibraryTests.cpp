@@ -76,11 +76,7 @@ TEST_F(AppLaunchLibraryTest, HistoryAndBookmarksFromTheKeyboard)
         space = store.spaces()[0]->id();
         shown = store.openNewTab(*Url::parse(base + "/shown"), space)->id();
     });
-    inProfile([&] {
-        auto suite = UserDefaults::suite(WindowRecords::suiteName);
-        ASSERT_TRUE(suite);
-        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 1200, 800 }, false } });
-    });
+    seedWindowRecord(space, shown, WindowRecords::Size { 1200, 800 });
 
     auto& program = launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1) && windows[0]["rows"].size() == 1; }))

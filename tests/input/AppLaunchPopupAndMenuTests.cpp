@@ -37,11 +37,7 @@ protected:
                 store.openNewTabAt(*Url::parse(address), SidebarDestination::loose(space, store.looseEntries(space).size()));
             shown = store.looseEntries(space)[0]->id();
         });
-        inProfile([&] {
-            auto suite = UserDefaults::suite(WindowRecords::suiteName);
-            ASSERT_TRUE(suite);
-            WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
-        });
+        seedWindowRecord(space, shown);
     }
 
     // A window showing a tab whose load fails at once, above three tabs

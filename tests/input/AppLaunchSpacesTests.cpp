@@ -83,11 +83,7 @@ protected:
             store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/alpha"), first);
             secondTab = store.openNewTab(*Url::parse("http://127.0.0.1:" + port + "/bravo"), second)->id();
         });
-        inProfile([&] {
-            auto suite = UserDefaults::suite(WindowRecords::suiteName);
-            ASSERT_TRUE(suite);
-            WindowRecords(suite).write({ { first, std::nullopt, WindowRecords::Size { 900, 600 }, false } });
-        });
+        seedWindowRecord(first, std::nullopt);
     }
 
     // The desktop's animations switched off, as the person's setting would.

@@ -206,11 +206,7 @@ TEST_F(AppLaunchTest, AnAddressGivenAtLaunchShowsInPlaceOfTheRestoredEntryWhichL
         space = store.spaces()[0]->id();
         restoredEntry = store.openNewTab(*Url::parse(server.url("/restored")), space)->id();
     });
-    inProfile([&] {
-        auto suite = UserDefaults::suite(WindowRecords::suiteName);
-        ASSERT_TRUE(suite);
-        WindowRecords(suite).write({ { space, restoredEntry, WindowRecords::Size { 900, 600 }, false } });
-    });
+    seedWindowRecord(space, restoredEntry);
 
     auto asked = server.url("/asked");
     auto& program = launch({ asked });
@@ -286,11 +282,7 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
         space = store.spaces()[0]->id();
         shown = store.openNewTab(*Url::parse("http://127.0.0.1:" + std::to_string(closedPort()) + "/shown"), space)->id();
     });
-    inProfile([&] {
-        auto suite = UserDefaults::suite(WindowRecords::suiteName);
-        ASSERT_TRUE(suite);
-        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
-    });
+    seedWindowRecord(space, shown);
 
     auto& program = launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
@@ -360,11 +352,7 @@ TEST_F(AppLaunchTest, AMailLinkThePersonClicksReachesTheDesktopsMailApp)
         space = store.spaces()[0]->id();
         shown = store.openNewTab(*Url::parse(server.url("/mail")), space)->id();
     });
-    inProfile([&] {
-        auto suite = UserDefaults::suite(WindowRecords::suiteName);
-        ASSERT_TRUE(suite);
-        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
-    });
+    seedWindowRecord(space, shown);
 
     auto& program = launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
@@ -435,11 +423,7 @@ TEST_F(AppLaunchTest, PinnedTabsShowAsTilesFourToARowAndAClickOnATileSelectsIt)
         for (auto* address : pinnedAddresses)
             store.moveEntry(store.openNewTab(*Url::parse(address), space), SidebarDestination::pinned(index++));
     });
-    inProfile([&] {
-        auto suite = UserDefaults::suite(WindowRecords::suiteName);
-        ASSERT_TRUE(suite);
-        WindowRecords(suite).write({ { space, shown, WindowRecords::Size { 900, 600 }, false } });
-    });
+    seedWindowRecord(space, shown);
 
     auto& program = launch();
     ASSERT_TRUE(waitForWindows([](auto& windows) {
