@@ -39,7 +39,7 @@ test: build
 # The tests that need neither the web engine nor a display, built again with
 # AddressSanitizer, UndefinedBehaviorSanitizer and assertions.
 ASAN_BUILD ?= build-asan
-ASAN_AREAS ?= store platform
+ASAN_AREAS ?= store updates platform
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) $(foreach area,$(ASAN_AREAS),--target tests_$(area))

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/Browser.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "platform/Url.h"
 #include "store/SharedAnimations.h"
 #include "store/TypedText.h"

@@ -3,7 +3,7 @@
 #include "deepsearch/LocalModelServer.h"
 #include "design/TavroSwitch.h"
 #include "platform/LoginItemSetting.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "platform/UserDefaults.h"
 #include "settings/AcknowledgementsSheet.h"
 #include "settings/ArchiveChoice.h"

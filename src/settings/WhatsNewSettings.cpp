@@ -1,7 +1,7 @@
 #include "settings/WhatsNewSettings.h"
 
 #include "platform/ProductSite.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "settings/SettingsGroup.h"
 #include "settings/SettingsPane.h"
 #include "settings/SettingsRow.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/Connection.h"
-#include "platform/ReleaseNotes.h"
+#include "updates/ReleaseNotes.h"
 
 #include <gtkmm/box.h>
 

@@ -1,7 +1,7 @@
 #include "sidebar/UpdateRow.h"
 
 #include "design/IconCatalogue.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 

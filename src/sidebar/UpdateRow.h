@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/Connection.h"
-#include "platform/UpdateControlContent.h"
+#include "updates/UpdateControlContent.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>

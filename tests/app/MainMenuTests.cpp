@@ -7,7 +7,7 @@
 #include "app/WindowActions.h"
 #include "engine/PageSession.h"
 #include "engine/PageSessionTesting.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "store/SidebarEntry.h"
 #include "store/Space.h"
 

@@ -5,8 +5,8 @@
 #include "SettingsFixture.h"
 
 #include "design/TavroSwitch.h"
-#include "platform/UpdateEngine.h"
-#include "platform/UpdateModel.h"
+#include "updates/UpdateEngine.h"
+#include "updates/UpdateModel.h"
 #include "settings/GeneralSettings.h"
 #include "settings/SettingsRow.h"
 #include "settings/WhatsNewSettings.h"

@@ -3,7 +3,7 @@
 // that its button installs through the model.
 #include "SidebarFixture.h"
 
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 #include "sidebar/UpdateRow.h"
 
 namespace tavro::testing {

@@ -26,10 +26,10 @@
 #pragma once
 
 #include "platform/Scheduler.h"
-#include "platform/SoftwareUpdater.h"
-#include "platform/UpdateDriverLogic.h"
-#include "platform/UpdateEngine.h"
-#include "platform/UpdaterDriver.h"
+#include "updates/SoftwareUpdater.h"
+#include "updates/UpdateDriverLogic.h"
+#include "updates/UpdateEngine.h"
+#include "updates/UpdaterDriver.h"
 
 #include <sigc++/connection.h>
 

@@ -1,4 +1,4 @@
-#include "platform/UpdateLocation.h"
+#include "updates/UpdateLocation.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>

@@ -10,11 +10,11 @@
 
 #include "platform/Scheduler.h"
 #include "platform/Task.h"
-#include "platform/UpdateDownloader.h"
-#include "platform/UpdateItem.h"
-#include "platform/UpdateLocation.h"
-#include "platform/UpdaterDriver.h"
 #include "platform/UserDefaults.h"
+#include "updates/UpdateDownloader.h"
+#include "updates/UpdateItem.h"
+#include "updates/UpdateLocation.h"
+#include "updates/UpdaterDriver.h"
 
 #include <sigc++/signal.h>
 

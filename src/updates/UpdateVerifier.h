@@ -3,7 +3,7 @@
 // its bytes. Any mismatch refuses the archive.
 #pragma once
 
-#include "platform/UpdateItem.h"
+#include "updates/UpdateItem.h"
 
 #include <filesystem>
 #include <optional>

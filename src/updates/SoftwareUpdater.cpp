@@ -1,8 +1,8 @@
-#include "platform/SoftwareUpdater.h"
+#include "updates/SoftwareUpdater.h"
 
 #include "platform/Logger.h"
-#include "platform/UpdateArchive.h"
-#include "platform/UpdateVerifier.h"
+#include "updates/UpdateArchive.h"
+#include "updates/UpdateVerifier.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "platform/UpdateModel.h"
+#include "updates/UpdateModel.h"
 
 namespace tavro {
 

@@ -1,4 +1,4 @@
-#include "platform/DirectUpdateEngine.h"
+#include "updates/DirectUpdateEngine.h"
 
 #include <algorithm>
 

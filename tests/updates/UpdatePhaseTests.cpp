@@ -1,5 +1,5 @@
-#include "platform/UpdateControlContent.h"
-#include "platform/UpdatePhase.h"
+#include "updates/UpdateControlContent.h"
+#include "updates/UpdatePhase.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "platform/ObservedField.h"
 #include "platform/Scheduler.h"
-#include "platform/UpdateEngine.h"
-#include "platform/UpdatePhase.h"
+#include "updates/UpdateEngine.h"
+#include "updates/UpdatePhase.h"
 
 #include <sigc++/signal.h>
 

@@ -1,4 +1,4 @@
-#include "platform/ReleaseNotes.h"
+#include "updates/ReleaseNotes.h"
 
 #include "platform/Resources.h"
 

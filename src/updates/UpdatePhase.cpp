@@ -1,4 +1,4 @@
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 namespace tavro {
 

@@ -4,7 +4,7 @@
 // lives in one place.
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <optional>
 #include <string>

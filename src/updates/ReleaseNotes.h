@@ -5,7 +5,7 @@
 // (with the settings) draws them.
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/UpdateItem.h"
+#include "updates/UpdateItem.h"
 
 #include <nlohmann/json.hpp>
 

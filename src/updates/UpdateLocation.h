@@ -6,7 +6,7 @@
 // shared prefix, a build folder) is on the store channel.
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <filesystem>
 #include <optional>

@@ -5,8 +5,8 @@
 // called at most once.
 #pragma once
 
-#include "platform/UpdateDriverLogic.h"
-#include "platform/UpdateItem.h"
+#include "updates/UpdateDriverLogic.h"
+#include "updates/UpdateItem.h"
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/UpdateVerifier.h"
+#include "updates/UpdateVerifier.h"
 
 
 #include <glib.h>

@@ -1,6 +1,6 @@
-#include "platform/UpdateControlContent.h"
-#include "platform/UpdateModel.h"
 #include "support/ManualScheduler.h"
+#include "updates/UpdateControlContent.h"
+#include "updates/UpdateModel.h"
 
 #include <gtest/gtest.h>
 

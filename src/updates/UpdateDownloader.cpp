@@ -1,4 +1,4 @@
-#include "platform/UpdateDownloader.h"
+#include "updates/UpdateDownloader.h"
 
 #include "platform/Url.h"
 

@@ -7,7 +7,7 @@
 // version is ever skipped.
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "platform/ReleaseNotes.h"
+#include "updates/ReleaseNotes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // lies and what the archive must be (length, digest, signature).
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/UpdateControlContent.h"
+#include "updates/UpdateControlContent.h"
 
 namespace tavro {
 

@@ -1,4 +1,4 @@
-#include "platform/UpdateDriverLogic.h"
+#include "updates/UpdateDriverLogic.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/UpdateArchive.h"
+#include "updates/UpdateArchive.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -3,7 +3,7 @@
 // always on the main thread.
 #pragma once
 
-#include "platform/UpdatePhase.h"
+#include "updates/UpdatePhase.h"
 
 #include <functional>
 

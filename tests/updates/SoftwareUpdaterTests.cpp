@@ -1,10 +1,10 @@
-#include "platform/DirectUpdateEngine.h"
-#include "platform/UpdateControlContent.h"
-#include "platform/UpdateModel.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestServer.h"
+#include "updates/DirectUpdateEngine.h"
+#include "updates/UpdateControlContent.h"
+#include "updates/UpdateModel.h"
 
 #include <archive.h>
 #include <archive_entry.h>
