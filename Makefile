@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run install test test-asan bench clean
+.PHONY: all deps configure build run install uninstall test test-asan bench clean
 
 all: build
 
@@ -22,9 +22,15 @@ build: configure
 run: build
 	./$(BUILD)/tavro
 
-# The program, its launcher entry and icon under $(PREFIX) (bin/, share/).
+# The program in a folder of its own, $(PREFIX)/lib/tavro, which the updater
+# keeps current; the launcher $(PREFIX)/bin/tavro links to it; the launcher
+# entry and icons under $(PREFIX)/share.
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# Removes what install put under $(PREFIX), as its manifest lists it.
+uninstall:
+	cmake -DPREFIX=$(PREFIX) -P cmake/Uninstall.cmake
 
 # Tests need a display for GTK and the web engine: use the desktop's when
 # there is one, otherwise a private Xvfb server and session bus.

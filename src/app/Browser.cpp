@@ -65,7 +65,7 @@ Browser::Collaborators Browser::Collaborators::standard()
             { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker), std::move(downloads) });
     };
     collaborators.makeUpdates = [](Mode mode, std::shared_ptr<UserDefaults> defaults) {
-        auto location = UpdateLocation::running();
+        auto location = InstallFolder::running();
         auto channel = updateChannelFor(location);
         std::shared_ptr<DirectUpdateEngine> engine;
         if (mode == Mode::ordinary && channel == UpdateChannel::direct) {

@@ -18,7 +18,7 @@
 //        or showUpdaterError(domain, code, ack)       -> the failure; the
 //        acknowledgement ends the cycle: didFinishUpdateCycle
 //   "Update Now": installRequested calls immediateInstall, which quits the
-//     program; the quit path swaps the staged copy in and starts it.
+//     program; the quit path moves the staged copy in and starts it.
 //   Every callback reaches the engine on the main thread, sends its notes
 //   first (where it carries an item), then the logic's events, then its
 //   actions. The session-in-progress flag falls only after the cycle's end

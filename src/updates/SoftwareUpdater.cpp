@@ -4,8 +4,6 @@
 #include "updates/UpdateArchive.h"
 #include "updates/UpdateVerifier.h"
 
-#include <sys/stat.h>
-
 namespace tavro {
 
 namespace {
@@ -113,10 +111,12 @@ Task<void> SoftwareUpdater::check()
     });
 }
 
-void SoftwareUpdater::fail(int code, const std::string& why)
+void SoftwareUpdater::fail(int code, const std::string& why, bool staging)
 {
     updatesLog().error("The update was refused: {}", why);
-    clearStagingFolder(options_.location);
+    // The staging folder is only removed once it is known to be ours.
+    if (staging)
+        removeStagingFolder(options_.location);
     std::weak_ptr<bool> alive = alive_;
     driver_.showUpdaterError(UpdateDriverLogic::errorDomain, code, [this, alive] {
         if (alive.lock())
@@ -127,37 +127,44 @@ void SoftwareUpdater::fail(int code, const std::string& why)
 Task<void> SoftwareUpdater::downloadAndStage(UpdateItem item)
 {
     staged_.reset();
-    if (updateChannelFor(options_.location) != UpdateChannel::direct) {
-        fail(cannotUpdateHere, "this copy cannot replace itself");
+    const InstallFolder location = options_.location;
+    if (auto own = checkOwnFolder(location); own.problem) {
+        fail(cannotUpdateHere, "this copy cannot replace itself: " + *own.problem, false);
         co_return;
     }
-    if (auto why = prepareStagingFolder(options_.location)) {
-        fail(cannotUpdateHere, *why);
+    if (item.length > options_.archiveLimit) {
+        fail(downloadFailed, "the archive is larger than an update may be", false);
         co_return;
     }
-    const auto archive = options_.location.stagedArchive();
-    if (auto why = co_await downloader_.fetchFile(item.archiveAddress, archive, item.length)) {
-        fail(downloadFailed, *why);
+    if (auto why = prepareStagingFolder(location)) {
+        fail(cannotUpdateHere, *why, false);
         co_return;
     }
-    std::string key = options_.defaults->stringForKey(publicKeyKey).value_or(builtInPublicKey);
+    if (auto why = co_await downloader_.fetchFile(item.archiveAddress, location.stagedArchive(), item.length)) {
+        fail(downloadFailed, *why, true);
+        co_return;
+    }
     // Nothing of the archive is read (not even its list of entries) before
-    // the release key's signature says it is ours.
-    if (auto why = verifyUpdateArchive(archive, item, key)) {
-        fail(notVerified, *why);
-        co_return;
-    }
-    const auto copy = options_.location.stagedCopy();
-    if (auto why = extractUpdateArchive(archive, copy)) {
-        fail(notUnpacked, *why);
-        co_return;
-    }
-    std::error_code ignored;
-    std::filesystem::remove(archive, ignored);
-    struct stat status {};
-    auto program = copy / options_.location.executable;
-    if (::lstat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || !(status.st_mode & S_IXUSR)) {
-        fail(notUnpacked, "the update holds no program");
+    // the release key's signature says it is ours. Reading and unpacking
+    // take long: a worker does both, with plain copies of what it needs.
+    struct Refusal {
+        int code;
+        std::string why;
+    };
+    std::string key = options_.defaults->stringForKey(publicKeyKey).value_or(builtInPublicKey);
+    auto staging = runOnWorker([location, item, key, unpackedLimit = options_.unpackedLimit]() -> std::optional<Refusal> {
+        if (auto why = verifyUpdateArchive(location.stagedArchive(), item, key))
+            return Refusal {notVerified, *why};
+        if (auto why = extractUpdateArchive(location.stagedArchive(), location.stagedCopy(), unpackedLimit))
+            return Refusal {notUnpacked, *why};
+        std::error_code ignored;
+        std::filesystem::remove(location.stagedArchive(), ignored);
+        if (auto why = checkStagedCopy(location))
+            return Refusal {notUnpacked, *why};
+        return std::nullopt;
+    });
+    if (auto refusal = co_await std::move(staging)) {
+        fail(refusal->code, refusal->why, true);
         co_return;
     }
     staged_ = item;
@@ -177,14 +184,14 @@ std::optional<std::filesystem::path> SoftwareUpdater::installOnQuit()
     if (!staged_)
         return std::nullopt;
     auto item = std::exchange(staged_, std::nullopt);
-    if (auto why = swapInStagedCopy(options_.location)) {
+    if (auto why = installStagedCopy(options_.location, item->version())) {
         updatesLog().error("The update to {} was not installed: {}", item->displayVersion, *why);
         return std::nullopt;
     }
     updatesLog().notice("Installed the update to {} ({}).", item->displayVersion, item->build);
     if (!relaunchAfterInstall_)
         return std::nullopt;
-    return options_.location.prefix / options_.location.executable;
+    return options_.location.program();
 }
 
 } // namespace tavro

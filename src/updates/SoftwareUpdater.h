@@ -1,19 +1,21 @@
 // Our updater. A check reads the feed, and for a newer build asks the driver;
 // once told to install it downloads the archive into the private staging
-// folder beside the installed copy, checks length, digest and signature,
-// unpacks it and only then tells the driver the update waits to be installed
-// on quit. Quitting swaps the staged copy in; "install now" quits the program
-// and starts the new copy. Anything that fails on the way leaves nothing
-// staged. Its settings (feed address, release key, automatic checks, last
-// check) live in the user defaults, with built-in values.
+// folder inside the program's own install folder, checks length, digest and
+// signature and unpacks it on a worker thread, and only then tells the driver
+// the update waits to be installed on quit. Quitting moves the staged files
+// in; "install now" quits the program and starts the new copy. Anything that
+// fails on the way leaves nothing staged, and a copy outside a folder of its
+// own (InstallFolder.h) never stages anything. Its settings (feed address,
+// release key, automatic checks, last check) live in the user defaults, with
+// built-in values.
 #pragma once
 
 #include "platform/Scheduler.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
+#include "updates/InstallFolder.h"
 #include "updates/UpdateDownloader.h"
 #include "updates/UpdateItem.h"
-#include "updates/UpdateLocation.h"
 #include "updates/UpdaterDriver.h"
 
 #include <sigc++/signal.h>
@@ -45,7 +47,7 @@ public:
     };
 
     struct Options {
-        UpdateLocation location;
+        InstallFolder location;
         std::string installedBuild;
         std::shared_ptr<UserDefaults> defaults;
         DateSupplier now = [] { return std::chrono::system_clock::now(); };
@@ -53,6 +55,10 @@ public:
         std::function<void()> requestQuit;
         // Only tests: the certificate authorities of their own server.
         GRef<GTlsDatabase> trust;
+        // An archive the feed announces larger is not downloaded, and one
+        // that unpacks to more is refused.
+        std::uint64_t archiveLimit = std::uint64_t(512) << 20;
+        std::uint64_t unpackedLimit = std::uint64_t(2) << 30;
     };
 
     SoftwareUpdater(Options, UpdaterDriver&);
@@ -70,14 +76,14 @@ public:
     bool automaticallyChecks() const;
     void setAutomaticallyChecks(bool);
 
-    // The quit path: swaps a staged update in. Gives the program to start in
+    // The quit path: moves a staged update in. Gives the program to start in
     // this one's place when the person asked to install now.
     std::optional<std::filesystem::path> installOnQuit();
 
 private:
     Task<void> check();
     Task<void> downloadAndStage(UpdateItem);
-    void fail(int code, const std::string& why);
+    void fail(int code, const std::string& why, bool staging);
     void setSessionInProgress(bool);
     void finishCycle();
 

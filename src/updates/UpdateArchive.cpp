@@ -68,9 +68,10 @@ int openFolder(int root, const std::vector<std::string>& steps, std::size_t coun
     return fd;
 }
 
-std::optional<std::string> extractEntries(struct archive* reader, int root)
+std::optional<std::string> extractEntries(struct archive* reader, int root, std::uint64_t limit)
 {
     struct archive_entry* entry = nullptr;
+    std::uint64_t unpacked = 0;
     std::vector<char> buffer(64 * 1024);
     for (;;) {
         int status = archive_read_next_header(reader, &entry);
@@ -109,6 +110,9 @@ std::optional<std::string> extractEntries(struct archive* reader, int root)
                 break;
             if (n < 0)
                 return "The update archive is damaged.";
+            unpacked += std::uint64_t(n);
+            if (unpacked > limit)
+                return "The update unpacks to more than it may.";
             for (la_ssize_t written = 0; written < n;) {
                 ssize_t w = ::write(file.fd, buffer.data() + written, std::size_t(n - written));
                 if (w <= 0)
@@ -124,7 +128,7 @@ std::optional<std::string> extractEntries(struct archive* reader, int root)
 } // namespace
 
 std::optional<std::string> extractUpdateArchive(const std::filesystem::path& archive,
-                                                 const std::filesystem::path& destination)
+                                                 const std::filesystem::path& destination, std::uint64_t unpackedLimit)
 {
     std::unique_ptr<struct archive, ArchiveCloser> reader(archive_read_new());
     archive_read_support_format_tar(reader.get());
@@ -136,7 +140,7 @@ std::optional<std::string> extractUpdateArchive(const std::filesystem::path& arc
         return "The update folder cannot be made.";
     FileCloser root {::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     std::optional<std::string> failure = root.fd < 0 ? std::optional<std::string>("The update folder cannot be opened.")
-                                                     : extractEntries(reader.get(), root.fd);
+                                                     : extractEntries(reader.get(), root.fd, unpackedLimit);
     if (failure) {
         std::error_code ignored;
         std::filesystem::remove_all(destination, ignored);

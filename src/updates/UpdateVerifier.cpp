@@ -1,6 +1,5 @@
 #include "updates/UpdateVerifier.h"
 
-
 #include <glib.h>
 #include <sodium.h>
 
@@ -47,28 +46,29 @@ std::optional<std::string> verifyUpdateArchive(const std::filesystem::path& arch
         ::close(fd);
         return "The update archive does not have the announced length.";
     }
-    // The archive is read once: the digest and the signature see the same
-    // bytes, so no one can swap the file between the two checks.
-    std::vector<unsigned char> bytes(item.length);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    // Each piece goes to the digest and the signature alike: both see the
+    // same bytes, so no one can swap the file between the two checks.
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    crypto_sign_state signing;
+    crypto_sign_init(&signing);
+    std::vector<unsigned char> piece(256 * 1024);
+    std::uint64_t done = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, piece.data(), piece.size());
         if (n <= 0)
             break;
-        done += std::size_t(n);
+        g_checksum_update(checksum, piece.data(), n);
+        crypto_sign_update(&signing, piece.data(), std::size_t(n));
+        done += std::uint64_t(n);
     }
     ::close(fd);
-    if (done != bytes.size())
-        return "The update archive cannot be read.";
-
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, bytes.data(), gssize(bytes.size()));
     std::string digest = g_checksum_get_string(checksum);
     g_checksum_free(checksum);
+    if (done != item.length)
+        return "The update archive cannot be read.";
     if (digest != item.sha256)
         return "The update archive's digest does not match.";
-
-    if (crypto_sign_verify_detached(signature->data(), bytes.data(), bytes.size(), key->data()) != 0)
+    if (crypto_sign_final_verify(&signing, signature->data(), key->data()) != 0)
         return "The update archive's signature is not valid.";
     return std::nullopt;
 }

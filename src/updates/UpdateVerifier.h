@@ -1,6 +1,6 @@
 // Checks a downloaded update archive before anything calls it downloaded:
-// its length, its SHA-256 digest and the release key's Ed25519 signature of
-// its bytes. Any mismatch refuses the archive.
+// its length, its SHA-256 digest and the release key's signature of its
+// bytes. Any mismatch refuses the archive.
 #pragma once
 
 #include "updates/UpdateItem.h"
@@ -13,7 +13,9 @@ namespace tavro {
 
 // None when the archive is the one the feed describes and the key signed;
 // otherwise why not, in words for the log. `publicKey` is the base64 of the
-// 32-byte public key.
+// 32-byte Ed25519 public key; the signature is Ed25519ph (libsodium's
+// multi-part signing), so the archive is read once, in pieces, and never
+// held in memory whole. Blocks while it reads: for a worker thread.
 [[nodiscard]] std::optional<std::string> verifyUpdateArchive(const std::filesystem::path& archive, const UpdateItem&,
                                                              const std::string& publicKey);
 

@@ -1,105 +1,25 @@
+#include "support/FolderPicture.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestServer.h"
 #include "updates/DirectUpdateEngine.h"
 #include "updates/UpdateControlContent.h"
+#include "updates/UpdateFeed.h"
 #include "updates/UpdateModel.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <gio/gio.h>
-#include <glib/gstdio.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace tavro {
 namespace {
 
 namespace fs = std::filesystem;
 using P = UpdatePhase;
+using namespace testing;
 
-const UpdateVersion newVersion {"0.2.0", "2"};
-
-struct Entry {
-    std::string path;
-    enum { file, folder, symlink } kind = file;
-    std::string content; // a file's bytes, a link's target
-    int mode = 0644;
-};
-
-std::string tarGz(const std::vector<Entry>& entries)
-{
-    std::string out;
-    struct archive* writer = archive_write_new();
-    archive_write_add_filter_gzip(writer);
-    archive_write_set_format_pax_restricted(writer);
-    archive_write_open(writer, &out, nullptr,
-        [](struct archive*, void* data, const void* buffer, size_t length) -> la_ssize_t {
-            static_cast<std::string*>(data)->append(static_cast<const char*>(buffer), length);
-            return la_ssize_t(length);
-        },
-        nullptr);
-    for (const auto& e : entries) {
-        struct archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.path.c_str());
-        if (e.kind == Entry::folder) {
-            archive_entry_set_filetype(entry, AE_IFDIR);
-            archive_entry_set_perm(entry, 0755);
-        } else if (e.kind == Entry::symlink) {
-            archive_entry_set_filetype(entry, AE_IFLNK);
-            archive_entry_set_symlink(entry, e.content.c_str());
-            archive_entry_set_perm(entry, 0777);
-        } else {
-            archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, e.mode);
-            archive_entry_set_size(entry, la_int64_t(e.content.size()));
-        }
-        archive_write_header(writer, entry);
-        if (e.kind == Entry::file)
-            archive_write_data(writer, e.content.data(), e.content.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(writer);
-    archive_write_free(writer);
-    return out;
-}
-
-std::string sha256(const std::string& bytes)
-{
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    g_checksum_update(checksum, reinterpret_cast<const guchar*>(bytes.data()), gssize(bytes.size()));
-    std::string digest = g_checksum_get_string(checksum);
-    g_checksum_free(checksum);
-    return digest;
-}
-
-std::string base64(const unsigned char* bytes, size_t size)
-{
-    std::string out(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), bytes, size, sodium_base64_VARIANT_ORIGINAL);
-    out.resize(std::strlen(out.c_str()));
-    return out;
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text, fs::perms perms = fs::perms(0644))
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-    fs::permissions(path, perms);
-}
+const UpdateVersion newVersion = UpdateFeedServer::newVersion;
 
 // Every path under `root`, relative to it.
 std::set<std::string> listing(const fs::path& root)
@@ -112,37 +32,41 @@ std::set<std::string> listing(const fs::path& root)
 
 const std::string newProgram = "#!/bin/sh\necho \"Tavro 0.2.0 started\"\n";
 
-// An installed copy in a temporary prefix, a feed and its archive served over
-// HTTPS on 127.0.0.1 with the test's own certificate, and a release key made
-// for the test.
+const std::string oldProgram = "#!/bin/sh\necho \"Tavro 0.1.0 started\"\n";
+
+// A copy installed in its own folder of a temporary prefix, beside another
+// program's files; a feed and its archive served over HTTPS on 127.0.0.1;
+// a release key made for the test.
 struct SoftwareUpdaterTest : ::testing::Test {
-    testing::TemporaryDirectory home;
-    fs::path root = home.path() / "opt";
-    UpdateLocation location {root / "tavro", "bin/tavro"};
-    TestServer server {TestServer::selfSignedCertificate().get()};
-    unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
-    unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+    TemporaryDirectory home;
+    fs::path prefix = home.path() / "prefix";
+    InstallFolder location {prefix / "lib/tavro", "tavro"};
+    UpdateFeedServer feed;
+    ReleaseKey key;
     std::shared_ptr<UserDefaults> defaults = UserDefaults::inMemory("updates-test");
+    SoftwareUpdater::Options options;
     int quitRequests = 0;
     std::shared_ptr<DirectUpdateEngine> engine;
     std::shared_ptr<UpdateModel> model;
 
     void SetUp() override
     {
-        ASSERT_GE(sodium_init(), 0);
-        crypto_sign_keypair(publicKey, secretKey);
-        writeFile(location.prefix / "bin/tavro", "#!/bin/sh\necho \"Tavro 0.1.0 started\"\n", fs::perms(0755));
-        writeFile(location.prefix / "share/tavro/notes.txt", "old");
-        fs::create_directories(home.path() / "outside");
-
-        defaults->set(SoftwareUpdater::feedAddressKey, server.url("/feed.json"));
-        defaults->set(SoftwareUpdater::publicKeyKey, base64(publicKey, sizeof publicKey));
-        SoftwareUpdater::Options options;
+        writeInstallFolder(location.folder, {{"tavro", oldProgram}, {"notes.txt", "old"}, {"old/gone.txt", "old"}});
+        writeFile(prefix / "bin/other-tool", "#!/bin/sh\n", fs::perms(0755));
+        writeFile(prefix / "share/other-program/data", "theirs");
+        defaults->set(SoftwareUpdater::feedAddressKey, feed.feedAddress());
+        defaults->set(SoftwareUpdater::publicKeyKey, key.publicBase64());
         options.location = location;
         options.installedBuild = "1";
         options.defaults = defaults;
         options.requestQuit = [this] { ++quitRequests; };
-        options.trust = trustInServer();
+        options.trust = UpdateFeedServer::trust(home.path());
+        makeEngine();
+    }
+
+    void makeEngine()
+    {
+        model.reset();
         engine = std::make_shared<DirectUpdateEngine>(options, scheduleOnMainLoop);
         model = UpdateModel::make(UpdateChannel::direct, engine, scheduleOnMainLoop);
         model->start();
@@ -150,46 +74,19 @@ struct SoftwareUpdaterTest : ::testing::Test {
 
     void TearDown() override { UserDefaults::removePersistentDomain("updates-test"); }
 
-    GRef<GTlsDatabase> trustInServer()
+    void publish(const std::vector<ArchiveEntry>& entries) { feed.publish(key.sign(tarGz(entries))); }
+
+    static std::vector<ArchiveEntry> goodCopy()
     {
-        gchar* pem = nullptr;
-        g_object_get(TestServer::selfSignedCertificate().get(), "certificate-pem", &pem, nullptr);
-        fs::path anchors = home.path() / "anchors.pem";
-        writeFile(anchors, pem);
-        g_free(pem);
-        return GRef<GTlsDatabase>::adopt(g_tls_file_database_new(anchors.c_str(), nullptr));
+        return {{"tavro", ArchiveEntry::file, newProgram, 0755}, {"notes.txt", ArchiveEntry::file, "new"},
+                {"lib", ArchiveEntry::folder}, {"lib/extra.txt", ArchiveEntry::file, "added"}};
     }
 
-    struct Published {
-        std::string archive;
-        std::string sha256;
-        uint64_t length;
-        std::string signature;
-    };
-
-    Published sign(const std::string& archive)
+    // The prefix outside the program's folder, to the last folder time, and
+    // the folder's own files.
+    std::pair<FolderPicture, FolderPicture> picture() const
     {
-        unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(archive.data()), archive.size(), secretKey);
-        return {archive, sha256(archive), archive.size(), base64(signature, sizeof signature)};
-    }
-
-    void publish(const Published& p, std::string archiveAddress = {})
-    {
-        nlohmann::json feed = {
-            {"version", newVersion.version}, {"build", newVersion.build},
-            {"archive", archiveAddress.empty() ? server.url("/tavro-0.2.0.tar.gz") : archiveAddress},
-            {"length", p.length}, {"sha256", p.sha256}, {"signature", p.signature},
-            {"description", "  Faster tabs.\n"}, {"descriptionFormat", "plain-text"},
-        };
-        server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, {}});
-        server.route("/tavro-0.2.0.tar.gz", TestServer::Response {200, "application/gzip", p.archive, {}, {}});
-    }
-
-    static std::vector<Entry> goodCopy()
-    {
-        return {{"bin", Entry::folder}, {"bin/tavro", Entry::file, newProgram, 0755},
-                {"share/tavro/notes.txt", Entry::file, "new"}};
+        return {pictureOf(prefix, true, "lib/tavro"), pictureOf(location.folder, false)};
     }
 
     // Runs a person's check to its end: an update ready, or a message.
@@ -201,31 +98,48 @@ struct SoftwareUpdaterTest : ::testing::Test {
             return k == P::Kind::ready || k == P::Kind::failed || k == P::Kind::upToDate;
         }));
     }
+
+    void waitForTheCycleToEnd()
+    {
+        ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
+    }
 };
 
-TEST_F(SoftwareUpdaterTest, AVerifiedUpdateIsStagedAndInstalledOnQuit)
+TEST_F(SoftwareUpdaterTest, AVerifiedUpdateIsStagedInItsFolderAndInstalledThereOnQuit)
 {
-    publish(sign(tarGz(goodCopy())));
+    const auto outside = pictureOf(prefix, true, "lib/tavro");
+    publish(goodCopy());
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::ready(newVersion));
     EXPECT_EQ(model->foundNotes.get(), (UpdateNotes {newVersion, "Faster tabs."}));
-    // Staged beside the copy, in a private folder; the copy itself untouched.
+    // Staged inside the program's folder, in a private folder; the copy
+    // itself untouched.
     EXPECT_EQ(fs::status(location.stagingFolder()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_EQ(readFile(location.stagedCopy() / "bin/tavro"), newProgram);
-    EXPECT_EQ(readFile(location.prefix / "share/tavro/notes.txt"), "old");
+    EXPECT_EQ(readFile(location.stagedCopy() / "tavro"), newProgram);
+    EXPECT_EQ(readFile(location.folder / "notes.txt"), "old");
+    EXPECT_EQ(updateChannelFor(location), UpdateChannel::direct);
     EXPECT_TRUE(defaults->find(SoftwareUpdater::lastCheckDateKey));
 
     // A plain quit installs, and starts nothing.
     EXPECT_EQ(engine->installOnQuit(), std::nullopt);
-    EXPECT_EQ(readFile(location.prefix / "share/tavro/notes.txt"), "new");
-    EXPECT_EQ(listing(location.stagingFolder()), std::set<std::string> {});
-    EXPECT_EQ(listing(root), (std::set<std::string> {".tavro.update", "tavro", "tavro/bin", "tavro/bin/tavro",
-                                                     "tavro/share", "tavro/share/tavro", "tavro/share/tavro/notes.txt"}));
+    EXPECT_EQ(readFile(location.folder / "tavro"), newProgram);
+    EXPECT_EQ(readFile(location.folder / "notes.txt"), "new");
+    EXPECT_EQ(listing(location.folder), (std::set<std::string> {InstallFolder::manifestName, "lib", "lib/extra.txt",
+                                                                "notes.txt", "tavro"}));
+    auto manifest = manifestOf(location.folder);
+    EXPECT_EQ(manifest["files"], nlohmann::json({"lib/extra.txt", "notes.txt", "tavro"}));
+    EXPECT_EQ(manifest["version"], "0.2.0");
+    EXPECT_EQ(manifest["build"], "2");
+    EXPECT_EQ(manifest["prefixFiles"], nlohmann::json({"bin/tavro"})) << "what install wrote for itself is kept";
+    // Nothing outside the folder changed, not even for a moment.
+    EXPECT_EQ(pictureOf(prefix, true, "lib/tavro"), outside);
+    // The folder is still its own: the next update installs there too.
+    EXPECT_EQ(updateChannelFor(location), UpdateChannel::direct);
 }
 
 TEST_F(SoftwareUpdaterTest, InstallNowQuitsThenTheNewCopyStarts)
 {
-    publish(sign(tarGz(goodCopy())));
+    publish(goodCopy());
     checkAndWait();
     ASSERT_EQ(model->phase.get(), P::ready(newVersion));
     model->installNow();
@@ -234,7 +148,7 @@ TEST_F(SoftwareUpdaterTest, InstallNowQuitsThenTheNewCopyStarts)
 
     auto program = engine->installOnQuit();
     ASSERT_TRUE(program);
-    EXPECT_EQ(*program, location.prefix / "bin/tavro");
+    EXPECT_EQ(*program, location.folder / "tavro");
     gchar* out = nullptr;
     gint status = -1;
     gchar* argv[] = {const_cast<gchar*>(program->c_str()), nullptr};
@@ -246,8 +160,8 @@ TEST_F(SoftwareUpdaterTest, InstallNowQuitsThenTheNewCopyStarts)
 
 TEST_F(SoftwareUpdaterTest, AnArchiveThatIsNotExactlyTheSignedOneOrEscapesItsFolderIsRefused)
 {
-    const std::string outsideAbsolute = (home.path() / "outside/planted").string();
-    auto withEntry = [](Entry extra) {
+    const std::string outsideAbsolute = (prefix / "share/other-program/planted").string();
+    auto withEntry = [](ArchiveEntry extra) {
         auto entries = goodCopy();
         entries.push_back(extra);
         return entries;
@@ -257,54 +171,88 @@ TEST_F(SoftwareUpdaterTest, AnArchiveThatIsNotExactlyTheSignedOneOrEscapesItsFol
         std::function<Published(SoftwareUpdaterTest&)> make;
     } rows[] = {
         {"signed by another key", [](SoftwareUpdaterTest& t) {
-             auto p = t.sign(tarGz(goodCopy()));
-             unsigned char otherPublic[crypto_sign_PUBLICKEYBYTES], otherSecret[crypto_sign_SECRETKEYBYTES];
-             crypto_sign_keypair(otherPublic, otherSecret);
+             auto p = t.key.sign(tarGz(goodCopy()));
+             p.signature = ReleaseKey().sign(p.archive).signature;
+             return p;
+         }},
+        {"signed as a whole, not in pieces", [](SoftwareUpdaterTest& t) {
+             auto p = t.key.sign(tarGz(goodCopy()));
              unsigned char signature[crypto_sign_BYTES];
-             crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(p.archive.data()), p.archive.size(), otherSecret);
+             crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(p.archive.data()),
+                 p.archive.size(), t.key.secretKey);
              p.signature = base64(signature, sizeof signature);
              return p;
          }},
         {"a digest that is not the archive's", [](SoftwareUpdaterTest& t) {
-             auto p = t.sign(tarGz(goodCopy()));
+             auto p = t.key.sign(tarGz(goodCopy()));
              p.sha256 = sha256("something else");
              return p;
          }},
         {"an answer shorter than announced", [](SoftwareUpdaterTest& t) {
-             auto p = t.sign(tarGz(goodCopy()));
+             auto p = t.key.sign(tarGz(goodCopy()));
              p.archive.resize(p.archive.size() / 2);
              return p;
          }},
-        {"an entry ../x", [&](SoftwareUpdaterTest& t) { return t.sign(tarGz(withEntry({"../x", Entry::file, "planted"}))); }},
-        {"an entry deeper ../../x", [&](SoftwareUpdaterTest& t) { return t.sign(tarGz(withEntry({"bin/../../../x", Entry::file, "planted"}))); }},
-        {"an absolute path", [&](SoftwareUpdaterTest& t) { return t.sign(tarGz(withEntry({outsideAbsolute, Entry::file, "planted"}))); }},
+        {"an entry ../x", [&](SoftwareUpdaterTest& t) { return t.key.sign(tarGz(withEntry({"../x", ArchiveEntry::file, "planted"}))); }},
+        {"an entry deeper ../../x", [&](SoftwareUpdaterTest& t) { return t.key.sign(tarGz(withEntry({"lib/../../../x", ArchiveEntry::file, "planted"}))); }},
+        {"an absolute path", [&](SoftwareUpdaterTest& t) { return t.key.sign(tarGz(withEntry({outsideAbsolute, ArchiveEntry::file, "planted"}))); }},
         {"a symlink", [&](SoftwareUpdaterTest& t) {
-             return t.sign(tarGz(withEntry({"share/link", Entry::symlink, (t.home.path() / "outside").string()})));
+             return t.key.sign(tarGz(withEntry({"lib/link", ArchiveEntry::symlink, (t.prefix / "share").string()})));
          }},
         {"a symlink then a file through it", [&](SoftwareUpdaterTest& t) {
-             auto entries = withEntry({"out", Entry::symlink, (t.home.path() / "outside").string()});
-             entries.push_back({"out/planted", Entry::file, "planted"});
-             return t.sign(tarGz(entries));
+             auto entries = withEntry({"out", ArchiveEntry::symlink, (t.prefix / "share").string()});
+             entries.push_back({"out/planted", ArchiveEntry::file, "planted"});
+             return t.key.sign(tarGz(entries));
+         }},
+        {"a file named as the install manifest", [&](SoftwareUpdaterTest& t) {
+             return t.key.sign(tarGz(withEntry({InstallFolder::manifestName, ArchiveEntry::file, "{}"})));
+         }},
+        {"no program", [](SoftwareUpdaterTest& t) {
+             return t.key.sign(tarGz({{"notes.txt", ArchiveEntry::file, "new"}}));
          }},
     };
-    const auto before = listing(home.path());
+    const auto before = picture();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        publish(row.make(*this));
+        feed.publish(row.make(*this));
         checkAndWait();
         EXPECT_EQ(model->phase.get(), P::failedWith(UpdateFailure::failed));
         EXPECT_EQ(UpdateControlContent::forPhase(model->phase.get())->text, "Couldn't check for updates");
         // Nothing staged, nothing planted, the installed copy as it was.
-        auto after = listing(home.path());
-        after.erase(".tavro.update");
-        after.erase("opt/.tavro.update");
-        EXPECT_EQ(after, before);
-        EXPECT_EQ(listing(location.stagingFolder()), std::set<std::string> {});
+        EXPECT_FALSE(fs::exists(location.stagingFolder()));
+        EXPECT_EQ(picture(), before);
         EXPECT_EQ(engine->installOnQuit(), std::nullopt);
-        EXPECT_EQ(readFile(location.prefix / "share/tavro/notes.txt"), "old");
+        EXPECT_EQ(picture(), before);
         // Let the message expire's timer be replaced by the next check.
-        ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
+        waitForTheCycleToEnd();
     }
+}
+
+TEST_F(SoftwareUpdaterTest, AnArchiveLargerThanAnUpdateMayBeIsNeitherDownloadedNorUnpacked)
+{
+    // Announced larger than the limit: never asked for.
+    options.archiveLimit = 1024;
+    options.unpackedLimit = 64 * 1024;
+    makeEngine();
+    auto entries = goodCopy();
+    entries.push_back({"large", ArchiveEntry::file, std::string(4096, 'x')});
+    publish(entries);
+    ASSERT_GT(key.sign(tarGz(entries)).length, options.archiveLimit);
+    checkAndWait();
+    EXPECT_EQ(model->phase.get(), P::failedWith(UpdateFailure::failed));
+    EXPECT_TRUE(feed.server.requestsTo(feed.archivePath()).empty());
+    waitForTheCycleToEnd();
+
+    // Small, but unpacking to more than the limit.
+    options.archiveLimit = 1024 * 1024;
+    makeEngine();
+    const auto before = picture();
+    entries.back().content = std::string(128 * 1024, '\0');
+    publish(entries);
+    checkAndWait();
+    EXPECT_EQ(model->phase.get(), P::failedWith(UpdateFailure::failed));
+    EXPECT_EQ(feed.server.requestsTo(feed.archivePath()).size(), 1u);
+    EXPECT_EQ(picture(), before);
 }
 
 TEST_F(SoftwareUpdaterTest, AFeedOrArchiveOverPlainHttpIsRefusedBeforeAnythingIsSent)
@@ -317,52 +265,97 @@ TEST_F(SoftwareUpdaterTest, AFeedOrArchiveOverPlainHttpIsRefusedBeforeAnythingIs
     EXPECT_TRUE(plain.requests().empty());
 
     // A signed feed whose archive lies on plain http.
-    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
-    defaults->set(SoftwareUpdater::feedAddressKey, server.url("/feed.json"));
-    publish(sign(tarGz(goodCopy())), plain.url("/tavro-0.2.0.tar.gz"));
+    waitForTheCycleToEnd();
+    defaults->set(SoftwareUpdater::feedAddressKey, feed.feedAddress());
+    feed.publish(key.sign(tarGz(goodCopy())), plain.url("/tavro-0.2.0.tar.gz"));
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::failedWith(UpdateFailure::failed));
     EXPECT_TRUE(plain.requests().empty());
-    EXPECT_EQ(listing(location.stagingFolder()), std::set<std::string> {});
+    EXPECT_FALSE(fs::exists(location.stagingFolder()));
 }
 
-TEST_F(SoftwareUpdaterTest, NoNewerBuildIsUpToDateAndACopyThatCannotReplaceItselfSaysSo)
+TEST_F(SoftwareUpdaterTest, NoNewerBuildIsUpToDateAndAFolderNoLongerItsOwnSaysSo)
 {
-    nlohmann::json feed = {{"version", "0.1.0"}, {"build", "1"}, {"informationOnly", true}};
-    server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, {}});
+    nlohmann::json info = {{"version", "0.1.0"}, {"build", "1"}, {"informationOnly", true}};
+    feed.server.route("/feed.json", TestServer::Response {200, "application/json", info.dump(), {}, {}});
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::upToDate());
 
     // A newer build that carries information only is not downloaded.
-    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
-    feed = {{"version", "0.3.0"}, {"build", "3"}, {"informationOnly", true}};
-    server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, {}});
+    waitForTheCycleToEnd();
+    info = {{"version", "0.3.0"}, {"build", "3"}, {"informationOnly", true}};
+    feed.server.route("/feed.json", TestServer::Response {200, "application/json", info.dump(), {}, {}});
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::upToDate());
     EXPECT_EQ(model->foundNotes.get()->version, (UpdateVersion {"0.3.0", "3"}));
-    EXPECT_FALSE(fs::exists(location.stagedArchive()));
+    EXPECT_FALSE(fs::exists(location.stagingFolder()));
 
-    // Another program in the copy's bin/ means a shared prefix: swapping it
-    // would replace more than Tavro.
-    ASSERT_TRUE(runMainLoopUntil([&] { return !engine->updater()->sessionInProgress(); }));
-    writeFile(location.prefix / "bin/other", "#!/bin/sh\n", fs::perms(0755));
-    publish(sign(tarGz(goodCopy())));
+    // Something the manifest does not list came into the folder since the
+    // launch: the folder is shared now, and nothing in it is replaced.
+    waitForTheCycleToEnd();
+    writeFile(location.folder / "someone-elses.txt", "theirs");
+    const auto before = picture();
+    publish(goodCopy());
     checkAndWait();
     EXPECT_EQ(model->phase.get(), P::failedWith(UpdateFailure::cannotUpdateHere));
-    EXPECT_EQ(readFile(location.prefix / "share/tavro/notes.txt"), "old");
+    EXPECT_TRUE(feed.server.requestsTo(feed.archivePath()).empty());
+    EXPECT_EQ(picture(), before);
 }
 
-TEST(UpdateLocation, OnlyASelfContainedCopyThePersonOwnsUpdatesItself)
+TEST(InstallFolder, OnlyAFolderMarkedAsTheProgramsOwnUpdatesItself)
 {
-    testing::TemporaryDirectory home;
-    UpdateLocation own {home.path() / "tavro", "bin/tavro"};
-    writeFile(own.prefix / "bin/tavro", "", fs::perms(0755));
-    EXPECT_EQ(updateChannelFor(own), UpdateChannel::direct);
+    TemporaryDirectory home;
+    struct Row {
+        const char* name;
+        std::function<void(const fs::path& folder)> make;
+        UpdateChannel channel;
+    } rows[] = {
+        {"marked by install", [](const fs::path&) {}, UpdateChannel::direct},
+        {"with an update waiting in its staging folder",
+         [](const fs::path& folder) { writeFile(folder / InstallFolder::stagingName / "copy/tavro", "new"); },
+         UpdateChannel::direct},
+        {"no manifest", [](const fs::path& folder) { fs::remove(folder / InstallFolder::manifestName); },
+         UpdateChannel::store},
+        {"another program's manifest",
+         [](const fs::path& folder) {
+             auto manifest = manifestOf(folder);
+             manifest["application"] = "org.example.other";
+             writeFile(folder / InstallFolder::manifestName, manifest.dump());
+         },
+         UpdateChannel::store},
+        {"a manifest that does not list the program",
+         [](const fs::path& folder) { writeInstallFolder(folder, {{"notes.txt", "old"}}); }, UpdateChannel::store},
+        {"a manifest listing a file outside the folder",
+         [](const fs::path& folder) {
+             auto manifest = manifestOf(folder);
+             manifest["files"].push_back("../../share/other-program/data");
+             writeFile(folder / InstallFolder::manifestName, manifest.dump());
+         },
+         UpdateChannel::store},
+        {"a file the manifest does not list",
+         [](const fs::path& folder) { writeFile(folder / "someone-elses.txt", ""); }, UpdateChannel::store},
+        {"an empty folder the manifest does not list",
+         [](const fs::path& folder) { fs::create_directory(folder / "cache"); }, UpdateChannel::store},
+        {"a listed file that is a link",
+         [](const fs::path& folder) {
+             fs::remove(folder / "notes.txt");
+             fs::create_symlink("/etc/hostname", folder / "notes.txt");
+         },
+         UpdateChannel::store},
+        {"a shared prefix's bin/, marked, with another tool in it",
+         [](const fs::path& folder) { writeFile(folder / "other-tool", "#!/bin/sh\n", fs::perms(0755)); },
+         UpdateChannel::store},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::path folder = home.path() / row.name;
+        writeInstallFolder(folder, {{"tavro", oldProgram}, {"notes.txt", "old"}});
+        row.make(folder);
+        EXPECT_EQ(updateChannelFor(InstallFolder {folder, "tavro"}), row.channel);
+    }
     EXPECT_EQ(updateChannelFor(std::nullopt), UpdateChannel::store);
-    EXPECT_EQ(updateChannelFor(UpdateLocation {"/usr", "bin/tavro"}), UpdateChannel::store);
-    EXPECT_EQ(updateChannelFor(UpdateLocation {home.path() / "missing", "bin/tavro"}), UpdateChannel::store);
-    writeFile(own.prefix / "bin/tool", "", fs::perms(0755));
-    EXPECT_EQ(updateChannelFor(own), UpdateChannel::store);
+    EXPECT_EQ(updateChannelFor(InstallFolder {"relative/tavro", "tavro"}), UpdateChannel::store);
+    EXPECT_EQ(updateChannelFor(InstallFolder {home.path() / "missing", "tavro"}), UpdateChannel::store);
 }
 
 TEST(UpdateFeed, ReadsOnlyAWholeFeed)
@@ -417,8 +410,8 @@ struct DirectUpdateEngineTest : ::testing::Test {
 
     void SetUp() override
     {
-        UpdateLocation location {home.path() / "tavro", "bin/tavro"};
-        writeFile(location.prefix / "bin/tavro", "#!/bin/sh\n", fs::perms(0755));
+        InstallFolder location {home.path() / "tavro", "tavro"};
+        writeInstallFolder(location.folder, {{"tavro", "#!/bin/sh\n"}});
         nlohmann::json feed = {{"version", "0.1.0"}, {"build", "1"}, {"informationOnly", true}};
         // Every answer is held until the test releases it.
         server.route("/feed.json", TestServer::Response {200, "application/json", feed.dump(), {}, std::chrono::seconds(1)});
@@ -428,11 +421,7 @@ struct DirectUpdateEngineTest : ::testing::Test {
         options.installedBuild = "1";
         options.defaults = defaults;
         options.now = [this] { return now; };
-        gchar* pem = nullptr;
-        g_object_get(TestServer::selfSignedCertificate().get(), "certificate-pem", &pem, nullptr);
-        writeFile(home.path() / "anchors.pem", pem);
-        g_free(pem);
-        options.trust = GRef<GTlsDatabase>::adopt(g_tls_file_database_new((home.path() / "anchors.pem").c_str(), nullptr));
+        options.trust = UpdateFeedServer::trust(home.path());
         engine = std::make_shared<DirectUpdateEngine>(options, scheduleOnMainLoop);
         model = UpdateModel::make(UpdateChannel::direct, engine, scheduleOnMainLoop);
     }
