@@ -1,8 +1,12 @@
 #include "updates/ReleaseNotes.h"
 
+#include "platform/ApplicationID.h"
+
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace tavro {
 namespace {
@@ -140,6 +144,91 @@ TEST(ReleaseNotes, DatesBuildsAndVersionTexts)
     EXPECT_EQ(installedVersionText({"2.1", 210}), "2.1 (210)");
     EXPECT_EQ(installedVersionText({"2.1", std::nullopt}), "2.1");
     EXPECT_EQ(InstalledVersion::current().version, TAVRO_VERSION);
+}
+
+// A release as the metainfo lists it for software centres.
+struct MetainfoRelease {
+    std::optional<std::string> date;
+    std::vector<std::string> paragraphs;
+    std::vector<std::string> items;
+};
+
+std::map<std::string, MetainfoRelease> metainfoReleases(const std::string& text)
+{
+    struct Reading {
+        std::map<std::string, MetainfoRelease> releases;
+        MetainfoRelease* release = nullptr;
+        std::string element;
+        std::string text;
+    } reading;
+    GMarkupParser parser {};
+    parser.start_element = [](GMarkupParseContext*, const gchar* name, const gchar** names, const gchar** values,
+                               gpointer data, GError**) {
+        auto& r = *static_cast<Reading*>(data);
+        r.element = name;
+        r.text.clear();
+        if (std::string(name) != "release")
+            return;
+        std::string version;
+        std::optional<std::string> date;
+        for (int i = 0; names[i]; ++i) {
+            if (std::string(names[i]) == "version")
+                version = values[i];
+            else if (std::string(names[i]) == "date")
+                date = values[i];
+        }
+        r.release = &r.releases[version];
+        r.release->date = date;
+    };
+    parser.text = [](GMarkupParseContext*, const gchar* text, gsize length, gpointer data, GError**) {
+        static_cast<Reading*>(data)->text.append(text, length);
+    };
+    parser.end_element = [](GMarkupParseContext*, const gchar* name, gpointer data, GError**) {
+        auto& r = *static_cast<Reading*>(data);
+        std::string element = name;
+        gchar* text = g_strstrip(g_strdup(r.text.c_str()));
+        if (r.release && element == "p")
+            r.release->paragraphs.push_back(text);
+        else if (r.release && element == "li")
+            r.release->items.push_back(text);
+        else if (element == "release")
+            r.release = nullptr;
+        g_free(text);
+        r.text.clear();
+    };
+    auto* context = g_markup_parse_context_new(&parser, G_MARKUP_DEFAULT_FLAGS, &reading, nullptr);
+    EXPECT_TRUE(g_markup_parse_context_parse(context, text.data(), gssize(text.size()), nullptr));
+    g_markup_parse_context_free(context);
+    return reading.releases;
+}
+
+TEST(ReleaseNotes, TheMetainfoListsTheReleasesOfTheReleaseNotes)
+{
+    gchar* text = nullptr;
+    auto path = std::string(TAVRO_RESOURCE_DIR) + "/" + applicationID + ".metainfo.xml";
+    ASSERT_TRUE(g_file_get_contents(path.c_str(), &text, nullptr, nullptr));
+    auto releases = metainfoReleases(text);
+    g_free(text);
+
+    auto notes = ReleaseNotes::load();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(releases.size(), notes.size());
+    for (const auto& note : notes) {
+        SCOPED_TRACE(note.version);
+        ASSERT_TRUE(releases.contains(note.version));
+        const auto& release = releases[note.version];
+        // Software centres need a day for each release; a note may have none.
+        EXPECT_TRUE(release.date && releaseDay(*release.date));
+        if (note.date) {
+            EXPECT_EQ(release.date, note.date);
+        }
+        EXPECT_EQ(release.paragraphs, std::vector<std::string> {note.summary});
+        std::vector<std::string> changes;
+        for (const auto& change : note.changes)
+            changes.push_back(change.text);
+        EXPECT_EQ(release.items, changes);
+    }
+    EXPECT_TRUE(releases.contains(TAVRO_VERSION)) << "the running version has a release";
 }
 
 } // namespace
