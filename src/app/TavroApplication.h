@@ -11,6 +11,7 @@
 #pragma once
 
 #include "app/LaunchWait.h"
+#include "platform/ApplicationID.h"
 
 #include <gtkmm/application.h>
 
@@ -31,7 +32,7 @@ class WindowsReport;
 
 class TavroApplication : public Gtk::Application {
 public:
-    static constexpr const char* applicationID = "com.tavro.browser";
+    static constexpr const char* applicationID = tavro::applicationID;
     // Passed by the login item's autostart entry: a launch from login opens
     // no window.
     static constexpr const char* loginLaunchOption = "launched-at-login";

@@ -1,8 +1,10 @@
 #include "app/Browser.h"
 #include "app/StartupTimeline.h"
 #include "app/TavroApplication.h"
+#include "platform/ApplicationID.h"
 #include "platform/GraphicsChoice.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     tavro::noteStartupMilestone("main");
     // GTK reads its renderer from the environment when it starts.
     tavro::GraphicsChoice::applyForThisMachine();
+    // The window's class on X11 is the program's name: as the application
+    // id, the desktop matches the windows to the launcher (its
+    // StartupWMClass), as it does by the id on Wayland.
+    g_set_prgname(tavro::applicationID);
+    g_set_application_name("Tavro");
     int status = 0;
     {
         auto application = tavro::TavroApplication::create();

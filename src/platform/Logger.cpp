@@ -1,5 +1,7 @@
 #include "platform/Logger.h"
 
+#include "platform/ApplicationID.h"
+
 #include <glib.h>
 
 #include <mutex>
@@ -8,7 +10,7 @@ namespace tavro {
 
 namespace {
 
-constexpr const char* logDomain = "com.tavro.browser";
+constexpr const char* logDomain = applicationID;
 
 std::mutex& sinkMutex()
 {

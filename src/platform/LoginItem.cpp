@@ -1,5 +1,6 @@
 #include "platform/LoginItem.h"
 
+#include "platform/ApplicationID.h"
 #include "platform/FileContents.h"
 #include "platform/GMemory.h"
 
@@ -31,7 +32,8 @@ constexpr std::string_view escapedInQuotes = "\"`$\\";
 
 MainAppLoginItem::MainAppLoginItem(std::optional<std::filesystem::path> autostartFolder,
     std::optional<std::filesystem::path> program)
-    : entryFile_(autostartFolder.value_or(std::filesystem::path(g_get_user_config_dir()) / "autostart") / entryFileName)
+    : entryFile_(autostartFolder.value_or(std::filesystem::path(g_get_user_config_dir()) / "autostart")
+          / (std::string(applicationID) + ".desktop"))
     , program_(program.value_or(runningProgram()))
 {
 }
@@ -73,7 +75,7 @@ std::optional<std::string> MainAppLoginItem::entryText(const std::filesystem::pa
     // over the Exec quoting, as the format asks.
     auto exec = execArgument(path) + " --launched-at-login";
     g_key_file_set_string(keyFile.get(), group, G_KEY_FILE_DESKTOP_KEY_EXEC, exec.c_str());
-    g_key_file_set_string(keyFile.get(), group, G_KEY_FILE_DESKTOP_KEY_ICON, "com.tavro.browser");
+    g_key_file_set_string(keyFile.get(), group, G_KEY_FILE_DESKTOP_KEY_ICON, applicationID);
     g_key_file_set_boolean(keyFile.get(), group, G_KEY_FILE_DESKTOP_KEY_TERMINAL, false);
     g_key_file_set_boolean(keyFile.get(), group, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY, true);
     g_key_file_set_boolean(keyFile.get(), group, "X-GNOME-Autostart-enabled", true);

@@ -1,5 +1,5 @@
-// The program's login item on a freedesktop desktop: an autostart entry,
-// "com.tavro.browser.desktop" in the user's autostart folder, whose Exec line
+// The program's login item on a freedesktop desktop: an autostart entry
+// named by the application id in the user's autostart folder, whose Exec line
 // starts this program with "--launched-at-login" (such a launch opens no
 // window). The entry exists exactly while opening at login is on; it counts
 // only when it reads as a desktop entry that is neither hidden nor disabled,
@@ -16,8 +16,6 @@ namespace tavro {
 
 class MainAppLoginItem final : public LoginItemService {
 public:
-    static constexpr const char* entryFileName = "com.tavro.browser.desktop";
-
     // `autostartFolder` defaults to "$XDG_CONFIG_HOME/autostart" and
     // `program` to the running executable's own path.
     explicit MainAppLoginItem(std::optional<std::filesystem::path> autostartFolder = std::nullopt,

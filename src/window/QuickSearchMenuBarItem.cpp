@@ -1,5 +1,6 @@
 #include "window/QuickSearchMenuBarItem.h"
 
+#include "platform/ApplicationID.h"
 #include "store/AppearancePreferences.h"
 #include "store/QuickSearchPreferences.h"
 
@@ -30,7 +31,7 @@ constexpr std::pair<uint32_t, const char*> namedKeys[] = {
 
 QuickSearchMenuBarItem::QuickSearchMenuBarItem(Collaborators collaborators)
     : collaborators_(std::move(collaborators))
-    , item_({ "com.tavro.browser", "Tavro", "com.tavro.browser", collaborators_.icon },
+    , item_({ applicationID, "Tavro", applicationID, collaborators_.icon },
           [this](int32_t entry, uint32_t timestamp) { choose(entry, timestamp); },
           // The card may have come and gone since the menu was last read.
           [this] { update(); })
