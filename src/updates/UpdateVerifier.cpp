@@ -4,10 +4,12 @@
 #include <sodium.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
 
 namespace tavro {
 
@@ -46,29 +48,30 @@ std::optional<std::string> verifyUpdateArchive(const std::filesystem::path& arch
         ::close(fd);
         return "The update archive does not have the announced length.";
     }
-    // Each piece goes to the digest and the signature alike: both see the
-    // same bytes, so no one can swap the file between the two checks.
-    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
-    crypto_sign_state signing;
-    crypto_sign_init(&signing);
-    std::vector<unsigned char> piece(256 * 1024);
-    std::uint64_t done = 0;
-    for (;;) {
-        ssize_t n = ::read(fd, piece.data(), piece.size());
-        if (n <= 0)
-            break;
-        g_checksum_update(checksum, piece.data(), n);
-        crypto_sign_update(&signing, piece.data(), std::size_t(n));
-        done += std::uint64_t(n);
+    // The archive is mapped, not read: the signature covers the whole
+    // archive at once, and a mapping costs pages of the file, not memory of
+    // ours. The digest and the signature read the same mapping, so both see
+    // the same bytes.
+    if (item.length == 0) {
+        ::close(fd);
+        return "The update archive cannot be read.";
     }
+    void* mapped = ::mmap(nullptr, std::size_t(item.length), PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
+    if (mapped == MAP_FAILED)
+        return "The update archive cannot be read.";
+    ::madvise(mapped, std::size_t(item.length), MADV_SEQUENTIAL);
+    const auto* bytes = static_cast<const unsigned char*>(mapped);
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    g_checksum_update(checksum, bytes, gssize(item.length));
     std::string digest = g_checksum_get_string(checksum);
     g_checksum_free(checksum);
-    if (done != item.length)
-        return "The update archive cannot be read.";
+    bool signedByKey = digest == item.sha256
+        && crypto_sign_verify_detached(signature->data(), bytes, item.length, key->data()) == 0;
+    ::munmap(mapped, std::size_t(item.length));
     if (digest != item.sha256)
         return "The update archive's digest does not match.";
-    if (crypto_sign_final_verify(&signing, signature->data(), key->data()) != 0)
+    if (!signedByKey)
         return "The update archive's signature is not valid.";
     return std::nullopt;
 }

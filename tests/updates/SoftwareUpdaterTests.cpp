@@ -175,11 +175,13 @@ TEST_F(SoftwareUpdaterTest, AnArchiveThatIsNotExactlyTheSignedOneOrEscapesItsFol
              p.signature = ReleaseKey().sign(p.archive).signature;
              return p;
          }},
-        {"signed as a whole, not in pieces", [](SoftwareUpdaterTest& t) {
+        {"signed in pieces (prehashed), not as a whole", [](SoftwareUpdaterTest& t) {
              auto p = t.key.sign(tarGz(goodCopy()));
+             crypto_sign_state state;
+             crypto_sign_init(&state);
+             crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(p.archive.data()), p.archive.size());
              unsigned char signature[crypto_sign_BYTES];
-             crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(p.archive.data()),
-                 p.archive.size(), t.key.secretKey);
+             crypto_sign_final_create(&state, signature, nullptr, t.key.secretKey);
              p.signature = base64(signature, sizeof signature);
              return p;
          }},

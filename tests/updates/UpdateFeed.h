@@ -144,16 +144,12 @@ struct ReleaseKey {
     }
     std::string publicBase64() const { return base64(publicKey, sizeof publicKey); }
 
-    // Signed as the release machine signs, in pieces (Ed25519ph).
+    // Signed as the release machine signs: a detached signature of the whole archive.
     Published sign(const std::string& archive) const
     {
-        crypto_sign_state state;
-        crypto_sign_init(&state);
-        for (size_t at = 0; at < archive.size(); at += 1000)
-            crypto_sign_update(&state, reinterpret_cast<const unsigned char*>(archive.data()) + at,
-                std::min<size_t>(1000, archive.size() - at));
         unsigned char signature[crypto_sign_BYTES];
-        crypto_sign_final_create(&state, signature, nullptr, secretKey);
+        crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(archive.data()),
+            archive.size(), secretKey);
         return {archive, sha256(archive), archive.size(), base64(signature, sizeof signature)};
     }
 };
