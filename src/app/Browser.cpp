@@ -193,6 +193,10 @@ Browser::Browser(Mode mode, Collaborators parts)
         return suite ? suite : parts.standardDefaults();
     };
 
+    // Before any web view asks for a session: the test host's cookies and
+    // site data stay in memory with the rest of its data.
+    if (testHost)
+        keepWebsiteDataInMemory();
     container_ = testHost ? parts.inMemoryContainer() : parts.onDiskContainer();
     defaults_ = testHost ? testHostSuite(testHostSuiteName) : parts.standardDefaults();
     if (!testHost && parts.prepareDownloadFolders)

@@ -7,7 +7,12 @@
 #include "site/PageContentRules.h"
 
 #include <webkit/webkit.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <string>
 
@@ -62,19 +67,37 @@ GRef<WebKitNetworkSession> ephemeralNetworkSession()
     return session;
 }
 
-// A persistent session whose data and cache live in folders of that name.
-GRef<WebKitNetworkSession> makePersistentNetworkSession(const char* folder)
+bool websiteDataInMemory = false;
+
+// Made before the engine opens it, so that it is readable by this user only
+// from the start (SQLite gives its journals the same mode). An existing file
+// must be a regular file of this user; it loses any access others had.
+// Gives why the file cannot be used, or none.
+std::optional<std::string> preparePrivateFile(const std::filesystem::path& file)
 {
-    auto data = dataDirectory() / folder;
-    auto cache = cacheDirectory() / folder;
-    if (!ensurePrivateDirectory(data) || !ensurePrivateDirectory(cache)) {
-        // Pages still load; cookies and site data just do not outlive the run.
-        tabsLog().error("Website data folders unavailable; website data is kept in memory only");
+    int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return g_strerror(errno);
+    std::optional<std::string> problem;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        problem = g_strerror(errno);
+    else if (!S_ISREG(status.st_mode) || status.st_uid != getuid())
+        problem = "not a file of this user";
+    else if ((status.st_mode & 0077) != 0 && fchmod(descriptor, 0600) != 0)
+        problem = g_strerror(errno);
+    ::close(descriptor);
+    return problem;
+}
+
+// The own folder of a persistent session of the program: `folder` under the
+// data folder and under the cache folder. In memory only where the program
+// keeps nothing.
+GRef<WebKitNetworkSession> programNetworkSession(const char* folder)
+{
+    if (websiteDataInMemory)
         return ephemeralNetworkSession();
-    }
-    auto session = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
-    prepareNetworkSession(session.get());
-    return session;
+    return makePersistentNetworkSession(dataDirectory() / folder, cacheDirectory() / folder);
 }
 
 GRef<WebKitSettings> makeSettings(bool pageRelays)
@@ -94,6 +117,33 @@ GRef<WebKitSettings> makeSettings(bool pageRelays)
 }
 
 } // namespace
+
+GRef<WebKitNetworkSession> makePersistentNetworkSession(const std::filesystem::path& data,
+    const std::filesystem::path& cache)
+{
+    if (!ensurePrivateDirectory(data) || !ensurePrivateDirectory(cache)) {
+        // Pages still load; cookies and site data just do not outlive the run.
+        tabsLog().error("Website data folders unavailable; website data is kept in memory only");
+        return ephemeralNetworkSession();
+    }
+    auto session = GRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
+    prepareNetworkSession(session.get());
+    // Without a file of their own the engine keeps cookies in memory, and
+    // every launch would find the person signed out of every site.
+    auto cookies = data / cookieFileName;
+    if (auto problem = preparePrivateFile(cookies)) {
+        tabsLog().error("Cookie file unavailable ({}); cookies are kept in memory only", *problem);
+        return session;
+    }
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session.get()),
+        cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    return session;
+}
+
+void keepWebsiteDataInMemory()
+{
+    websiteDataInMemory = true;
+}
 
 const char* userAgentApplicationName()
 {
@@ -122,14 +172,14 @@ const std::string& webViewUserAgent()
 GRef<WebKitNetworkSession> defaultNetworkSession()
 {
     // Never released: web views may still use it while the program ends.
-    static const auto* session = new GRef<WebKitNetworkSession>(makePersistentNetworkSession("WebsiteData"));
+    static const auto* session = new GRef<WebKitNetworkSession>(programNetworkSession("WebsiteData"));
     return *session;
 }
 
 GRef<WebKitNetworkSession> quickSearchDataStore()
 {
     // Never released, as the default session.
-    static const auto* session = new GRef<WebKitNetworkSession>(makePersistentNetworkSession(quickSearchDataStoreID));
+    static const auto* session = new GRef<WebKitNetworkSession>(programNetworkSession(quickSearchDataStoreID));
     return *session;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/GObjectRef.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,20 @@ GRef<WebKitUserContentManager> makeUserContentController(bool pageRelays, const 
 // The program's one persistent network session (cookies, caches and site
 // data under the data folder).
 GRef<WebKitNetworkSession> defaultNetworkSession();
+
+// A persistent session with its website data in `data` and its cache in
+// `cache`, both made private when absent, and its cookies in the SQLite file
+// `cookieFileName` in `data` (readable by this user only). When a folder
+// cannot be made private, an ephemeral session stands in; when the cookie
+// file cannot, the cookies stay in memory.
+inline constexpr const char* cookieFileName = "cookies.sqlite";
+GRef<WebKitNetworkSession> makePersistentNetworkSession(const std::filesystem::path& data,
+    const std::filesystem::path& cache);
+
+// From now on the program's own sessions (the default one and Quick
+// Search's) keep everything in memory, as the test host keeps all its data.
+// Asked before the first of them is made.
+void keepWebsiteDataInMemory();
 
 // Quick Search's own persistent network session, apart from the tabs': its
 // cookies and site data live in folders named by its fixed identifier. Made
