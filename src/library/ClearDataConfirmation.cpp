@@ -10,6 +10,7 @@ namespace tavro {
 namespace {
 
 constexpr const char* pickerKey = "tavro-clear-range-picker";
+constexpr const char* sitesVisitedKey = "tavro-clear-sites-visited";
 
 const char* rangeTitle(ClearRange range)
 {
@@ -68,6 +69,13 @@ AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_
     gtk_box_append(GTK_BOX(content),
         detailLabel("History, cookies and other website data in that time. Open pages stay open and may sign you out.",
             "clear-data-detail"));
+    // The engine cannot tell when a cookie was set: a range takes the
+    // cookies of the sites visited in it, and the sheet says what that means.
+    GtkWidget* sitesVisited = detailLabel("Every site visited in that time loses all its cookies and site data, older "
+                                          "ones too. Cookies set in that time by sites not visited in it stay, such as "
+                                          "those of a page opened earlier and still open.",
+        "clear-data-detail");
+    gtk_box_append(GTK_BOX(content), sitesVisited);
     GtkWidget* allTime = detailLabel("All Time also deletes archived tabs and recently closed tabs, empties the "
                                      "downloads list and site icons, and forgets the Back and Forward history of tabs "
                                      "whose pages aren’t loaded right now. Downloaded files stay in your Downloads folder.",
@@ -81,9 +89,11 @@ AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_
             detailLabel("Tavro could not read your saved tabs. Nothing can be cleared until you quit and open Tavro again.",
                 "dim-label"));
     }
+    g_object_set_data(G_OBJECT(picker), sitesVisitedKey, sitesVisited);
     g_signal_connect(picker, "notify::selected", G_CALLBACK(+[](GObject* picker, GParamSpec*, gpointer allTime) {
-        guint selected = gtk_drop_down_get_selected(GTK_DROP_DOWN(picker));
-        gtk_widget_set_visible(GTK_WIDGET(allTime), selected == guint(ClearRange::allTime));
+        bool isAllTime = gtk_drop_down_get_selected(GTK_DROP_DOWN(picker)) == guint(ClearRange::allTime);
+        gtk_widget_set_visible(GTK_WIDGET(allTime), isAllTime);
+        gtk_widget_set_visible(GTK_WIDGET(g_object_get_data(picker, sitesVisitedKey)), !isAllTime);
     }), allTime);
     g_object_set_data(G_OBJECT(dialog), pickerKey, picker);
     adw_message_dialog_set_extra_child(dialog, content);

@@ -22,11 +22,16 @@ void BrowserStore::setForgetIcons(std::function<void()> forgetIcons)
     forgetIcons_ = std::move(forgetIcons);
 }
 
-void BrowserStore::deleteHistorySince(std::optional<Date> start)
+std::vector<std::string> BrowserStore::deleteHistorySince(std::optional<Date> start)
 {
     auto fetched = modelContext_->fetchVisits({ .limit = std::nullopt, .visitedSince = start, .visitedBefore = std::nullopt });
-    for (auto& visit : fetched.items)
+    std::set<std::string> hosts;
+    for (auto& visit : fetched.items) {
+        if (auto host = visit->url().lowercasedHost(); host && !host->empty())
+            hosts.insert(*host);
         modelContext_->remove(visit);
+    }
+    return { hosts.begin(), hosts.end() };
 }
 
 void BrowserStore::forgetUnloadedInteractionStates()
@@ -54,7 +59,9 @@ Task<bool> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, 
         co_return false;
 
     auto start = startDate(range, now, calendar);
-    deleteHistorySince(start);
+    // Read before the visits go: the engine cannot tell when a cookie was
+    // set, so the sites visited in the range lose all their cookies.
+    auto visitedHosts = deleteHistorySince(start);
     bool deletedArchivedTabs = false;
     if (range == ClearRange::allTime) {
         deletedArchivedTabs = deleteArchivedTabsUnsaved();
@@ -83,7 +90,7 @@ Task<bool> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, 
         co_return true;
     // All time reaches back to the engine's earliest moment, so all data goes.
     auto websiteData = websiteData_;
-    bool removed = co_await websiteData->removeData(start.value_or(Date {}));
+    bool removed = co_await websiteData->removeData(start.value_or(Date {}), std::move(visitedHosts));
     if (!removed)
         persistenceLog().error("Clearing website data failed");
     co_return removed;

@@ -242,8 +242,9 @@ public:
     // only when the store saved its part and the engine removed its data;
     // a failed save changes nothing, not even in memory.
     Task<bool> clearHistoryAndWebsiteData(ClearRange, Date now, Calendar);
-    // Neither saves: the clear saves them together.
-    void deleteHistorySince(std::optional<Date> start);
+    // Neither saves: the clear saves them together. The deletion gives the
+    // hosts of the visits it deleted, each once.
+    std::vector<std::string> deleteHistorySince(std::optional<Date> start);
     void forgetUnloadedInteractionStates();
 
 private:

@@ -1,11 +1,13 @@
 // Website data through the engine: clearing the listed sessions, and the
 // tabs' data on disk through real page sessions over a persistent network
 // session in a folder of the test: the cookies a page sets are kept for the
-// next session, and a private tab's never reach the disk.
+// next session, a private tab's never reach the disk, and clearing a range
+// takes the cookies of the sites visited in it.
 #include "engine/WebKitWebsiteData.h"
 
 #include "engine/PageSessionFixture.h"
 #include "engine/WebViewConfiguration.h"
+#include "store/Calendar.h"
 #include "store/HistoryEntry.h"
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
@@ -166,10 +168,10 @@ TEST(WebKitWebsiteDataTest, EveryListedSessionLosesItsData)
     int asked = 0;
     tavro::WebKitWebsiteData websiteData([&] {
         ++asked;
-        return std::vector<GRef<WebKitNetworkSession>> { first, second };
+        return std::vector<tavro::WebKitWebsiteData::Store> { { first }, { second } };
     });
 
-    auto removed = run<bool>([&] { return websiteData.removeData(Date {}); });
+    auto removed = run<bool>([&] { return websiteData.removeData(Date {}, {}); });
 
     EXPECT_EQ(removed, true);
     EXPECT_EQ(asked, 1);
@@ -182,9 +184,9 @@ TEST(WebKitWebsiteDataTest, AMomentAfterTheLastChangeRemovesNothing)
 {
     auto session = ephemeralSession();
     ASSERT_TRUE(addCookie(session, "visited", "127.0.0.1"));
-    tavro::WebKitWebsiteData websiteData([&] { return std::vector<GRef<WebKitNetworkSession>> { session }; });
+    tavro::WebKitWebsiteData websiteData([&] { return std::vector<tavro::WebKitWebsiteData::Store> { { session } }; });
 
-    EXPECT_EQ(run<bool>([&] { return websiteData.removeData(std::chrono::system_clock::now() + std::chrono::hours(1)); }), true);
+    EXPECT_EQ(run<bool>([&] { return websiteData.removeData(std::chrono::system_clock::now() + std::chrono::hours(1), {}); }), true);
     EXPECT_EQ(cookieNames(session).size(), 1u) << "nothing was modified after the moment";
 }
 
@@ -225,4 +227,58 @@ TEST_F(WebsiteDataStoreTest, APagesCookieIsKeptOnDiskAndAPrivateTabsNever)
     auto again = loadInTab("/check");
     EXPECT_EQ(cookieHeaderOfLast("/check"), "kept=kept-value");
     again->unloadWebView(false);
+}
+
+TEST_F(WebsiteDataStoreTest, ClearingTheLastHourTakesTheCookiesOfTheSitesVisitedInItOnly)
+{
+    routeSetting("/sets", "fromPage");
+    auto visited = loadInTab("/sets");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !store->latestVisits(10).empty(); })) << "the page's visit is recorded";
+    ASSERT_TRUE(roundTrip(*visited));
+    ASSERT_EQ(cookieHeaderOfLast("/round-trip"), "fromPage=fromPage-value");
+
+    // Other sites' cookies, all set just now; only the visits tell them apart.
+    auto now = std::chrono::system_clock::now();
+    struct Site {
+        const char* cookie;
+        const char* domain;
+        std::optional<const char*> visit;
+        Date visitedAt;
+        bool goes;
+    };
+    const Site sites[] = {
+        // Visited only two days ago.
+        { "older", "127.0.0.2", "http://127.0.0.2/", now - 48h, false },
+        // A subdomain's visit takes the cookies of its whole site.
+        { "wide", ".example.test", "https://www.example.test/page", now - 10min, true },
+        // A visit to a shared suffix takes none of the sites beneath it.
+        { "beneath", "alice.github.io", "https://github.io/", now - 10min, false },
+        { "unvisited", "other.test", std::nullopt, now, false },
+    };
+    for (auto& site : sites) {
+        ASSERT_TRUE(addCookie(session, site.cookie, site.domain)) << site.cookie;
+        if (site.visit)
+            store->modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse(*site.visit), "Site", site.visitedAt));
+    }
+    ASSERT_TRUE(store->save());
+    // Quick Search's store, whose pages history never lists.
+    auto quickSearch = ephemeralSession();
+    ASSERT_TRUE(addCookie(quickSearch, "searched", "search.example"));
+    store->setWebsiteData(std::make_shared<tavro::WebKitWebsiteData>([&] {
+        return std::vector<tavro::WebKitWebsiteData::Store> { { session, true }, { quickSearch, false } };
+    }));
+
+    auto cleared = run<bool>([&] { return store->clearHistoryAndWebsiteData(ClearRange::lastHour, now, Calendar::current()); });
+
+    EXPECT_EQ(cleared, true);
+    auto left = cookieNames(session);
+    EXPECT_FALSE(left.contains("fromPage@127.0.0.1")) << "the cookie the page set this hour goes";
+    for (auto& site : sites) {
+        auto domain = std::string(site.domain);
+        EXPECT_EQ(left.contains(std::string(site.cookie) + "@" + domain), !site.goes) << site.cookie;
+    }
+    EXPECT_TRUE(cookieNames(quickSearch).empty());
+    ASSERT_TRUE(roundTrip(*visited));
+    EXPECT_EQ(cookieHeaderOfLast("/round-trip"), "") << "the page no longer sends it";
+    visited->unloadWebView(false);
 }

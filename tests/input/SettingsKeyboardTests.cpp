@@ -24,7 +24,7 @@ namespace {
 class CountedClearing : public WebsiteDataClearing {
 public:
     int removals = 0;
-    Task<bool> removeData(Date) override
+    Task<bool> removeData(Date, std::vector<std::string>) override
     {
         ++removals;
         co_return true;

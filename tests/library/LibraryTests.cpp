@@ -324,6 +324,33 @@ TEST_F(LibraryWindowTest, ClearHistoryConfirmsAndClearsTheChosenRange)
     EXPECT_EQ(itemTexts(*list), (std::vector<std::string> { "# Today", "older.example" })) << "the list follows the store";
 }
 
+TEST_F(LibraryTest, TheClearSheetSaysWhatEachRangeTakesAndLeaves)
+{
+    auto* dialog = ClearDataConfirmation::present(nullptr, store);
+    // Whether the sheet shows a paragraph that starts with the text.
+    auto shows = [&](std::string_view start) {
+        bool shown = false;
+        std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+            if (GTK_IS_LABEL(widget) && std::string_view(gtk_label_get_text(GTK_LABEL(widget))).starts_with(start))
+                shown = gtk_widget_get_visible(widget);
+            for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                visit(child);
+        };
+        visit(adw_message_dialog_get_extra_child(dialog));
+        return shown;
+    };
+    for (auto range : allClearRanges) {
+        SCOPED_TRACE(std::string(rawValue(range)));
+        ClearDataConfirmation::choose(dialog, range);
+        bool allTime = range == ClearRange::allTime;
+        EXPECT_TRUE(shows("History, cookies and other website data in that time."));
+        // A range keeps the cookies of the sites not visited in it, and says so.
+        EXPECT_EQ(shows("Every site visited in that time loses all its cookies"), !allTime);
+        EXPECT_EQ(shows("All Time also deletes archived tabs"), allTime);
+    }
+    gtk_window_destroy(GTK_WINDOW(dialog));
+}
+
 TEST_F(LibraryTest, AfterAFailedLaunchReadClearingAndRemovingAreOff)
 {
     visit("https://kept.example/", clock - 1min);

@@ -61,7 +61,7 @@ void press(Gtk::Widget& button)
 class EngineClearing : public WebsiteDataClearing {
 public:
     bool succeeds = true;
-    Task<bool> removeData(Date) override { co_return succeeds; }
+    Task<bool> removeData(Date, std::vector<std::string>) override { co_return succeeds; }
 };
 
 } // namespace

@@ -14,12 +14,14 @@ namespace {
 // The engine as the store sees it: records each removal and answers as told.
 struct WebsiteDataDouble final : WebsiteDataClearing {
     std::vector<Date> removals;
+    std::vector<std::vector<std::string>> visitedHosts;
     bool answer = true;
     std::function<void()> onRemove;
 
-    Task<bool> removeData(Date since) override
+    Task<bool> removeData(Date since, std::vector<std::string> hosts) override
     {
         removals.push_back(since);
+        visitedHosts.push_back(std::move(hosts));
         if (onRemove)
             onRemove();
         co_return answer;
@@ -141,6 +143,8 @@ TEST_F(ClearingTest, ARangeClearsItsVisitsAndWebsiteDataOnly)
 {
     visit("https://edge.example/", tenThirty - 1h);
     visit("https://recent.example/", tenThirty - 1min);
+    visit("https://Recent.example/other", tenThirty - 2min);
+    visit("http://127.0.0.1:8080/", tenThirty - 3min);
     visit("https://older.example/", tenThirty - 1h - 1s);
     auto others = seedOthers();
     auto historyRevision = store->historyRevision();
@@ -150,6 +154,10 @@ TEST_F(ClearingTest, ARangeClearsItsVisitsAndWebsiteDataOnly)
 
     EXPECT_EQ(visitTimes(), std::vector<Date> { tenThirty - 1h - 1s }) << "a visit at the range's start goes";
     EXPECT_EQ(websiteData->removals, std::vector<Date> { tenThirty - 1h });
+    // The sites of the cleared visits lose their cookies, each named once;
+    // the site visited only before the range keeps them.
+    EXPECT_EQ(websiteData->visitedHosts,
+        (std::vector<std::vector<std::string>> { { "127.0.0.1", "edge.example", "recent.example" } }));
     EXPECT_EQ(store->historyRevision(), historyRevision + 1);
     EXPECT_EQ(store->archiveRevision(), archiveRevision);
     EXPECT_EQ(clearedCallbacks, 1);
