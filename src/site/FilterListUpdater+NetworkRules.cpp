@@ -5,6 +5,10 @@
 // this runs once per line over lists of tens of thousands of lines.
 #include "site/FilterListUpdater.h"
 
+#include <glib.h>
+
+#include <algorithm>
+
 namespace tavro {
 
 namespace {
@@ -16,6 +20,10 @@ using namespace std::string_view_literals;
 constexpr std::string_view domainAnchor = "^[^:]+://+([^:/]+\\.)?";
 // "^": one separator character. It never matches the end of the address.
 constexpr std::string_view separatorClass = "[/:?=&]";
+
+// What a scheme name is made of here ("http", "wss"). A "." is left out:
+// it would make a host ("167.206.10.148") pass for a scheme.
+constexpr std::string_view schemeCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-";
 
 bool isEscapedInPattern(char c)
 {
@@ -173,6 +181,30 @@ std::optional<std::string> FilterListUpdater::urlFilterPattern(std::string_view 
     return result;
 }
 
+bool FilterListUpdater::namesNoAddress(std::string_view pattern)
+{
+    if (pattern.starts_with("||")) {
+        pattern.remove_prefix(2);
+    } else {
+        bool isStartAnchored = pattern.starts_with('|');
+        if (isStartAnchored)
+            pattern.remove_prefix(1);
+        // A scheme names no address: "|https://" is every secure page. At
+        // the start of the address a scheme may end in a wildcard or a
+        // separator too ("|http*"); elsewhere only a ":" tells a scheme
+        // ("http://") from a name (".js^").
+        size_t end = std::min(pattern.find_first_not_of(schemeCharacters), pattern.size());
+        char after = end < pattern.size() ? pattern[end] : 0;
+        bool endsScheme = after == ':' || (isStartAnchored && (after == 0 || after == '*' || after == '^'));
+        if (!pattern.empty() && g_ascii_isalpha(pattern.front()) && endsScheme)
+            pattern.remove_prefix(end);
+    }
+    if (pattern.ends_with('|'))
+        pattern.remove_suffix(1);
+    // Every address has a ":", and a "/" after its scheme.
+    return pattern.find_first_not_of("*^:/") == std::string_view::npos;
+}
+
 std::string FilterListUpdater::patternHost(std::string_view pattern)
 {
     if (pattern.starts_with("||")) {
@@ -220,6 +252,9 @@ std::optional<ContentRule> FilterListUpdater::convertNetworkRule(std::string_vie
             return std::nullopt;
     }
     if (!options.included.empty() && !options.excluded.empty())
+        return std::nullopt;
+    // Excluding a few sites still leaves such a rule on every other page.
+    if (options.included.empty() && namesNoAddress(pattern))
         return std::nullopt;
 
     ContentRule rule;

@@ -79,6 +79,12 @@ public:
     static std::optional<ContentRule> convertNetworkRule(std::string_view line, bool isException);
     // The regular expression for a filter pattern; none when shorter than 4.
     static std::optional<std::string> urlFilterPattern(std::string_view pattern);
+    // Whether a pattern names nothing of an address: what is left after its
+    // anchors, and after a scheme at its start, is only wildcards and
+    // separators ("||", "|*", "^", "|https://", "*/*"). Its rule would match
+    // every address, so one stray line of a list would block the whole web;
+    // such a rule is kept only where "domain=" names the sites it is for.
+    static bool namesNoAddress(std::string_view pattern);
     // The host a whole-site exception names: after "||", or after a "|" and
     // a scheme, up to the first "^", "/", ":" or "?".
     static std::string patternHost(std::string_view pattern);

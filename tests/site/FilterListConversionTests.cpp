@@ -146,6 +146,66 @@ TEST(NetworkFilterRules, LinesBecomeOneRuleOrNone)
     }
 }
 
+// A pattern that names nothing of an address would match every one: a lone
+// "||" in a list blocked every page. Only "domain=" naming the sites it is
+// for keeps such a rule; excluding a few sites leaves it on all the others.
+TEST(NetworkFilterRules, PatternsThatNameNoAddressGiveNoRuleUnlessDomainsLimitThem)
+{
+    struct Row {
+        const char* line; // without a leading "@@"
+        bool isException;
+        bool kept;
+    };
+    const Row rows[] = {
+        { "||", false, false },
+        { "|", false, false },
+        { "*", false, false },
+        { "**", false, false },
+        { "||*", false, false },
+        { "|*", false, false },
+        { "|**", false, false },
+        { "^", false, false },
+        { "||^", false, false },
+        { "|^", false, false },
+        { "||^|", false, false },
+        { "*^*", false, false },
+        { "*/*", false, false },
+        { "*://*", false, false },
+        { "||$third-party", false, false },
+        { "||*$script,image", false, false },
+        { "|http", false, false },
+        { "|https", false, false },
+        { "|http*", false, false },
+        { "|https://", false, false },
+        { "|http://*^", false, false },
+        { "http://", false, false },
+        { "wss://$websocket", false, false },
+        { "||$domain=~a.com", false, false },
+        { "|https://$script,domain=~a.com|~b.com", false, false },
+        { "||$image", true, false },
+        { "*$popup", true, false },
+        { "|http://$third-party", true, false },
+        // Kept: the sites they are for are named, or so is some of an address.
+        { "||$domain=a.com", false, true },
+        { "|https://$script,third-party,domain=a.com|b.com", false, true },
+        { "|blob:$popup,domain=a.com", false, true },
+        { "|http://$image,domain=a.com", true, true },
+        { "||*/ads/", false, true },
+        { ".js^$third-party", false, true },
+        { "-ads.example^", false, true },
+        { "|data:text$popup", false, true },
+        { "|http://a.com^", false, true },
+        { "|167.206.10.148^", false, true },
+        { "|ads.example^", false, true },
+        { "*?ad=", false, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.isException ? "@@" : "") + row.line);
+        auto rule = FilterListUpdater::convertNetworkRule(row.line, row.isException);
+        EXPECT_EQ(rule.has_value(), row.kept) << (rule ? rule->toJSON().dump() : "");
+    }
+}
+
 TEST(NetworkFilterRules, PatternsTranslateToTheEnginesExpressions)
 {
     struct Row {

@@ -158,6 +158,42 @@ TEST_F(FilterListPageTest, SampleListBlocksHidesAndExceptsAsItsLinesSay)
     }
 }
 
+// A list's stray lines that name no address once became rules matching
+// every address: the page itself was then refused by the content blocker.
+TEST_F(FilterListPageTest, StrayLinesThatNameNoAddressBlockNoPage)
+{
+    const std::string text = "[Adblock Plus 2.0]\n"
+                             "||\n|\n*\n**\n||*\n|*\n^\n||^\n|^\n*/*\n"
+                             "||$third-party\n||*$script\n|http\n|https://\nhttp://\n||$domain=~elsewhere.test\n"
+                             "$image\n@@||$image\n"
+                             "||adserver.test^\n";
+    auto listJSON = FilterListUpdater::convertToJSON(text);
+    ASSERT_TRUE(listJSON);
+    EXPECT_EQ(json::parse(*listJSON).size(), 1u) << "only the one line that names a host is a rule: " << *listJSON;
+    auto compiled = testing::compileWithEngine(*listJSON, "stray-lines");
+    ASSERT_TRUE(compiled.list) << compiled.error;
+
+    proxy.serve("adserver.test", server);
+    server.route("/show.js", scriptMarking("adserver"));
+    server.route("/app.js", scriptMarking("site script"));
+    server.route("/photo.png", image());
+    server.route("/", TestServer::Response { .body = R"(<!doctype html>
+<script data-probe="site script" src="/app.js"></script>
+<img data-probe="site image" src="/photo.png">
+<script data-probe="adserver" src="http://adserver.test/show.js"></script>
+<div data-probe="content">content</div>)" });
+
+    ProbedPage page(proxy);
+    page.addRules(compiled.list);
+    EXPECT_EQ(probe(page, server.url("/")), (std::map<std::string, std::string> {
+        { "site script", "loaded" },
+        { "site image", "loaded" },
+        { "adserver", "blocked" },
+        { "content", "shown" },
+    }));
+    EXPECT_EQ(server.requestsTo("/").size(), 1u);
+}
+
 // ---------------------------------------------------------------------------
 // Debian's copies of the published lists
 
