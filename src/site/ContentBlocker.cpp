@@ -90,43 +90,63 @@ void ContentBlocker::finishPreparation(Preparation& preparation, std::vector<Rul
 
 Task<std::vector<RuleList>> ContentBlocker::loadRuleLists()
 {
+    // Reading and hashing the lists, megabytes each, leave the main thread:
+    // every launch does them, while the first pages load.
+    auto reading = runOnWorker([baseRules = collaborators_.baseRules, storedLists = collaborators_.storedLists] {
+        return readListTexts(baseRules, storedLists);
+    });
+    auto texts = co_await std::move(reading);
     std::vector<RuleList> lists;
-    if (auto base = collaborators_.baseRules()) {
-        if (auto list = co_await ruleList(baseRulesIdentifier, std::move(*base)))
-            lists.push_back(std::move(*list));
-    }
     // One after another: compiling a large list is heavy, and the engine
     // gains nothing from several at once.
-    for (auto& stored : collaborators_.storedLists()) {
-        if (auto list = co_await ruleList(filterListIdentifierPrefix + stored.identifier, std::move(stored.json)))
+    for (auto& text : texts) {
+        if (auto list = co_await ruleList(std::move(text)))
             lists.push_back(std::move(*list));
     }
     co_return lists;
 }
 
-Task<std::optional<RuleList>> ContentBlocker::ruleList(std::string identifier, std::string json)
+std::vector<ContentBlocker::ListText> ContentBlocker::readListTexts(
+    const std::function<std::optional<std::string>()>& baseRules,
+    const std::function<std::vector<StoredFilterList>()>& storedLists)
 {
-    const std::string digest = sha256Hex(json);
-    const std::string hashKey = ruleListHashKeyPrefix + identifier;
-    if (collaborators_.defaults->stringForKey(hashKey) == digest) {
+    std::vector<ListText> texts;
+    if (auto base = baseRules())
+        texts.push_back({ baseRulesIdentifier, std::move(*base), {} });
+    for (auto& stored : storedLists())
+        texts.push_back({ filterListIdentifierPrefix + stored.identifier, std::move(stored.json), {} });
+    for (auto& text : texts)
+        text.digest = sha256Hex(text.json);
+    return texts;
+}
+
+Task<std::optional<RuleList>> ContentBlocker::ruleList(ListText text)
+{
+    const std::string hashKey = ruleListHashKeyPrefix + text.identifier;
+    if (collaborators_.defaults->stringForKey(hashKey) == text.digest) {
         // A failed look-up (the store was cleared, say) compiles instead.
-        if (auto found = co_await collaborators_.store->lookUp(identifier))
+        if (auto found = co_await collaborators_.store->lookUp(text.identifier))
             co_return found;
     }
-    auto compiled = co_await collaborators_.store->compile(identifier, std::move(json));
+    auto compiled = co_await collaborators_.store->compile(text.identifier, std::move(text.json));
     if (!compiled.list) {
         // The digest stays as it was, so the next preparation tries this
         // text again.
-        log_.error("Rule list {} failed to compile: {}", identifier, compiled.error);
+        log_.error("Rule list {} failed to compile: {}", text.identifier, compiled.error);
         co_return std::nullopt;
     }
-    collaborators_.defaults->set(hashKey, digest);
+    collaborators_.defaults->set(hashKey, text.digest);
     co_return std::move(compiled.list);
 }
 
 Task<bool> ContentBlocker::compileFilterList(std::string identifier, std::string json)
 {
-    auto list = co_await ruleList(filterListIdentifierPrefix + identifier, std::move(json));
+    auto hashing = runOnWorker([identifier = filterListIdentifierPrefix + identifier, json = std::move(json)]() mutable {
+        auto digest = sha256Hex(json);
+        return ListText { std::move(identifier), std::move(json), std::move(digest) };
+    });
+    auto text = co_await std::move(hashing);
+    auto list = co_await ruleList(std::move(text));
     co_return list.has_value();
 }
 

@@ -6,7 +6,8 @@
 // The application makes the one instance and hands it in: page sessions and
 // their web views see it as their content rules; the privacy and site
 // settings, the site menu and the filter-list updater call it. Main thread
-// only.
+// only; the lists are read and hashed on a worker, and compiled by the
+// store's helper process.
 #pragma once
 
 #include "platform/Logger.h"
@@ -47,6 +48,9 @@ public:
     struct Collaborators {
         std::shared_ptr<UserDefaults> defaults;
         std::shared_ptr<RuleListStore> store;
+        // Both are called on a worker thread at every preparation, and may
+        // still run after the blocker has gone: they capture plain data by
+        // value (a folder, a text), never an object of the main thread.
         // The base rules' JSON text; none when the resource is missing or
         // unreadable.
         std::function<std::optional<std::string>()> baseRules;
@@ -112,10 +116,20 @@ private:
         Completion finished;
     };
 
+    // One list's text under its rule-list identifier, with its digest.
+    struct ListText {
+        std::string identifier;
+        std::string json;
+        std::string digest;
+    };
+
     void startPreparation();
     void finishPreparation(Preparation&, std::vector<RuleList>);
     Task<std::vector<RuleList>> loadRuleLists();
-    Task<std::optional<RuleList>> ruleList(std::string identifier, std::string json);
+    // The base rules, then the stored lists, read and hashed. On a worker.
+    static std::vector<ListText> readListTexts(const std::function<std::optional<std::string>()>& baseRules,
+        const std::function<std::vector<StoredFilterList>()>& storedLists);
+    Task<std::optional<RuleList>> ruleList(ListText);
 
     Collaborators collaborators_;
     Logger log_ { "ContentBlocker" };

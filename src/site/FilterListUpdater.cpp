@@ -178,22 +178,31 @@ Task<bool> FilterListUpdater::updateList(Source source)
 
     // Each worker job is named before it is awaited: g++ 12 destroys a
     // capturing lambda made inside a co_await operand twice.
-    auto conversion = runOnWorker([text = std::move(download.body)]() -> std::optional<std::string> {
+    // The worker also makes the copy that is compiled, so that no copy of a
+    // list of megabytes is made here.
+    struct Converted {
+        std::string compiled;
+        std::string stored;
+    };
+    auto conversion = runOnWorker([text = std::move(download.body)]() -> std::optional<Converted> {
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
             return std::nullopt;
-        return convertToJSON(text);
+        auto json = convertToJSON(text);
+        if (!json)
+            return std::nullopt;
+        return Converted { *json, std::move(*json) };
     });
-    auto json = co_await std::move(conversion);
-    if (!json)
+    auto converted = co_await std::move(conversion);
+    if (!converted)
         co_return false;
 
     // Compiled before it is stored: a list the engine refuses never takes
     // the place of the one in use. The blocker logs the refusal.
-    auto compiling = collaborators_.compileList(source.identifier, *json);
+    auto compiling = collaborators_.compileList(source.identifier, std::move(converted->compiled));
     if (!co_await std::move(compiling))
         co_return false;
 
-    auto writing = runOnWorker([folder = collaborators_.folder, identifier = source.identifier, listJSON = std::move(*json)] {
+    auto writing = runOnWorker([folder = collaborators_.folder, identifier = source.identifier, listJSON = std::move(converted->stored)] {
         return writeList(folder, listJSON, identifier);
     });
     auto error = co_await std::move(writing);

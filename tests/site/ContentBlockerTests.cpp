@@ -126,8 +126,8 @@ protected:
         return std::make_unique<ContentBlocker>(ContentBlocker::Collaborators {
             .defaults = defaults,
             .store = store,
-            .baseRules = [this] { return baseRules; },
-            .storedLists = [this] { return readStoredFilterLists(listsFolder()); },
+            .baseRules = [rules = baseRules] { return rules; },
+            .storedLists = [folder = listsFolder()] { return readStoredFilterLists(folder); },
         });
     }
 
@@ -336,6 +336,9 @@ TEST_F(ContentBlockerTest, OlderPreparationEndingFirstSetsItsListsUntilTheNewerE
     auto blocker = launch();
     Completion releaseOlder = store->hold(base);
     blocker->start();
+    // The lists are read on a worker first; the newer hold is for the next
+    // call only once the older preparation has taken its own.
+    ASSERT_TRUE(runMainLoopUntil([&] { return store->calls.size() == 1; }));
     Completion releaseNewer = store->hold(base);
     bool newerDone = false;
     spawn([&]() -> Task<void> {

@@ -77,7 +77,7 @@ protected:
             .defaults = defaults,
             .store = store,
             .baseRules = [] { return std::nullopt; },
-            .storedLists = [this] { return readStoredFilterLists(listsFolder()); },
+            .storedLists = [folder = listsFolder()] { return readStoredFilterLists(folder); },
         });
         updater = makeUpdater([this](std::string identifier, std::string json) {
             return blocker->compileFilterList(std::move(identifier), std::move(json));
