@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 #include <webkit/webkit.h>
 
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace tavro;
@@ -238,6 +240,114 @@ TEST_F(ContentBlockerTest, MissingBaseRulesArePassedOverSilently)
     ASSERT_TRUE(prepare(*blocker));
     EXPECT_EQ(identifiersOf(blocker->ruleLists()), (std::vector { easylist }));
     EXPECT_TRUE(errors.empty());
+}
+
+// Every launch reads the stored lists and hashes them, megabytes each, and
+// every update compiles them: none of it may hold the main loop.
+TEST_F(ContentBlockerTest, ListsAreReadOffTheMainThreadAndCompiledInTheHelperProcess)
+{
+    writeList("easylist", blockRule("ads\\\\.js"));
+    auto compilerLog = scratch.path() / "compiler.log";
+    auto compiler = WebKitRuleListStore::compilerProgram();
+    ASSERT_TRUE(compiler) << "tavro-rule-list-compiler is built beside the tests";
+    auto recordingCompiler = scratch.path() / "recording-compiler";
+    writeText(recordingCompiler, "#!/bin/sh\necho \"$$ $2\" >> '" + compilerLog.string() + "'\nexec '" + compiler->string() + "' \"$@\"\n");
+    fs::permissions(recordingCompiler, fs::perms::owner_all);
+
+    const auto mainThread = std::this_thread::get_id();
+    std::mutex threadsMutex;
+    std::vector<bool> readOnMainThread;
+    auto noteThread = [&] {
+        std::lock_guard lock(threadsMutex);
+        readOnMainThread.push_back(std::this_thread::get_id() == mainThread);
+    };
+    ContentBlocker blocker(ContentBlocker::Collaborators {
+        .defaults = defaults,
+        .store = std::make_shared<WebKitRuleListStore>(storeFolder(), recordingCompiler),
+        .baseRules = [&, rules = baseRules] {
+            noteThread();
+            return rules;
+        },
+        .storedLists = [&, folder = listsFolder()] {
+            noteThread();
+            return readStoredFilterLists(folder);
+        },
+    });
+    ASSERT_TRUE(prepare(blocker));
+    EXPECT_EQ(identifiersOf(blocker.ruleLists()), (std::vector { base, easylist }));
+    EXPECT_EQ(readOnMainThread, (std::vector { false, false }));
+
+    // Each list was compiled by a process of its own, not this one.
+    std::ifstream log(compilerLog);
+    std::vector<std::string> compiled;
+    for (std::string pid, identifier; log >> pid >> identifier;) {
+        EXPECT_NE(pid, std::to_string(getpid()));
+        compiled.push_back(identifier);
+    }
+    EXPECT_EQ(compiled, (std::vector { base, easylist }));
+    EXPECT_EQ(storedHash(easylist), ContentBlocker::sha256Hex(blockRule("ads\\\\.js")));
+    EXPECT_TRUE(errors.empty());
+}
+
+// The compiler's answers as the blocker sees them: a list the engine refuses
+// comes with the engine's words, a compiler that dies or cannot start is no
+// success, and compiles of one identifier never overlap.
+TEST_F(ContentBlockerTest, TheCompilerReportsRefusalsAndFailuresAndRunsOneAtATime)
+{
+    auto compiler = WebKitRuleListStore::compilerProgram();
+    ASSERT_TRUE(compiler);
+    auto script = [&](const std::string& name, const std::string& body) {
+        auto path = scratch.path() / name;
+        writeText(path, "#!/bin/sh\n" + body + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    };
+    auto compileWith = [&](std::optional<fs::path> program, std::string json) {
+        WebKitRuleListStore store(storeFolder(), std::move(program));
+        std::optional<RuleListStore::Compiled> compiled;
+        spawn([&]() -> Task<void> { compiled = co_await store.compile("answers", json); });
+        EXPECT_TRUE(runMainLoopUntil([&] { return compiled.has_value(); }));
+        return compiled.value_or(RuleListStore::Compiled { nullptr, "no answer" });
+    };
+
+    auto refused = compileWith(compiler, "[{\"trigger\": {}, \"action\": {\"type\": \"block\"}}]");
+    EXPECT_FALSE(refused.list);
+    EXPECT_EQ(refused.error, "Invalid url-filter object.");
+
+    auto killed = compileWith(script("killed-compiler", "kill -9 $$"), blockRule("ads"));
+    EXPECT_FALSE(killed.list);
+    EXPECT_EQ(killed.error, "The rule-list compiler stopped on signal 9");
+
+    auto broken = compileWith(script("broken-compiler", "echo 'no store here'; exit 3"), blockRule("ads"));
+    EXPECT_FALSE(broken.list);
+    EXPECT_EQ(broken.error, "The rule-list compiler failed (status 3): no store here");
+
+    // A compiler that cannot be started leaves the compile to this process.
+    auto here = compileWith(scratch.path() / "no-such-compiler", blockRule("ads"));
+    ASSERT_TRUE(here.list) << here.error;
+    EXPECT_EQ(identifierOf(here.list), "answers");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with("ContentBlocker: The rule-list compiler ")) << errors[0];
+
+    // Two texts for one identifier asked at once: the second compile starts
+    // only once the first has ended, never beside it.
+    auto order = scratch.path() / "order.log";
+    auto loggingCompiler = script("logging-compiler",
+        "echo start >> '" + order.string() + "'\n'" + compiler->string() + "' \"$@\"\nstatus=$?\necho end >> '"
+            + order.string() + "'\nexit $status");
+    WebKitRuleListStore store(storeFolder(), loggingCompiler);
+    int ended = 0;
+    for (const char* pattern : { "older", "newer" }) {
+        spawn([&, pattern]() -> Task<void> {
+            auto compiled = co_await store.compile("raced", blockRule(pattern));
+            EXPECT_TRUE(compiled.list) << compiled.error;
+            ++ended;
+        });
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return ended == 2; }));
+    std::ifstream log(order);
+    std::string steps((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(steps, "start\nend\nstart\nend\n");
 }
 
 TEST_F(ContentBlockerTest, StoredListsComeInFileNameOrderAndSkipWhatIsNotAReadableJsonFile)

@@ -87,7 +87,7 @@ TEST_F(InstalledUpdateTest, AnUpdateReplacesOnlyTheFilesOfTheFolderInstallMarked
     EXPECT_EQ(fs::read_symlink(prefix / "bin/tavro"), "../lib/tavro/tavro");
     auto manifest = manifestOf(installed.folder);
     EXPECT_EQ(manifest["application"], applicationID);
-    EXPECT_EQ(manifest["files"], nlohmann::json({"tavro"}));
+    EXPECT_EQ(manifest["files"], nlohmann::json({"tavro", "tavro-rule-list-compiler"}));
     EXPECT_EQ(updateChannelFor(installed), UpdateChannel::direct);
 
     const auto outside = pictureOf(prefix, true, "lib/tavro");
