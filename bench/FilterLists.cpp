@@ -4,24 +4,34 @@
 // the main loop waited meanwhile, with conversion on a worker as the updater
 // does it), and putting the prepared lists on a page's user-content manager,
 // which every navigation does. Run it on one core: `taskset -c 0`.
+// Beside those, the longest the main loop waits while the program itself
+// updates both lists (served on 127.0.0.1, converted, compiled, stored and
+// prepared again) and while a later launch prepares them from the stored
+// files: both must stay within 50 ms. Run those two without `taskset`: the
+// worker and the compiler's process would share the main loop's one core.
 #include "platform/Resources.h"
 #include "platform/Task.h"
 #include "platform/UserDefaults.h"
 #include "site/ContentBlocker.h"
 #include "site/FilterListUpdater.h"
+#include "site/StoredFilterList.h"
 #include "site/TextFile.h"
 #include "site/WebKitRuleListStore.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,25 +86,38 @@ void resetPeakMemory()
 }
 
 // Runs the main loop until the task ends (60 s at most), noting the longest
-// time the loop went without running a 2 ms tick.
+// time the loop went without running a 2 ms tick, and the most processor
+// time the main thread spent between two ticks: on a busy machine a gap
+// also holds the time the thread waited for a core, its busy time does not.
 struct MainLoopRun {
     double longestGapMs = 0;
+    double longestBusyMs = 0;
     bool finished = false;
 };
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
 
 MainLoopRun runOnMainLoop(std::function<Task<void>()> work)
 {
     MainLoopRun run;
-    gint64 lastTick = g_get_monotonic_time();
     struct Tick {
-        gint64* last;
-        double* longest;
-    } tick { &lastTick, &run.longestGapMs };
+        MainLoopRun* run;
+        gint64 last = g_get_monotonic_time();
+        double lastCpuMs = threadCpuMs();
+    } tick { &run };
     guint timer = g_timeout_add(2, +[](gpointer data) -> gboolean {
         auto* tick = static_cast<Tick*>(data);
         gint64 now = g_get_monotonic_time();
-        *tick->longest = std::max(*tick->longest, (now - *tick->last) / 1000.0);
-        *tick->last = now;
+        double cpuMs = threadCpuMs();
+        tick->run->longestGapMs = std::max(tick->run->longestGapMs, (now - tick->last) / 1000.0);
+        tick->run->longestBusyMs = std::max(tick->run->longestBusyMs, cpuMs - tick->lastCpuMs);
+        tick->last = now;
+        tick->lastCpuMs = cpuMs;
         return G_SOURCE_CONTINUE;
     }, &tick);
     spawn([&run, work = std::move(work)]() -> Task<void> {
@@ -188,7 +211,7 @@ void BM_ConvertOnWorkerAndCompile(benchmark::State& state)
         gint64 start = g_get_monotonic_time();
         auto compile = runOnMainLoop([&]() -> Task<void> {
             for (size_t i = 0; i < converted.size(); ++i) {
-                auto work = store.compile("bench." + std::to_string(round) + "." + std::to_string(i), converted[i]);
+                auto work = store.compile("bench." + std::to_string(round) + "." + std::to_string(i), std::move(converted[i]));
                 auto compiled = co_await std::move(work);
                 compiledAll = compiledAll && compiled.list;
             }
@@ -246,6 +269,164 @@ void BM_ContentBlockerApply(benchmark::State& state)
     g_object_unref(manager);
 }
 BENCHMARK(BM_ContentBlockerApply)->Unit(benchmark::kMicrosecond);
+
+// The published lists as an update fetches them, from 127.0.0.1.
+class ListServer {
+public:
+    ListServer()
+        : server_(soup_server_new(nullptr, nullptr))
+    {
+        bodies_["/easylist.txt"] = publishedLists().easylist;
+        bodies_["/easyprivacy.txt"] = publishedLists().easyprivacy;
+        soup_server_add_handler(server_, nullptr, +[](SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+            auto* bodies = static_cast<std::map<std::string, std::string>*>(data);
+            auto found = bodies->find(path);
+            if (found == bodies->end()) {
+                soup_server_message_set_status(message, 404, nullptr);
+                return;
+            }
+            soup_server_message_set_status(message, 200, nullptr);
+            soup_server_message_set_response(message, "text/plain", SOUP_MEMORY_STATIC, found->second.data(), found->second.size());
+        }, &bodies_, nullptr);
+        GError* error = nullptr;
+        if (soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+            GSList* uris = soup_server_get_uris(server_);
+            if (uris) {
+                char* text = g_uri_to_string(static_cast<GUri*>(uris->data));
+                base_ = text;
+                g_free(text);
+            }
+            g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+        }
+        g_clear_error(&error);
+    }
+    ~ListServer() { g_object_unref(server_); }
+
+    bool isListening() const { return !base_.empty(); }
+    std::vector<FilterListUpdater::Source> sources() const
+    {
+        std::string base = base_.ends_with('/') ? base_.substr(0, base_.size() - 1) : base_;
+        return { { "easylist", base + "/easylist.txt" }, { "easyprivacy", base + "/easyprivacy.txt" } };
+    }
+
+private:
+    SoupServer* server_;
+    std::map<std::string, std::string> bodies_;
+    std::string base_;
+};
+
+// One profile of the program: its defaults, its "FilterLists" folder and the
+// engine's store of compiled lists beside it.
+struct Profile {
+    std::filesystem::path folder;
+    std::shared_ptr<UserDefaults> defaults;
+
+    std::filesystem::path listsFolder() const { return folder / "FilterLists"; }
+
+    // A content blocker as a launch makes it.
+    std::shared_ptr<ContentBlocker> launchBlocker() const
+    {
+        return std::make_shared<ContentBlocker>(ContentBlocker::Collaborators {
+            .defaults = defaults,
+            .store = std::make_shared<WebKitRuleListStore>(listsFolder() / "Compiled"),
+            .baseRules = [] { return shippedText("ContentBlockRules.json"); },
+            .storedLists = [folder = listsFolder()] { return readStoredFilterLists(folder); },
+        });
+    }
+};
+
+Profile freshProfile(const std::string& name)
+{
+    static int made = 0;
+    auto folder = scratchFolder() / (name + "." + std::to_string(++made));
+    std::filesystem::create_directories(folder);
+    return { folder, UserDefaults::inMemory("bench.FilterLists." + folder.filename().string()) };
+}
+
+// A forced update of both lists into a fresh profile, as the program runs
+// it: downloaded from 127.0.0.1, converted, compiled, stored, and the
+// content blocker's lists prepared again. The main loop's longest wait is
+// noted for the whole update.
+void BM_UpdateLongestMainLoopGap(benchmark::State& state)
+{
+    if (skipWithoutLists(state))
+        return;
+    ListServer server;
+    if (!server.isListening()) {
+        state.SkipWithError("the local list server did not start");
+        return;
+    }
+    double longestGap = 0;
+    double longestBusy = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        auto profile = freshProfile("update");
+        auto blocker = profile.launchBlocker();
+        FilterListUpdater updater(FilterListUpdater::Collaborators {
+            .defaults = profile.defaults,
+            .blocking = blocker.get(),
+            .compileList = [blocker](std::string identifier, std::string json) {
+                return blocker->compileFilterList(std::move(identifier), std::move(json));
+            },
+            .sources = [&server] { return server.sources(); },
+            .folder = profile.listsFolder(),
+            .now = [] { return std::chrono::system_clock::now(); },
+            .download = {},
+        });
+        auto result = FilterListUpdateResult::failed;
+        gint64 start = g_get_monotonic_time();
+        auto run = runOnMainLoop([&]() -> Task<void> { result = co_await updater.update(true); });
+        seconds += (g_get_monotonic_time() - start) / 1e6;
+        longestGap = std::max(longestGap, run.longestGapMs);
+        longestBusy = std::max(longestBusy, run.longestBusyMs);
+        if (!run.finished || result != FilterListUpdateResult::succeeded || blocker->ruleLists().size() != 3) {
+            state.SkipWithError("the update did not store and prepare both lists");
+            break;
+        }
+    }
+    state.counters["updateSeconds"] = seconds / std::max<double>(state.iterations(), 1);
+    state.counters["longestGapMs"] = longestGap;
+    state.counters["longestBusyMs"] = longestBusy;
+}
+BENCHMARK(BM_UpdateLongestMainLoopGap)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// Launches with both lists stored and compiled, and their digests recorded:
+// each launch's blocker reads the stored files and prepares the base list
+// and both filter lists. The main loop's longest wait is noted meanwhile.
+void BM_LaunchLongestMainLoopGap(benchmark::State& state)
+{
+    if (skipWithoutLists(state))
+        return;
+    auto profile = freshProfile("launch");
+    std::filesystem::create_directories(profile.listsFolder());
+    bool stored = true;
+    for (const auto& [identifier, text] : { std::pair { "easylist", &publishedLists().easylist }, std::pair { "easyprivacy", &publishedLists().easyprivacy } }) {
+        auto json = FilterListUpdater::convertToJSON(*text);
+        stored = stored && json && !FilterListUpdater::writeList(profile.listsFolder(), *json, identifier);
+    }
+    // The first launch compiles; the ones measured find every list compiled.
+    auto first = profile.launchBlocker();
+    auto compiled = runOnMainLoop([&]() -> Task<void> { co_await first->preparationTask(); });
+    if (!stored || !compiled.finished || first->ruleLists().size() != 3) {
+        state.SkipWithError("the stored lists were not compiled");
+        return;
+    }
+    double longestGap = 0;
+    double longestBusy = 0;
+    for (auto _ : state) {
+        auto blocker = profile.launchBlocker();
+        auto run = runOnMainLoop([&]() -> Task<void> { co_await blocker->preparationTask(); });
+        longestGap = std::max(longestGap, run.longestGapMs);
+        longestBusy = std::max(longestBusy, run.longestBusyMs);
+        if (!run.finished || blocker->ruleLists().size() != 3) {
+            state.SkipWithError("the launch did not prepare the stored lists");
+            break;
+        }
+    }
+    state.counters["longestGapMs"] = longestGap;
+    state.counters["longestBusyMs"] = longestBusy;
+}
+BENCHMARK(BM_LaunchLongestMainLoopGap)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace
 
