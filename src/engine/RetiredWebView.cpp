@@ -1,6 +1,6 @@
 #include "engine/RetiredWebView.h"
 
-#include <webkit/webkit.h>
+#include "engine/DownloadHold.h"
 
 namespace tavro {
 
@@ -23,8 +23,7 @@ void RetiredWebView::decidePolicyForNavigationResponse(TavroWebView&, const Navi
 
 void RetiredWebView::didBecomeDownload(TavroWebView&, WebKitDownload* download)
 {
-    if (download)
-        webkit_download_cancel(download);
+    DownloadHold::refuse(download);
 }
 
 void RetiredWebView::didReceiveSignInRequest(TavroWebView&, const SignInRequest&,

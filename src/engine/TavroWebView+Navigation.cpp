@@ -6,7 +6,8 @@
 // Which class answers which decision: the delegate (the page session) answers
 // both navigation actions (including the new-window ones) and responses; the
 // web view only gathers the facts and applies the answer. Without a delegate
-// the engine's own default stands.
+// every decision is refused: the engine's own default would load anything and
+// save downloads straight into the Downloads folder.
 #include "engine/FrameAttribution.h"
 #include "engine/TavroWebViewEngine.h"
 #include "platform/Logger.h"
@@ -226,8 +227,10 @@ gboolean TavroWebView::Engine::onDecidePolicy(WebKitPolicyDecision* decision, We
 {
     auto keepAlive = owner.weak_from_this().lock();
     WebViewDelegate* delegate = owner.delegate_;
-    if (!delegate)
-        return FALSE;
+    if (!delegate) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
 
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         auto facts = responseFacts(WEBKIT_RESPONSE_POLICY_DECISION(decision));

@@ -5,6 +5,7 @@
 // answer function answers exactly once, and one dropped unanswered gives the
 // negative answer. Without a delegate the negative answer comes at once.
 #include "engine/AnswerOnce.h"
+#include "engine/DownloadHold.h"
 #include "engine/FrameAttribution.h"
 #include "engine/TavroWebViewEngine.h"
 
@@ -340,6 +341,8 @@ void TavroWebView::Engine::onDownloadStarted(WebKitDownload* download)
     auto keepAlive = owner.weak_from_this().lock();
     if (WebViewDelegate* delegate = owner.delegate_)
         delegate->didBecomeDownload(owner, download);
+    else
+        DownloadHold::refuse(download);
 }
 
 void TavroWebView::Engine::onWebProcessTerminated()

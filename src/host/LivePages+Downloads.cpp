@@ -1,9 +1,10 @@
 // The downloads the pages start: each goes to the taker the live pages were
 // handed (the download store's engine adapter), which stages, follows and
-// places it. Without one the engine keeps the download to itself.
+// places it. Without one there is nowhere to put it: it is cancelled, as the
+// engine on its own would write it straight into the Downloads folder.
 #include "host/LivePages.h"
 
-#include <webkit/webkit.h>
+#include "engine/DownloadHold.h"
 
 namespace tavro {
 
@@ -11,12 +12,16 @@ void LivePages::trackDownload(WebKitDownload* download, const std::optional<std:
 {
     if (collaborators_.downloads)
         collaborators_.downloads->track(download, sourceHost, false);
+    else
+        DownloadHold::refuse(download);
 }
 
 void LivePages::trackSavedVideo(WebKitDownload* download, const std::optional<std::string>& sourceHost)
 {
     if (collaborators_.downloads)
         collaborators_.downloads->track(download, sourceHost, true);
+    else
+        DownloadHold::refuse(download);
 }
 
 void LivePages::recordRefusedDownload(WebKitDownload* download, const std::string& suggestedName,
@@ -25,7 +30,7 @@ void LivePages::recordRefusedDownload(WebKitDownload* download, const std::strin
     if (collaborators_.downloads)
         collaborators_.downloads->recordRefused(download, suggestedName, sourceHost, message);
     else
-        webkit_download_cancel(download);
+        DownloadHold::refuse(download);
 }
 
 } // namespace tavro

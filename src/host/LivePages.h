@@ -69,7 +69,7 @@ public:
         SessionWaiterFactory sessionWaiter;
         // The content rules of every page; none: pages load unblocked.
         std::shared_ptr<PageContentRules> contentRules;
-        // Takes over the pages' downloads; none: the engine keeps them.
+        // Takes over the pages' downloads; none: they are cancelled.
         std::shared_ptr<DownloadTaker> downloads;
     };
 

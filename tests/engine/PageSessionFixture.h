@@ -182,7 +182,7 @@ protected:
     std::shared_ptr<ShownEntryWindows> storeWindows = std::make_shared<ShownEntryWindows>(&shownEntry);
     std::shared_ptr<BrowserStore> store;
     std::shared_ptr<LivePages> pages;
-    // What takes the pages' downloads; none: the engine keeps them. A test
+    // What takes the pages' downloads; none: they are cancelled. A test
     // sets it before its fixture's SetUp makes the store.
     std::shared_ptr<DownloadTaker> downloads;
     Uuid space;

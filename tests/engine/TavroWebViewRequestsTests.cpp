@@ -92,6 +92,64 @@ TEST_F(WebViewTest, ARetiredWebViewRefusesWhatItsPageAsks)
     EXPECT_EQ(webView->url()->path(), "/page");
 }
 
+TEST_F(WebViewTest, AWebViewNoOneDrivesRefusesEveryDecisionAndCancelsEveryDownload)
+{
+    // The engine's own default would follow the page anywhere and save its
+    // downloads straight into the Downloads folder.
+    server.route("/page", TestServer::Response { .body = page("<a id='link' download href='/report.bin'>report</a>") });
+    server.route("/elsewhere", TestServer::Response { .body = page("elsewhere") });
+    server.route("/report.bin", TestServer::Response { .contentType = "application/octet-stream", .body = "report" });
+    struct Case {
+        const char* name;
+        WebViewDelegate* delegate;
+    } cases[] = {
+        { "its delegate went", nullptr },
+        { "it was retired", &RetiredWebView::shared() },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        struct Seen {
+            int started = 0;
+            int ended = 0;
+            std::vector<std::string> written;
+        } seen;
+        auto webView = makeWebView();
+        ASSERT_TRUE(loadAndWait(*webView, "/page"));
+        auto* network = webkit_web_view_get_network_session(webView->engineView());
+        gulong watch = g_signal_connect(network, "download-started",
+            G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+                auto* seen = static_cast<Seen*>(data);
+                ++seen->started;
+                g_signal_connect(download, "created-destination", G_CALLBACK(+[](WebKitDownload*, const char* path, gpointer data) {
+                    static_cast<Seen*>(data)->written.push_back(path);
+                }), data);
+                g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
+                    ++static_cast<Seen*>(data)->ended;
+                }), data);
+            }),
+            &seen);
+        webView->setDelegate(row.delegate);
+        delegate.steps.clear();
+        size_t requestsElsewhere = server.requestsTo("/elsewhere").size();
+
+        run(*webView, "location.href = '/elsewhere'; return 1;");
+        settle(*webView);
+        run(*webView, "document.getElementById('link').click(); return 1;");
+        settle(*webView);
+        EXPECT_EQ(server.requestsTo("/elsewhere").size(), requestsElsewhere);
+        EXPECT_EQ(webView->url()->path(), "/page");
+        EXPECT_EQ(seen.started, 0) << "the link's navigation was refused before it became a download";
+
+        // A download the engine starts with no decision at all.
+        GRef<WebKitDownload> started = GRef<WebKitDownload>::adopt(
+            webkit_web_view_download_uri(webView->engineView(), server.url("/report.bin").c_str()));
+        ASSERT_TRUE(waitFor([&] { return seen.started == 1 && seen.ended == 1; }));
+        EXPECT_TRUE(seen.written.empty()) << "written to " << seen.written.front();
+        EXPECT_EQ(delegate.summary(), "");
+        g_signal_handler_disconnect(network, watch);
+    }
+}
+
 TEST_F(WebViewTest, SignInAsksTheDelegateAndCountsFailuresInARow)
 {
     // "ada:secret"

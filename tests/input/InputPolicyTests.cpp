@@ -198,13 +198,14 @@ TEST_F(InputPolicyTest, ALinkedFileDownloadedFromTheContextMenuIsDownloadedWitho
     WebKitWebView* view = session->webView()->engineView();
     ShownMenu shown;
     g_signal_connect(view, "context-menu", G_CALLBACK(recordMenu), &shown);
+    // The live pages here have no download store: they cancel the download
+    // themselves, and a second cancel would take the engine down.
     std::vector<std::string> downloads;
     auto* network = webkit_web_view_get_network_session(view);
     gulong watch = g_signal_connect(network, "download-started",
         G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer seen) {
             static_cast<std::vector<std::string>*>(seen)->push_back(
                 webkit_uri_request_get_uri(webkit_download_get_request(download)));
-            webkit_download_cancel(download);
         }),
         &downloads);
 
