@@ -136,6 +136,10 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
     auto navigationDecision = tavro::navigationDecision(facts);
     bool fromPageFrame = isThisPagesMainFrame(action);
     bool personsClick = isLinkOrForm(facts.kind) && !facts.scripted;
+    DownloadAsker sourceAsker = fromPageFrame ? DownloadAsker::page() : DownloadAsker::frame(lowercasedHost(action.sourceHost));
+    // The engine may make a download of an action it was told to go ahead
+    // with, asking nothing more; the download then counts as this action's.
+    DownloadStarts::Action asDownload { sourceAsker, personsClick && fromPageFrame };
     bool isGET = g_ascii_strcasecmp(action.request.method.c_str(), "GET") == 0 || action.request.method.empty();
     auto step = facts.targetIsMainFrame ? insecureNavigationStep(facts.url, isGET) : InsecureNavigationStep::allow();
     auto background = facts.opensInBackgroundTab(isCommandClick(action), action.shiftKey);
@@ -165,9 +169,12 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
 
     switch (plan.route) {
     case NavigationActionPlan::Route::answerByDecision:
+        if (known.allowed)
+            downloadStarts_.actionLetThrough(facts.url, asDownload);
         answerByDecision(navigationDecision, facts, std::move(decision));
         return;
     case NavigationActionPlan::Route::useForNewWindow:
+        downloadStarts_.actionLetThrough(facts.url, asDownload);
         decision.use();
         return;
     case NavigationActionPlan::Route::ignore:
@@ -180,7 +187,6 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
         return;
     case NavigationActionPlan::Route::openInNewTab: {
         decision.ignore();
-        DownloadAsker sourceAsker = fromPageFrame ? DownloadAsker::page() : DownloadAsker::frame(lowercasedHost(action.sourceHost));
         if (auto owner = host_.lock())
             owner->openInNewTab(action.request, *this, *background, sourceAsker);
         spendInput();
@@ -301,6 +307,7 @@ void PageSession::decidePolicyForNavigationAction(TavroWebView& view, const Navi
         letPersonsLoadGo(plan.isSameDocument, sendsAForm(action, facts.kind));
     }
     recordNavigationAsker(facts.url, asker, followsRealClick);
+    downloadStarts_.actionLetThrough(facts.url, asDownload);
     decision.use();
 }
 

@@ -1,10 +1,8 @@
 // The decision on a response: show it, turn it into a download the site or
-// the person allows, or refuse it; and the downloads the engine hands over.
+// the person allows, or refuse it.
 #include "engine/PageSession.h"
 
 #include "engine/TavroWebView.h"
-
-#include <algorithm>
 
 namespace tavro {
 
@@ -67,6 +65,8 @@ void PageSession::decidePolicyForNavigationResponse(TavroWebView& view, const Na
             }
         }
         if (allowed) {
+            if (auto self = weakSelf.lock())
+                self->downloadStarts_.responseAllowed(response.url);
             held->download();
             co_return;
         }
@@ -89,28 +89,6 @@ void PageSession::refuseDownloadResponse(const NavigationResponse& response, Pol
     applyContentBlockingForNavigation(response.url, nullptr);
     dialogsStartAgainAtCommit_ = false;
     decision.ignore();
-    checkForNothingToShow();
-}
-
-void PageSession::didBecomeDownload(TavroWebView& view, WebKitDownload* download)
-{
-    if (&view != webView().get())
-        return;
-    if (startsMenuDownload_) {
-        menuDownloadReported_ = download;
-        return;
-    }
-    auto menuDownload = std::find_if(menuDownloadsToCome_.begin(), menuDownloadsToCome_.end(),
-        [download](const auto& held) { return held.get() == download; });
-    if (menuDownload != menuDownloadsToCome_.end()) {
-        menuDownloadsToCome_.erase(menuDownload);
-        return;
-    }
-    ++firstPaintMark_;
-    isAwaitingFirstPaint.set(false);
-    dialogsStartAgainAtCommit_ = false;
-    if (auto owner = host_.lock())
-        owner->trackDownload(download, pageHostFor(std::nullopt));
     checkForNothingToShow();
 }
 

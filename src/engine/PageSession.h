@@ -18,6 +18,7 @@
 #include "engine/DownloadRefusal.h"
 #include "engine/DialogLimit.h"
 #include "engine/DownloadRequest.h"
+#include "engine/DownloadStarts.h"
 #include "engine/FreshWebViewStep.h"
 #include "engine/FraudWarning.h"
 #include "engine/HTTPSAttempts.h"
@@ -208,6 +209,7 @@ public:
     void decidePolicyForNavigationAction(TavroWebView&, const NavigationAction&, PolicyDecision) override;
     // PageSession+Response.cpp
     void decidePolicyForNavigationResponse(TavroWebView&, const NavigationResponse&, PolicyDecision) override;
+    // PageSession+Downloads.cpp
     void didBecomeDownload(TavroWebView&, WebKitDownload*) override;
     // PageSession+Progress.cpp
     void didStartProvisionalNavigation(TavroWebView&, const NavigationRef&) override;
@@ -428,9 +430,13 @@ private:
     WindowRequest windowRequest(const NavigationAction&) const;
     void noteBlockedWindow(const std::optional<Url>&);
 
-    // ---- Downloads chosen from the context menu (PageSession+Downloads.cpp) ----
+    // ---- Downloads chosen from the context menu, and those the page starts (PageSession+Downloads.cpp) ----
     void startMenuDownload(MenuDownload, const URLRequest&);
     void takeMenuDownload(WebKitDownload*, MenuDownload, const std::optional<std::string>& pageHost);
+    void askAboutPageDownload(WebKitDownload*, const std::optional<Url>&, const DownloadStarts::Action&);
+    // Records the download as refused when the site's stored answer refuses
+    // the page's downloads; false when it does not.
+    bool refuseBySitesAnswer(PageSessionHost&, WebKitDownload*, const std::optional<std::string>& pageHost);
 
     // ---- Dialogs (PageSession+Dialogs.cpp) ----
     void askPageDialog(PageDialog, std::function<void(PageDialogResult)> answer);
@@ -531,6 +537,7 @@ private:
     int dialogVisit_ = 0;
     bool dialogsStartAgainAtCommit_ = false;
     DownloadRefusal downloadRefusal_;
+    DownloadStarts downloadStarts_;
     // A menu download is taken by the session itself, never as the page's
     // download. The engine reports it as started either while the session
     // starts it (then it is seen here) or after handing it back (then it

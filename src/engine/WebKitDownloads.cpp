@@ -1,5 +1,6 @@
 #include "engine/WebKitDownloads.h"
 
+#include "engine/DownloadHold.h"
 #include "platform/GObjectRef.h"
 #include "platform/Url.h"
 #include "store/DownloadStore.h"
@@ -35,7 +36,7 @@ public:
                 g_signal_handlers_disconnect_matched(download, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
             }), atEnd, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
         }
-        webkit_download_cancel(download_.get());
+        DownloadHold::cancel(download_.get());
         if (completion)
             completion();
     }
@@ -120,7 +121,7 @@ void WebKitDownloads::recordRefused(WebKitDownload* download, const std::string&
         return;
     auto id = store_->recordRefusedDownload(std::make_shared<EngineDownloadHandle>(download), suggestedName, sourceHost, message);
     // Followed still: a destination question that comes after the cancel is
-    // answered with another cancel, never with the engine's own folder.
+    // answered with no place, never with the engine's own folder.
     follow(download, id);
 }
 
@@ -138,6 +139,15 @@ void WebKitDownloads::follow(WebKitDownload* download, const Uuid& id)
     followed->failed = SignalHandler(download, g_signal_connect(download, "failed", G_CALLBACK(failedTrampoline), data));
     followed->finished = SignalHandler(download, g_signal_connect(download, "finished", G_CALLBACK(finishedTrampoline), data));
     followed_[download] = std::move(followed);
+    // A download that waited for the person's answer may already have asked
+    // where it goes, or ended; what it said meanwhile is told now.
+    auto held = DownloadHold::release(download);
+    if (held.failure)
+        onFailed(*data, held.failure.get());
+    if (held.hasFinished)
+        onFinished(*data);
+    else if (held.waitingName)
+        onDecideDestination(*data, held.waitingName->c_str());
 }
 
 gboolean WebKitDownloads::onDecideDestination(Followed& followed, const char* suggestedName)
@@ -154,7 +164,7 @@ gboolean WebKitDownloads::onDecideDestination(Followed& followed, const char* su
     if (destination)
         webkit_download_set_destination(followed.download.get(), destination->c_str());
     else
-        webkit_download_cancel(followed.download.get());
+        DownloadHold::cancel(followed.download.get());
     // Always answered here: the engine's default would write into the
     // Downloads folder directly, past the store's checks.
     return TRUE;

@@ -75,7 +75,12 @@ public:
     virtual void didFailNavigation(TavroWebView&, const NavigationRef&, const LoadError&) { }
     virtual void webContentProcessDidTerminate(TavroWebView&) { }
 
-    // A navigation or response that became a download (after `download()`).
+    // A download the engine started for the web view: a response answered
+    // with `download()`, one started through the web view, or one the engine
+    // made by itself of an action answered with `use()` (a link with a
+    // download attribute, a blob: or data: address). Whoever takes it answers
+    // its destination question; left unanswered, the engine writes into the
+    // Downloads folder.
     virtual void didBecomeDownload(TavroWebView&, WebKitDownload*) { }
 
     // Sign-in for a page or a proxy; answer with a credential or none.
