@@ -319,3 +319,54 @@ TEST_F(FrameAsksTest, AFrameRemovedWhileItsCameraRequestWaitsLeavesTheSitesAnswe
     // the top's own request is the site's.
     EXPECT_EQ(inFrame(*session, std::nullopt, askForCamera), "granted");
 }
+
+TEST_F(FrameAsksTest, ARequestOfAPageInTheBackForwardCacheIsNeverTakenForTheNextPagesOwn)
+{
+    pages->sitePermissions().setDecision(true, SitePermissions::Kind::camera, "127.0.0.1");
+    server.route("/next", TestServer::Response { .body = page("Next") });
+    auto session = openFramedPage();
+    // The person's answers wait until the test gives them.
+    std::vector<Promise<std::optional<bool>>> openSheets;
+    sheets->answerCapture = [&](CaptureRequest request, std::optional<Uuid>) -> Task<std::optional<bool>> {
+        captureQuestions.push_back(request);
+        std::function<void(Promise<std::optional<bool>>)> start = [&](auto sheet) { openSheets.push_back(sheet); };
+        auto answer = co_await withCallback<std::optional<bool>>(std::move(start));
+        co_return answer.value_or(std::nullopt);
+    };
+    auto answerOldest = [&](bool allowed) {
+        ASSERT_FALSE(openSheets.empty());
+        auto sheet = openSheets.front();
+        openSheets.erase(openSheets.begin());
+        sheet.resolve(allowed);
+    };
+
+    // The frame of another site asks twice; the engine asks us one request
+    // at a time, so its second waits while the person thinks.
+    runScript(*session, "frames[1].postMessage('navigator.mediaDevices.getUserMedia({ audio: true });"
+                        " navigator.mediaDevices.getUserMedia({ audio: true });', '*');");
+    ASSERT_TRUE(waitFor([&] { return captureQuestions.size() == 1; }));
+    EXPECT_EQ(captureQuestions[0].originHost, "127.0.0.2");
+
+    // The person goes on to another page of the site, and the page with the
+    // frame goes into the back-forward cache with both its calls under way.
+    pages->loadInTab(address("/next"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*session, address("/next")));
+    runScript(*session, "window.asked = navigator.mediaDevices.getUserMedia({ video: true }).then(function (stream) {"
+                        " stream.getTracks().forEach(function (track) { track.stop(); }); return 'granted'; },"
+                        " function () { return 'refused'; });");
+
+    // Then come the frame's second request and the new page's own, in the
+    // engine's order. The frame's is never taken for the site's, which would
+    // give it the site's allow; nor is the new page's while the cached
+    // page's calls are under way.
+    answerOldest(false);
+    for (size_t asked = 2; asked <= 3; ++asked) {
+        ASSERT_TRUE(waitFor([&] { return captureQuestions.size() == asked; }));
+        const auto& question = captureQuestions.back();
+        EXPECT_TRUE(!question.originIsKnown || question.originHost == "127.0.0.2") << "question " << asked;
+        // The frame asks for the microphone, the new page for the camera.
+        answerOldest(question.kind == SitePermissions::Kind::camera);
+    }
+    EXPECT_EQ(callAsync(*session, "return await window.asked;"), "granted");
+    EXPECT_EQ(pages->sitePermissions().decision(SitePermissions::Kind::camera, "127.0.0.1"), true);
+}
