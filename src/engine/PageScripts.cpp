@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <sys/random.h>
+
 namespace tavro {
 
 namespace {
@@ -444,10 +446,21 @@ std::string frameAskSource()
 
 const FrameAskEvents& frameAskEvents()
 {
-    // Made up once per run: a name no page has seen cannot be dispatched by
-    // one. The program's own sources are public, so no fixed name would do.
+    // Made up once per run from the system's random source: a name no page
+    // can learn or guess cannot be dispatched by one. The program's own
+    // sources are public, so no fixed name would do.
     static const FrameAskEvents events = [] {
-        auto secret = Uuid::random().string();
+        std::string secret;
+        unsigned char bytes[16];
+        if (getrandom(bytes, sizeof bytes, 0) == ssize_t(sizeof bytes)) {
+            static constexpr char digits[] = "0123456789abcdef";
+            for (unsigned char byte : bytes) {
+                secret += digits[byte >> 4];
+                secret += digits[byte & 15];
+            }
+        } else {
+            secret = Uuid::random().string();
+        }
         return FrameAskEvents { secret + "-ask", secret + "-end" };
     }();
     return events;
