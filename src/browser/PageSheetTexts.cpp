@@ -231,6 +231,12 @@ SheetText captureText(const CaptureRequest& request)
 {
     auto noun = captureNoun(request.kind);
     SheetText text;
+    // A frame that is not known may be another site's: no host is named.
+    if (!request.originIsKnown) {
+        text.message = "Allow this page to use your " + noun + "?";
+        text.informative = "The page wants to use your " + noun + ".";
+        return text;
+    }
     text.message = "Allow " + request.originHost + " to use your " + noun + "?";
     if (request.pageHost)
         text.informative = request.originHost + " (in a page from " + *request.pageHost + ") wants to use your " + noun + ".";

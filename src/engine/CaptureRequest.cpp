@@ -25,4 +25,15 @@ std::optional<CaptureRequest> CaptureRequest::make(SitePermissions::Kind kind, c
     return request;
 }
 
+CaptureRequest CaptureRequest::fromUnknownFrame(SitePermissions::Kind kind, const std::optional<std::string>& sessionPageHost)
+{
+    CaptureRequest request { kind, "", std::nullopt };
+    request.originIsKnown = false;
+    if (sessionPageHost && !sessionPageHost->empty()) {
+        request.pageHost = asciiLowercased(*sessionPageHost);
+        request.pageHostIsKnown = true;
+    }
+    return request;
+}
+
 } // namespace tavro

@@ -90,10 +90,16 @@ void FrameAttribution::install(WebKitWebView* view, WebKitUserContentManager* ma
     std::shared_ptr<FrameAttribution> attribution(new FrameAttribution(view, manager));
     webkit_user_content_manager_add_script(manager, frameReportScript());
     webkit_user_content_manager_register_script_message_handler(manager, frameReportHandler, pageScriptWorld);
+    webkit_user_content_manager_add_script(manager, frameAskWrapperScript());
+    webkit_user_content_manager_add_script(manager, frameAskScript());
+    webkit_user_content_manager_register_script_message_handler(manager, frameAskHandler, pageScriptWorld);
     enableNavigationAPI(view);
     std::string signal = std::string("script-message-received::") + frameReportHandler;
     attribution->messageHandler_ = SignalHandler(manager,
         g_signal_connect(manager, signal.c_str(), G_CALLBACK(messageTrampoline), attribution.get()));
+    std::string askSignal = std::string("script-message-received::") + frameAskHandler;
+    attribution->askHandler_ = SignalHandler(manager,
+        g_signal_connect(manager, askSignal.c_str(), G_CALLBACK(askTrampoline), attribution.get()));
     attribution->loadHandler_ = SignalHandler(view,
         g_signal_connect(view, "load-changed", G_CALLBACK(loadChangedTrampoline), attribution.get()));
     g_object_set_qdata_full(G_OBJECT(view), attributionQuark(), new std::shared_ptr<FrameAttribution>(attribution),
@@ -112,6 +118,12 @@ void FrameAttribution::messageTrampoline(WebKitUserContentManager*, JSCValue* bo
 {
     if (auto report = frameReportFrom(body))
         static_cast<FrameAttribution*>(self)->noteReport(*report);
+}
+
+void FrameAttribution::askTrampoline(WebKitUserContentManager*, JSCValue* body, void* self)
+{
+    if (auto report = frameAskFrom(body))
+        static_cast<FrameAttribution*>(self)->asks_.note(*report);
 }
 
 void FrameAttribution::loadChangedTrampoline(WebKitWebView*, int event, void* self)
@@ -267,16 +279,9 @@ void FrameAttribution::attribute(WebKitNavigationAction* action, bool isIssued, 
         nextMainLoadReferrer_ = facts.referrer;
 }
 
-FrameInfo FrameAttribution::pageRequestFrame() const
+FrameInfo FrameAttribution::askingFrame(FrameAttributionAsks::Request request) const
 {
-    FrameInfo frame;
-    if (topDocument_)
-        frame.host = topDocument_->host;
-    else if (const char* shown = webkit_web_view_get_uri(view_)) {
-        if (auto address = Url::parse(shown))
-            frame.host = address->host();
-    }
-    return frame;
+    return asks_.askingFrame(request);
 }
 
 void attributeFrames(const TavroWebView& webView, WebKitNavigationAction* action, bool isIssued, NavigationAction& facts)
@@ -291,14 +296,11 @@ void attributeFrames(const TavroWebView& webView, WebKitNavigationAction* action
     facts.targetIsMainFrame = true;
 }
 
-FrameInfo frameOfPageRequest(const TavroWebView& webView)
+FrameInfo frameAskingFor(const TavroWebView& webView, FrameAttributionAsks::Request request)
 {
     if (auto attribution = FrameAttribution::of(webView.engineView()))
-        return attribution->pageRequestFrame();
-    FrameInfo frame;
-    if (auto url = webView.url())
-        frame.host = url->host();
-    return frame;
+        return attribution->askingFrame(request);
+    return FrameInfo {};
 }
 
 } // namespace tavro

@@ -2,8 +2,10 @@
 // web view. The engine sends an iframe's navigations to `decide-policy` just as
 // the main frame's, naming neither frame; this is the one place that fills
 // those facts in (the rule and what it can and cannot tell: FrameAttributionRule.h).
+// Dialogs and camera or microphone requests name no frame either: it names
+// their frame from the calls the frames announce (FrameAttributionAsks.h).
 //
-// It owns the frame script's reports (PageScripts.h) and what it follows of
+// It owns the frame scripts' reports (PageScripts.h) and what it follows of
 // the main frame's loads. A decision that no report explains yet waits for
 // one round trip through the page (`settle`): a frame element's report comes
 // from a mutation observer, after its load asked, and the round trip's answer
@@ -11,6 +13,7 @@
 // with the engine's view and is found through it.
 #pragma once
 
+#include "engine/FrameAttributionAsks.h"
 #include "engine/FrameAttributionRule.h"
 #include "engine/FrameReport.h"
 #include "engine/NavigationAction.h"
@@ -34,10 +37,10 @@ class TavroWebView;
 
 class FrameAttribution : public std::enable_shared_from_this<FrameAttribution> {
 public:
-    // Installs the frame script and its handler in the view's user-content
-    // manager (which serves this view alone), turns on the engine's
-    // Navigation API that the script listens to, and keeps the attribution
-    // with the view. Once per view, before its first load.
+    // Installs the frame scripts and their handlers in the view's
+    // user-content manager (which serves this view alone), turns on the
+    // engine's Navigation API that the frame script listens to, and keeps the
+    // attribution with the view. Once per view, before its first load.
     static void install(WebKitWebView*, WebKitUserContentManager*);
     static std::shared_ptr<FrameAttribution> of(WebKitWebView*);
     ~FrameAttribution();
@@ -53,9 +56,8 @@ public:
     // Fills `sourceIsMainFrame`, `targetIsMainFrame` and `sourceHost`, and
     // takes the report it used.
     void attribute(WebKitNavigationAction*, bool isIssued, NavigationAction&);
-    // The frame of a dialog, file choice or permission request: the engine
-    // names none, so the top frame with the host of the page shown.
-    FrameInfo pageRequestFrame() const;
+    // The frame of a dialog or capture request the engine raises now.
+    FrameInfo askingFrame(FrameAttributionAsks::Request) const;
 
     // The facts of one decision as they stand (for tests and the log).
     FrameAttributionFacts factsFor(WebKitNavigationAction*, bool isIssued, bool opensNewWindow) const;
@@ -71,6 +73,7 @@ private:
     FrameAttribution(WebKitWebView*, WebKitUserContentManager*);
 
     static void messageTrampoline(WebKitUserContentManager*, JSCValue*, void* self);
+    static void askTrampoline(WebKitUserContentManager*, JSCValue*, void* self);
     static void loadChangedTrampoline(WebKitWebView*, int event, void* self);
     void noteReport(const FrameReport&);
     void noteMainFrameStarted();
@@ -91,12 +94,18 @@ private:
     bool mainFrameIsLoading_ = false;
     std::optional<Url> mainLoadReferrer_;
     std::optional<Url> nextMainLoadReferrer_;
+    // Kept across the main frame's commits: a document in the back-forward
+    // cache may still have a request on its way.
+    FrameAttributionAsks asks_;
     SignalHandler messageHandler_;
+    SignalHandler askHandler_;
     SignalHandler loadHandler_;
 };
 
 // The hooks the web view calls.
 void attributeFrames(const TavroWebView&, WebKitNavigationAction*, bool isIssued, NavigationAction&);
-FrameInfo frameOfPageRequest(const TavroWebView&);
+// The frame of the dialog or capture request the engine raises now; an
+// unknown one for a web view without the frame scripts.
+FrameInfo frameAskingFor(const TavroWebView&, FrameAttributionAsks::Request);
 
 } // namespace tavro

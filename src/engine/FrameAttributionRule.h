@@ -33,9 +33,8 @@
 //   script (not through its address attribute): counted as a move of the top;
 // - a named target that is not the reporting frame's own name: a frame;
 // - a top frame whose document runs no script of ours (nothing shown yet,
-//   about:blank, an error page) or has no Navigation API: the top frame;
-// - dialogs, file choice and camera or microphone requests carry no frame at
-//   all: they count as the top frame's, with the host of the page shown.
+//   about:blank, an error page) or has no Navigation API: the top frame.
+// (Dialogs and camera or microphone requests: FrameAttributionAsks.h.)
 //
 // The engine itself refuses a frame of another origin that the person never
 // touched any move of the top to another site than the top's own; the rules

@@ -11,7 +11,7 @@ struct PageDialog {
     Kind kind = Kind::alert;
     std::string message;
     std::optional<std::string> defaultText; // prompt only
-    std::string host; // of the asking frame's origin; may be empty
+    std::string host; // of the asking frame's origin; empty for an opaque origin or a frame that is not known
 
     bool operator==(const PageDialog&) const = default;
 };

@@ -1,17 +1,43 @@
 #include "engine/PageScripts.h"
 
 #include "engine/ScriptMessageValues.h"
+#include "platform/Uuid.h"
 
 #include <webkit/webkit.h>
 
 #include <memory>
+
+#include <sys/random.h>
 
 namespace tavro {
 
 namespace {
 
 // Each source is one self-invoking function; "@HANDLER@" becomes the name of
-// the message handler it posts to.
+// the message handler it posts to, and the other "@…@" names the common
+// parts below (`withHandler`).
+
+// The host of the frame's origin as our world sees it (the page cannot
+// change what it reads there); empty for an opaque origin.
+constexpr const char* frameHostFunction = R"JS(function frameHost() {
+        try {
+            if (window.origin === "null")
+                return "";
+            return new URL(window.origin).hostname.replace(/^\[|\]$/g, "");
+        } catch (e) {
+            return "";
+        }
+    })JS";
+
+// How a frame script of our world starts: its handler (none: it does
+// nothing), and the frame it runs in.
+constexpr const char* framePreamble = R"JS(var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
+    if (!handler)
+        return;
+    var isTop = window === window.top;
+    @FRAME_HOST@
+    var host = frameHost();)JS";
+
 constexpr const char* resultPageStyleTemplate = R"JS((function () {
     var host = (location.hostname || "").toLowerCase();
     if (!/^(www\.)?google(\.[a-z]{2,3}){1,2}$/.test(host))
@@ -59,15 +85,7 @@ constexpr const char* inputSignalTemplate = R"JS((function () {
         return;
     var pressed = false;
     var browserKeys = ["Escape", "Meta", "Control", "Alt", "Shift", "CapsLock", "Fn", "FnLock", "OS", "Hyper", "Super"];
-    function frameHost() {
-        try {
-            if (window.origin === "null")
-                return "";
-            return new URL(window.origin).hostname.replace(/^\[|\]$/g, "");
-        } catch (e) {
-            return "";
-        }
-    }
+    @FRAME_HOST@
     function post(event) {
         try {
             handler.postMessage({ trusted: event.isTrusted === true, isMainFrame: window === window.top, frameHost: frameHost() });
@@ -140,20 +158,7 @@ constexpr const char* declaredIconTemplate = R"JS((function () {
 // Events the page makes up are not trusted and are ignored, except clicks:
 // a scripted click on a link navigates just as a real one.
 constexpr const char* frameReportTemplate = R"JS((function () {
-    var handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.@HANDLER@;
-    if (!handler)
-        return;
-    var isTop = window === window.top;
-    function frameHost() {
-        try {
-            if (window.origin === "null")
-                return "";
-            return new URL(window.origin).hostname.replace(/^\[|\]$/g, "");
-        } catch (e) {
-            return "";
-        }
-    }
-    var host = frameHost();
+    @FRAME_PREAMBLE@
     function post(kind, fields) {
         fields = fields || {};
         fields.kind = kind;
@@ -268,12 +273,128 @@ constexpr const char* frameReportTemplate = R"JS((function () {
     }
 })();)JS";
 
+// In the page's world, in every frame, before any script of the page: each
+// call of alert, confirm, prompt and getUserMedia is announced to the
+// frame's script in our world just before it asks the engine, and again once
+// it has returned or its promise has settled. Everything the wrapper uses is
+// taken before the page runs, and nothing of the page runs between the
+// announcement and the call. The event names are made up for each run of
+// the program and appear only inside this closure, never in a function the
+// page can reach and print. A call nobody heard is refused, as a dialog the
+// engine blocks or a refused camera.
+constexpr const char* frameAskWrapperTemplate = R"JS((function () {
+    "use strict";
+    var askEvent = "@ASK@";
+    var endEvent = "@END@";
+    var apply = Reflect.apply;
+    var dispatch = EventTarget.prototype.dispatchEvent;
+    var Announcement = CustomEvent;
+    var then = Promise.prototype.then;
+    var rejected = Promise.reject;
+    var PromiseType = Promise;
+    var Refusal = DOMException;
+    var target = window;
+    var calls = 0;
+    function announce(type, request, call) {
+        var event = new Announcement(type, { __proto__: null, detail: request + " " + call, cancelable: true });
+        return !apply(dispatch, target, [event]);
+    }
+    function wrapDialog(name, refusal) {
+        var original = target[name];
+        if (typeof original !== "function")
+            return;
+        target[name] = function () {
+            var call = "" + (++calls);
+            if (!announce(askEvent, "dialog", call))
+                return refusal;
+            try {
+                return apply(original, this === undefined || this === null ? target : this, arguments);
+            } finally {
+                announce(endEvent, "dialog", call);
+            }
+        };
+    }
+    wrapDialog("alert", undefined);
+    wrapDialog("confirm", false);
+    wrapDialog("prompt", null);
+    var media = typeof MediaDevices === "function" ? MediaDevices.prototype : null;
+    var getUserMedia = media ? media.getUserMedia : null;
+    if (typeof getUserMedia !== "function")
+        return;
+    media.getUserMedia = function () {
+        var call = "" + (++calls);
+        if (!announce(askEvent, "capture", call))
+            return apply(rejected, PromiseType, [new Refusal("The request is not allowed.", "NotAllowedError")]);
+        var ended = false;
+        var end = function () {
+            if (ended)
+                return;
+            ended = true;
+            announce(endEvent, "capture", call);
+        };
+        var result;
+        try {
+            result = apply(getUserMedia, this, arguments);
+        } catch (error) {
+            end();
+            throw error;
+        }
+        // A page that breaks its promises' "then" leaves the call under way
+        // for good, which only keeps later requests of other frames unknown.
+        try {
+            apply(then, result, [end, end]);
+        } catch (error) { }
+        return result;
+    };
+})();)JS";
+
+// In our world, in every frame: hears the wrapper's announcements (a
+// listener of ours on the window, added before any of the page's) and posts
+// each with the frame it comes from, the document's own token and the
+// call's number. Cancelling the event tells the wrapper it was heard. A
+// document unloaded for good ends its calls.
+constexpr const char* frameAskTemplate = R"JS((function () {
+    @FRAME_PREAMBLE@
+    var token = Math.random().toString(36).slice(2) + Date.now().toString(36);
+    function post(step, detail) {
+        var parts = typeof detail === "string" ? detail.split(" ") : [];
+        try {
+            handler.postMessage({ step: step, request: parts[0] || "", call: parts[1] || "", document: token,
+                isMainFrame: isTop, frameHost: host });
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+    window.addEventListener("@ASK@", function (event) {
+        if (post("ask", event.detail))
+            event.preventDefault();
+    }, true);
+    window.addEventListener("@END@", function (event) {
+        post("end", event.detail);
+    }, true);
+    window.addEventListener("pagehide", function (event) {
+        if (event.isTrusted === true && !event.persisted)
+            post("gone", "");
+    }, true);
+})();)JS";
+
+void replaceAll(std::string& text, std::string_view placeholder, std::string_view value)
+{
+    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+}
+
+// The source with the frame scripts' common parts, its handler's name and
+// the announcement names filled in.
 std::string withHandler(const char* source, const char* handler)
 {
     std::string text = source;
-    static constexpr std::string_view placeholder = "@HANDLER@";
-    for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at))
-        text.replace(at, placeholder.size(), handler);
+    replaceAll(text, "@FRAME_PREAMBLE@", framePreamble);
+    replaceAll(text, "@HANDLER@", handler);
+    replaceAll(text, "@FRAME_HOST@", frameHostFunction);
+    replaceAll(text, "@ASK@", frameAskEvents().ask);
+    replaceAll(text, "@END@", frameAskEvents().end);
     return text;
 }
 
@@ -313,6 +434,38 @@ std::string frameReportSource()
     return withHandler(frameReportTemplate, frameReportHandler);
 }
 
+std::string frameAskWrapperSource()
+{
+    return withHandler(frameAskWrapperTemplate, frameAskHandler);
+}
+
+std::string frameAskSource()
+{
+    return withHandler(frameAskTemplate, frameAskHandler);
+}
+
+const FrameAskEvents& frameAskEvents()
+{
+    // Made up once per run from the system's random source: a name no page
+    // can learn or guess cannot be dispatched by one. The program's own
+    // sources are public, so no fixed name would do.
+    static const FrameAskEvents events = [] {
+        std::string secret;
+        unsigned char bytes[16];
+        if (getrandom(bytes, sizeof bytes, 0) == ssize_t(sizeof bytes)) {
+            static constexpr char digits[] = "0123456789abcdef";
+            for (unsigned char byte : bytes) {
+                secret += digits[byte >> 4];
+                secret += digits[byte & 15];
+            }
+        } else {
+            secret = Uuid::random().string();
+        }
+        return FrameAskEvents { secret + "-ask", secret + "-end" };
+    }();
+    return events;
+}
+
 WebKitUserScript* resultPageStyleScript()
 {
     static WebKitUserScript* script = makeScript(resultPageStyleSource(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -344,6 +497,20 @@ WebKitUserScript* declaredIconScript()
 WebKitUserScript* frameReportScript()
 {
     static WebKitUserScript* script = makeScript(frameReportSource(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pageScriptWorld);
+    return script;
+}
+
+WebKitUserScript* frameAskWrapperScript()
+{
+    static WebKitUserScript* script = makeScript(frameAskWrapperSource(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr);
+    return script;
+}
+
+WebKitUserScript* frameAskScript()
+{
+    static WebKitUserScript* script = makeScript(frameAskSource(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pageScriptWorld);
     return script;
 }

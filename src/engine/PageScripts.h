@@ -21,6 +21,7 @@ inline constexpr const char* firstPaintHandler = "tavroFirstPaint";
 inline constexpr const char* inputHandler = "tavroInput";
 inline constexpr const char* iconHandler = "tavroIcon";
 inline constexpr const char* frameReportHandler = "tavroFrame";
+inline constexpr const char* frameAskHandler = "tavroFrameAsk";
 
 // Each made once on first use and shared by every user-content manager.
 WebKitUserScript* resultPageStyleScript();
@@ -30,6 +31,12 @@ WebKitUserScript* declaredIconScript();
 // Runs in every frame, in our world: tells which frame starts which
 // navigation, before the engine asks for its decision (FrameAttribution).
 WebKitUserScript* frameReportScript();
+// The frame ask scripts (FrameAttributionAsks.h): a wrapper of alert,
+// confirm, prompt and getUserMedia in the page's world, and the script in
+// our world that hears it and tells which frame calls. Both run in every
+// frame, before the page's own scripts.
+WebKitUserScript* frameAskWrapperScript();
+WebKitUserScript* frameAskScript();
 
 // The sources, as the scripts above hold them.
 std::string resultPageStyleSource();
@@ -37,6 +44,15 @@ std::string firstPaintSource();
 std::string inputSignalSource();
 std::string declaredIconSource();
 std::string frameReportSource();
+std::string frameAskWrapperSource();
+std::string frameAskSource();
+
+// The names of the wrapper's announcements, made up for each run.
+struct FrameAskEvents {
+    std::string ask;
+    std::string end;
+};
+const FrameAskEvents& frameAskEvents();
 
 struct InputSignal {
     bool isMainFrame = true;

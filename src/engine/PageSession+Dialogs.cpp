@@ -8,6 +8,16 @@
 
 namespace tavro {
 
+namespace {
+
+// The host a dialog names: its frame's, never the page's for a frame that is
+// not known (the sheet then speaks for "This page").
+std::string dialogHost(const FrameInfo& frame)
+{
+    return frame.isKnown ? frame.host.value_or("") : "";
+}
+
+} // namespace
 
 void PageSession::askPageDialog(PageDialog dialog, std::function<void(PageDialogResult)> answer)
 {
@@ -41,7 +51,7 @@ void PageSession::runJavaScriptAlert(TavroWebView& view, const std::string& mess
         done();
         return;
     }
-    askPageDialog(PageDialog { PageDialog::Kind::alert, message, std::nullopt, frame.host.value_or("") },
+    askPageDialog(PageDialog { PageDialog::Kind::alert, message, std::nullopt, dialogHost(frame) },
         [done](PageDialogResult) { done(); });
 }
 
@@ -52,7 +62,7 @@ void PageSession::runJavaScriptConfirm(TavroWebView& view, const std::string& me
         answer(false);
         return;
     }
-    askPageDialog(PageDialog { PageDialog::Kind::confirm, message, std::nullopt, frame.host.value_or("") },
+    askPageDialog(PageDialog { PageDialog::Kind::confirm, message, std::nullopt, dialogHost(frame) },
         [answer](PageDialogResult result) { answer(result.isOK); });
 }
 
@@ -64,7 +74,7 @@ void PageSession::runJavaScriptTextInput(TavroWebView& view, const std::string& 
         answer(std::nullopt);
         return;
     }
-    askPageDialog(PageDialog { PageDialog::Kind::prompt, prompt, defaultText, frame.host.value_or("") },
+    askPageDialog(PageDialog { PageDialog::Kind::prompt, prompt, defaultText, dialogHost(frame) },
         [answer](PageDialogResult result) { answer(result.isOK ? result.text : std::nullopt); });
 }
 
@@ -103,10 +113,10 @@ void PageSession::requestMediaCapturePermission(TavroWebView& view, const std::s
         : type == MediaCaptureType::microphone                    ? SitePermissions::Kind::microphone
                                                                   : SitePermissions::Kind::cameraAndMicrophone;
     std::optional<std::string> pageHost = page && page->host() ? page->host() : std::nullopt;
-    // The engine does not tell which page a frame belongs to; the frame's own
-    // host stands in only when it is a subframe of another site.
-    std::optional<std::string> framePageHost = frame.isMainFrame ? std::nullopt : pageHost;
-    auto request = CaptureRequest::make(kind, originHost, framePageHost, pageHost);
+    // Every frame of the session's web view is in the session's page. A
+    // frame that is not known is asked about as another site's.
+    auto request = frame.isKnown ? CaptureRequest::make(kind, originHost, std::nullopt, pageHost)
+                                 : CaptureRequest::fromUnknownFrame(kind, pageHost);
     if (!request) {
         answer(false);
         return;

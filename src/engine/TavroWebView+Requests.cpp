@@ -185,7 +185,7 @@ gboolean TavroWebView::Engine::onScriptDialog(WebKitScriptDialog* dialog)
     auto pending = std::make_shared<PendingDialog>(view.get(), dialog);
     const char* text = webkit_script_dialog_get_message(dialog);
     std::string message = text ? text : "";
-    FrameInfo frame = frameOfPageRequest(owner);
+    FrameInfo frame = frameAskingFor(owner, FrameAttributionAsks::Request::dialog);
 
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
     case WEBKIT_SCRIPT_DIALOG_ALERT: {
@@ -254,7 +254,7 @@ gboolean TavroWebView::Engine::onRunFileChooser(WebKitFileChooserRequest* reques
         for (; *types; ++types)
             facts.acceptedMIMETypes.emplace_back(*types);
     }
-    delegate->runOpenPanel(owner, facts, frameOfPageRequest(owner), answer);
+    delegate->runOpenPanel(owner, facts, FrameInfo {}, answer);
     return TRUE;
 }
 
@@ -277,7 +277,7 @@ gboolean TavroWebView::Engine::onPermissionRequest(WebKitPermissionRequest* requ
             allowed ? webkit_permission_request_allow(held.get()) : webkit_permission_request_deny(held.get());
         },
         [held] { webkit_permission_request_deny(held.get()); });
-    FrameInfo frame = frameOfPageRequest(owner);
+    FrameInfo frame = frameAskingFor(owner, FrameAttributionAsks::Request::capture);
     delegate->requestMediaCapturePermission(owner, frame.host.value_or(""), frame, *type, answer);
     return TRUE;
 }

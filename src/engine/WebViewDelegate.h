@@ -28,10 +28,15 @@ namespace tavro {
 class TavroWebView;
 struct WebViewConfiguration;
 
-// The frame a page's request came from.
+// The frame a page's request came from, as far as the program can tell: the
+// engine names none (FrameAttributionAsks.h). A frame that is not known is
+// no frame of the page's site.
 struct FrameInfo {
-    bool isMainFrame = true;
-    std::optional<std::string> host; // the host of the frame's origin
+    bool isKnown = false;
+    bool isMainFrame = false;
+    std::optional<std::string> host; // the host of the frame's origin; none for an opaque one
+
+    bool operator==(const FrameInfo&) const = default;
 };
 
 enum class MediaCaptureType { camera, microphone, cameraAndMicrophone };

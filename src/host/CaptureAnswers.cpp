@@ -45,7 +45,7 @@ StoredCapture storedCaptureAnswer(const SitePermissionStore& permissions, SitePe
 
 bool isCrossSiteRequest(const CaptureRequest& request)
 {
-    if (!request.pageHostIsKnown)
+    if (!request.originIsKnown || !request.pageHostIsKnown)
         return true;
     if (!request.pageHost)
         return false; // the request names no other site than its origin's

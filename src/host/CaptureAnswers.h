@@ -19,9 +19,9 @@ enum class StoredCapture { allow, deny, ask };
 // key for the kind asked for.
 StoredCapture storedCaptureAnswer(const SitePermissionStore&, SitePermissions::Kind, const std::string& siteKey);
 
-// A request from a frame of another site than the page's, or from a page
-// whose host is unknown. Hosts compare lower-cased with one leading "www."
-// removed; a subdomain is another site.
+// A request from a frame of another site than the page's, from a frame that
+// is not known, or from a page whose host is unknown. Hosts compare
+// lower-cased with one leading "www." removed; a subdomain is another site.
 bool isCrossSiteRequest(const CaptureRequest&);
 
 } // namespace tavro

@@ -96,8 +96,10 @@ Task<std::optional<Credential>> LivePages::askToSignIn(std::weak_ptr<PageSession
 
 Task<bool> LivePages::askAboutCapture(std::weak_ptr<PageSession> weakPage, CaptureRequest request)
 {
+    // A known frame of no host (an opaque origin) may not capture; an
+    // unknown frame is asked about.
     auto page = weakPage.lock();
-    if (!page || request.originHost.empty())
+    if (!page || (request.originIsKnown && request.originHost.empty()))
         co_return false;
     auto owner = entryOwning(*page);
     if (!owner || !store_->shownEntryIDs().contains(owner->id()))
@@ -106,7 +108,8 @@ Task<bool> LivePages::askAboutCapture(std::weak_ptr<PageSession> weakPage, Captu
     page.reset();
     owner.reset();
     bool crossSite = isCrossSiteRequest(request);
-    auto key = SiteSettings::storageHost(*sitePermissions_, request.originHost);
+    // An unknown frame has no site whose answers could decide.
+    auto key = request.originIsKnown ? SiteSettings::storageHost(*sitePermissions_, request.originHost) : std::string();
     // A same-site request follows the site's stored answer; for a frame of
     // another site only a stored deny decides.
     auto decided = [crossSite, isPrivate, key, kind = request.kind](const SitePermissionStore& permissions)

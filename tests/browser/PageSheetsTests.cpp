@@ -7,6 +7,7 @@
 #include "browser/BrowserWindow.h"
 #include "browser/PageSheetFileChooser.h"
 #include "browser/PageSheetsView.h"
+#include "engine/PageScripts.h"
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
 #include "favicon/FaviconStore.h"
@@ -447,6 +448,74 @@ TEST_F(PageSheetsTest, AQuestionForNoOpenWindowIsAnsweredAtOnceWithoutASheet)
         EXPECT_TRUE(shownSheets().empty());
         EXPECT_TRUE(chooser->asked.empty());
     }
+}
+
+TEST_F(PageSheetsTest, AFrameAsksInItsOwnSitesNameAndAFrameNoScriptAnnouncedInNone)
+{
+    ASSERT_TRUE(server.alsoListenOn("127.0.0.2"));
+    // The frame runs what the top posts it and posts back what came of it.
+    server.route("/inner", TestServer::Response { .body = page("<script>addEventListener('message', function (event) {"
+        " Promise.resolve((0, eval)(event.data)).then(function (value) { parent.postMessage(String(value), '*'); }); });"
+        "</script>") });
+    server.route("/framed", TestServer::Response { .body = page(
+        "<iframe src='" + server.url("/inner", "127.0.0.2") + "' allow='camera'></iframe>") });
+    pages->sitePermissions().setDecision(true, SitePermissions::Kind::camera, "127.0.0.1");
+    auto* engineView = session()->webView()->engineView();
+    WebKitSettings* settings = webkit_web_view_get_settings(engineView);
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+    const std::string askForCamera = "navigator.mediaDevices.getUserMedia({ video: true }).then(function (stream) {"
+                                     " stream.getTracks().forEach(function (track) { track.stop(); }); return 'granted'; },"
+                                     " function () { return 'refused'; })";
+    auto inFrame = [](const std::string& code) {
+        std::string quoted;
+        for (char c : code)
+            quoted += c == '\\' || c == '\'' ? std::string("\\") + c : std::string(1, c);
+        return "return await new Promise(function (resolve) {"
+               " addEventListener('message', function (event) { resolve(event.data); }, { once: true });"
+               " frames[0].postMessage('" + quoted + "', '*'); });";
+    };
+    struct Row {
+        const char* name;
+        std::string script;
+        std::string heading;
+        std::string body;
+        const char* response;
+        const char* expected;
+    };
+    auto ask = [&](const Row& row) {
+        SCOPED_TRACE(row.name);
+        auto outcome = start(row.script);
+        auto* sheet = waitForSheet();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(heading(sheet), row.heading);
+        EXPECT_EQ(body(sheet), row.body);
+        adw_message_dialog_response(sheet, row.response);
+        EXPECT_EQ(finish(outcome), row.expected);
+        ASSERT_TRUE(runMainLoopUntil([&] { return shownSheets().empty(); }));
+    };
+
+    pages->loadInTab(url(server.url("/framed").c_str()), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage("/framed"));
+    ask({ "the frame's alert", inFrame("alert('From the frame.')"), "127.0.0.2", "From the frame.",
+        PageSheetsView::okResponse, "undefined" });
+    // The site's stored allow is not the frame's; its answer is not stored.
+    ask({ "the frame's camera", inFrame(askForCamera), "Allow 127.0.0.2 to use your camera?",
+        "127.0.0.2 (in a page from 127.0.0.1) wants to use your camera.", PageSheetsView::denyResponse, "refused" });
+
+    // Without the page's wrapper no call is announced: whoever asks is named
+    // by no host, and the site's answer neither decides nor changes.
+    webkit_user_content_manager_remove_script(webkit_web_view_get_user_content_manager(engineView), frameAskWrapperScript());
+    pages->loadInTab(url(server.url("/framed").c_str()), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage("/framed"));
+    ask({ "an alert no script announced", "return String(alert('From somewhere.'));", "This page", "From somewhere.",
+        PageSheetsView::okResponse, "undefined" });
+    ask({ "a camera request no script announced", "return await " + askForCamera + ";",
+        "Allow this page to use your camera?", "The page wants to use your camera.", PageSheetsView::denyResponse,
+        "refused" });
+
+    EXPECT_EQ(pages->sitePermissions().decision(SitePermissions::Kind::camera, "127.0.0.1"), true);
+    EXPECT_EQ(pages->sitePermissions().decision(SitePermissions::Kind::camera, "127.0.0.2"), std::nullopt);
 }
 
 namespace {

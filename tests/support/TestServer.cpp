@@ -99,7 +99,30 @@ TestServer::~TestServer()
 
 std::string TestServer::url(std::string_view path) const
 {
-    return scheme_ + "://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return url(path, "127.0.0.1");
+}
+
+bool TestServer::alsoListenOn(std::string_view loopbackAddress)
+{
+    if (!port_)
+        return false;
+    auto address = GRef<GSocketAddress>::adopt(
+        g_inet_socket_address_new_from_string(std::string(loopbackAddress).c_str(), port_));
+    if (!address)
+        return false;
+    auto options = SoupServerListenOptions(scheme_ == "https" ? SOUP_SERVER_LISTEN_HTTPS : 0);
+    GError* error = nullptr;
+    if (!soup_server_listen(server_.get(), address.get(), options, &error)) {
+        g_warning("Test server could not listen on %s: %s", std::string(loopbackAddress).c_str(), error->message);
+        g_error_free(error);
+        return false;
+    }
+    return true;
+}
+
+std::string TestServer::url(std::string_view path, std::string_view loopbackAddress) const
+{
+    return scheme_ + "://" + std::string(loopbackAddress) + ":" + std::to_string(port_) + std::string(path);
 }
 
 void TestServer::route(std::string path, Handler handler)

@@ -62,6 +62,12 @@ public:
     std::uint16_t port() const { return port_; }
     // "http://127.0.0.1:PORT" followed by `path` (which starts with "/").
     std::string url(std::string_view path = "/") const;
+    // Serves on another loopback address (127.0.0.2, say) too, on the same
+    // port: a second site for pages, with no proxy between. False when that
+    // address and port cannot be had.
+    bool alsoListenOn(std::string_view loopbackAddress);
+    // The same, on that other address.
+    std::string url(std::string_view path, std::string_view loopbackAddress) const;
 
     // Exact path match; a later route for the same path replaces the earlier.
     // Paths with no route answer 404.
