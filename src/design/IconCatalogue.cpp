@@ -58,6 +58,8 @@ constexpr std::array symbolTable {
     IconCatalogue::Entry { "rectangle.on.rectangle", "edit-copy-symbolic" },
     IconCatalogue::Entry { "square.stack", "view-paged-symbolic" },
     IconCatalogue::Entry { "archivebox", "package-x-generic-symbolic" },
+    IconCatalogue::Entry { "clock", "document-open-recent-symbolic" },
+    IconCatalogue::Entry { "bookmark", "user-bookmarks-symbolic" },
     IconCatalogue::Entry { "tray.full", "emblem-documents-symbolic" },
     IconCatalogue::Entry { "arrow.left", "go-previous-symbolic" },
     IconCatalogue::Entry { "arrow.right", "go-next-symbolic" },
