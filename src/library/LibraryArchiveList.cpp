@@ -1,5 +1,6 @@
 #include "library/LibraryArchiveList.h"
 #include "library/LibraryListCells.h"
+#include "library/LibraryScrollList.h"
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
@@ -61,7 +62,8 @@ public:
         remove_.add_css_class("library-remove-button");
         remove_.set_tooltip_text("Delete Archived Tab");
         remove_.set_valign(Gtk::Align::CENTER);
-        remove_.set_focus_on_click(false);
+        // The list holds the keyboard, never the controls in its rows.
+        remove_.set_focusable(false);
         remove_.set_opacity(0);
         remove_.signal_clicked().connect([this] {
             if (tab_)
@@ -157,10 +159,9 @@ LibraryArchiveList::LibraryArchiveList(std::shared_ptr<WindowState> window, std:
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("library-list");
     list_->set_margin_top(int(libraryListGeometry::topInset));
-    scroller_.set_child(*list_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    append(scroller_);
+    scrollList_ = Gtk::make_managed<LibraryScrollList>(*list_);
+    scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
+    append(*scrollList_);
 
     empty_.add_css_class("library-empty-state");
     empty_.set_vexpand(true);
@@ -180,7 +181,7 @@ LibraryArchiveList::LibraryArchiveList(std::shared_ptr<WindowState> window, std:
 
     connections_.push_back(model_->rowsChanged.connect([this] { refreshRows(); }));
     connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
-    connections_.push_back(model_->revealRequestChanged.connect([this] { reveal(); }));
+    connections_.push_back(model_->revealRequestChanged.connect([this] { scrollList_->revealHighlighted(); }));
     connections_.push_back(window_->store()->archiveRevisionChanged.connect([this] {
         window_->withAnimation(SharedAnimations::quickSpring, [this] { model_->reloadIfNeeded(); });
     }));
@@ -289,7 +290,7 @@ void LibraryArchiveList::refreshRows()
         items_->splice(0, items_->get_n_items(), items);
     }
     bool empty = shown_.empty();
-    scroller_.set_visible(!empty);
+    scrollList_->set_visible(!empty);
     empty_.set_visible(empty);
     empty_.set_text(model_->query().empty() ? "No archived tabs" : "No matches");
     auto summary = footerSummary(shown_.size());
@@ -346,15 +347,15 @@ void LibraryArchiveList::refreshHighlight()
     lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->tabID(); });
 }
 
-void LibraryArchiveList::reveal()
+std::optional<double> LibraryArchiveList::revealOffset(const ListScroll& scroll) const
 {
     auto highlighted = model_->highlighted();
     if (!highlighted)
-        return;
+        return std::nullopt;
     LibraryListLayout<Uuid> layout;
     for (auto& tab : model_->rows())
         layout.items.push_back(LibraryListLayout<Uuid>::Item::rowItem(tab.id));
-    revealInList(scroller_, layout, *highlighted);
+    return layout.revealOffset(*highlighted, scroll);
 }
 
 } // namespace tavro

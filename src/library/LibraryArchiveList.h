@@ -9,6 +9,7 @@
 #include "store/LibraryArchivedTab.h"
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
+#include "store/ListScroll.h"
 
 #include <adwaita.h>
 #include <giomm/liststore.h>
@@ -25,6 +26,7 @@ namespace tavro {
 
 class FaviconStore;
 class LibraryFooterButton;
+class LibraryScrollList;
 class WindowState;
 
 class LibraryArchiveList : public Gtk::Box {
@@ -51,6 +53,7 @@ public:
     LibraryFooterButton* deleteAllButton() const { return deleteAll_; }
     const Gtk::Label& emptyLabel() const { return empty_; }
     AdwMessageDialog* confirmation() const { return confirmation_; }
+    LibraryScrollList& scrollList() { return *scrollList_; }
 
     class Cell;
     class Item;
@@ -59,7 +62,7 @@ private:
     void refreshRows();
     void refreshHighlight();
     void refreshConfirmation();
-    void reveal();
+    std::optional<double> revealOffset(const ListScroll&) const;
     void cellBound(Cell*, bool bound);
     bool canDelete() const;
 
@@ -70,7 +73,7 @@ private:
     std::vector<LibraryArchivedTab> shown_;
     std::set<Cell*> boundCells_;
 
-    Gtk::ScrolledWindow scroller_;
+    LibraryScrollList* scrollList_ = nullptr; // managed
     Gtk::ListView* list_ = nullptr;
     Gtk::Label empty_;
     Gtk::Box footer_;

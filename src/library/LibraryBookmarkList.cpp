@@ -1,5 +1,6 @@
 #include "library/LibraryBookmarkList.h"
 #include "library/LibraryListCells.h"
+#include "library/LibraryScrollList.h"
 
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
@@ -80,7 +81,8 @@ public:
             button->add_css_class("flat");
             button->add_css_class("library-remove-button");
             button->set_valign(Gtk::Align::CENTER);
-            button->set_focus_on_click(false);
+            // The list holds the keyboard, never the controls in its rows.
+            button->set_focusable(false);
             button->set_opacity(0);
             row_.append(*button);
         }
@@ -297,10 +299,9 @@ LibraryBookmarkList::LibraryBookmarkList(std::shared_ptr<WindowState> window, st
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("library-list");
     list_->set_margin_top(int(libraryListGeometry::topInset));
-    scroller_.set_child(*list_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    append(scroller_);
+    scrollList_ = Gtk::make_managed<LibraryScrollList>(*list_);
+    scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
+    append(*scrollList_);
 
     empty_.add_css_class("library-empty-state");
     empty_.set_vexpand(true);
@@ -315,7 +316,7 @@ LibraryBookmarkList::LibraryBookmarkList(std::shared_ptr<WindowState> window, st
 
     connections_.push_back(model_->rowsChanged.connect([this] { refreshRows(); }));
     connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
-    connections_.push_back(model_->revealRequestChanged.connect([this] { reveal(); }));
+    connections_.push_back(model_->revealRequestChanged.connect([this] { scrollList_->revealHighlighted(); }));
     connections_.push_back(window_->store()->bookmarksRevisionChanged.connect([this] {
         window_->withAnimation(SharedAnimations::quickSpring, [this] { model_->reloadIfNeeded(); });
     }));
@@ -438,7 +439,7 @@ void LibraryBookmarkList::refreshRows()
         items_->splice(0, items_->get_n_items(), items);
     }
     bool empty = shown_.empty();
-    scroller_.set_visible(!empty);
+    scrollList_->set_visible(!empty);
     empty_.set_visible(empty);
     empty_.set_text(model_->query().empty() ? "No bookmarks yet" : "No matches");
     auto summary = footerSummary(shown_.size());
@@ -476,15 +477,20 @@ void LibraryBookmarkList::refreshHighlight()
     lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->bookmarkID(); });
 }
 
-void LibraryBookmarkList::reveal()
+Gtk::ScrolledWindow& LibraryBookmarkList::scroller()
+{
+    return scrollList_->scroller();
+}
+
+std::optional<double> LibraryBookmarkList::revealOffset(const ListScroll& scroll) const
 {
     auto highlighted = model_->highlighted();
     if (!highlighted)
-        return;
+        return std::nullopt;
     LibraryListLayout<int64_t> layout;
     for (auto& bookmark : model_->rows())
         layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(bookmark.id));
-    revealInList(scroller_, layout, *highlighted);
+    return layout.revealOffset(*highlighted, scroll);
 }
 
 } // namespace tavro

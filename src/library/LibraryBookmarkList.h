@@ -10,6 +10,7 @@
 #include "store/LibraryBookmark.h"
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
+#include "store/ListScroll.h"
 
 #include <giomm/liststore.h>
 #include <gtkmm/box.h>
@@ -24,6 +25,7 @@
 namespace tavro {
 
 class FaviconStore;
+class LibraryScrollList;
 class WindowState;
 
 class LibraryBookmarkList : public Gtk::Box {
@@ -52,7 +54,8 @@ public:
     const Gtk::Label& footerLabel() const { return summary_; }
     const Gtk::Box& footer() const { return footer_; }
     const Gtk::Label& emptyLabel() const { return empty_; }
-    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    Gtk::ScrolledWindow& scroller();
+    LibraryScrollList& scrollList() { return *scrollList_; }
 
     class Cell;
     class Item;
@@ -62,7 +65,7 @@ private:
     void refreshRows();
     void refreshHighlight();
     void refreshEditing();
-    void reveal();
+    std::optional<double> revealOffset(const ListScroll&) const;
     void cellBound(Cell*, bool bound);
 
     std::shared_ptr<WindowState> window_;
@@ -72,7 +75,7 @@ private:
     std::vector<LibraryBookmark> shown_;
     std::set<Cell*> boundCells_;
 
-    Gtk::ScrolledWindow scroller_;
+    LibraryScrollList* scrollList_ = nullptr; // managed
     Gtk::ListView* list_ = nullptr;
     Gtk::Label empty_;
     Gtk::Box footer_;

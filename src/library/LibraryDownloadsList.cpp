@@ -1,5 +1,6 @@
 #include "library/LibraryDownloadsList.h"
 #include "library/LibraryListCells.h"
+#include "library/LibraryScrollList.h"
 
 #include "platform/NumberText.h"
 #include "store/LibraryListLayout.h"
@@ -25,7 +26,11 @@ bool isInProgress(const DownloadStore::Item& item)
 
 LibraryDownloadsList::LibraryDownloadsList(std::shared_ptr<DownloadStore> store, DateSupplier now)
     : Glib::ObjectBase("TavroLibraryDownloadsList"), Gtk::Box(Gtk::Orientation::VERTICAL), store_(std::move(store)), now_(std::move(now)),
-      items_(Gio::ListStore<LibraryDownloadItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8)
+      items_(Gio::ListStore<LibraryDownloadItem>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8),
+      clearButton_("Clear Finished", [this] {
+          if (store_)
+              store_->clearFinished();
+      })
 {
     add_css_class("library-downloads-list");
     std::weak_ptr<DownloadStore> weakStore = store_;
@@ -70,12 +75,11 @@ LibraryDownloadsList::LibraryDownloadsList(std::shared_ptr<DownloadStore> store,
     list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
     list_->add_css_class("library-list");
     list_->set_margin_top(int(libraryListGeometry::topInset));
-    scroller_.set_child(*list_);
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    append(scroller_);
+    scrollList_ = Gtk::make_managed<LibraryScrollList>(*list_);
+    scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
+    append(*scrollList_);
     // The list's width comes with each layout as the horizontal page.
-    auto horizontal = scroller_.get_hadjustment();
+    auto horizontal = scrollList_->scroller().get_hadjustment();
     connections_.push_back(horizontal->signal_changed().connect(
         [this, horizontal = horizontal.get()] { widthMeasured(horizontal->get_page_size()); }));
 
@@ -87,19 +91,13 @@ LibraryDownloadsList::LibraryDownloadsList(std::shared_ptr<DownloadStore> store,
     summary_.set_xalign(0);
     summary_.add_css_class("library-footer-summary");
     footer_.append(summary_);
-    clearButton_.set_label("Clear Finished");
-    clearButton_.add_css_class("library-footer-button");
-    clearButton_.signal_clicked().connect([this] {
-        if (store_)
-            store_->clearFinished();
-    });
     footer_.append(clearButton_);
     footer_.add_css_class("library-footer");
     append(footer_);
 
     connections_.push_back(model_->rowsChanged.connect([this] { reload(); }));
     connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
-    connections_.push_back(model_->revealRequestChanged.connect([this] { reveal(); }));
+    connections_.push_back(model_->revealRequestChanged.connect([this] { scrollList_->revealHighlighted(); }));
     if (store_) {
         connections_.push_back(store_->rowsRevision.changed.connect([this] { storeChanged(); }));
         // A download finishing while the list shows is seen at once (the
@@ -169,7 +167,7 @@ void LibraryDownloadsList::reload()
         items_->splice(0, items_->get_n_items(), items);
     }
     bool empty = rows.empty();
-    scroller_.set_visible(!empty);
+    scrollList_->set_visible(!empty);
     empty_.set_visible(empty);
     empty_.set_text(model_->query().empty() ? "No downloads" : "No matches");
     refreshFooter();
@@ -191,15 +189,20 @@ void LibraryDownloadsList::refreshHighlight()
         row->setHighlighted(row->listed() && row->listed()->id == highlighted);
 }
 
-void LibraryDownloadsList::reveal()
+Gtk::ScrolledWindow& LibraryDownloadsList::scroller()
+{
+    return scrollList_->scroller();
+}
+
+std::optional<double> LibraryDownloadsList::revealOffset(const ListScroll& scroll) const
 {
     auto highlighted = model_->highlighted();
     if (!highlighted)
-        return;
+        return std::nullopt;
     LibraryListLayout<Uuid> layout;
     for (const auto& row : model_->rows())
         layout.items.push_back(LibraryListLayout<Uuid>::Item::rowItem(row.id));
-    revealInList(scroller_, layout, *highlighted);
+    return layout.revealOffset(*highlighted, scroll);
 }
 
 void LibraryDownloadsList::handleKey(const LibraryKeyPress& press)

@@ -8,9 +8,11 @@
 #pragma once
 
 #include "library/LibraryDownloadRow.h"
+#include "library/LibraryFooterButton.h"
 #include "store/DownloadStore.h"
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
+#include "store/ListScroll.h"
 
 #include <giomm/liststore.h>
 #include <gtkmm/box.h>
@@ -26,6 +28,8 @@
 #include <vector>
 
 namespace tavro {
+
+class LibraryScrollList;
 
 class LibraryDownloadsList : public Gtk::Box {
 public:
@@ -61,7 +65,8 @@ public:
     const Gtk::Label& footerLabel() const { return summary_; }
     Gtk::Button& clearButton() { return clearButton_; }
     const Gtk::Label& emptyLabel() const { return empty_; }
-    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    Gtk::ScrolledWindow& scroller();
+    LibraryScrollList& scrollList() { return *scrollList_; }
     // The rows on screen, in list order.
     std::vector<LibraryDownloadRow*> rows() const;
     // The last change taken in, for the animation it was given.
@@ -72,7 +77,7 @@ private:
     void reload();
     void refreshFooter();
     void refreshHighlight();
-    void reveal();
+    std::optional<double> revealOffset(const ListScroll&) const;
     void markSeen();
     void widthMeasured(double);
 
@@ -85,12 +90,12 @@ private:
     std::set<LibraryDownloadRow*> boundRows_;
     double listWidth_ = 0;
 
-    Gtk::ScrolledWindow scroller_;
+    LibraryScrollList* scrollList_ = nullptr; // managed
     Gtk::ListView* list_ = nullptr;
     Gtk::Label empty_;
     Gtk::Box footer_;
     Gtk::Label summary_;
-    Gtk::Button clearButton_;
+    LibraryFooterButton clearButton_;
     std::vector<sigc::connection> connections_;
 };
 

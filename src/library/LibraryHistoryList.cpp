@@ -4,6 +4,7 @@
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
 #include "library/LibraryRecyclingList.h"
+#include "library/LibraryScrollList.h"
 #include "store/BrowserStore.h"
 #include "store/Calendar.h"
 #include "store/HistoryDay.h"
@@ -81,6 +82,8 @@ public:
             },
             false);
         remove_.set_valign(Gtk::Align::CENTER);
+        // The list holds the keyboard, never the controls in its rows.
+        remove_.set_focusable(false);
         remove_.set_opacity(0);
         remove_.signal_clicked().connect([this] {
             if (visit_)
@@ -213,11 +216,10 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
     auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
     viewport->set_scroll_to_focus(true);
     viewport->set_child(*list_);
-    scroller_.set_child(*viewport);
-    list_->follow(scroller_.get_vadjustment());
-    scroller_.set_vexpand(true);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    append(scroller_);
+    scrollList_ = Gtk::make_managed<LibraryScrollList>(*viewport);
+    scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
+    list_->follow(scrollList_->scroller().get_vadjustment());
+    append(*scrollList_);
 
     empty_.add_css_class("library-empty-state");
     empty_.set_vexpand(true);
@@ -234,7 +236,7 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
 
     connections_.push_back(model_->rowsChanged.connect([this] { regroup(); }));
     connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
-    connections_.push_back(model_->revealRequestChanged.connect([this] { reveal(); }));
+    connections_.push_back(model_->revealRequestChanged.connect([this] { scrollList_->revealHighlighted(); }));
     connections_.push_back(model_->matchCountChanged.connect([this] { refreshFooter(); }));
     connections_.push_back(window_->store()->historyRevisionChanged.connect([this] {
         model_->reloadIfNeeded();
@@ -348,7 +350,7 @@ void LibraryHistoryList::regroup()
     }
     list_->setHeights(std::move(heights));
     bool empty = days_.empty();
-    scroller_.set_visible(!empty);
+    scrollList_->set_visible(!empty);
     empty_.set_visible(empty);
     empty_.set_text(model_->query().empty() ? "No history yet" : "No matches");
     refreshFooter();
@@ -399,11 +401,16 @@ void LibraryHistoryList::refreshHighlight()
     lightBoundCells(boundCells_, model_->highlighted(), [](Cell* cell) { return cell->visitID(); });
 }
 
-void LibraryHistoryList::reveal()
+Gtk::ScrolledWindow& LibraryHistoryList::scroller()
+{
+    return scrollList_->scroller();
+}
+
+std::optional<double> LibraryHistoryList::revealOffset(const ListScroll& scroll) const
 {
     auto highlighted = model_->highlighted();
     if (!highlighted)
-        return;
+        return std::nullopt;
     LibraryListLayout<int64_t> layout;
     const auto& rows = model_->rows();
     for (auto& day : days_) {
@@ -411,7 +418,7 @@ void LibraryHistoryList::reveal()
         for (size_t row = day.first; row < day.first + day.count; ++row)
             layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(rows[row].id));
     }
-    revealInList(scroller_, layout, *highlighted);
+    return layout.revealOffset(*highlighted, scroll);
 }
 
 } // namespace tavro

@@ -10,6 +10,7 @@
 #include "store/LibraryKey.h"
 #include "store/LibraryListModel.h"
 #include "store/LibraryVisit.h"
+#include "store/ListScroll.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
@@ -29,6 +30,7 @@ namespace tavro {
 class Calendar;
 class FaviconStore;
 class LibraryRecyclingList;
+class LibraryScrollList;
 class WindowState;
 
 class LibraryHistoryList : public Gtk::Box {
@@ -76,7 +78,9 @@ public:
     const Gtk::Label& footerLabel() const { return summary_; }
     Gtk::Button& clearButton() { return clearButton_; }
     const Gtk::Label& emptyLabel() const { return empty_; }
-    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    Gtk::ScrolledWindow& scroller();
+    LibraryScrollList& scrollList() { return *scrollList_; }
+    LibraryFooterButton& footerButton() { return clearButton_; }
     void open(const LibraryVisit&, bool inBackground);
     void remove(const LibraryVisit&);
 
@@ -85,7 +89,7 @@ public:
 private:
     void regroup();
     void refreshHighlight();
-    void reveal();
+    std::optional<double> revealOffset(const ListScroll&) const;
     void refreshFooter();
     void cellBound(Cell*, bool bound);
     void bindCell(Cell&, size_t item);
@@ -100,7 +104,7 @@ private:
     std::set<Cell*> boundCells_;
     std::unordered_map<int64_t, std::string> timeTexts_; // by minute since the epoch
 
-    Gtk::ScrolledWindow scroller_;
+    LibraryScrollList* scrollList_ = nullptr; // managed
     LibraryRecyclingList* list_ = nullptr; // managed
     Gtk::Label empty_;
     Gtk::Box footer_;

@@ -1,13 +1,6 @@
 // What every Library list does with the cells of its rows: a cell bound to a
-// row is lit while that row is the highlighted one, and the list scrolls the
-// highlighted row into view.
+// row is lit while that row is the highlighted one.
 #pragma once
-
-#include "store/LibraryListLayout.h"
-#include "store/ListScroll.h"
-
-#include <gtkmm/adjustment.h>
-#include <gtkmm/scrolledwindow.h>
 
 #include <optional>
 #include <set>
@@ -37,16 +30,6 @@ void lightBoundCells(const std::set<Cell*>& cells, const std::optional<ID>& high
         auto id = idOf(cell);
         cell->setHighlighted(id && id == highlighted);
     }
-}
-
-// Scrolls `scroller` as little as brings the highlighted row of `layout` into view.
-template <typename ID>
-void revealInList(Gtk::ScrolledWindow& scroller, const LibraryListLayout<ID>& layout, const ID& highlighted)
-{
-    auto adjustment = scroller.get_vadjustment();
-    ListScroll scroll { adjustment->get_value(), adjustment->get_page_size(), adjustment->get_upper() };
-    if (auto offset = layout.revealOffset(highlighted, scroll))
-        adjustment->set_value(*offset);
 }
 
 } // namespace tavro

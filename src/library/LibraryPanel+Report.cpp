@@ -75,7 +75,7 @@ nlohmann::json LibraryPanel::report()
     out["area"] = { get_width(), get_height() };
     out["search"] = std::string(search_.get_text());
     auto* focus = get_root() ? get_root()->get_focus() : nullptr;
-    out["searchFocused"] = focus && focus->is_ancestor(search_);
+    out["searchFocused"] = focus && (focus == &search_ || focus->is_ancestor(search_));
     out["items"] = nlohmann::json::array();
     out["footer"] = nullptr;
     out["renaming"] = nullptr;

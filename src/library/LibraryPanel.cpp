@@ -1,46 +1,36 @@
 #include "library/LibraryPanel.h"
 
 #include "design/GlassPanel.h"
+#include "design/IconCatalogue.h"
 #include "library/ClearDataConfirmation.h"
 #include "library/LibraryArchiveList.h"
 #include "library/LibraryBookmarkList.h"
 #include "library/LibraryDownloadsList.h"
+#include "library/LibraryFocusStop.h"
 #include "library/LibraryHistoryList.h"
+#include "library/LibrarySectionBar.h"
 #include "store/BrowserStore.h"
 #include "window/WindowState.h"
 
-#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/image.h>
 #include <gtkmm/root.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/text.h>
 #include <gtkmm/window.h>
 
 namespace tavro {
 
-namespace {
-
-struct SectionNames {
-    LibrarySection section;
-    const char* barName;
-    const char* icon;
-    const char* prompt;
-};
-
-constexpr std::array<SectionNames, 4> sectionNames { {
-    { LibrarySection::history, "History", "document-open-recent-symbolic", "Search history" },
-    { LibrarySection::bookmarks, "Bookmarks", "starred-symbolic", "Search bookmarks" },
-    { LibrarySection::downloads, "Downloads", "folder-download-symbolic", "Search downloads" },
-    { LibrarySection::archived, "Archived", "drawer-symbolic", "Search archived tabs" },
-} };
-
-} // namespace
-
 LibraryPanel::LibraryPanel(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Glib::ObjectBase("TavroLibraryPanel"), window_(std::move(window)), favicons_(std::move(favicons)),
-      content_(Gtk::Orientation::VERTICAL), sectionBar_(Gtk::Orientation::HORIZONTAL, 2),
+      keyboard_(std::make_shared<LibraryKeyboard>()), content_(Gtk::Orientation::VERTICAL),
       searchRow_(Gtk::Orientation::HORIZONTAL, 6), listArea_(Gtk::Orientation::VERTICAL)
 {
     add_css_class("library-layer");
+    // Every stop shown inside the panel finds its router here.
+    LibraryFocusStop::install(*this, keyboard_);
+    keyboard_->isRenaming = [this] { return window_->editingBookmarkID.get().has_value(); };
+    keyboard_->onAction = [this](const LibraryStopAction& action) { perform(action); };
+
     glass_ = Gtk::make_managed<GlassPanel>(16);
     glass_->add_css_class("library-panel");
     glass_->set_parent(*this);
@@ -53,51 +43,26 @@ LibraryPanel::LibraryPanel(std::shared_ptr<WindowState> window, std::shared_ptr<
     });
     gtk_accessible_update_property(GTK_ACCESSIBLE(glass_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Library", -1);
 
-    sectionBar_.add_css_class("library-section-bar");
-    gtk_accessible_update_property(GTK_ACCESSIBLE(sectionBar_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "Sections", -1);
-    for (size_t index = 0; index < sectionNames.size(); ++index) {
-        auto& names = sectionNames[index];
-        auto* button = Gtk::make_managed<Gtk::ToggleButton>();
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        auto* icon = Gtk::make_managed<Gtk::Image>();
-        icon->set_from_icon_name(names.icon);
-        label->append(*icon);
-        // A narrow window shortens the names rather than widen the card.
-        auto* name = Gtk::make_managed<Gtk::Label>(names.barName);
-        name->set_ellipsize(Pango::EllipsizeMode::END);
-        label->append(*name);
-        button->set_child(*label);
-        button->add_css_class("flat");
-        button->add_css_class("library-section-button");
-        button->set_focus_on_click(false);
-        button->signal_clicked().connect([this, section = names.section] {
-            if (choosing_)
-                return;
-            if (section == section_) {
-                // The current section's button stays pressed and does nothing.
-                choosing_ = true;
-                sectionButtons_[size_t(section)]->set_active(true);
-                choosing_ = false;
-                return;
-            }
-            window_->withAnimation(SharedAnimations::quickSpring, [&] { window_->presentLibrary(section, true, true); });
-        });
-        sectionButtons_[index] = button;
-        sectionBar_.append(*button);
-    }
-    content_.append(sectionBar_);
+    sectionBar_ = Gtk::make_managed<LibrarySectionBar>([this](LibrarySection section) {
+        window_->withAnimation(SharedAnimations::quickSpring, [&] { window_->presentLibrary(section, true, true); });
+    });
+    content_.append(*sectionBar_);
 
     searchRow_.add_css_class("library-search-row");
     auto* magnifier = Gtk::make_managed<Gtk::Image>();
-    magnifier->set_from_icon_name("system-search-symbolic");
+    magnifier->set_from_icon_name(iconNameForSymbol("magnifyingglass"));
+    magnifier->add_css_class("library-search-symbol");
+    gtk_accessible_update_state(GTK_ACCESSIBLE(magnifier->gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     searchRow_.append(*magnifier);
-    // The window's Escape handling knows the field by this class.
-    search_.add_css_class("library-search-field");
-    search_.set_hexpand(true);
-    search_.signal_search_changed().connect([this] {
-        if (list_.setQuery)
-            list_.setQuery(search_.get_text());
-    });
+    search_.signal_changed().connect([this] { setQuery(search_.get_text()); });
+    search_.onKey = [this](LibraryKey key) { handleSearchKey(key); };
+    search_.onTab = [this](bool backward) {
+        if (auto next = nextLibraryStop(LibraryFocus::search, backward, keyboard_->stops()))
+            keyboard_->focus(*next);
+    };
+    auto searchFocus = Gtk::EventControllerFocus::create();
+    searchFocus->signal_enter().connect([this] { keyboard_->setHolder(LibraryFocus::search); });
+    search_.add_controller(searchFocus);
     searchRow_.append(search_);
     content_.append(searchRow_);
     content_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
@@ -107,17 +72,15 @@ LibraryPanel::LibraryPanel(std::shared_ptr<WindowState> window, std::shared_ptr<
     content_.append(listArea_);
     glass_->setChild(&content_);
 
-    // Keys reach the list before the search field takes them as text.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(sigc::mem_fun(*this, &LibraryPanel::onKey), false);
-    add_controller(keys);
-
     connections_.push_back(window_->library.changed.connect([this] {
         if (auto section = window_->library.get())
             showSection(*section);
     }));
-    connections_.push_back(window_->libraryFocusRequest.changed.connect([this] { search_.grab_focus(); }));
+    connections_.push_back(window_->libraryFocusRequest.changed.connect([this] { search_.takeFocus(); }));
+    connections_.push_back(keyboard_->focusRequested.connect([this] {
+        if (keyboard_->target() == LibraryFocus::search)
+            search_.takeFocus();
+    }));
     showSection(window_->library.get().value_or(LibrarySection::history));
     signal_map().connect([this] { search_.grab_focus(); });
 }
@@ -135,17 +98,28 @@ Gtk::Widget& LibraryPanel::card()
     return *glass_;
 }
 
+LibrarySection LibraryPanel::adjacentSection(LibrarySection section, bool forward)
+{
+    int index = int(section) + (forward ? 1 : -1);
+    return index < int(LibrarySection::history) || index > int(LibrarySection::archived) ? section : LibrarySection(index);
+}
+
 void LibraryPanel::showSection(LibrarySection section)
 {
-    bool changed = !list_.widget || section != section_;
+    bool first = !list_.widget;
+    bool changed = first || section != section_;
     section_ = section;
-    choosing_ = true;
-    for (size_t index = 0; index < sectionNames.size(); ++index)
-        sectionButtons_[index]->set_active(sectionNames[index].section == section);
-    choosing_ = false;
-    g_object_set(search_.gobj(), "placeholder-text", sectionNames[size_t(section)].prompt, nullptr);
+    sectionBar_->setCurrent(section);
+    search_.setPrompt(LibrarySectionBar::names(section).prompt);
     if (!changed)
         return;
+    // Each section starts unfiltered; the field shows it without moving the
+    // keyboard.
+    if (!first) {
+        query_.clear();
+        if (!search_.get_text().empty())
+            search_.set_text("");
+    }
     while (auto* child = listArea_.get_first_child())
         listArea_.remove(*child);
     history_ = nullptr;
@@ -153,7 +127,7 @@ void LibraryPanel::showSection(LibrarySection section)
     archive_ = nullptr;
     list_ = makeList(section);
     list_.widget->set_vexpand(true);
-    list_.setQuery(search_.get_text());
+    list_.setQuery(query_);
     listArea_.append(*list_.widget);
 }
 
@@ -193,45 +167,22 @@ LibraryPanel::SectionList LibraryPanel::makeList(LibrarySection section)
     return { empty, [](const std::string&) {}, [](const LibraryKeyPress&) {} };
 }
 
-std::optional<LibraryKey> LibraryPanel::listKey(guint keyval, Gdk::ModifierType state, bool textFieldFocused)
+void LibraryPanel::setQuery(const std::string& query)
 {
-    auto mods = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::ALT_MASK);
-    bool none = mods == Gdk::ModifierType {};
-    switch (keyval) {
-    case GDK_KEY_Up:
-    case GDK_KEY_KP_Up:
-        return none ? std::optional(LibraryKey::up) : std::nullopt;
-    case GDK_KEY_Down:
-    case GDK_KEY_KP_Down:
-        return none ? std::optional(LibraryKey::down) : std::nullopt;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-        if (none)
-            return LibraryKey::open;
-        if (mods == Gdk::ModifierType::CONTROL_MASK)
-            return LibraryKey::openInBackground;
-        return std::nullopt;
-    case GDK_KEY_Delete:
-    case GDK_KEY_KP_Delete:
-        // Shift+Delete removes anywhere; plain Delete only where it edits no text.
-        if (mods == Gdk::ModifierType::SHIFT_MASK)
-            return LibraryKey::remove;
-        if (none && !textFieldFocused)
-            return LibraryKey::remove;
-        return std::nullopt;
-    case GDK_KEY_Escape:
-        return LibraryKey::escape;
-    case GDK_KEY_r:
-    case GDK_KEY_R:
-        return mods == Gdk::ModifierType::CONTROL_MASK ? std::optional(LibraryKey::rename) : std::nullopt;
-    default:
-        // Ctrl+Backspace is the text field's "delete previous word".
-        return std::nullopt;
-    }
+    if (query == query_)
+        return;
+    query_ = query;
+    if (search_.get_text().raw() != query_)
+        search_.set_text(query_);
+    if (list_.setQuery)
+        list_.setQuery(query_);
 }
 
-void LibraryPanel::sendKey(LibraryKey key)
+void LibraryPanel::handleSearchKey(LibraryKey key)
 {
+    // Only bookmarks are renamed; the key is still the field's, not the menu's.
+    if (key == LibraryKey::rename && section_ != LibrarySection::bookmarks)
+        return;
     if (key == LibraryKey::escape) {
         window_->withAnimation(SharedAnimations::settleSpring, [this] { window_->closeLibrary(); });
         return;
@@ -240,23 +191,34 @@ void LibraryPanel::sendKey(LibraryKey key)
         list_.sendKey({ key, ++keySerial_ });
 }
 
-bool LibraryPanel::onKey(guint keyval, guint, Gdk::ModifierType state)
+void LibraryPanel::perform(const LibraryStopAction& action)
 {
-    // A bookmark's name field keeps every key while a name is typed.
-    if (window_->editingBookmarkID.get())
-        return false;
-    auto* focus = get_root() ? get_root()->get_focus() : nullptr;
-    // A focused button (the footer's, a section's) takes Return and Space itself.
-    for (auto* widget = focus; widget && widget != this; widget = widget->get_parent()) {
-        if (dynamic_cast<Gtk::Button*>(widget))
-            return false;
+    using Kind = LibraryStopAction::Kind;
+    switch (action.kind) {
+    case Kind::section: {
+        auto target = adjacentSection(section_, action.forward);
+        if (target == section_)
+            return;
+        // The keyboard stays on the bar.
+        window_->withAnimation(SharedAnimations::quickSpring, [&] { window_->presentLibrary(target, true, false); });
+        break;
     }
-    bool inText = focus && (dynamic_cast<Gtk::Text*>(focus) || GTK_IS_EDITABLE(focus->gobj()));
-    auto key = listKey(keyval, state, inText);
-    if (!key)
-        return false;
-    sendKey(*key);
-    return true;
+    case Kind::type:
+        // Typing at the bar, the list or the footer goes on with the search.
+        setQuery(query_ + action.text);
+        keyboard_->focus(LibraryFocus::search);
+        break;
+    case Kind::close:
+        window_->withAnimation(SharedAnimations::settleSpring, [this] { window_->closeLibrary(); });
+        break;
+    case Kind::list:
+        handleSearchKey(action.key);
+        break;
+    case Kind::tab:
+    case Kind::activate:
+    case Kind::nothing:
+        break;
+    }
 }
 
 Gtk::SizeRequestMode LibraryPanel::get_request_mode_vfunc() const

@@ -2,24 +2,25 @@
 // window's Library holds a section, with the section bar, the search field
 // and the current section's list. It changes no stored data itself: it
 // switches and closes the Library through the window state, and every action
-// on a row is the list's. The layer it sits in gives it at most 760 × 540,
-// with at least 16 of window around it.
+// on a row is the list's. It owns what the lists share: the search text, the
+// numbered list keys and the keyboard router of its stops. The layer it sits
+// in gives it at most 760 × 540, with at least 16 of window around it.
 #pragma once
 
+#include "library/LibraryKeyboard.h"
+#include "library/LibrarySearchField.h"
 #include "store/LibraryKey.h"
 #include "window/LibrarySection.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/searchentry.h>
-#include <gtkmm/togglebutton.h>
 #include <gtkmm/widget.h>
 #include <nlohmann/json.hpp>
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tavro {
@@ -29,6 +30,7 @@ class GlassPanel;
 class LibraryArchiveList;
 class LibraryBookmarkList;
 class LibraryHistoryList;
+class LibrarySectionBar;
 class WindowState;
 
 class LibraryPanel : public Gtk::Widget {
@@ -40,13 +42,13 @@ public:
     static constexpr int maximumHeight = 540;
     static constexpr int windowMargin = 16;
 
-    // The list key a key press in the panel stands for: arrows, Return and
-    // Ctrl+Return, Shift+Delete (plain Delete outside a text field), Ctrl+R
-    // and Escape; none for keys the focused control keeps (Ctrl+Backspace
-    // deletes a word in the search field, never a row).
-    static std::optional<LibraryKey> listKey(guint keyval, Gdk::ModifierType, bool textFieldFocused);
+    // The section before or after `section` in the bar's order; the same
+    // section at either end.
+    static LibrarySection adjacentSection(LibrarySection section, bool forward);
 
-    Gtk::SearchEntry& searchField() { return search_; }
+    LibrarySearchField& searchField() { return search_; }
+    LibrarySectionBar& sectionBar() { return *sectionBar_; }
+    LibraryKeyboard& keyboard() { return *keyboard_; }
     Gtk::Widget& card();
     LibraryHistoryList* historyList() const { return history_; }
     LibraryBookmarkList* bookmarkList() const { return bookmarks_; }
@@ -73,27 +75,28 @@ private:
 
     void showSection(LibrarySection);
     SectionList makeList(LibrarySection);
-    void sendKey(LibraryKey);
-    bool onKey(guint keyval, guint keycode, Gdk::ModifierType);
+    void setQuery(const std::string&);
+    void handleSearchKey(LibraryKey);
+    void perform(const LibraryStopAction&);
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
+    std::shared_ptr<LibraryKeyboard> keyboard_;
     LibrarySection section_ = LibrarySection::history;
+    std::string query_;
     int64_t keySerial_ = 0;
 
     GlassPanel* glass_ = nullptr;
     Gtk::Box content_;
-    Gtk::Box sectionBar_;
-    std::array<Gtk::ToggleButton*, 4> sectionButtons_ {};
+    LibrarySectionBar* sectionBar_ = nullptr; // managed
     Gtk::Box searchRow_;
-    Gtk::SearchEntry search_;
+    LibrarySearchField search_;
     Gtk::Box listArea_;
     SectionList list_;
     LibraryHistoryList* history_ = nullptr;
     LibraryBookmarkList* bookmarks_ = nullptr;
     LibraryArchiveList* archive_ = nullptr;
     std::vector<sigc::connection> connections_;
-    bool choosing_ = false;
 };
 
 } // namespace tavro

@@ -40,10 +40,11 @@ protected:
         window = openWindow();
     }
 
-    // A key press as the panel's key controller hears it; whether it took it.
+    // A key press as the search field's key controllers hear it; whether
+    // one took it.
     static bool press(LibraryPanel& panel, guint keyval, GdkModifierType state)
     {
-        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(panel.gobj()));
+        GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(panel.searchField().gobj()));
         gboolean handled = false;
         for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
             auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, index));

@@ -6,8 +6,12 @@
 #include "favicon/FaviconStore.h"
 #include "library/ClearDataConfirmation.h"
 #include "library/LibraryHistoryList.h"
+#include "library/LibraryKeyboard.h"
 #include "library/LibraryPanel.h"
+#include "library/LibrarySearchField.h"
+#include "library/LibraryStopAction.h"
 #include "library/LibraryRecyclingList.h"
+#include "library/LibraryScrollList.h"
 #include "store/Calendar.h"
 #include "store/HistoryEntry.h"
 #include "store/LibraryListModel.h"
@@ -213,6 +217,9 @@ TEST_F(LibraryTest, KeysRevealRowsFarDownTheList)
 
     for (int press = 1; press <= 120; ++press)
         list->handleKey({ LibraryKey::down, press });
+    // The list glides there with a spring.
+    auto adjustment = list->scroller().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_value() > 0 && !list->scrollList().isGliding(); }, 60s));
     settle();
     auto lit = withClass(*list, "highlighted");
     ASSERT_EQ(lit.size(), 1u);
@@ -228,27 +235,104 @@ TEST_F(LibraryTest, KeysRevealRowsFarDownTheList)
 TEST_F(LibraryTest, KeysThatRemoveNeverTakeTheTextFieldsOwn)
 {
     using M = Gdk::ModifierType;
+    // In the search field.
     struct Case {
         guint key;
         M state;
-        bool inText;
         std::optional<LibraryKey> listKey;
     } cases[] = {
-        { GDK_KEY_Delete, M::SHIFT_MASK, true, LibraryKey::remove },
-        { GDK_KEY_Delete, M {}, false, LibraryKey::remove },
-        { GDK_KEY_Delete, M {}, true, std::nullopt }, // deletes the next character
-        { GDK_KEY_BackSpace, M::CONTROL_MASK, true, std::nullopt }, // deletes the previous word
-        { GDK_KEY_BackSpace, M::CONTROL_MASK, false, std::nullopt },
-        { GDK_KEY_Return, M {}, true, LibraryKey::open },
-        { GDK_KEY_Return, M::CONTROL_MASK, true, LibraryKey::openInBackground },
-        { GDK_KEY_Down, M {}, true, LibraryKey::down },
-        { GDK_KEY_Up, M::SHIFT_MASK, true, std::nullopt }, // extends the text selection
-        { GDK_KEY_r, M::CONTROL_MASK, true, LibraryKey::rename },
-        { GDK_KEY_Escape, M {}, true, LibraryKey::escape }, // the window's handler leaves it to the field
-        { GDK_KEY_R, M::CONTROL_MASK | M::SHIFT_MASK, true, std::nullopt },
+        { GDK_KEY_Delete, M::SHIFT_MASK, LibraryKey::remove },
+        { GDK_KEY_Delete, M {}, std::nullopt }, // deletes the next character
+        { GDK_KEY_BackSpace, M::CONTROL_MASK, std::nullopt }, // deletes the previous word
+        { GDK_KEY_Return, M {}, LibraryKey::open },
+        { GDK_KEY_Return, M::CONTROL_MASK, LibraryKey::openInBackground },
+        { GDK_KEY_Down, M {}, LibraryKey::down },
+        { GDK_KEY_Up, M::SHIFT_MASK, std::nullopt }, // extends the text selection
+        { GDK_KEY_r, M::CONTROL_MASK, LibraryKey::rename },
+        { GDK_KEY_Escape, M {}, LibraryKey::escape }, // the window's handler leaves it to the field
+        { GDK_KEY_R, M::CONTROL_MASK | M::SHIFT_MASK, std::nullopt },
     };
     for (auto& c : cases)
-        EXPECT_EQ(LibraryPanel::listKey(c.key, c.state, c.inText), c.listKey) << c.key << " " << int(c.state);
+        EXPECT_EQ(LibrarySearchField::listKey(c.key, c.state), c.listKey) << c.key << " " << int(c.state);
+
+    // At the list, where no text is edited.
+    auto atList = [](guint key, GdkModifierType state) {
+        auto action = libraryStopAction(LibraryFocus::list, key, state, true, false);
+        return action && action->kind == LibraryStopAction::Kind::list ? std::optional(action->key) : std::nullopt;
+    };
+    EXPECT_EQ(atList(GDK_KEY_Delete, GdkModifierType(0)), LibraryKey::remove);
+    EXPECT_EQ(atList(GDK_KEY_BackSpace, GDK_CONTROL_MASK), std::nullopt);
+}
+
+TEST_F(LibraryTest, EachStopTurnsItsKeysIntoOneAction)
+{
+    using A = LibraryStopAction;
+    using F = LibraryFocus;
+    auto none = GdkModifierType(0);
+    struct Case {
+        const char* name;
+        F stop;
+        guint key;
+        GdkModifierType state;
+        bool focused, renaming;
+        std::optional<A> action;
+    } cases[] = {
+        { "Tab", F::sections, GDK_KEY_Tab, none, true, false, A::tab(false) },
+        { "Shift+Tab comes as a back tab", F::list, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK, true, false, A::tab(true) },
+        { "a back tab without Shift", F::footer, GDK_KEY_ISO_Left_Tab, none, true, false, A::tab(true) },
+        { "Ctrl+Tab is the desktop's", F::list, GDK_KEY_Tab, GDK_CONTROL_MASK, true, false, std::nullopt },
+        { "Escape closes anywhere", F::footer, GDK_KEY_Escape, GDK_SHIFT_MASK, true, false, A::simple(A::Kind::close) },
+        { "Left at the bar", F::sections, GDK_KEY_Left, none, true, false, A::section(false) },
+        { "Right at the bar", F::sections, GDK_KEY_Right, none, true, false, A::section(true) },
+        { "Space at the bar", F::sections, GDK_KEY_space, none, true, false, A::simple(A::Kind::nothing) },
+        { "Right at the list types nothing", F::list, GDK_KEY_Right, none, true, false, std::nullopt },
+        { "arrows ignore modifiers", F::list, GDK_KEY_Up, GDK_CONTROL_MASK, true, false, A::list(LibraryKey::up) },
+        { "Shift+Return opens", F::list, GDK_KEY_Return, GDK_SHIFT_MASK, true, false, A::list(LibraryKey::open) },
+        { "Ctrl+Return opens behind", F::list, GDK_KEY_Return, GDK_CONTROL_MASK, true, false,
+            A::list(LibraryKey::openInBackground) },
+        { "Ctrl+R renames", F::list, GDK_KEY_r, GDK_CONTROL_MASK, true, false, A::list(LibraryKey::rename) },
+        { "Return runs the footer", F::footer, GDK_KEY_Return, none, true, false, A::simple(A::Kind::activate) },
+        { "a letter continues the search", F::list, GDK_KEY_k, none, true, false, A::type("k") },
+        { "Shift types capitals", F::sections, GDK_KEY_K, GDK_SHIFT_MASK, true, false, A::type("K") },
+        { "Ctrl+letter is a shortcut", F::footer, GDK_KEY_k, GDK_CONTROL_MASK, true, false, std::nullopt },
+        { "not focused", F::list, GDK_KEY_Down, none, false, false, std::nullopt },
+        { "a name being typed keeps Escape", F::list, GDK_KEY_Escape, none, true, true, std::nullopt },
+        { "a name being typed keeps Tab", F::sections, GDK_KEY_Tab, none, true, true, std::nullopt },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(libraryStopAction(c.stop, c.key, c.state, c.focused, c.renaming), c.action);
+    }
+
+    // Tab walks the stops shown now and wraps; a lone stop keeps the keyboard.
+    EXPECT_EQ(nextLibraryStop(F::search, false, { F::sections, F::search }), F::sections);
+    EXPECT_EQ(nextLibraryStop(F::sections, false, { F::sections, F::search }), F::search);
+    EXPECT_EQ(nextLibraryStop(F::sections, true, { F::sections, F::search, F::list, F::footer }), F::footer);
+    EXPECT_EQ(nextLibraryStop(F::sections, true, { F::sections, F::search, F::list }), F::list);
+    EXPECT_EQ(nextLibraryStop(F::list, false, { F::sections, F::search, F::list }), F::sections);
+}
+
+TEST_F(LibraryTest, AStopThatGoesWhileItHoldsTheKeyboardHandsItToTheSearch)
+{
+    LibraryKeyboard keyboard;
+    std::vector<LibraryFocus> asked;
+    keyboard.focusRequested.connect([&] { asked.push_back(keyboard.target()); });
+    // Two views show the list; one going keeps the stop.
+    keyboard.registerStop(LibraryFocus::list);
+    keyboard.registerStop(LibraryFocus::list);
+    keyboard.focus(LibraryFocus::list);
+    keyboard.unregisterStop(LibraryFocus::list);
+    EXPECT_TRUE(keyboard.stops().contains(LibraryFocus::list));
+    EXPECT_EQ(keyboard.holder(), LibraryFocus::list);
+    keyboard.unregisterStop(LibraryFocus::list);
+    EXPECT_FALSE(keyboard.stops().contains(LibraryFocus::list));
+    EXPECT_EQ(keyboard.holder(), LibraryFocus::search);
+    EXPECT_EQ(asked, (std::vector { LibraryFocus::list, LibraryFocus::search }));
+    // A stop that does not hold the keyboard goes quietly.
+    keyboard.registerStop(LibraryFocus::footer);
+    keyboard.unregisterStop(LibraryFocus::footer);
+    keyboard.unregisterStop(LibraryFocus::footer);
+    EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(LibraryWindowTest, ThePanelComesWithTheLibraryAndFitsTheWindow)
@@ -266,7 +350,8 @@ TEST_F(LibraryWindowTest, ThePanelComesWithTheLibraryAndFitsTheWindow)
     EXPECT_EQ(card[3], 540);
     EXPECT_EQ(card[0] - area[0], (area[2] - 760) / 2);
     auto* focus = toplevel->get_focus();
-    EXPECT_TRUE(focus && focus->is_ancestor(panel->searchField())) << "the search field takes the keys";
+    EXPECT_TRUE(focus && (focus == &panel->searchField() || focus->is_ancestor(panel->searchField())))
+        << "the search field takes the keys";
 
     // A smaller window leaves 16 around the card.
     toplevel->set_default_size(600, 420);
