@@ -79,6 +79,19 @@ bool realInputAvailable()
     return found;
 }
 
+void settleRealInput()
+{
+    gdk_display_sync(gdk_display_get_default());
+    bool turned = false;
+    guint idle = g_idle_add_full(G_PRIORITY_LOW, [](gpointer data) {
+        *static_cast<bool*>(data) = true;
+        return G_SOURCE_REMOVE;
+    }, &turned, nullptr);
+    EXPECT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
+    if (!turned)
+        g_source_remove(idle);
+}
+
 void nameWindowForInput(GtkWindow* window)
 {
     static int number = 0;

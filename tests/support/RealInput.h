@@ -30,6 +30,11 @@ bool xdotool(const std::vector<std::string>& arguments);
 // Whether xdotool can reach a display.
 bool realInputAvailable();
 
+// Lets what the X server has delivered so far be handled: a round trip
+// through the server, then the main loop until it is idle. The test fails
+// when that takes over a minute.
+void settleRealInput();
+
 // Gives the window a title the input tool can find it by.
 void nameWindowForInput(GtkWindow*);
 
