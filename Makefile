@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run install uninstall test test-asan bench clean
+.PHONY: all deps configure build run install uninstall test test-asan test-asan-full bench clean
 
 all: build
 
@@ -42,15 +42,35 @@ test: build
 			sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'; \
 	fi
 
-# The tests that need neither the web engine nor a display, built again with
-# AddressSanitizer, UndefinedBehaviorSanitizer and assertions.
+# The tests again, built with AddressSanitizer, UndefinedBehaviorSanitizer
+# and assertions, and run under a display as `make test` runs them. The web
+# engine's own processes are programs of their own and are not instrumented;
+# leaks are not looked for (GTK and the engine keep much until exit).
+# `make test-asan` (CI) runs the areas below the web engine and the page
+# sheets, which hold the real file chooser and sheets. `make test-asan-full`
+# adds the engine's and the window's tests: run it by hand before a change
+# to those layers goes in, as building them too would take CI over its time.
 ASAN_BUILD ?= build-asan
 ASAN_AREAS ?= store updates platform
-test-asan: deps
+ASAN_FULL_AREAS ?= $(ASAN_AREAS) engine window
+# Tests of the browser area, by name (none when empty): the rest of it stays out.
+ASAN_BROWSER_TESTS ?= ^PageSheetsTest\.
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1
+test-asan: ASAN_RUN_AREAS = $(ASAN_AREAS)
+test-asan-full: ASAN_RUN_AREAS = $(ASAN_FULL_AREAS)
+test-asan test-asan-full: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRO_SANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS) $(foreach area,$(ASAN_AREAS),--target tests_$(area))
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS) -L '^($(subst $(eval) ,|,$(strip $(ASAN_AREAS))))$$'
+	cmake --build $(ASAN_BUILD) -j $(JOBS) \
+		$(foreach area,$(ASAN_RUN_AREAS) $(if $(ASAN_BROWSER_TESTS),browser),--target tests_$(area))
+	@run='cd $(ASAN_BUILD) && { $(ASAN_ENV) ctest --output-on-failure -j $(JOBS) \
+		-L "^($(subst $(eval) ,|,$(strip $(ASAN_RUN_AREAS))))$$"; areas=$$?; \
+		$(if $(ASAN_BROWSER_TESTS),$(ASAN_ENV) ctest --output-on-failure -j $(JOBS) \
+		-L "^browser$$" -R "$(ASAN_BROWSER_TESTS)" &&) exit $$areas; }'; \
+	if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		sh -c "$$run"; \
+	else \
+		xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- sh -c "$$run"; \
+	fi
 
 # The benchmark programs, then start-up and memory side by side with GNOME
 # Web and Chromium (installed for this alone; see bench/StartupPeers.py).

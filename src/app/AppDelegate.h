@@ -64,8 +64,10 @@ public:
     // Whether the launch opens a fresh window when none was restored.
     bool shouldOpenUntitledFile() const;
     // An invisible program holding its pages is of no use to anyone: closing
-    // the last window ends it, saving first as Quit does, unless something
-    // else of the program stays on screen.
+    // its last window of any kind (browser, Settings, Guide) ends it, saving
+    // first as Quit does, unless Quick Search still wants it running. A
+    // browser window closed while Settings or the Guide stays leaves the
+    // program running with that window.
     bool shouldTerminateAfterLastWindowClosed() const { return true; }
     // A second launch without addresses: true leaves it to the ordinary
     // reopen (presenting a window); false when the registry took care of it.

@@ -239,10 +239,12 @@ void TavroApplication::on_startup()
     });
     installSignalHandlers();
 
-    // A window learns that it closes in its own close handler and leaves the
-    // registry there. Closing the last one quits first, as Quit does, so
-    // that it stays on the record and comes back at the next launch. An
-    // emission hook runs before any handler of the signal.
+    // A browser window learns that it closes in its own close handler and
+    // leaves the registry there. Closing the program's last window of any
+    // kind (a browser window, Settings, the Guide) quits first, as Quit does,
+    // so that a browser window closed last stays on the record and comes back
+    // at the next launch. An emission hook runs before any handler of the
+    // signal.
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
     closeRequestSignal_ = g_signal_lookup("close-request", GTK_TYPE_WINDOW);
     closeRequestHook_ = g_signal_add_emission_hook(closeRequestSignal_, 0, onCloseRequest, this, nullptr);
@@ -300,13 +302,27 @@ gboolean TavroApplication::onCloseRequest(GSignalInvocationHint*, guint count, c
 
 void TavroApplication::windowWillClose(GtkWindow* toplevel)
 {
-    auto* root = BrowserWindowRoot::of(toplevel);
-    if (!root || isQuitting_ || !delegate_ || holdsWithoutWindow_ > 0)
+    if (isQuitting_ || !delegate_ || holdsWithoutWindow_ > 0 || !isLastWindow(toplevel))
         return;
-    auto& windows = delegate_->browser().registry()->windows();
-    bool isLast = windows.size() == 1 && windows.front() == root->window();
-    if (isLast && delegate_->shouldTerminateAfterLastWindowClosed())
+    if (delegate_->shouldTerminateAfterLastWindowClosed())
         quitProgram();
+}
+
+bool TavroApplication::isLastWindow(GtkWindow* closing)
+{
+    // A sheet or a dialog goes with the window it belongs to, and a window
+    // of another program's part (a file chooser) is not ours to count.
+    auto standsAlone = [this](GtkWindow* window) {
+        return gtk_window_get_application(window) == gobj() && !gtk_window_get_transient_for(window);
+    };
+    if (!standsAlone(closing))
+        return false;
+    for (auto* listed = gtk_application_get_windows(gobj()); listed; listed = listed->next) {
+        auto* window = GTK_WINDOW(listed->data);
+        if (window != closing && standsAlone(window) && gtk_widget_get_visible(GTK_WIDGET(window)))
+            return false;
+    }
+    return true;
 }
 
 void TavroApplication::installSignalHandlers()

@@ -3,11 +3,11 @@
 // later launch hands its addresses to it, or asks it for a window, and
 // builds nothing. It restores the windows recorded at the last quit and
 // always leaves a window on screen after a launch that asked for one. On
-// Quit (the menu, SIGTERM, SIGINT, SIGHUP, or closing the last window while
-// nothing else of the program is on screen) it records the open windows and
-// saves every page's state before any window goes. Only a launch from login
-// keeps it running without a window. In the test-host mode it runs alone
-// (not unique) with everything in memory.
+// Quit (the menu, SIGTERM, SIGINT, SIGHUP, or closing its last window of any
+// kind while nothing else holds it) it records the open windows and saves
+// every page's state before any window goes. Only a launch from login and
+// Quick Search keep it running without a window. In the test-host mode it
+// runs alone (not unique) with everything in memory.
 #pragma once
 
 #include "app/LaunchWait.h"
@@ -46,9 +46,9 @@ public:
     AppDelegate* delegate() const { return delegate_.get(); }
     // Ends the program the orderly way; what Quit and the signals call.
     void quitProgram();
-    // Something of the program other than a browser window is on screen (a
-    // card, a tray item): the program keeps running while it is, also when
-    // the last window closes. Each hold is released once.
+    // Something of the program other than its windows wants it running (the
+    // card's shortcut, a tray item): it keeps running while it does, also
+    // when the last window closes. Each hold is released once.
     void holdWithoutWindow();
     void releaseWithoutWindow();
 
@@ -96,9 +96,12 @@ private:
     void makeMenuBarItem();
     // Holds the program while the Quick Search controller wants it kept.
     void followQuickSearchHold();
-    // Runs before the window's own close handlers, which take it off the
-    // registry's list.
+    // Runs before the window's own close handlers, which take a browser
+    // window off the registry's list.
     void windowWillClose(GtkWindow*);
+    // Whether no other window of the program stays on screen once this one
+    // goes: browser windows, Settings and the Guide count alike.
+    bool isLastWindow(GtkWindow* closing);
     static gboolean onCloseRequest(GSignalInvocationHint*, guint, const GValue*, gpointer self);
 
     std::shared_ptr<AppDelegate> delegate_;

@@ -83,7 +83,10 @@ std::shared_ptr<PageSession> WindowState::frontSession(bool lookingPastLibrary) 
 
 std::optional<BookmarkCommand> WindowState::bookmarkCommand(const SidebarEntry& entry) const
 {
-    auto& url = store_->tab(entry)->url();
+    // The store hands out a placeholder for a tab it does not hold: kept
+    // here, as the address is read from it.
+    auto tab = store_->tab(entry);
+    auto& url = tab->url();
     if (!url)
         return std::nullopt;
     auto address = bookmarkAddress(*url);

@@ -102,8 +102,8 @@ void WindowState::applyTabMenuAction(
             moveEntry(entry, SidebarDestination::loose(action.target, 0));
         return;
     case Kind::copyLink:
-        if (auto& url = store_->tab(*entry)->url())
-            writeLinkToPasteboard(*url, pasteboard);
+        if (auto tab = store_->tab(*entry); tab->url())
+            writeLinkToPasteboard(*tab->url(), pasteboard);
         return;
     case Kind::toggleBookmark:
         toggleBookmark(*entry);
