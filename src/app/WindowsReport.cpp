@@ -52,6 +52,11 @@
 #include <adwaita.h>
 #include <glib.h>
 
+// Xlib's macros (None, Bool, Status) clash with names of the headers above:
+// the backends' headers come last.
+#include <gdk/wayland/gdkwayland.h>
+#include <gdk/x11/gdkx.h>
+
 namespace tavro {
 
 namespace {
@@ -130,6 +135,55 @@ nlohmann::json centreInSurface(GtkWidget* widget)
 nlohmann::json centreInSurface(Gtk::Widget* widget)
 {
     return centreInSurface(widget ? widget->gobj() : nullptr);
+}
+
+// Where the pointer is over a window or one of its shown popovers, in the
+// coordinates of the window's surface that the centres above use; null while
+// it is elsewhere. On Wayland nothing else tells where a window lies on the
+// screen, or whether the surface under the pointer is the one a click is
+// meant for: a test finds both from this.
+nlohmann::json pointerOver(GdkSurface* surface, double offsetX = 0, double offsetY = 0)
+{
+    auto* seat = surface ? gdk_display_get_default_seat(gdk_surface_get_display(surface)) : nullptr;
+    auto* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    double x = 0, y = 0;
+    if (!pointer || !gdk_surface_get_mapped(surface) || !gdk_surface_get_device_position(surface, pointer, &x, &y, nullptr))
+        return nullptr;
+    return nlohmann::json::array({ int(x + offsetX), int(y + offsetY) });
+}
+
+nlohmann::json pointerInPopovers(GtkWidget* widget)
+{
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GTK_IS_POPOVER(child) && gtk_widget_get_mapped(child)) {
+            // The device's place is in the popover's surface already.
+            auto* surface = gtk_native_get_surface(GTK_NATIVE(child));
+            if (auto found = pointerOver(surface, gdk_popup_get_position_x(GDK_POPUP(surface)),
+                    gdk_popup_get_position_y(GDK_POPUP(surface)));
+                !found.is_null())
+                return found;
+        }
+        if (auto found = pointerInPopovers(child); !found.is_null())
+            return found;
+    }
+    return nullptr;
+}
+
+nlohmann::json pointerInWindow(GtkWindow* window)
+{
+    auto found = pointerOver(gtk_native_get_surface(GTK_NATIVE(window)));
+    return found.is_null() ? pointerInPopovers(GTK_WIDGET(window)) : found;
+}
+
+// The windowing system the program draws through.
+const char* backendName()
+{
+    auto* display = gdk_display_get_default();
+    if (display && GDK_IS_WAYLAND_DISPLAY(display))
+        return "wayland";
+    if (display && GDK_IS_X11_DISPLAY(display))
+        return "x11";
+    return display ? G_OBJECT_TYPE_NAME(display) : "none";
 }
 
 // The tab rows on screen: their titles, and each one's title and centre.
@@ -319,6 +373,11 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
             view["setup"]["tried"] = tried->text();
     }
     view["onScreen"] = bool(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
+    view["active"] = bool(gtk_window_is_active(root->toplevel()));
+    view["pointer"] = pointerInWindow(root->toplevel());
+    int width = 0, height = 0;
+    gtk_window_get_default_size(root->toplevel(), &width, &height);
+    view["size"] = nlohmann::json::array({ width, height });
     if (auto* panel = root->view().commandBarView().panel()) {
         auto& field = panel->field();
         int start = 0, end = 0;
@@ -416,7 +475,8 @@ nlohmann::json WindowsReport::describe(QuickSearchController& controller)
 {
     static const char* registrations[] = { "failed", "registered", "taken" };
     nlohmann::json card { { "shown", controller.isShown.get() }, { "onScreen", false }, { "active", false },
-        { "registration", registrations[controller.registration.get().kind] }, { "panelFrame", nullptr },
+        { "registration", registrations[controller.registration.get().kind] },
+        { "registrationReason", controller.registration.get().reason }, { "panelFrame", nullptr },
         { "text", nullptr }, { "fieldFocused", false }, { "field", nullptr }, { "results", nullptr } };
     if (auto& placement = controller.placement.get()) {
         auto& frame = placement->panelFrame;
@@ -560,7 +620,8 @@ nlohmann::json WindowsReport::snapshot()
         spaces.push_back(space->name());
         spaceThemes.push_back(space->colorName());
     }
-    nlohmann::json report { { "windows", windows }, { "spaces", spaces }, { "spaceThemes", spaceThemes } };
+    nlohmann::json report { { "backend", backendName() }, { "windows", windows }, { "spaces", spaces },
+        { "spaceThemes", spaceThemes } };
     if (quickSearch_)
         report["quickSearch"] = describe(*quickSearch_);
     return report;

@@ -11,10 +11,12 @@
 // Library shows while it is open, the order of the spaces, how often the
 // window switched space, the space pager's position, title and "Space
 // Options" button, and an open space menu's items.
-// Beside the windows, the Quick Search card ("quickSearch"): whether it is
-// shown and its panel on screen and active, the hot key's registration, the
-// panel's frame, the field's text, selection, focus and centre, and the
-// results page's centre, address and load state.
+// Beside the windows, the windowing system the program draws through
+// ("backend": "wayland" or "x11") and the Quick Search card ("quickSearch"):
+// whether it is shown and its panel on screen and active, the hot key's
+// registration and why it failed, the panel's frame, the field's text,
+// selection, focus and centre, and the results page's centre, address and
+// load state.
 // Written, whole and atomically, to the file named by the environment
 // variable TAVRO_WINDOWS_REPORT after every change; nothing is written
 // without it.
@@ -58,7 +60,9 @@ public:
     void refresh();
     nlohmann::json snapshot();
 
-    // What a window's widgets show: whether it is mapped, the command bar
+    // What a window's widgets show: whether it is mapped, whether it has the
+    // keyboard ("active"), its size ("size") and where the pointer is over
+    // its surface ("pointer"; null while elsewhere), the command bar
     // field ("commandBar": text, selection start and end in characters; null
     // while closed), the titles of the sidebar's tab rows ("rows") and where
     // each lies ("rowPlaces"), the items of the open menu of a row or a tile
