@@ -199,6 +199,7 @@ void BrowserWindow::attach(GtkWindow* toplevel)
         if (registry)
             registry->windowResized(*window, width, height);
     };
+    chrome_->reportSize();
 
     keyMonitors_ = std::make_unique<KeyMonitors>(toplevel);
     keyMonitors_->onEscape = [this](const EscapeFocus& focus) { return handleEscape(focus); };

@@ -73,10 +73,17 @@ void WindowChrome::onSizeChanged(GObject*, GParamSpec*, gpointer self)
     // Full screen and maximised sizes are not the window's own.
     if (gtk_window_is_fullscreen(chrome->window_) || gtk_window_is_maximized(chrome->window_))
         return;
+    chrome->reportSize();
+}
+
+void WindowChrome::reportSize()
+{
+    // The default size is the window's own: GTK leaves it alone while the
+    // window is full screen or maximised.
     int width = 0, height = 0;
-    gtk_window_get_default_size(chrome->window_, &width, &height);
-    if (chrome->onResize && width > 0 && height > 0)
-        chrome->onResize(width, height);
+    gtk_window_get_default_size(window_, &width, &height);
+    if (onResize && width > 0 && height > 0)
+        onResize(width, height);
 }
 
 void WindowChrome::onMapped(GtkWindow*, gpointer self)

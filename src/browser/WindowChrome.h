@@ -31,6 +31,10 @@ public:
     std::function<void(bool entering, bool whileInvisible)> onFullScreenChange;
     std::function<void()> onBecomeKey;
     std::function<void(int width, int height)> onResize;
+    // Tells `onResize` the size the window has now: the size it was given
+    // before this chrome watched it is no change, and a window never
+    // resized would otherwise be recorded without one.
+    void reportSize();
 
     void setOpaque(bool);
     bool isOpaque() const { return isOpaque_; }
