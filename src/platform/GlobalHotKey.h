@@ -1,7 +1,11 @@
 // A key combination that works whichever application has the keyboard. On
 // X11 it is a passive grab of the key on the root window, held over an Xlib
 // connection of our own, for the combination with every state of Caps Lock
-// and Num Lock. The Quick Search controller owns the one instance and toggles
+// and Num Lock. A Wayland desktop lets no program take a key for itself
+// (nor does a grab on its X server see the keys of Wayland windows): there
+// registration fails with a reason that tells the person to bind the toggle
+// command in the desktop's settings, which the settings show where the
+// shortcut is set. The Quick Search controller owns the one instance and toggles
 // the card from its press handler; the shortcut recorder unregisters it while
 // a new combination is recorded.
 #pragma once

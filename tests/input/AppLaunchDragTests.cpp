@@ -145,6 +145,9 @@ protected:
     std::string programWindow;
     void findProgramWindow(GPid program)
     {
+        // On Wayland the moves aim at the compositor's screen (pointerAt).
+        if (waylandRun())
+            return;
         const char* argv[] = { "timeout", "60", "xdotool", "search", "--sync", "--onlyvisible", "--pid", nullptr, "--name",
             ".", nullptr };
         auto pid = std::to_string(program);
@@ -163,8 +166,23 @@ protected:
     // Moves the pointer to (x, y) in the program's window, then does `then`
     // (e.g. "mousedown 1"). The loop goes on meanwhile, so that this
     // process's own drag sources answer.
-    void pointerAt(GPid, int x, int y, const std::string& then = "")
+    void pointerAt(GPid program, int x, int y, const std::string& then = "")
     {
+        // On Wayland a press waits until the program has the pointer where
+        // it is aimed; the moves of a drag belong to the drag. Only the
+        // program's own drags go there (see the drops from another process).
+        if (waylandRun()) {
+            lastPointer = { x, y };
+            gchar** words = g_strsplit(then.c_str(), " ", -1);
+            std::vector<std::string> steps;
+            for (auto** word = words; *word; ++word)
+                if (**word)
+                    steps.emplace_back(*word);
+            g_strfreev(words);
+            bool pressing = !steps.empty() && steps[0] == "mousedown";
+            ASSERT_TRUE(pointProgramAt(program, x, y, steps, pressing ? Pointing::toClick : Pointing::whileDragging));
+            return;
+        }
         // A synchronous move to where the pointer already is waits for a
         // motion that never comes.
         std::string move = "mousemove --window " + programWindow + " --sync " + std::to_string(x) + " " + std::to_string(y);
@@ -345,36 +363,40 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
     // Drops from another process: our type naming a tab nobody holds, our
     // type a megabyte long, links that are no web addresses, and last a web
     // address with credentials, which alone opens a tab (without them).
-    ForeignDragSource foreign;
-    int port = closedPort();
-    struct Drop {
-        const char* type;
-        std::string payload;
-    } drops[] = {
-        { SidebarDragItem::mimeType, SidebarDragItem { SidebarDragged::entry(Uuid::random()) }.json() },
-        { SidebarDragItem::mimeType, "{\"dragged\":{\"entry\":{\"_0\":\"" + std::string(1 << 20, 'A') + "\"}}}" },
-        { SidebarDragItem::uriListType, "javascript:alert(1)\r\n" },
-        { SidebarDragItem::uriListType, "file:///etc/passwd\r\n" },
-        { SidebarDragItem::uriListType, "https://u:p@127.0.0.1:" + std::to_string(port) + "/x\r\n" },
-    };
-    for (auto& drop : drops) {
-        SCOPED_TRACE(drop.payload.substr(0, 80));
-        auto c = steadyRow("c.test");
-        foreign.offer(drop.type, drop.payload);
-        foreign.lift();
-        lastPointer.reset();
-        dragTo(program.pid, y(c) - 100, x(c), y(c) + 6);
-        EXPECT_TRUE(hoverRow(program.pid, "c.test", 6, "below")) << "the foreign drag hovers below c: " << windows().dump();
-        release();
-        EXPECT_TRUE(waitFor([&](const nlohmann::json&) { return row("c.test")["line"].is_null(); })) << windows().dump();
+    // On Wayland that process's window lies where the compositor put it,
+    // which no client can learn: the input tool could not aim at it.
+    if (!waylandRun()) {
+        ForeignDragSource foreign;
+        int port = closedPort();
+        struct Drop {
+            const char* type;
+            std::string payload;
+        } drops[] = {
+            { SidebarDragItem::mimeType, SidebarDragItem { SidebarDragged::entry(Uuid::random()) }.json() },
+            { SidebarDragItem::mimeType, "{\"dragged\":{\"entry\":{\"_0\":\"" + std::string(1 << 20, 'A') + "\"}}}" },
+            { SidebarDragItem::uriListType, "javascript:alert(1)\r\n" },
+            { SidebarDragItem::uriListType, "file:///etc/passwd\r\n" },
+            { SidebarDragItem::uriListType, "https://u:p@127.0.0.1:" + std::to_string(port) + "/x\r\n" },
+        };
+        for (auto& drop : drops) {
+            SCOPED_TRACE(drop.payload.substr(0, 80));
+            auto c = steadyRow("c.test");
+            foreign.offer(drop.type, drop.payload);
+            foreign.lift();
+            lastPointer.reset();
+            dragTo(program.pid, y(c) - 100, x(c), y(c) + 6);
+            EXPECT_TRUE(hoverRow(program.pid, "c.test", 6, "below")) << "the foreign drag hovers below c: " << windows().dump();
+            release();
+            EXPECT_TRUE(waitFor([&](const nlohmann::json&) { return row("c.test")["line"].is_null(); })) << windows().dump();
+        }
+        auto expected = "https://127.0.0.1:" + std::to_string(port) + "/x";
+        EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) { return shown["url"] == expected; })) << windows().dump();
+        EXPECT_TRUE(roundTrip()) << "the program still answers";
+        EXPECT_FALSE(program.status.has_value());
+        // One tab more (the shown one, b, c, the opened one, a), and nothing moved.
+        EXPECT_EQ(window()["rows"].size(), 5u) << windows().dump();
+        EXPECT_EQ(titles(), (std::vector<std::string> { "b.test", "c.test", "a.test" }));
     }
-    auto expected = "https://127.0.0.1:" + std::to_string(port) + "/x";
-    EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) { return shown["url"] == expected; })) << windows().dump();
-    EXPECT_TRUE(roundTrip()) << "the program still answers";
-    EXPECT_FALSE(program.status.has_value());
-    // One tab more (the shown one, b, c, the opened one, a), and nothing moved.
-    EXPECT_EQ(window()["rows"].size(), 5u) << windows().dump();
-    EXPECT_EQ(titles(), (std::vector<std::string> { "b.test", "c.test", "a.test" }));
 
     {
         SCOPED_TRACE("the second space's symbol before the first");

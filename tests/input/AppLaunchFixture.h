@@ -29,8 +29,10 @@
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,10 +73,16 @@ protected:
     std::vector<std::unique_ptr<Child>> children;
     GFileMonitor* monitor = nullptr;
 
+    // Tests that drive the program with real input skip where no input tool
+    // reaches the display the program receives its input from.
+    bool needsRealInput = false;
+
     void SetUp() override
     {
         if (!g_getenv("DISPLAY") && !g_getenv("WAYLAND_DISPLAY"))
             GTEST_SKIP() << "no display";
+        if (needsRealInput && !realInputAvailable())
+            GTEST_SKIP() << "needs xdotool and the display whose input the program receives";
         if (!std::filesystem::exists(programPath()))
             GTEST_SKIP() << "the program is not built";
         for (auto* folder : { "config", "data", "cache" })
@@ -167,6 +175,10 @@ protected:
         for (const char* name : { "no_proxy", "NO_PROXY" })
             set(name, "127.0.0.1,localhost,::1");
         std::erase_if(env, [](auto& item) { return item.starts_with("XCTestConfigurationFilePath="); });
+        // Beside a Wayland compositor nothing of the program may fall back
+        // to X11: it gets no X display, which the test keeps for input alone.
+        if (waylandRun())
+            std::erase_if(env, [](auto& item) { return item.starts_with("DISPLAY="); });
         if (asTestHost)
             env.push_back("XCTestConfigurationFilePath=");
         return env;
@@ -264,6 +276,17 @@ protected:
             && std::all_of(windows.begin(), windows.end(), [](auto& window) { return window["onScreen"] == true; });
     }
 
+    // Whether no popover of a window shows, nor keeps its surface on screen:
+    // a closed popover's surface may stay a moment longer, above the
+    // window, and take the next click meant for what lies beneath.
+    static bool noPopoverShows(const nlohmann::json& window)
+    {
+        auto& popovers = window["popovers"];
+        return popovers.is_array() && std::none_of(popovers.begin(), popovers.end(), [](auto& popover) {
+            return popover["visible"] == true || popover["surfaceMapped"] == true;
+        });
+    }
+
     // A port on this machine that nothing listens on: loads there fail at
     // once and never leave the machine.
     static int closedPort()
@@ -348,22 +371,115 @@ protected:
         return settled ? value : nullptr;
     }
 
+    // Whether the tests run beside a Wayland compositor whose seat the X
+    // display's pointer and keyboard drive (scripts/under-weston): the
+    // program draws on Wayland, and input aims at the compositor's screen.
+    static bool waylandRun()
+    {
+        const char* backend = g_getenv("GDK_BACKEND");
+        return backend && g_str_has_prefix(backend, "wayland") && g_getenv("WAYLAND_DISPLAY") && g_getenv("DISPLAY");
+    }
+
+    // Where the first window of the program lies on the compositor's screen.
+    // No Wayland client learns that, so the pointer goes to the middle of
+    // the screen, which a window of the sizes the tests use covers wherever
+    // the compositor put it, and the report tells where it is over the
+    // window's surface. Asked once per program: a window stays where it was
+    // put.
+    std::optional<std::pair<int, int>> windowOrigin(GPid program)
+    {
+        if (auto found = origins.find(program); found != origins.end())
+            return found->second;
+        gchar* output = nullptr;
+        int width = 0, height = 0;
+        if (!g_spawn_command_line_sync("xdotool getdisplaygeometry", &output, nullptr, nullptr, nullptr) || !output
+            || sscanf(output, "%d %d", &width, &height) != 2) {
+            g_free(output);
+            return std::nullopt;
+        }
+        g_free(output);
+        int x = width / 2, y = height / 2;
+        if (!xdotool({ "mousemove", std::to_string(x + 1), std::to_string(y), "mousemove", "--sync", std::to_string(x),
+                std::to_string(y) }))
+            return std::nullopt;
+        auto pointer = steady([&] {
+            auto shown = windows();
+            return shown.empty() ? nlohmann::json() : shown[0]["pointer"];
+        });
+        if (!pointer.is_array()) {
+            ADD_FAILURE() << "the pointer at " << x << ", " << y << " is over no window of the program: " << windows().dump();
+            return std::nullopt;
+        }
+        auto origin = std::pair { x - pointer[0].get<int>(), y - pointer[1].get<int>() };
+        origins[program] = origin;
+        return origin;
+    }
+    std::map<GPid, std::pair<int, int>> origins;
+
+    // Moves the pointer to a point of the program's first window (in its
+    // surface's coordinates, as the report gives them), then does `then`
+    // (e.g. "click 1", "mousedown 1"). The pointer comes to the point from a
+    // pixel beside it: one already resting there (left by the click before,
+    // under a card now gone) would make no motion, the widget beneath would
+    // not see it arrive, and the move's "--sync" would wait for a motion that
+    // never comes. On Wayland `then` waits until the program has the pointer
+    // there, over the window or a popover of it: a surface the compositor
+    // still shows after the program let it go would take the click. During
+    // a drag the pointer belongs to the drag: `whileDragging` waits for nothing.
+    enum class Pointing { toClick, whileDragging };
+    bool pointProgramAt(GPid program, int x, int y, const std::vector<std::string>& then = {},
+        Pointing pointing = Pointing::toClick)
+    {
+        if (!waylandRun()) {
+            // Popovers are windows of the program too, without a name: the
+            // search asks for a named one, the browser window.
+            std::vector<std::string> arguments { "search", "--sync", "--onlyvisible", "--pid", std::to_string(program),
+                "--name", ".", "mousemove", "--window", "%1", std::to_string(x + 1), std::to_string(y), "mousemove",
+                "--window", "%1", "--sync", std::to_string(x), std::to_string(y) };
+            arguments.insert(arguments.end(), then.begin(), then.end());
+            return xdotool(arguments);
+        }
+        auto origin = windowOrigin(program);
+        if (!origin)
+            return false;
+        auto onScreenX = std::to_string(x + origin->first), onScreenY = std::to_string(y + origin->second);
+        std::vector<std::string> arguments { "mousemove", std::to_string(x + origin->first + 1), onScreenY, "mousemove",
+            "--sync", onScreenX, onScreenY };
+        if (pointing == Pointing::whileDragging) {
+            arguments.insert(arguments.end(), then.begin(), then.end());
+            return xdotool(arguments);
+        }
+        if (!xdotool(arguments))
+            return false;
+        auto aimed = nlohmann::json::array({ x, y });
+        if (!waitForWindows([&](auto& windows) { return !windows.empty() && windows[0]["pointer"] == aimed; })) {
+            ADD_FAILURE() << "the program never had the pointer at " << aimed.dump() << ": " << windows().dump();
+            return false;
+        }
+        return then.empty() || xdotool(then);
+    }
+
     // Clicks the program's window at a point of its surface, as a person
-    // would, with the given button. Popovers are windows of the program too,
-    // without a name: the search asks for a named one, the browser window.
-    // The pointer comes to the point from a pixel beside it: one already
-    // resting there (left by the click before, under a card now gone) would
-    // make no motion, the widget beneath would not see it arrive, and the
-    // move's "--sync" would wait for a motion that never comes.
-    static bool clickProgramAt(GPid program, const nlohmann::json& point, int button = 1)
+    // would, with the given button.
+    bool clickProgramAt(GPid program, const nlohmann::json& point, int button = 1)
     {
         if (!point.is_array() || point.size() != 2)
             return false;
-        auto x = point[0].get<int>();
-        auto y = point[1].get<int>();
-        return xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
-            "mousemove", "--window", "%1", std::to_string(x + 1), std::to_string(y), "mousemove", "--window", "%1",
-            "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button) });
+        return pointProgramAt(program, point[0].get<int>(), point[1].get<int>(), { "click", std::to_string(button) });
+    }
+
+    // Gives the program's window the keyboard. A Wayland compositor gives it
+    // to a window as it maps and lets no client take it: there the window
+    // is awaited until it has it.
+    void focusProgram(GPid program)
+    {
+        if (waylandRun()) {
+            ASSERT_TRUE(waitForWindows([](auto& windows) { return !windows.empty() && windows[0]["active"] == true; }))
+                << windows().dump();
+            return;
+        }
+        ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
+            "windowfocus", "--sync", "%1" }));
     }
 };
 

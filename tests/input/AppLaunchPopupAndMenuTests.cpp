@@ -63,13 +63,6 @@ protected:
         })) << windows().dump();
     }
 
-    // The window's own place in the program, and the keyboard given to it.
-    void focusProgram(GPid program)
-    {
-        ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
-            "windowfocus", "--sync", "%1" }));
-    }
-
     // The centre of the tab row with the title, as the report gives it.
     nlohmann::json rowCentre(const std::string& title)
     {

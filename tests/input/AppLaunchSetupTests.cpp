@@ -37,12 +37,6 @@ protected:
         return parsed.is_discarded() ? nlohmann::json() : parsed[key];
     }
 
-    void focusProgram(GPid program)
-    {
-        ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program), "--name", ".",
-            "windowfocus", "--sync", "%1" }));
-    }
-
     void endProgram(Child& program)
     {
         if (!program.status)

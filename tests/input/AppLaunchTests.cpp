@@ -288,8 +288,7 @@ TEST_F(AppLaunchTest, CtrlTThenTypingCompletesAVisitedSiteAndReturnOpensItInANew
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
     ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["rows"].size() == 1; })) << windows().dump();
     ASSERT_TRUE(windows()[0]["commandBar"].is_null());
-    ASSERT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", std::to_string(program.pid), ".", "windowfocus",
-        "--sync", "%1" }));
+    focusProgram(program.pid);
 
     ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+t" }));
     ASSERT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && !windows[0]["commandBar"].is_null(); }))
@@ -396,7 +395,7 @@ TEST_F(AppLaunchTest, TheSiteButtonAndABlockedNoteOpenTheSiteMenuAndEscapeCloses
     ASSERT_TRUE(xdotool({ "key", "Escape" }));
     ASSERT_TRUE(waitForWindows([](auto& windows) {
         return windows.size() == 1 && windows[0]["siteMenu"].is_null() && windows[0]["siteMenuShown"] == false
-            && windows[0]["peekHeld"] == false;
+            && windows[0]["peekHeld"] == false && noPopoverShows(windows[0]);
     })) << windows().dump();
 
     ASSERT_TRUE(clickProgramAt(program.pid, windows()[0]["blockedNote"]));
