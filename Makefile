@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build run install uninstall test test-asan test-asan-full bench clean
+.PHONY: all deps configure build run install uninstall test test-wayland test-asan test-asan-full bench clean
 
 all: build
 
@@ -41,6 +41,18 @@ test: build
 		xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
 			sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'; \
 	fi
+
+# The launch tests that show the program at home on Wayland, run again on a
+# Wayland compositor of their own (weston, see scripts/under-weston): the
+# first window and its size, typing in the command bar, a site's popover,
+# the pop-up card, a page's question, tabs dragged in the sidebar, the
+# setup's first screen and Quick Search's toggle command.
+WAYLAND_TESTS ?= AppLaunchWaylandTest\. AppLaunchTest\.CtrlTThenTyping \
+	AppLaunchTest\.TheSiteButton AppLaunchInputTest\.APopupShowsAsACard AppLaunchDragTest\.TabsMoveByDrag \
+	AppLaunchSetupTest\.AFreshProfileShowsTheSetup
+test-wayland: build
+	xvfb-run -a -s "-screen 0 1600x1000x24" scripts/under-weston \
+		sh -c 'cd $(BUILD) && ctest --output-on-failure -R "^($(subst $(eval) ,|,$(strip $(WAYLAND_TESTS))))"'
 
 # The tests again, built with AddressSanitizer, UndefinedBehaviorSanitizer
 # and assertions, and run under a display as `make test` runs them. The web
