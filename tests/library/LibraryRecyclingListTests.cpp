@@ -163,7 +163,8 @@ TEST_F(LibraryRecyclingListTest, TheCellWithTheFocusStaysWithItsRow)
     ASSERT_TRUE(scrollTo(list->topOf(1000)));
     ASSERT_TRUE(list->boundCells().contains(1));
     EXPECT_EQ(list->boundCells().at(1), focused);
-    EXPECT_TRUE(focused->has_focus());
+    // The window need not be the active one: tests share one display.
+    EXPECT_TRUE(focused->is_focus());
     EXPECT_EQ(std::string(static_cast<Gtk::Label*>(focused)->get_text()), "row 1");
     expectCellsMatchTheView();
 }
