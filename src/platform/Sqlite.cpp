@@ -156,11 +156,10 @@ SqliteDatabase::SqliteDatabase(sqlite3* db)
 {
 }
 
-std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, SqliteError* error)
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openWithFlags(const std::string& path, int flags, SqliteError* error)
 {
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (error)
             *error = errorOf(db, rc);
@@ -169,6 +168,16 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, Sq
     }
     sqlite3_extended_result_codes(db, 1);
     return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const std::string& path, SqliteError* error)
+{
+    return openWithFlags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, error);
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::openReadOnly(const std::string& path, SqliteError* error)
+{
+    return openWithFlags(path, SQLITE_OPEN_READONLY, error);
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -221,10 +230,18 @@ void SqliteDatabase::setBusyTimeout(int milliseconds)
     sqlite3_busy_timeout(db_, milliseconds);
 }
 
-SqliteDatabase::Transaction::Transaction(SqliteDatabase& db)
+std::optional<std::string> SqliteDatabase::filename() const
+{
+    const char* name = sqlite3_db_filename(db_, "main");
+    if (!name || !*name)
+        return std::nullopt;
+    return std::string(name);
+}
+
+SqliteDatabase::Transaction::Transaction(SqliteDatabase& db, Access access)
     : db_(db)
 {
-    began_ = db_.execute("BEGIN IMMEDIATE");
+    began_ = db_.execute(access == Access::write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 SqliteDatabase::Transaction::~Transaction()

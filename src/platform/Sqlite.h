@@ -83,6 +83,11 @@ class SqliteDatabase {
 public:
     // Opens (and creates) a database file; ":memory:" opens one in memory.
     static std::unique_ptr<SqliteDatabase> open(const std::string& path, SqliteError* error);
+    // Opens an existing database file for reading only: a second connection
+    // beside the one that writes, for reads on another thread. In WAL mode
+    // its reads see the last commit before they began and never wait for
+    // the writer.
+    static std::unique_ptr<SqliteDatabase> openReadOnly(const std::string& path, SqliteError* error);
     ~SqliteDatabase();
 
     // Runs fixed SQL of our own (schema, pragmas); never text from outside.
@@ -93,10 +98,16 @@ public:
     // Rows changed by the last statement.
     int64_t changes() const;
     void setBusyTimeout(int milliseconds);
+    // The file this connection reads and writes; none for a database in
+    // memory, which no second connection can open.
+    std::optional<std::string> filename() const;
 
     class Transaction {
     public:
-        explicit Transaction(SqliteDatabase&);
+        // A write transaction takes the write lock at once; a read one
+        // takes none and reads one snapshot from its first statement on.
+        enum class Access { write, read };
+        explicit Transaction(SqliteDatabase&, Access = Access::write);
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         ~Transaction();
@@ -111,6 +122,7 @@ public:
 
 private:
     explicit SqliteDatabase(sqlite3*);
+    static std::unique_ptr<SqliteDatabase> openWithFlags(const std::string& path, int flags, SqliteError* error);
     sqlite3* db_;
 };
 

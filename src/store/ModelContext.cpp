@@ -541,6 +541,16 @@ void ModelContext::noteChanged(ModelObject& object)
     kindChanged.emit(object.kind());
 }
 
+std::vector<std::shared_ptr<ModelObject>> ModelContext::unsavedObjects(ModelKind kind) const
+{
+    std::vector<std::shared_ptr<ModelObject>> objects;
+    for (auto& object : pending_) {
+        if (object->kind() == kind)
+            objects.push_back(object);
+    }
+    return objects;
+}
+
 bool ModelContext::isPrivateTabID(const Uuid& tabID) const
 {
     auto it = tabs_.find(tabID);

@@ -73,6 +73,14 @@ public:
     void insert(const std::shared_ptr<ModelObject>&);
     void remove(const std::shared_ptr<ModelObject>&);
     bool hasChanges() const { return !pending_.empty(); }
+    // The objects of that kind inserted, changed or removed since the last
+    // save: what a read of the file through another connection lacks.
+    std::vector<std::shared_ptr<ModelObject>> unsavedObjects(ModelKind) const;
+
+    // The file a second, read-only connection may open to read the saved
+    // rows off the main thread; none for a store in memory, which only this
+    // context's connection can read.
+    std::optional<std::string> storeFile() const { return db_->filename(); }
 
     // Writes every changed row in one transaction. On failure nothing is
     // written, the changes stay pending and the next save tries again.

@@ -1,4 +1,5 @@
 #include "StoreFixture.h"
+#include "store/StoreSnapshot.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace tavro;
@@ -154,3 +155,41 @@ TEST_F(ModelContextTest, ASecondBookmarkOfOneAddressReplacesTheFirstWithoutFaili
     EXPECT_EQ(bookmarks[0]->title(), "Second");
 }
 
+
+TEST_F(ModelContextTest, ASecondConnectionReadsTheSavedVisitsAndBookmarksBesideTheContext)
+{
+    auto disk = openStore();
+    auto context = disk->mainContext();
+    ASSERT_TRUE(context->storeFile());
+    EXPECT_FALSE(container->mainContext()->storeFile()) << "a store in memory has no file to open again";
+    for (int minutes : { 30, 10, 20 }) {
+        context->insert(std::make_shared<HistoryEntry>(
+            url(("https://m" + std::to_string(minutes) + ".example/").c_str()), "Visit", clock - std::chrono::minutes(minutes)));
+    }
+    auto bookmark = std::make_shared<Bookmark>(url("https://saved.example/"), "Saved", clock);
+    context->insert(bookmark);
+    ASSERT_TRUE(context->save());
+    // Unsaved: the file does not have it yet, and the context says so.
+    auto pending = std::make_shared<HistoryEntry>(url("https://pending.example/"), "Pending", clock);
+    context->insert(pending);
+    bookmark->setTitle("Renamed");
+    EXPECT_EQ(context->unsavedObjects(ModelKind::historyEntry), (std::vector<std::shared_ptr<ModelObject>> { pending }));
+    EXPECT_EQ(context->unsavedObjects(ModelKind::bookmark), (std::vector<std::shared_ptr<ModelObject>> { bookmark }));
+
+    auto read = StoreSnapshot::read(*context->storeFile(), { 2, true });
+    ASSERT_TRUE(read);
+    std::vector<std::string> visits;
+    for (auto& visit : read->visits)
+        visits.push_back(visit.url);
+    EXPECT_EQ(visits, (std::vector<std::string> { "https://m10.example/", "https://m20.example/" }));
+    ASSERT_EQ(read->bookmarks.size(), 1u);
+    EXPECT_EQ(read->bookmarks[0].title, "Saved");
+    EXPECT_EQ(read->bookmarks[0].persistentID, bookmark->persistentID());
+    EXPECT_EQ(read->bookmarks[0].createdAt, clock);
+
+    auto visitsOnly = StoreSnapshot::read(*context->storeFile(), { 10, false });
+    ASSERT_TRUE(visitsOnly);
+    EXPECT_EQ(visitsOnly->visits.size(), 3u);
+    EXPECT_TRUE(visitsOnly->bookmarks.empty());
+    EXPECT_FALSE(StoreSnapshot::read((folder.path() / "missing.store").string(), { 10, true }));
+}
