@@ -6,6 +6,7 @@
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarSources.h"
 #include "BenchStore.h"
+#include "FreshProcess.h"
 #include "platform/UserDefaults.h"
 #include "store/Bookmark.h"
 #include "store/BrowserStore.h"
@@ -66,9 +67,27 @@ LargeStore& largeStore()
     return store;
 }
 
+// Runs the main loop until the store's history and bookmarks are read and
+// taken in by the command bar's sources (a worker reads them); false after 60 s.
+bool waitForSources(CommandBarSources& sources)
+{
+    gint64 limit = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+    while (sources.isStale()) {
+        if (g_get_monotonic_time() > limit)
+            return false;
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return true;
+}
+
+// Launched, with the launch's read of the bar's sources done.
 std::shared_ptr<BrowserStore>& launchedStore()
 {
-    static std::shared_ptr<BrowserStore> store = largeStore().launch();
+    static std::shared_ptr<BrowserStore> store = [] {
+        auto launched = largeStore().launch();
+        waitForSources(*CommandBarSources::of(launched));
+        return launched;
+    }();
     return store;
 }
 
@@ -144,11 +163,8 @@ int runColdOpen(const char* storeFile, bool prepared)
     auto container = openModelContainer(storeFile, [] { return std::chrono::system_clock::now(); });
     auto store = BrowserStore::make(container, UserDefaults::inMemory("bench"), nullptr);
     auto sources = CommandBarSources::of(store);
-    if (prepared) {
-        while (g_main_context_iteration(nullptr, false)) { }
-        if (sources->isStale())
-            return 1;
-    }
+    if (prepared && !waitForSources(*sources))
+        return 1;
     auto start = std::chrono::steady_clock::now();
     auto model = std::make_unique<CommandBarModel>(store, CommandBarMode::newTab, largeStoreSpace(*store), std::nullopt,
         "", SearchEngine::google);
@@ -156,11 +172,11 @@ int runColdOpen(const char* storeFile, bool prepared)
     if (model->results.get().size() != 6)
         return 1;
     // The first key typed before the main loop was ever idle: the rows then
-    // need the history the opening left for later.
+    // answer with what is read so far.
     auto typing = std::chrono::steady_clock::now();
     model->edit("v", true);
     auto typed = std::chrono::steady_clock::now();
-    if (!model->completion.get())
+    if (!waitForSources(*sources) || !model->completion.get())
         return 1;
     auto nanoseconds = [](auto elapsed) {
         return static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count());
@@ -171,28 +187,22 @@ int runColdOpen(const char* storeFile, bool prepared)
 
 // Each iteration starts this program again on the large store's file. The
 // first opening after a launch pays for every allocation; with `prepared`
-// the launch's idle moment has read the sources, without it (a bar opened
-// before the launch went idle) the first key typed reads them. Times the
-// opening, or with `firstKey` that first key.
+// the launch's read of the sources has landed, without it (a bar opened
+// before it did) the first key typed answers from what is read so far and
+// the read fills the rows in when it lands. Times the opening, or with
+// `firstKey` that first key.
 void ColdFirst(benchmark::State& state, bool prepared, bool firstKey)
 {
     auto file = largeStore().storeFile.string();
-    auto self = std::filesystem::read_symlink("/proc/self/exe").string();
     for (auto _ : state) {
-        const char* argv[] = { self.c_str(), coldOpenFlag, file.c_str(), prepared ? "prepared" : "unprepared", nullptr };
-        char* output = nullptr;
-        int status = 0;
-        bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
-            nullptr, &output, nullptr, &status, nullptr);
-        std::string printed = output ? output : "";
-        g_free(output);
-        if (!ran || !g_spawn_check_wait_status(status, nullptr) || printed.empty()) {
+        auto printed = bench::runFreshProcess({ coldOpenFlag, file, prepared ? "prepared" : "unprepared" });
+        if (!printed) {
             state.SkipWithError("the fresh process did not open the bar");
             break;
         }
         long long openNanoseconds = 0;
         long long keyNanoseconds = 0;
-        std::sscanf(printed.c_str(), "%lld %lld", &openNanoseconds, &keyNanoseconds);
+        std::sscanf(printed->c_str(), "%lld %lld", &openNanoseconds, &keyNanoseconds);
         state.SetIterationTime((firstKey ? keyNanoseconds : openNanoseconds) / 1e9);
     }
 }

@@ -7,6 +7,7 @@
 // under xvfb-run).
 #include "BenchMainLoop.h"
 #include "BenchStore.h"
+#include "commandbar/CommandBarSources.h"
 #include "commandbar/InlineCompletionIndex.h"
 #include "quicksearch/QuickSearchView.h"
 #include "store/Bookmark.h"
@@ -42,10 +43,19 @@ struct LargeStore : bench::BenchStore {
     }
 };
 
+// Launched, with the launch's read of the history and bookmarks (on a
+// worker) landed in the index the command bar keeps.
 std::shared_ptr<BrowserStore>& launchedStore()
 {
     static LargeStore file;
-    static std::shared_ptr<BrowserStore> store = file.launch();
+    static std::shared_ptr<BrowserStore> store = [] {
+        auto launched = file.launch();
+        auto sources = CommandBarSources::of(launched);
+        gint64 limit = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+        while (sources->isStale() && g_get_monotonic_time() < limit)
+            g_main_context_iteration(nullptr, TRUE);
+        return launched;
+    }();
     return store;
 }
 

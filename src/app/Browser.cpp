@@ -213,8 +213,8 @@ Browser::Browser(Mode mode, Collaborators parts)
     if (!testHost && !store_->launchReadFailed())
         parts.pruneHistory(*store_, historyDays, parts.now());
 
-    // Read while the launch leaves the main loop idle, so that the command
-    // bar's first opening finds its history and completion index ready.
+    // Read on a worker while the launch builds the windows, so that the
+    // command bar's first key finds its history and completion index ready.
     CommandBarSources::of(store_);
 
     // Each page session gets a waiter of its own that runs in real time.

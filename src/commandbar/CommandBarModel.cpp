@@ -43,6 +43,22 @@ void CommandBarModel::takeSources()
         history_ = std::make_shared<CommandBarSources::List<Visit>>();
     if (!bookmarks_)
         bookmarks_ = std::make_shared<CommandBarSources::List<Saved>>();
+    // The rows answer the key now with what is known; what the read brings
+    // follows when it lands.
+    if (sources->isReading() && !readLandedConnection_.connected())
+        readLandedConnection_ = sources->readLanded.connect([this] { sourcesRead(); });
+}
+
+void CommandBarModel::sourcesRead()
+{
+    readLandedConnection_.disconnect();
+    history_.reset();
+    bookmarks_.reset();
+    // The completion is looked up again only where the last edit asked for
+    // one; one that was taken or dismissed stays so.
+    nextCompletion_ = lastCompletion_;
+    refresh();
+    nextCompletion_ = {};
 }
 
 CompletingFieldText CommandBarModel::fieldText() const
@@ -76,6 +92,7 @@ void CommandBarModel::refresh()
     bool editedOrNew = mode != CommandBarMode::editCurrent || isEdited.get();
     if (editedOrNew && !trimmingWhitespace(text.get()).empty())
         takeSources();
+    lastCompletion_ = nextCompletion_;
     // The completion is settled before it is announced: the rows decide
     // whether it stays, and observers should hear of it once.
     std::optional<InlineCompletion> next;

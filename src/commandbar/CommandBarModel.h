@@ -15,6 +15,7 @@
 #include "platform/Uuid.h"
 #include "store/SearchEngine.h"
 #include "window/CommandBarMode.h"
+#include "platform/Connection.h"
 #include "platform/ObservedField.h"
 
 #include <memory>
@@ -98,6 +99,9 @@ private:
     void refresh();
     // Takes the kept sources the first time the rows need them.
     void takeSources();
+    // A read of the sources that was on its way when they were taken has
+    // landed: the rows are built again over what it brought.
+    void sourcesRead();
     void fillFromHighlight();
     void takeCompletion(const InlineCompletion&);
 
@@ -123,6 +127,10 @@ private:
     SearchEngine searchEngine_;
     InlineCompletionIndex completions_;
     NextCompletion nextCompletion_;
+    // What the last refresh did about the completion, for a refresh that no
+    // edit asked for.
+    NextCompletion lastCompletion_;
+    Connection readLandedConnection_;
 };
 
 } // namespace tavro

@@ -12,16 +12,13 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace tavro {
 
 namespace {
-
-// The visits the rows and the index read: enough to find what a person uses,
-// few enough to read in a moment.
-constexpr std::size_t historyLimit = 2000;
 
 // Every store's kept sources, for as long as the store lives: they must
 // outlive each bar, and a store gone takes its sources with it at the next
@@ -32,7 +29,45 @@ std::vector<std::pair<std::weak_ptr<BrowserStore>, std::shared_ptr<CommandBarSou
     return kept;
 }
 
+// The rows with each changed model taken in by its state now: its old row
+// goes (`replaced` sees it with the model), and a row made of it comes if the
+// store still holds it. Rows are left in no particular order.
+template <typename Row, typename Model, typename Replaced, typename MakeRow>
+std::vector<Row> mergedRows(std::vector<Row> rows, const std::vector<std::shared_ptr<Model>>& changedModels,
+    const ModelContext& context, Replaced replaced, MakeRow makeRow)
+{
+    // Each changed model once, however often it changed.
+    std::unordered_map<int64_t, std::shared_ptr<Model>> changed;
+    for (auto& model : changedModels)
+        changed[model->persistentID()] = model;
+    std::vector<Row> merged;
+    merged.reserve(rows.size() + changed.size());
+    for (auto& row : rows) {
+        auto found = changed.find(row.persistentID);
+        if (found == changed.end())
+            merged.push_back(std::move(row));
+        else
+            replaced(row, *found->second);
+    }
+    for (auto& [id, model] : changed) {
+        if (context.holds(*model))
+            merged.push_back(makeRow(*model));
+    }
+    return merged;
+}
+
+std::function<void()>& readObserver()
+{
+    static std::function<void()> observer;
+    return observer;
+}
+
 } // namespace
+
+void CommandBarSources::setReadObserverForTesting(std::function<void()> observer)
+{
+    readObserver() = std::move(observer);
+}
 
 CommandBarSources::StoredAddress::Parsed& CommandBarSources::StoredAddress::parsed() const
 {
@@ -74,37 +109,75 @@ CommandBarSources::CommandBarSources(const std::shared_ptr<BrowserStore>& store)
             switch (kind) {
             case ModelKind::historyEntry:
                 noteVisit(static_cast<HistoryEntry*>(object));
-                noteChange(true, false, false);
                 break;
             case ModelKind::bookmark:
-                noteChange(false, true, false);
+                noteBookmark(static_cast<Bookmark*>(object));
                 break;
             case ModelKind::tab:
             case ModelKind::sidebarEntry:
-                noteChange(false, false, true);
+                tabsStale_ = true;
+                noteChange();
                 break;
             case ModelKind::space:
             case ModelKind::sidebarFolder:
                 break;
             }
         });
+        // The launch goes on building windows while a worker reads; a store
+        // in memory is read when the main loop is first idle.
+        if (auto file = context->storeFile()) {
+            startRead(*store, *file);
+            return;
+        }
     }
-    noteChange(true, true, true);
+    noteChange();
 }
 
 CommandBarSources::~CommandBarSources()
 {
+    readCancellation_.cancel();
     if (idleSource_)
         g_source_remove(idleSource_);
 }
 
-void CommandBarSources::noteChange(bool visits, bool bookmarks, bool tabs)
+void CommandBarSources::noteVisit(HistoryEntry* visit)
 {
-    visitsStale_ = visitsStale_ || visits;
-    bookmarksStale_ = bookmarksStale_ || bookmarks;
-    tabsStale_ = tabsStale_ || tabs;
-    firstIndex_.reset();
-    // A burst of changes (a page loading, a launch) is read once, after it.
+    if (!visit || changedVisits_.size() >= historyLimit) {
+        // Many visits deleted at once, or a burst too long to merge one by
+        // one. What is kept may name visits that are gone: nothing is
+        // offered from the history until it is read again.
+        if (!visitsNeedRead_)
+            dropVisits();
+    } else if (!visitsNeedRead_) {
+        changedVisits_.push_back(std::static_pointer_cast<HistoryEntry>(visit->shared_from_this()));
+    }
+    noteChange();
+}
+
+void CommandBarSources::noteBookmark(Bookmark* bookmark)
+{
+    if (!bookmark) {
+        bookmarksNeedRead_ = true;
+        changedBookmarks_.clear();
+    } else if (!bookmarksNeedRead_) {
+        changedBookmarks_.push_back(std::static_pointer_cast<Bookmark>(bookmark->shared_from_this()));
+    }
+    noteChange();
+}
+
+void CommandBarSources::dropVisits()
+{
+    visitsNeedRead_ = true;
+    ++visitsGeneration_;
+    changedVisits_.clear();
+    visitRows_.clear();
+    visits_ = std::make_shared<List<Visit>>();
+    visitsToIndex_ = true;
+}
+
+void CommandBarSources::noteChange()
+{
+    // A burst of changes (a page loading, a launch) is taken in once, after it.
     scheduleUpdate(G_PRIORITY_LOW);
 }
 
@@ -135,141 +208,202 @@ void CommandBarSources::scheduleUpdate(int priority)
 
 bool CommandBarSources::isStale() const
 {
-    if (visitsStale_ || bookmarksStale_)
+    if (reading_ || visitsNeedRead_ || bookmarksNeedRead_ || !changedVisits_.empty() || !changedBookmarks_.empty())
         return true;
-    auto store = store_.lock();
-    // The index's first filling waits for the idle moment it is scheduled
-    // at; until then an index built whole stands in, as long as its scores do.
-    if (!indexFilled_)
-        return store && firstIndex_ && store->now() >= firstIndex_->scoresHoldUntil();
     if (tabsStale_ || visitsToIndex_ || bookmarksToIndex_)
         return true;
+    auto store = store_.lock();
     return store && store->now() >= completions_.scoresHoldUntil();
 }
 
 void CommandBarSources::update()
 {
-    bringUpToDate(true);
+    bringUpToDate();
 }
 
-void CommandBarSources::bringUpToDate(bool index)
+void CommandBarSources::bringUpToDate()
 {
     auto store = store_.lock();
-    if (!store)
+    // The read on its way takes in the changes made meanwhile when it lands.
+    if (!store || reading_)
         return;
-    if (visitsStale_)
-        readVisits(*store);
-    if (bookmarksStale_)
-        readBookmarks(*store);
-    // Until the kept index is first filled, which costs more than building
-    // one, a bar that needs an index before the loop was idle builds one
-    // (`completions`) and the kept one is filled at the idle moment.
-    if (!index && !indexFilled_) {
-        scheduleUpdate(G_PRIORITY_LOW);
-        return;
+    auto& context = store->modelContext();
+    if (context) {
+        mergeChangedVisits(*context);
+        mergeChangedBookmarks(*context);
     }
-    // Weights that dropped since are settled before new pages are weighed.
-    completions_.age(store->now());
-    using Source = InlineCompletionIndex::Kept::Source;
-    if (visitsToIndex_)
-        completions_.setSource(Source::visits, InlineCompletionIndex::Kept::inputs(visitEntries_), store->now());
-    if (bookmarksToIndex_)
-        completions_.setSource(Source::bookmarks, InlineCompletionIndex::Kept::inputs(bookmarkEntries_), store->now());
-    if (tabsStale_)
-        completions_.setSource(Source::tabs, InlineCompletionIndex::Kept::inputs(currentTabs(*store)), store->now());
-    visitsToIndex_ = bookmarksToIndex_ = tabsStale_ = false;
-    // Ranked now, while the loop is idle, rather than when a key asks.
-    completions_.index();
-    indexFilled_ = true;
-    firstIndex_.reset();
+    std::optional<std::string> file;
+    if (visitsNeedRead_ || bookmarksNeedRead_) {
+        if (context && !workerReadFailed_)
+            file = context->storeFile();
+        if (!file)
+            readOnMainThread(*store);
+    }
+    // Also before a read starts: the index must not go on offering what the
+    // rows dropped while it reads.
+    indexChanges(*store);
+    if (file)
+        startRead(*store, std::move(*file));
 }
 
-void CommandBarSources::noteVisit(HistoryEntry* visit)
+void CommandBarSources::readOnMainThread(BrowserStore& store)
 {
-    if (rereadAllVisits_)
-        return;
-    // A burst too long to merge one by one, or many visits deleted at once.
-    if (!visit || changedVisits_.size() >= historyLimit) {
-        rereadAllVisits_ = true;
+    if (visitsNeedRead_) {
+        std::vector<VisitRow> rows;
+        for (auto& visit : store.latestVisits(historyLimit))
+            rows.push_back(visitRow(visit->persistentID(), visit->url(), visit->title(), visit->visitedAt()));
         changedVisits_.clear();
+        visitsNeedRead_ = false;
+        auto list = listOf(rows);
+        takeVisitRows(std::move(rows), std::move(list));
+    }
+    if (bookmarksNeedRead_) {
+        std::vector<BookmarkRow> rows;
+        for (auto& bookmark : store.bookmarks(""))
+            rows.push_back(bookmarkRow(bookmark->persistentID(), bookmark->url(), bookmark->title(), bookmark->createdAt()));
+        changedBookmarks_.clear();
+        bookmarksNeedRead_ = false;
+        auto list = listOf(rows);
+        takeBookmarkRows(std::move(rows), std::move(list));
+    }
+}
+
+void CommandBarSources::startRead(BrowserStore& store, std::string storeFile)
+{
+    ReadRequest request { std::move(storeFile), visitsNeedRead_, bookmarksNeedRead_, std::nullopt, store.now(), readObserver() };
+    if (!request.visits && !request.bookmarks)
         return;
-    }
-    changedVisits_.push_back(std::static_pointer_cast<HistoryEntry>(visit->shared_from_this()));
-}
-
-bool CommandBarSources::mergeChangedVisits(BrowserStore& store)
-{
+    // The read sees what was saved before it began; what is unsaved now, and
+    // every change from now on, is merged in when it lands.
     auto& context = store.modelContext();
-    if (!context)
-        return false;
-    std::unordered_set<const HistoryEntry*> changed;
-    for (auto& visit : changedVisits_)
-        changed.insert(visit.get());
-    bool wasFull = visitEntries_.size() >= historyLimit;
-    std::vector<std::shared_ptr<HistoryEntry>> merged;
-    merged.reserve(visitEntries_.size() + changed.size());
-    for (auto& visit : visitEntries_) {
-        if (!changed.contains(visit.get()))
-            merged.push_back(visit);
-        else if (wasFull)
-            return false; // a visit that moved or went may leave room for one never read
+    if (request.visits) {
+        changedVisits_.clear();
+        for (auto& object : context->unsavedObjects(ModelKind::historyEntry))
+            changedVisits_.push_back(std::static_pointer_cast<HistoryEntry>(object));
+        visitsNeedRead_ = false;
     }
-    for (auto& visit : changedVisits_) {
-        // Each once, and only those the store still holds.
-        if (changed.erase(visit.get()) && context->holds(*visit))
-            merged.push_back(visit);
+    if (request.bookmarks) {
+        changedBookmarks_.clear();
+        for (auto& object : context->unsavedObjects(ModelKind::bookmark))
+            changedBookmarks_.push_back(std::static_pointer_cast<Bookmark>(object));
+        bookmarksNeedRead_ = false;
     }
-    // As the store orders its latest visits.
-    std::stable_sort(merged.begin(), merged.end(), [](auto& a, auto& b) {
-        if (a->visitedAt() != b->visitedAt())
-            return a->visitedAt() > b->visitedAt();
-        return a->persistentID() > b->persistentID();
-    });
-    if (merged.size() > historyLimit)
-        merged.resize(historyLimit);
-    visitEntries_ = std::move(merged);
-    return true;
+    // The first read fills the index too, with the tabs as they are now;
+    // later reads leave the index to the main thread, which takes in only
+    // what changed.
+    if (request.visits && request.bookmarks && !indexFilled_) {
+        std::vector<TabRow> tabs;
+        for (auto& input : InlineCompletionIndex::Kept::inputs(currentTabs(store)))
+            tabs.push_back({ input.identity, *input.parsed, std::string(input.title), input.date });
+        request.tabs = std::move(tabs);
+        tabsStale_ = false;
+    }
+    reading_ = true;
+    spawn(readOnWorker(std::move(request)), readCancellation_);
 }
 
-void CommandBarSources::readVisits(BrowserStore& store)
+Task<void> CommandBarSources::readOnWorker(ReadRequest request)
 {
-    // Only the visits that changed are merged into the last read; the
-    // store is read again only when that cannot give the latest visits.
-    if (rereadAllVisits_ || !mergeChangedVisits(store))
-        visitEntries_ = store.latestVisits(historyLimit);
-    rereadAllVisits_ = false;
-    changedVisits_.clear();
-    auto list = std::make_shared<List<Visit>>();
-    list->items.reserve(visitEntries_.size());
-    for (auto& visit : visitEntries_) {
-        if (!visit->url().isHTTPOrHTTPS())
-            continue;
-        auto& texts = list->texts;
-        const std::string& address = visit->url().string();
-        list->items.push_back({ StoredAddress(texts.keep(address)), texts.keep(visit->title()),
-            texts.keep(foldedText(visit->title())), texts.keep(foldedText(address)) });
+    std::uint64_t generation = visitsGeneration_;
+    // Made apart from the await: the compiler mishandles a temporary that
+    // holds captures inside a co_await expression.
+    auto reading = runOnWorker([request = std::move(request)] { return readSnapshot(request); });
+    Read read = co_await std::move(reading);
+    land(std::move(read), generation);
+}
+
+void CommandBarSources::land(Read read, std::uint64_t visitsGeneration)
+{
+    reading_ = false;
+    if (read.failed) {
+        // The file can no longer be read beside the store's own connection:
+        // the models are read instead, as for a store in memory.
+        workerReadFailed_ = true;
+        visitsNeedRead_ = visitsNeedRead_ || read.coversVisits;
+        bookmarksNeedRead_ = bookmarksNeedRead_ || read.coversBookmarks;
+    } else {
+        if (read.coversVisits && visitsGeneration == visitsGeneration_)
+            takeVisitRows(std::move(read.visits), std::move(read.visitList));
+        if (read.coversBookmarks)
+            takeBookmarkRows(std::move(read.bookmarks), std::move(read.bookmarkList));
     }
+    if (read.index) {
+        indexFilled_ = true;
+        completions_ = std::move(*read.index);
+        // Unless the visits or bookmarks changed meanwhile, the index holds
+        // them as read.
+        visitsToIndex_ = visitsToIndex_ && visitsGeneration != visitsGeneration_;
+        bookmarksToIndex_ = false;
+    }
+    bringUpToDate();
+    readLanded.emit();
+}
+
+void CommandBarSources::takeVisitRows(std::vector<VisitRow> rows, std::shared_ptr<const List<Visit>> list)
+{
+    visitRows_ = std::move(rows);
     visits_ = std::move(list);
-    visitsStale_ = false;
     visitsToIndex_ = true;
 }
 
-void CommandBarSources::readBookmarks(BrowserStore& store)
+void CommandBarSources::takeBookmarkRows(std::vector<BookmarkRow> rows, std::shared_ptr<const List<Saved>> list)
 {
-    bookmarkEntries_ = store.bookmarks("");
-    auto list = std::make_shared<List<Saved>>();
-    list->items.reserve(bookmarkEntries_.size());
-    for (auto& bookmark : bookmarkEntries_) {
-        const Url& url = bookmark->url();
-        if (!url.isHTTPOrHTTPS())
-            continue;
-        auto& texts = list->texts;
-        list->items.push_back({ StoredAddress(texts.keep(url.string())), texts.keep(bookmark->title()),
-            texts.keep(foldedText(bookmark->title())), texts.keep(foldedText(url.host().value_or(std::string()))) });
-    }
+    bookmarkRows_ = std::move(rows);
     bookmarks_ = std::move(list);
-    bookmarksStale_ = false;
     bookmarksToIndex_ = true;
+}
+
+void CommandBarSources::mergeChangedVisits(ModelContext& context)
+{
+    if (changedVisits_.empty())
+        return;
+    bool wasFull = visitRows_.size() >= historyLimit;
+    bool lostOne = false;
+    auto merged = mergedRows(std::move(visitRows_), std::exchange(changedVisits_, {}), context,
+        [&](const VisitRow& row, const HistoryEntry& visit) {
+            // A visit that went or grew older may leave room for one never read.
+            if (wasFull && (!context.holds(visit) || visit.visitedAt() < row.visitedAt))
+                lostOne = true;
+        },
+        [](const HistoryEntry& visit) { return visitRow(visit.persistentID(), visit.url(), visit.title(), visit.visitedAt()); });
+    sortVisits(merged);
+    if (merged.size() > historyLimit)
+        merged.resize(historyLimit);
+    auto list = listOf(merged);
+    takeVisitRows(std::move(merged), std::move(list));
+    if (lostOne)
+        visitsNeedRead_ = true;
+}
+
+void CommandBarSources::mergeChangedBookmarks(ModelContext& context)
+{
+    if (changedBookmarks_.empty())
+        return;
+    auto merged = mergedRows(std::move(bookmarkRows_), std::exchange(changedBookmarks_, {}), context,
+        [](const BookmarkRow&, const Bookmark&) { },
+        [](const Bookmark& bookmark) {
+            return bookmarkRow(bookmark.persistentID(), bookmark.url(), bookmark.title(), bookmark.createdAt());
+        });
+    sortBookmarks(merged);
+    auto list = listOf(merged);
+    takeBookmarkRows(std::move(merged), std::move(list));
+}
+
+void CommandBarSources::indexChanges(BrowserStore& store)
+{
+    // Weights that dropped since are settled before new pages are weighed.
+    completions_.age(store.now());
+    using Source = InlineCompletionIndex::Kept::Source;
+    if (visitsToIndex_)
+        completions_.setSource(Source::visits, inputs(visitRows_), store.now());
+    if (bookmarksToIndex_)
+        completions_.setSource(Source::bookmarks, inputs(bookmarkRows_), store.now());
+    if (tabsStale_)
+        completions_.setSource(Source::tabs, InlineCompletionIndex::Kept::inputs(currentTabs(store)), store.now());
+    visitsToIndex_ = bookmarksToIndex_ = tabsStale_ = false;
+    indexFilled_ = true;
+    // Ranked now, while the loop is idle, rather than when a key asks.
+    completions_.index();
 }
 
 std::vector<std::shared_ptr<Tab>> CommandBarSources::currentTabs(BrowserStore& store)
@@ -283,27 +417,23 @@ std::vector<std::shared_ptr<Tab>> CommandBarSources::currentTabs(BrowserStore& s
 
 std::shared_ptr<const CommandBarSources::List<CommandBarSources::Visit>> CommandBarSources::visits()
 {
-    bringUpToDate(false);
+    bringUpToDate();
     return visits_;
 }
 
 std::shared_ptr<const CommandBarSources::List<CommandBarSources::Saved>> CommandBarSources::bookmarks()
 {
-    bringUpToDate(false);
+    bringUpToDate();
     return bookmarks_;
 }
 
 InlineCompletionIndex CommandBarSources::completions()
 {
-    bringUpToDate(false);
-    if (indexFilled_)
-        return completions_.index();
-    auto store = store_.lock();
-    if (!store)
-        return InlineCompletionIndex();
-    if (!firstIndex_ || store->now() >= firstIndex_->scoresHoldUntil())
-        firstIndex_ = InlineCompletionIndex(visitEntries_, bookmarkEntries_, currentTabs(*store), store->now());
-    return *firstIndex_;
+    bringUpToDate();
+    InlineCompletionIndex index = completions_.index();
+    if (reading_)
+        index.markAwaitingRead();
+    return index;
 }
 
 } // namespace tavro

@@ -1,29 +1,37 @@
 // What the command bar's rows read, kept from one opening to the next: the
 // latest visits and every bookmark with their texts folded for matching, and
-// the inline completion index. The store's changes mark the part they touch
-// (a visit, a bookmark, a tab) and only that part is read again, when the
-// main loop is next idle or when a bar first needs it, whichever comes first;
-// changed visits are merged into the kept ones without reading the history,
-// the index takes in only the pages that changed, and a bar that needs
-// nothing after nothing changed reads nothing.
+// the inline completion index. The stored visits and bookmarks are read
+// whole once, at launch, on a worker thread through a read-only connection
+// of their own (a store in memory, which no second connection can open, is
+// read on the main thread when first needed); from then on the store's
+// changes are merged in on the main thread, each where it falls, when the
+// main loop is next idle or when a bar first needs them, and the index takes
+// in only the pages that changed. A bar that needs the sources while a read
+// is on its way gets what is known and hears `readLanded` when it lands.
 #pragma once
 
 #include "commandbar/InlineCompletionIndex.h"
 #include "commandbar/TextBlocks.h"
 #include "platform/Connection.h"
+#include "platform/Task.h"
 #include "platform/Url.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include <sigc++/signal.h>
 
 namespace tavro {
 
 class Bookmark;
 class BrowserStore;
 class HistoryEntry;
-class ModelObject;
+class ModelContext;
 class Tab;
 
 class CommandBarSources {
@@ -81,55 +89,152 @@ public:
     // store lives.
     static std::shared_ptr<CommandBarSources> of(const std::shared_ptr<BrowserStore>&);
 
+    // Starts the first read at once, on a worker when the store is a file.
     explicit CommandBarSources(const std::shared_ptr<BrowserStore>&);
     ~CommandBarSources();
     CommandBarSources(const CommandBarSources&) = delete;
     CommandBarSources& operator=(const CommandBarSources&) = delete;
 
-    // Each brought up to date first if the store changed since the last read.
+    // Each brought up to date first with what changed since the last read,
+    // unless a read is on its way: that takes the changes in when it lands.
     std::shared_ptr<const List<Visit>> visits();
     std::shared_ptr<const List<Saved>> bookmarks();
+    // Marked `awaitsRead` while a read is on its way.
     InlineCompletionIndex completions();
 
-    // Reads whatever changed now rather than at the next idle moment.
+    // Takes in whatever changed now rather than at the next idle moment.
     void update();
-    // Reads whatever changed as soon as the main loop has drawn what waits
+    // Takes in whatever changed as soon as the main loop has drawn what waits
     // to be drawn, rather than when it is next wholly idle.
     void updateSoon();
-    // Whether a part waits to be read again.
+    // Whether a part waits to be read or taken in, also by a read on its way.
     bool isStale() const;
+    // Whether a read runs on a worker: until it lands, the lists and the
+    // index lack what it brings.
+    bool isReading() const { return reading_; }
+    // Told on the main thread once a read from a worker has landed and the
+    // changes made meanwhile are taken in.
+    sigc::signal<void()> readLanded;
+
+    // Called on the worker of each read that starts from now on, once its
+    // snapshot of the store is read and before anything is made of it.
+    static void setReadObserverForTesting(std::function<void()>);
 
 private:
-    void noteChange(bool visits, bool bookmarks, bool tabs);
-    void scheduleUpdate(int priority);
+    // The visits the rows and the index read: enough to find what a person
+    // uses, few enough to read in a moment.
+    static constexpr std::size_t historyLimit = 2000;
+
+    // Plain rows of the pages read, made on a worker from a snapshot or on
+    // the main thread from the models; each keeps its texts folded once.
+    struct VisitRow {
+        int64_t persistentID = 0;
+        std::string url; // as the parsed address writes it
+        std::string title;
+        Date visitedAt;
+        bool isWebPage = false;
+        std::string foldedTitle;
+        std::string foldedURL;
+    };
+    struct BookmarkRow {
+        int64_t persistentID = 0;
+        std::string url;
+        std::string title;
+        Date createdAt;
+        bool isWebPage = false;
+        std::string foldedTitle;
+        std::string foldedHost;
+    };
+    // A tab as the index reads it, copied for a worker.
+    struct TabRow {
+        std::uint64_t identity = 0;
+        Url url;
+        std::string title;
+        Date date;
+    };
+
+    // What a read from a worker asks for and what it brings back.
+    struct ReadRequest {
+        std::string storeFile;
+        bool visits = false;
+        bool bookmarks = false;
+        // Set for the first read, which also fills the index.
+        std::optional<std::vector<TabRow>> tabs;
+        Date now;
+        std::function<void()> observer; // `setReadObserverForTesting`'s
+    };
+    struct Read {
+        bool coversVisits = false;
+        bool coversBookmarks = false;
+        bool failed = false;
+        std::vector<VisitRow> visits;
+        std::vector<BookmarkRow> bookmarks;
+        std::shared_ptr<const List<Visit>> visitList;
+        std::shared_ptr<const List<Saved>> bookmarkList;
+        std::optional<InlineCompletionIndex::Kept> index;
+    };
+
     void noteVisit(HistoryEntry*);
-    bool mergeChangedVisits(BrowserStore&);
-    void readVisits(BrowserStore&);
-    void readBookmarks(BrowserStore&);
-    void bringUpToDate(bool index);
+    void noteBookmark(Bookmark*);
+    void noteChange();
+    void scheduleUpdate(int priority);
+    void bringUpToDate();
+    void readOnMainThread(BrowserStore&);
+    void startRead(BrowserStore&, std::string storeFile);
+    Task<void> readOnWorker(ReadRequest);
+    void land(Read, std::uint64_t visitsGeneration);
+    void mergeChangedVisits(ModelContext&);
+    void mergeChangedBookmarks(ModelContext&);
+    void takeVisitRows(std::vector<VisitRow>, std::shared_ptr<const List<Visit>>);
+    void takeBookmarkRows(std::vector<BookmarkRow>, std::shared_ptr<const List<Saved>>);
+    void dropVisits();
+    void indexChanges(BrowserStore&);
     static std::vector<std::shared_ptr<Tab>> currentTabs(BrowserStore&);
 
+    // CommandBarSources+Rows.cpp: plain data, safe on any thread.
+    static Read readSnapshot(const ReadRequest&);
+    static VisitRow visitRow(int64_t persistentID, const Url&, std::string title, Date visitedAt);
+    static BookmarkRow bookmarkRow(int64_t persistentID, const Url&, std::string title, Date createdAt);
+    static void sortVisits(std::vector<VisitRow>&);
+    static void sortBookmarks(std::vector<BookmarkRow>&);
+    static std::shared_ptr<const List<Visit>> listOf(const std::vector<VisitRow>&);
+    static std::shared_ptr<const List<Saved>> listOf(const std::vector<BookmarkRow>&);
+    // `parsed`: the rows' addresses parsed, one for each row, or none.
+    static std::vector<InlineCompletionIndex::Kept::Input> inputs(
+        const std::vector<VisitRow>&, const std::vector<Url>* parsed = nullptr);
+    static std::vector<InlineCompletionIndex::Kept::Input> inputs(
+        const std::vector<BookmarkRow>&, const std::vector<Url>* parsed = nullptr);
+    static std::vector<InlineCompletionIndex::Kept::Input> inputs(const std::vector<TabRow>&);
+
     std::weak_ptr<BrowserStore> store_;
-    // The models last read.
-    std::vector<std::shared_ptr<HistoryEntry>> visitEntries_;
-    // The visits inserted, changed or removed since the last read, in the
-    // order the store told of them; all of them when `rereadAllVisits_`.
+    // The latest visits (at most the bar's limit) and every bookmark, newest
+    // first, as last read with the changes since merged in.
+    std::vector<VisitRow> visitRows_;
+    std::vector<BookmarkRow> bookmarkRows_;
+    std::shared_ptr<const List<Visit>> visits_ = std::make_shared<List<Visit>>();
+    std::shared_ptr<const List<Saved>> bookmarks_ = std::make_shared<List<Saved>>();
+    // Changed since the last read (or since the read on its way began);
+    // merged in by their state at the merge.
     std::vector<std::shared_ptr<HistoryEntry>> changedVisits_;
-    bool rereadAllVisits_ = true;
-    std::vector<std::shared_ptr<Bookmark>> bookmarkEntries_;
-    std::shared_ptr<const List<Visit>> visits_;
-    std::shared_ptr<const List<Saved>> bookmarks_;
+    std::vector<std::shared_ptr<Bookmark>> changedBookmarks_;
+    // The rows must be read whole again: never read, a change that named no
+    // object, a burst too long to merge, or a full list that lost a visit.
+    bool visitsNeedRead_ = true;
+    bool bookmarksNeedRead_ = true;
+    // Counts the moments the visits needed a whole read: a read that began
+    // before the last of them brings visits that may be gone since.
+    std::uint64_t visitsGeneration_ = 0;
     InlineCompletionIndex::Kept completions_;
-    // Built whole for a bar that needed an index before the kept one was
-    // first filled; dropped at the first change or once that is filled.
-    std::optional<InlineCompletionIndex> firstIndex_;
     bool indexFilled_ = false;
-    bool visitsStale_ = true;
-    bool bookmarksStale_ = true;
-    bool tabsStale_ = true; // also: the index has not taken them in
-    // Read, and not yet taken in by the index.
+    bool tabsStale_ = true;
+    // Read or merged, and not yet taken in by the index.
     bool visitsToIndex_ = false;
     bool bookmarksToIndex_ = false;
+    // A read through a second connection failed: from then on the models
+    // are read on the main thread.
+    bool workerReadFailed_ = false;
+    bool reading_ = false;
+    CancellationSource readCancellation_;
     unsigned idleSource_ = 0;
     int idlePriority_ = 0;
     Connection changes_;

@@ -102,6 +102,18 @@ namespace {
 
 constexpr std::string_view www = "www.";
 
+// The tabs as the index reads them: private tabs and tabs without an address
+// are left out, and the placeholder title of a fresh tab names nothing.
+template <typename Take>
+void forEachIndexedTab(const std::vector<std::shared_ptr<Tab>>& tabs, Take take)
+{
+    for (auto& tab : tabs) {
+        if (tab->isPrivate() || !tab->url())
+            continue;
+        take(*tab, tab->title() == newTabTitle ? std::string_view() : std::string_view(tab->title()));
+    }
+}
+
 // What marks one engine's results pages, read once from its address template.
 struct ResultsPage {
     std::string host; // lower-cased, without "www."
@@ -361,10 +373,13 @@ InlineCompletionIndex::InlineCompletionIndex(const std::vector<std::shared_ptr<H
 {
     std::vector<PageView> pages;
     pages.reserve(history.size() + bookmarks.size() + tabs.size());
-    for (auto& inputs : { Kept::inputs(history), Kept::inputs(bookmarks), Kept::inputs(tabs) }) {
-        for (const Kept::Input& input : inputs)
-            pages.push_back({ input.url, input.title, input.date });
-    }
+    for (auto& visit : history)
+        pages.push_back({ &visit->url(), visit->title(), visit->visitedAt() });
+    for (auto& bookmark : bookmarks)
+        pages.push_back({ &bookmark->url(), bookmark->title(), bookmark->createdAt() });
+    forEachIndexedTab(tabs, [&](const Tab& tab, std::string_view title) {
+        pages.push_back({ &*tab.url(), title, tab.lastAccessedAt() });
+    });
     build(pages, now);
 }
 
@@ -600,12 +615,12 @@ struct InlineCompletionIndex::Kept::State {
             return position < other.position;
         }
     };
-    // A model and how many times it came earlier in the same hand-in.
-    using ObjectKey = std::pair<const void*, unsigned>;
+    // A page's identity and how many times it came earlier in the same hand-in.
+    using ObjectKey = std::pair<std::uint64_t, unsigned>;
     struct ObjectKeyHash {
         std::size_t operator()(const ObjectKey& key) const noexcept
         {
-            return std::hash<const void*>()(key.first) ^ (std::size_t(key.second) * 0x9e3779b97f4a7c15ull);
+            return std::hash<std::uint64_t>()(key.first) ^ (std::size_t(key.second) * 0x9e3779b97f4a7c15ull);
         }
     };
     using Members = std::unordered_map<std::string, std::vector<Contribution*>, KeyHash, std::equal_to<>>;
@@ -647,10 +662,14 @@ struct InlineCompletionIndex::Kept::State {
 
     void fill(Contribution& contribution, const Input& input, Date now)
     {
-        contribution.urlString = input.url->string();
+        contribution.urlString = input.url;
         contribution.title = trimmingWhitespace(input.title);
         contribution.date = input.date;
-        contribution.counted = keyed.key(*input.url) && !isResultsPage(*input.url, keyed.bareHost());
+        std::optional<Url> parsedHere;
+        const Url* url = input.parsed;
+        if (!url && (parsedHere = Url::parse(input.url)))
+            url = &*parsedHere;
+        contribution.counted = url && keyed.key(*url) && !isResultsPage(*url, keyed.bareHost());
         if (contribution.counted) {
             contribution.isRoot = keyed.isRoot;
             contribution.page = keyed.page;
@@ -831,6 +850,10 @@ InlineCompletionIndex::Kept::Kept() : state_(std::make_unique<State>()) { }
 
 InlineCompletionIndex::Kept::~Kept() = default;
 
+InlineCompletionIndex::Kept::Kept(Kept&&) noexcept = default;
+
+InlineCompletionIndex::Kept& InlineCompletionIndex::Kept::operator=(Kept&&) noexcept = default;
+
 void InlineCompletionIndex::Kept::age(Date now)
 {
     auto& drops = state_->drops;
@@ -856,7 +879,7 @@ void InlineCompletionIndex::Kept::setSource(Source source, const std::vector<Inp
     std::optional<std::size_t> lastPosition;
     for (std::size_t position = 0; position < inputs.size(); ++position) {
         const Input& input = inputs[position];
-        State::ObjectKey key { input.object, 0 };
+        State::ObjectKey key { input.identity, 0 };
         auto found = kept.find(key);
         while (found != kept.end() && found->second.walk == walk) {
             ++key.second;
@@ -877,7 +900,7 @@ void InlineCompletionIndex::Kept::setSource(Source source, const std::vector<Inp
         lastPosition = contribution.position;
         contribution.walk = walk;
         contribution.position = position;
-        if (contribution.date != input.date || contribution.urlString != input.url->string()
+        if (contribution.date != input.date || contribution.urlString != input.url
             || contribution.title != trimmingWhitespace(input.title)) {
             state.detach(contribution);
             state.fill(contribution, input, now);
@@ -913,37 +936,13 @@ InlineCompletionIndex InlineCompletionIndex::Kept::index()
     return made;
 }
 
-std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(
-    const std::vector<std::shared_ptr<HistoryEntry>>& history)
-{
-    std::vector<Input> made;
-    made.reserve(history.size());
-    for (auto& visit : history)
-        made.push_back({ visit.get(), &visit->url(), visit->title(), visit->visitedAt() });
-    return made;
-}
-
-std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(
-    const std::vector<std::shared_ptr<Bookmark>>& bookmarks)
-{
-    std::vector<Input> made;
-    made.reserve(bookmarks.size());
-    for (auto& bookmark : bookmarks)
-        made.push_back({ bookmark.get(), &bookmark->url(), bookmark->title(), bookmark->createdAt() });
-    return made;
-}
-
 std::vector<InlineCompletionIndex::Kept::Input> InlineCompletionIndex::Kept::inputs(const std::vector<std::shared_ptr<Tab>>& tabs)
 {
     std::vector<Input> made;
     made.reserve(tabs.size());
-    for (auto& tab : tabs) {
-        if (tab->isPrivate() || !tab->url())
-            continue;
-        // The placeholder title of a fresh tab names nothing.
-        std::string_view title = tab->title() == newTabTitle ? std::string_view() : std::string_view(tab->title());
-        made.push_back({ tab.get(), &*tab->url(), title, tab->lastAccessedAt() });
-    }
+    forEachIndexedTab(tabs, [&](const Tab& tab, std::string_view title) {
+        made.push_back({ std::hash<Uuid>()(tab.id()), tab.url()->string(), title, tab.lastAccessedAt(), &*tab.url() });
+    });
     return made;
 }
 

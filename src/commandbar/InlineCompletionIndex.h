@@ -10,6 +10,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,12 @@ public:
     // that grew older again from then on.
     Date scoresHoldUntil() const { return scoresHoldUntil_; }
 
+    // Set on an index made while the store's pages were still being read
+    // off the main thread: whoever keeps an index should ask again for one
+    // that knows them.
+    bool awaitsRead() const { return awaitsRead_; }
+    void markAwaitingRead() { awaitsRead_ = true; }
+
     // In candidate order; the candidates view this index's storage.
     std::vector<Candidate> sites() const;
     std::vector<Candidate> pages() const;
@@ -114,6 +121,7 @@ private:
     std::shared_ptr<const Candidates> sites_;
     std::shared_ptr<const Candidates> pages_;
     Date scoresHoldUntil_ = Date::max();
+    bool awaitsRead_ = false;
 };
 
 // The index kept alive between uses: each source hands in its pages as they
@@ -125,17 +133,23 @@ private:
 class InlineCompletionIndex::Kept {
 public:
     enum class Source { visits, bookmarks, tabs };
-    // One page of a source. `object` tells the same page from one hand-in to
-    // the next (its model); the texts are read during the call only.
+    // One page of a source. `identity` tells the same page from one hand-in
+    // to the next (a visit's or a bookmark's persistent id, a hash of a
+    // tab's id); the texts are read during the call only. The address is
+    // keyed only for a page that came or changed, from `parsed` where the
+    // caller has it parsed already, else parsed then.
     struct Input {
-        const void* object;
-        const Url* url;
+        std::uint64_t identity;
+        std::string_view url;
         std::string_view title;
         Date date;
+        const Url* parsed = nullptr;
     };
 
     Kept();
     ~Kept();
+    Kept(Kept&&) noexcept;
+    Kept& operator=(Kept&&) noexcept;
     Kept(const Kept&) = delete;
     Kept& operator=(const Kept&) = delete;
 
@@ -147,11 +161,9 @@ public:
     // The index as it stands, sharing the kept storage.
     InlineCompletionIndex index();
 
-    // The inputs of each source, by the rules the index reads them with:
-    // private tabs and tabs without an address are left out, and the
-    // placeholder title of a fresh tab names nothing.
-    static std::vector<Input> inputs(const std::vector<std::shared_ptr<HistoryEntry>>&);
-    static std::vector<Input> inputs(const std::vector<std::shared_ptr<Bookmark>>&);
+    // The tabs as the index reads them: private tabs and tabs without an
+    // address are left out, and the placeholder title of a fresh tab names
+    // nothing. The inputs view the tabs' texts.
     static std::vector<Input> inputs(const std::vector<std::shared_ptr<Tab>>&);
 
 private:

@@ -46,7 +46,8 @@ void QuickSearchModel::edit(std::string value, bool allowsCompletion)
         completion.set(std::nullopt);
         return;
     }
-    if (!completions_)
+    // An index made while the store was still being read is asked for again.
+    if (!completions_ || completions_->awaitsRead())
         completions_ = collaborators_.makeCompletions ? collaborators_.makeCompletions() : InlineCompletionIndex();
     completion.set(completions_->completion(text.get()));
 }

@@ -83,6 +83,13 @@ protected:
     static std::string tabID(const std::shared_ptr<SidebarEntry>& entry) { return "tab:" + entry->id().string(); }
 
     Date ago(std::chrono::seconds seconds) const { return clock - seconds; }
+
+    // Bars open over this store from now on, in its first space.
+    void useStore(std::shared_ptr<BrowserStore> launched)
+    {
+        store = std::move(launched);
+        space = store->spaces()[0]->id();
+    }
 };
 
 } // namespace tavro::testing

@@ -1,13 +1,22 @@
-// The command bar's kept sources: read once, read again only in the part the
+// The command bar's kept sources: read once (a store file on a worker, beside
+// the store's own connection), then brought up to date in the part the
 // store's changes touched, and never offering what the store no longer holds.
 #include "commandbar/CommandBarSources.h"
 #include "CommandBarFixture.h"
+#include "store/ModelContainer.h"
 #include "store/Tab.h"
+#include "support/MainLoop.h"
+#include "support/TemporaryDirectory.h"
 
 #include <glib.h>
 #include <algorithm>
+#include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <mutex>
+#include <thread>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -229,4 +238,212 @@ TEST_F(CommandBarSourcesTest, TheKeptIndexFollowsEachChangeAsAnIndexBuiltWholeWo
             EXPECT_EQ(kept.completion(typed), whole.completion(typed));
         }
     }
+}
+
+namespace {
+
+// Holds each read on its worker, once the read's snapshot of the store is
+// taken, until the test lets it through; notes the thread that read.
+struct ReadGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::thread::id> reader;
+    int reads = 0;
+    int allowed = 0; // the reads let through
+
+    void arrive()
+    {
+        std::unique_lock lock(mutex);
+        reader = std::this_thread::get_id();
+        int read = ++reads;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(60), [&] { return read <= allowed; });
+    }
+    bool waitForReads(int count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return reads >= count; });
+    }
+    void allowReads(int count)
+    {
+        std::lock_guard lock(mutex);
+        allowed = count;
+        changed.notify_all();
+    }
+    void release() { allowReads(std::numeric_limits<int>::max()); }
+    int readCount()
+    {
+        std::lock_guard lock(mutex);
+        return reads;
+    }
+};
+
+// A store file that an earlier run left, and the store launched over it as
+// the program launches it.
+class StoreFileSourcesTest : public CommandBarFixture {
+protected:
+    TemporaryDirectory folder;
+    std::filesystem::path storeFile = folder.path() / "default.store";
+    std::shared_ptr<ReadGate> gate = std::make_shared<ReadGate>();
+    std::shared_ptr<CommandBarSources> sources;
+
+    StoreFileSourcesTest()
+    {
+        CommandBarSources::setReadObserverForTesting([gate = gate] { gate->arrive(); });
+    }
+    ~StoreFileSourcesTest() override
+    {
+        CommandBarSources::setReadObserverForTesting({});
+        gate->release();
+        // The folder goes with the test: no read may still be at its file.
+        if (sources) {
+            EXPECT_TRUE(runMainLoopUntil([&] { return !sources->isReading(); }));
+        }
+    }
+
+    void earlierRun(const std::function<void(ModelContext&)>& fill)
+    {
+        ModelContainer::OpenError error;
+        auto container = ModelContainer::openOnDisk(storeFile, &error);
+        ASSERT_TRUE(container) << error.description;
+        fill(*container->mainContext());
+        ASSERT_TRUE(container->mainContext()->save());
+    }
+
+    std::shared_ptr<BrowserStore> launched()
+    {
+        return BrowserStore::make(openModelContainer(storeFile, [this] { return clock; }), defaults, nullptr, environment());
+    }
+
+    // `beforeSources`: what the launch changes before the sources are made.
+    void launchWithSources(const std::function<void()>& beforeSources = {})
+    {
+        useStore(launched());
+        if (beforeSources)
+            beforeSources();
+        sources = CommandBarSources::of(store);
+    }
+
+    std::optional<std::string> completed(std::string_view typed)
+    {
+        auto found = sources->completions().completion(typed);
+        return found ? std::optional(found->address) : std::nullopt;
+    }
+
+    std::shared_ptr<HistoryEntry> storedVisit(const char* title)
+    {
+        for (auto& visit : store->latestVisits(100)) {
+            if (visit->title() == title)
+                return visit;
+        }
+        ADD_FAILURE() << "no visit " << title;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(StoreFileSourcesTest, TheFirstReadRunsOffTheMainThreadAndTakesInWhatChangedWhileItRead)
+{
+    earlierRun([&](ModelContext& context) {
+        context.insert(std::make_shared<HistoryEntry>(url("https://alpha.example/notes"), "Alpha", ago(2h)));
+        context.insert(std::make_shared<HistoryEntry>(url("https://delta.example/"), "Delta", ago(3h)));
+        context.insert(std::make_shared<Bookmark>(url("https://beta.example/"), "Beta", ago(4h)));
+    });
+    // Not saved when the read begins: the file lacks it.
+    launchWithSources([&] { visit("https://iota.example/", "Iota", ago(5h)); });
+    ASSERT_TRUE(gate->waitForReads(1));
+    EXPECT_NE(*gate->reader, std::this_thread::get_id());
+    EXPECT_TRUE(sources->isReading());
+
+    // After the read's snapshot: a visit saved, one not yet saved, a stored
+    // visit deleted and a bookmark added.
+    visit("https://gamma.example/read", "Gamma", ago(1h));
+    ASSERT_TRUE(store->save());
+    visit("https://epsilon.example/", "Epsilon", ago(30min));
+    auto delta = storedVisit("Delta");
+    ASSERT_TRUE(delta);
+    store->deleteVisit(delta->persistentID());
+    ASSERT_TRUE(store->toggleBookmark(url("https://zeta.example/"), "Zeta"));
+
+    // A key typed now is answered at once from what is known so far.
+    auto bar = open();
+    type(*bar, "gam");
+    EXPECT_FALSE(bar->completion.get());
+    EXPECT_TRUE(sources->completions().awaitsRead());
+
+    gate->release();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !sources->isStale(); }));
+    EXPECT_EQ(gate->readCount(), 1);
+    // The open bar shows what the read brought.
+    ASSERT_TRUE(bar->completion.get());
+    EXPECT_EQ(bar->completion.get()->address, "gamma.example");
+    auto rows = ids(*bar);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "history:https://gamma.example/read"), 1);
+
+    EXPECT_FALSE(sources->completions().awaitsRead());
+    EXPECT_EQ(completed("alp"), "alpha.example");
+    EXPECT_EQ(completed("eps"), "epsilon.example");
+    EXPECT_EQ(completed("del"), std::nullopt);
+    EXPECT_EQ(completed("bet"), "beta.example");
+    EXPECT_EQ(completed("zet"), "zeta.example");
+    EXPECT_EQ(completed("iot"), "iota.example");
+    std::vector<std::string> titles;
+    for (auto& item : sources->visits()->items)
+        titles.emplace_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string> { "Epsilon", "Gamma", "Alpha", "Iota" }));
+    EXPECT_EQ(sources->bookmarks()->items.size(), 2u);
+}
+
+TEST_F(StoreFileSourcesTest, HistoryDeletedInBulkIsNeverOfferedAndIsReadAgainBesideTheStore)
+{
+    earlierRun([&](ModelContext& context) {
+        context.insert(std::make_shared<HistoryEntry>(url("https://old.example/"), "Old", ago(100 * 24h)));
+        context.insert(std::make_shared<HistoryEntry>(url("https://older.example/"), "Older", ago(200 * 24h)));
+        context.insert(std::make_shared<HistoryEntry>(url("https://recent.example/"), "Recent", ago(1h)));
+    });
+    // Deleted while the first read holds its snapshot, which still has it:
+    // what that read brings of the history is not offered, and the history
+    // is read again.
+    launchWithSources();
+    ASSERT_TRUE(gate->waitForReads(1));
+    store->pruneHistory(150, clock);
+    gate->allowReads(1);
+    ASSERT_TRUE(runMainLoopUntilSeen([&] { return gate->readCount() == 2; }));
+    EXPECT_EQ(completed("olde"), std::nullopt);
+    EXPECT_TRUE(sources->isReading());
+    gate->release();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !sources->isStale(); }));
+    EXPECT_EQ(gate->readCount(), 2);
+    EXPECT_EQ(completed("olde"), std::nullopt);
+    EXPECT_EQ(completed("old"), "old.example");
+    EXPECT_EQ(completed("rec"), "recent.example");
+
+    // Deleted once the read has landed: gone at once, the rest read again.
+    store->pruneHistory(90, clock);
+    EXPECT_EQ(completed("old"), std::nullopt);
+    EXPECT_TRUE(sources->isReading());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !sources->isStale(); }));
+    EXPECT_EQ(gate->readCount(), 3);
+    EXPECT_EQ(completed("old"), std::nullopt);
+    EXPECT_EQ(completed("rec"), "recent.example");
+    EXPECT_EQ(sources->visits()->items.size(), 1u);
+}
+
+TEST_F(StoreFileSourcesTest, AStoreFileThatCannotBeOpenedAgainIsReadThroughTheStoreOnTheMainThread)
+{
+    earlierRun([&](ModelContext& context) {
+        context.insert(std::make_shared<HistoryEntry>(url("https://alpha.example/notes"), "Alpha", ago(2h)));
+    });
+    gate->release();
+    useStore(launched());
+    // The store keeps its open connection; a second one finds no file.
+    for (const char* suffix : { "", "-wal", "-shm" })
+        std::filesystem::remove(storeFile.string() + suffix);
+    sources = CommandBarSources::of(store);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !sources->isStale(); }));
+    EXPECT_EQ(gate->readCount(), 0);
+    EXPECT_EQ(completed("alp"), "alpha.example");
+    visit("https://beta.example/", "Beta", ago(1h));
+    EXPECT_EQ(completed("bet"), "beta.example");
 }

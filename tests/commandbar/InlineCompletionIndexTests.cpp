@@ -305,8 +305,8 @@ TEST(InlineCompletionIndexTest, APrefixNeverEndsInsideACharacter)
 
 namespace {
 
-// The pages of each source as a test changes them; each page keeps its
-// address in memory, which tells the kept index it is the same page.
+// The pages of each source as a test changes them; each page's place in
+// memory tells the kept index it is the same page.
 struct Sources {
     using Source = InlineCompletionIndex::Kept::Source;
     std::vector<std::shared_ptr<InlineCompletionIndex::Page>> lists[3];
@@ -338,7 +338,8 @@ struct Sources {
         for (int source = 0; source < 3; ++source) {
             std::vector<InlineCompletionIndex::Kept::Input> inputs;
             for (auto& kept : lists[source])
-                inputs.push_back({ kept.get(), &kept->url, kept->title, kept->date });
+                inputs.push_back({ reinterpret_cast<std::uintptr_t>(kept.get()), kept->url.string(), kept->title, kept->date,
+                    source == 1 ? nullptr : &kept->url });
             kept.setSource(Source(source), inputs, at);
         }
     }

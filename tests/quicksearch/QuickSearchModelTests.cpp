@@ -181,6 +181,31 @@ TEST_F(QuickSearchModelTests, EachShowingCompletesFromTheStoreAsItIsThen)
     EXPECT_EQ(indexesMade, 3);
 }
 
+TEST_F(QuickSearchModelTests, AnIndexMadeWhileTheStoreWasStillBeingReadIsAskedForAgainAtTheNextEdit)
+{
+    bool read = false;
+    int made = 0;
+    QuickSearchModel early { QuickSearchModel::Collaborators {
+        [this] { return engine; },
+        [this] { return clock; },
+        [&] {
+            ++made;
+            InlineCompletionIndex index(read ? pages : std::vector<InlineCompletionIndex::Page>(), clock);
+            if (!read)
+                index.markAwaitingRead();
+            return index;
+        },
+    } };
+    early.edit("e", true);
+    EXPECT_FALSE(early.completion.get());
+    read = true;
+    early.edit("ex", true);
+    ASSERT_TRUE(early.completion.get());
+    EXPECT_EQ(early.completion.get()->suffix, "ample.com");
+    early.edit("exa", true);
+    EXPECT_EQ(made, 2) << "an index that knows the store is kept for the showing";
+}
+
 TEST_F(QuickSearchModelTests, ASearchSurvivesTenMinutesBetweenShowings)
 {
     struct Row {
