@@ -37,10 +37,15 @@ GtkWidget* detailLabel(const char* text, const char* cssClass)
     return label;
 }
 
-void showFailure(GtkWindow* parent)
+// Says what a clear that failed left behind.
+void showFailure(GtkWindow* parent, ClearResult result)
 {
-    GtkWidget* dialog = adw_message_dialog_new(parent, "Couldn’t Clear",
-        "History and website data could not all be cleared. Try again, or quit and open Tavro again.");
+    bool nothingRemoved = result == ClearResult::nothingRemoved;
+    GtkWidget* dialog = adw_message_dialog_new(parent, nothingRemoved ? "Couldn’t Clear" : "Couldn’t Clear Everything",
+        nothingRemoved ? "Nothing was removed. Try again, or quit and open Tavro again."
+                       : "History was cleared, but some website data couldn’t be removed. Try again, or quit and "
+                         "open Tavro again.");
+    gtk_widget_add_css_class(dialog, "clear-data-failure");
     adw_message_dialog_add_response(ADW_MESSAGE_DIALOG(dialog), "close", "OK");
     gtk_window_present(GTK_WINDOW(dialog));
 }
@@ -48,7 +53,7 @@ void showFailure(GtkWindow* parent)
 } // namespace
 
 AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_ptr<BrowserStore> store,
-    std::function<void(ClearRange, bool)> finished)
+    std::function<void(ClearRange, ClearResult)> finished)
 {
     bool canClear = !store->launchReadFailed();
     auto* dialog = ADW_MESSAGE_DIALOG(adw_message_dialog_new(parent, "Clear History and Website Data?", nullptr));
@@ -106,7 +111,7 @@ AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_
 
     struct Context {
         std::shared_ptr<BrowserStore> store;
-        std::function<void(ClearRange, bool)> finished;
+        std::function<void(ClearRange, ClearResult)> finished;
         GtkWindow* parent;
     };
     auto* context = new Context { std::move(store), std::move(finished), parent };
@@ -122,15 +127,15 @@ AdwMessageDialog* ClearDataConfirmation::present(GtkWindow* parent, std::shared_
         auto weakParent = std::make_shared<GWeakRef>();
         g_weak_ref_init(weakParent.get(), parent);
         spawn([store, range, finished, weakParent]() -> Task<void> {
-            bool cleared = co_await store->clearHistoryAndWebsiteData(range, store->now(), Calendar::current());
+            auto result = co_await store->clearHistoryAndWebsiteData(range, store->now(), Calendar::current());
             auto* parent = static_cast<GtkWindow*>(g_weak_ref_get(weakParent.get()));
-            if (!cleared)
-                showFailure(parent);
+            if (result != ClearResult::cleared)
+                showFailure(parent, result);
             if (parent)
                 g_object_unref(parent);
             g_weak_ref_clear(weakParent.get());
             if (finished)
-                finished(range, cleared);
+                finished(range, result);
         });
     }), context, +[](gpointer data, GClosure*) { delete static_cast<Context*>(data); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialog));

@@ -146,9 +146,15 @@ std::string PrivacySettingsModel::clearNote(bool canClear) const
         return clearUnavailableText();
     if (!lastClear_)
         return "";
-    if (!lastClear_->cleared)
+    switch (lastClear_->result) {
+    case ClearResult::nothingRemoved:
         return "Couldn’t clear. Nothing was removed.";
-    switch (*lastClear_->cleared) {
+    case ClearResult::websiteDataLeft:
+        return "History cleared, but some website data couldn’t be removed.";
+    case ClearResult::cleared:
+        break;
+    }
+    switch (lastClear_->range) {
     case ClearRange::lastHour:
         return "History and website data from the last hour cleared.";
     case ClearRange::today:

@@ -7,6 +7,7 @@
 #include "platform/Scheduler.h"
 #include "platform/Task.h"
 #include "store/ClearRange.h"
+#include "store/ClearResult.h"
 
 #include <sigc++/signal.h>
 
@@ -21,9 +22,10 @@ class FilterListUpdating;
 
 class PrivacySettingsModel : public std::enable_shared_from_this<PrivacySettingsModel> {
 public:
-    // Cleared with the range, or failed (no range).
+    // How the clearing of a range ended.
     struct ClearOutcome {
-        std::optional<ClearRange> cleared;
+        ClearRange range;
+        ClearResult result = ClearResult::cleared;
         bool operator==(const ClearOutcome&) const = default;
     };
 

@@ -212,12 +212,12 @@ void SettingsWindow::showConfirmation()
         return;
     shownConfirmation_ = wanted;
     if (*wanted == SettingsNavigation::Confirmation::clearData) {
-        // Only a clearing the engine finished counts as done; the outcome
-        // goes to this window's Privacy pane, if it is still open.
+        // The outcome goes to this window's Privacy pane, if it is still
+        // open: only a clearing the engine finished counts as done.
         std::weak_ptr<PrivacySettingsModel> weakModel = privacyModel_;
-        dialog_ = ClearDataConfirmation::present(toplevel_, collaborators_.store, [weakModel](ClearRange range, bool cleared) {
+        dialog_ = ClearDataConfirmation::present(toplevel_, collaborators_.store, [weakModel](ClearRange range, ClearResult result) {
             if (auto model = weakModel.lock())
-                model->setLastClear(PrivacySettingsModel::ClearOutcome { cleared ? std::optional(range) : std::nullopt });
+                model->setLastClear(PrivacySettingsModel::ClearOutcome { range, result });
         });
     } else {
         dialog_ = ADW_MESSAGE_DIALOG(adw_message_dialog_new(toplevel_, "Remove All Website Settings?",

@@ -51,12 +51,12 @@ void BrowserStore::clearFinishedDownloads()
         downloads_->clearFinished();
 }
 
-Task<bool> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, Calendar calendar)
+Task<ClearResult> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, Calendar calendar)
 {
     // Held across the engine's removal, which runs while the main loop goes on.
     auto self = shared_from_this();
     if (launchReadFailed_ || !save())
-        co_return false;
+        co_return ClearResult::nothingRemoved;
 
     auto start = startDate(range, now, calendar);
     // Read before the visits go: the engine cannot tell when a cookie was
@@ -69,7 +69,7 @@ Task<bool> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, 
     }
     if (!save()) {
         modelContext_->rollback();
-        co_return false;
+        co_return ClearResult::nothingRemoved;
     }
 
     ++historyRevision_;
@@ -87,13 +87,15 @@ Task<bool> BrowserStore::clearHistoryAndWebsiteData(ClearRange range, Date now, 
     }
 
     if (!websiteData_)
-        co_return true;
+        co_return ClearResult::cleared;
     // All time reaches back to the engine's earliest moment, so all data goes.
     auto websiteData = websiteData_;
     bool removed = co_await websiteData->removeData(start.value_or(Date {}), std::move(visitedHosts));
-    if (!removed)
+    if (!removed) {
         persistenceLog().error("Clearing website data failed");
-    co_return removed;
+        co_return ClearResult::websiteDataLeft;
+    }
+    co_return ClearResult::cleared;
 }
 
 } // namespace tavro

@@ -14,6 +14,7 @@
 #include "platform/Url.h"
 #include "platform/Uuid.h"
 #include "store/ClearRange.h"
+#include "store/ClearResult.h"
 #include "store/ClosedSidebarTab.h"
 #include "store/ModelContainer.h"
 #include "store/PageNotes.h"
@@ -238,10 +239,11 @@ public:
     void setForgetIcons(std::function<void()>);
     // Clears the range's visits (for all time also the archive, the saved
     // states of unloaded tabs, the recently closed tabs, the finished
-    // downloads and the icons), then the website data of the range. True
+    // downloads and the icons), then the website data of the range. Cleared
     // only when the store saved its part and the engine removed its data;
-    // a failed save changes nothing, not even in memory.
-    Task<bool> clearHistoryAndWebsiteData(ClearRange, Date now, Calendar);
+    // a failed save removes nothing, not even in memory, and an engine that
+    // fails leaves the store's part done.
+    Task<ClearResult> clearHistoryAndWebsiteData(ClearRange, Date now, Calendar);
     // Neither saves: the clear saves them together. The deletion gives the
     // hosts of the visits it deleted, each once.
     std::vector<std::string> deleteHistorySince(std::optional<Date> start);

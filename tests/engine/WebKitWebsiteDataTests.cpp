@@ -268,9 +268,9 @@ TEST_F(WebsiteDataStoreTest, ClearingTheLastHourTakesTheCookiesOfTheSitesVisited
         return std::vector<tavro::WebKitWebsiteData::Store> { { session, true }, { quickSearch, false } };
     }));
 
-    auto cleared = run<bool>([&] { return store->clearHistoryAndWebsiteData(ClearRange::lastHour, now, Calendar::current()); });
+    auto cleared = run<ClearResult>([&] { return store->clearHistoryAndWebsiteData(ClearRange::lastHour, now, Calendar::current()); });
 
-    EXPECT_EQ(cleared, true);
+    EXPECT_EQ(cleared, ClearResult::cleared);
     auto left = cookieNames(session);
     EXPECT_FALSE(left.contains("fromPage@127.0.0.1")) << "the cookie the page set this hour goes";
     for (auto& site : sites) {

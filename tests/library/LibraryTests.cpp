@@ -398,12 +398,12 @@ TEST_F(LibraryWindowTest, ClearHistoryConfirmsAndClearsTheChosenRange)
     auto* list = view->libraryPanel()->historyList();
     ASSERT_TRUE(list);
 
-    std::optional<bool> outcome;
-    auto* dialog = ClearDataConfirmation::present(toplevel->gobj(), store, [&](ClearRange, bool cleared) { outcome = cleared; });
+    std::optional<ClearResult> outcome;
+    auto* dialog = ClearDataConfirmation::present(toplevel->gobj(), store, [&](ClearRange, ClearResult result) { outcome = result; });
     EXPECT_EQ(ClearDataConfirmation::chosenRange(dialog), ClearRange::lastHour);
     adw_message_dialog_response(dialog, "clear");
     ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }));
-    EXPECT_TRUE(*outcome);
+    EXPECT_EQ(*outcome, ClearResult::cleared);
     ASSERT_EQ(store->visitRows(10).size(), 1u);
     EXPECT_EQ(store->visitRows(10).front().host, "older.example");
     EXPECT_EQ(itemTexts(*list), (std::vector<std::string> { "# Today", "older.example" })) << "the list follows the store";
@@ -458,7 +458,7 @@ TEST_F(LibraryTest, AfterAFailedLaunchReadClearingAndRemovingAreOff)
     EXPECT_EQ(reveals, 1) << "the remove key still brings the row into view";
 
     bool finished = false;
-    auto* dialog = ClearDataConfirmation::present(shown.gobj(), failedStore, [&](ClearRange, bool) { finished = true; });
+    auto* dialog = ClearDataConfirmation::present(shown.gobj(), failedStore, [&](ClearRange, ClearResult) { finished = true; });
     EXPECT_FALSE(adw_message_dialog_get_response_enabled(dialog, "clear"));
     gtk_window_destroy(GTK_WINDOW(dialog));
 }

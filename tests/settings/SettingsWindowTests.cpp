@@ -23,6 +23,8 @@
 #include "settings/WindowStyleTiles.h"
 #include "site/SitePermissionStore.h"
 #include "store/AppearancePreferences.h"
+#include "store/HistoryEntry.h"
+#include "store/LibraryVisit.h"
 #include "store/WebsiteDataClearing.h"
 
 #include <gtkmm/button.h>
@@ -167,7 +169,7 @@ TEST_F(SettingsWindowTest, ThePrivacySwitchShowsTheStoredStateEvenAfterAnotherWi
     EXPECT_EQ(blocker->reloads, 1);
 }
 
-TEST_F(SettingsWindowTest, AClearingIsReportedDoneOnlyWhenTheEngineClearedItsData)
+TEST_F(SettingsWindowTest, AClearingReportsWhatItRemoved)
 {
     auto engine = std::make_shared<EngineClearing>();
     store->setWebsiteData(engine);
@@ -177,16 +179,29 @@ TEST_F(SettingsWindowTest, AClearingIsReportedDoneOnlyWhenTheEngineClearedItsDat
 
     struct Row {
         bool engineSucceeds;
+        bool saveFails;
         ClearRange range;
         const char* note;
+        // The alert that tells of a failure, or none.
+        const char* alert;
+        bool historyRemoved;
     } rows[] = {
-        { false, ClearRange::lastHour, "Couldn’t clear. Nothing was removed." },
-        { true, ClearRange::today, "History and website data from today cleared." },
-        { true, ClearRange::allTime, "All history and website data cleared." },
+        // The store removes its part first: an engine that fails after it
+        // leaves the history removed, and the words say so.
+        { false, false, ClearRange::lastHour, "History cleared, but some website data couldn’t be removed.",
+            "History was cleared, but some website data couldn’t be removed. Try again, or quit and open Tavro again.",
+            true },
+        { true, true, ClearRange::today, "Couldn’t clear. Nothing was removed.",
+            "Nothing was removed. Try again, or quit and open Tavro again.", false },
+        { true, false, ClearRange::today, "History and website data from today cleared.", nullptr, true },
+        { true, false, ClearRange::allTime, "All history and website data cleared.", nullptr, true },
     };
     for (auto& row : rows) {
         SCOPED_TRACE(row.note);
+        store->modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse("https://recent.example/"), "Page", clock - 1min));
+        ASSERT_TRUE(store->save());
         engine->succeeds = row.engineSucceeds;
+        store->modelContext()->setSaveFailureForTesting(row.saveFails);
         window.privacyModel()->setLastClear(std::nullopt);
         press(window.privacy().clearButton());
         settle();
@@ -197,14 +212,20 @@ TEST_F(SettingsWindowTest, AClearingIsReportedDoneOnlyWhenTheEngineClearedItsDat
         answer("clear");
         EXPECT_EQ(navigation->confirmation(), std::nullopt) << "the sheet closes before the clearing runs";
         ASSERT_TRUE(runMainLoopUntil([&] { return window.privacyModel()->lastClear().has_value(); }));
+        store->modelContext()->setSaveFailureForTesting(false);
         EXPECT_EQ(window.privacy().clearRow().detailLabel().get_text(), row.note);
-        // The failure's own alert goes with the test's answer.
+        EXPECT_EQ(store->visitRows(10).empty(), row.historyRemoved);
+        // The failure's own alert says the same, and goes with the test's answer.
+        std::vector<std::string> alerts;
         GList* toplevels = gtk_window_list_toplevels();
         for (auto* item = toplevels; item; item = item->next) {
-            if (ADW_IS_MESSAGE_DIALOG(item->data))
-                gtk_window_destroy(GTK_WINDOW(item->data));
+            if (!gtk_widget_has_css_class(GTK_WIDGET(item->data), "clear-data-failure"))
+                continue;
+            alerts.emplace_back(adw_message_dialog_get_body(ADW_MESSAGE_DIALOG(item->data)));
+            gtk_window_destroy(GTK_WINDOW(item->data));
         }
         g_list_free(toplevels);
+        EXPECT_EQ(alerts, row.alert ? std::vector<std::string> { row.alert } : std::vector<std::string> {});
         settle();
     }
 }
@@ -378,6 +399,8 @@ TEST(SettingsRulesTest, PrivacySentences)
     EXPECT_EQ(model->clearNote(true), "");
     model->setLastClear(PrivacySettingsModel::ClearOutcome { ClearRange::lastTwoDays });
     EXPECT_EQ(model->clearNote(true), "History and website data from today and yesterday cleared.");
+    model->setLastClear(PrivacySettingsModel::ClearOutcome { ClearRange::allTime, ClearResult::websiteDataLeft });
+    EXPECT_EQ(model->clearNote(true), "History cleared, but some website data couldn’t be removed.");
     EXPECT_EQ(model->clearNote(false),
         "Tavro could not read your saved tabs. Nothing can be cleared until you quit and open Tavro again.");
 }

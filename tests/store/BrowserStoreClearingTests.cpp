@@ -83,9 +83,9 @@ protected:
     }
 
     // The clear runs to its end within the call: the doubles never suspend.
-    std::optional<bool> clear(ClearRange range, BrowserStore* on = nullptr)
+    std::optional<ClearResult> clear(ClearRange range, BrowserStore* on = nullptr)
     {
-        std::optional<bool> answer;
+        std::optional<ClearResult> answer;
         auto target = on ? on : store.get();
         spawn([&, target]() -> Task<void> { answer = co_await target->clearHistoryAndWebsiteData(range, clock, utc()); });
         return answer;
@@ -150,7 +150,7 @@ TEST_F(ClearingTest, ARangeClearsItsVisitsAndWebsiteDataOnly)
     auto historyRevision = store->historyRevision();
     auto archiveRevision = store->archiveRevision();
 
-    EXPECT_EQ(clear(ClearRange::lastHour), true);
+    EXPECT_EQ(clear(ClearRange::lastHour), ClearResult::cleared);
 
     EXPECT_EQ(visitTimes(), std::vector<Date> { tenThirty - 1h - 1s }) << "a visit at the range's start goes";
     EXPECT_EQ(websiteData->removals, std::vector<Date> { tenThirty - 1h });
@@ -175,7 +175,7 @@ TEST_F(ClearingTest, AnEmptyRangeStillAnswersAndCounts)
     auto historyRevision = store->historyRevision();
     auto archiveRevision = store->archiveRevision();
 
-    EXPECT_EQ(clear(ClearRange::today), true);
+    EXPECT_EQ(clear(ClearRange::today), ClearResult::cleared);
 
     EXPECT_EQ(visitTimes().size(), 1u);
     EXPECT_EQ(store->historyRevision(), historyRevision + 1);
@@ -197,7 +197,7 @@ TEST_F(ClearingTest, AllTimeClearsEverythingButOpenTabsAndBookmarks)
     bool storeDoneFirst = false;
     websiteData->onRemove = [&] { storeDoneFirst = visitTimes().empty() && clearedCallbacks == 1 && iconClears == 1; };
 
-    EXPECT_EQ(clear(ClearRange::allTime), true);
+    EXPECT_EQ(clear(ClearRange::allTime), ClearResult::cleared);
 
     EXPECT_TRUE(visitTimes().empty());
     EXPECT_TRUE(store->archivedTabs("").empty());
@@ -213,13 +213,13 @@ TEST_F(ClearingTest, AllTimeClearsEverythingButOpenTabsAndBookmarks)
     EXPECT_FALSE(store->modelContext()->hasChanges());
 }
 
-TEST_F(ClearingTest, AFailedEngineClearIsAFailure)
+TEST_F(ClearingTest, AFailedEngineClearLeavesTheStoresPartDoneAndSaysSo)
 {
     visit("https://recent.example/", tenThirty - 1min);
     store->save();
     websiteData->answer = false;
 
-    EXPECT_EQ(clear(ClearRange::lastHour), false);
+    EXPECT_EQ(clear(ClearRange::lastHour), ClearResult::websiteDataLeft);
     EXPECT_TRUE(visitTimes().empty()) << "the store's part stays done";
 }
 
@@ -231,7 +231,7 @@ TEST_F(ClearingTest, AFailedFirstSaveChangesNothing)
     store->modelContext()->setSaveFailureForTesting(true);
     auto revision = store->historyRevision();
 
-    EXPECT_EQ(clear(ClearRange::allTime), false);
+    EXPECT_EQ(clear(ClearRange::allTime), ClearResult::nothingRemoved);
 
     EXPECT_EQ(visitTimes().size(), 2u);
     EXPECT_EQ(store->historyRevision(), revision);
@@ -251,7 +251,7 @@ TEST_F(ClearingTest, AFailedSecondSaveRollsTheClearBackInMemory)
     // Nothing is pending, so the first save passes and the second fails.
     store->modelContext()->setSaveFailureForTesting(true);
 
-    EXPECT_EQ(clear(ClearRange::allTime), false);
+    EXPECT_EQ(clear(ClearRange::allTime), ClearResult::nothingRemoved);
 
     EXPECT_EQ(visitTimes().size(), 2u);
     EXPECT_TRUE(store->isArchivedTab(*others.archived));
@@ -286,7 +286,7 @@ TEST_F(ClearingTest, AfterAFailedLaunchReadNothingIsCleared)
     failed->setWebsiteData(websiteData);
 
     for (auto range : allClearRanges)
-        EXPECT_EQ(clear(range, failed.get()), false) << rawValue(range);
+        EXPECT_EQ(clear(range, failed.get()), ClearResult::nothingRemoved) << rawValue(range);
     EXPECT_EQ(visitTimes().size(), 1u);
     EXPECT_TRUE(websiteData->removals.empty());
 }
