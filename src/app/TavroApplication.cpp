@@ -192,7 +192,7 @@ void TavroApplication::on_startup()
     auto guide = Gio::SimpleAction::create("guide");
     guide->signal_activate().connect([this](const Glib::VariantBase&) {
         GuideWindow::present(gobj(), [this] {
-            auto table = GuideShortcutGroup::all(WindowActions::shownAccelerator, registeredQuickSearchKeys());
+            auto table = GuideShortcutGroup::all(WindowActions::acceleratorsOf, registeredQuickSearchKeys());
             return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct), std::move(table));
         });
     });

@@ -45,10 +45,11 @@ std::shared_ptr<PageSession> commandedPage(const WindowState& window)
     return frontSession(window, false);
 }
 
-// Who carries out a key: GTK through the application's accelerators, or the
+// Who carries out a key: GTK through the application's accelerators, the
 // browser window's key monitor, which sees Ctrl+S before anything else so
-// that it works also while a page or a text field has the focus.
-enum class KeyHandler { application, keyMonitor };
+// that it works also while a page or a text field has the focus, or the
+// Quick Search field.
+enum class KeyHandler { application, keyMonitor, quickSearchField };
 
 struct Accelerator {
     std::string action; // detailed: "win.…" or "app.…"
@@ -70,6 +71,8 @@ std::vector<Accelerator> accelerators()
         { win(WindowActions::closeWindow), "<Control><Shift>w" },
         { win(WindowActions::reopenClosedTab), "<Control><Shift>t" },
         { win(WindowActions::toggleSidebar), "<Control>s", KeyHandler::keyMonitor },
+        { WindowActions::tabStepForward, "<Control><Alt>Down", KeyHandler::keyMonitor },
+        { WindowActions::tabStepBackward, "<Control><Alt>Up", KeyHandler::keyMonitor },
         { win(WindowActions::bookmark), "<Control><Shift>d" },
         { win(WindowActions::pin), "<Control>d" },
         { win(WindowActions::nextTab), "<Control>Tab" },
@@ -82,6 +85,9 @@ std::vector<Accelerator> accelerators()
         // GNOME's programs open their main menu with F10.
         { win(WindowActions::mainMenu), "F10" },
         { WindowActions::quit, "<Control>q" },
+        // GNOME's programs show their keyboard help with Ctrl+?.
+        { WindowActions::guide, "<Control>question" },
+        { WindowActions::deepSearch, "<Control>Return", KeyHandler::quickSearchField },
     };
     for (int number = 1; number <= 9; ++number)
         keys.push_back({ win(WindowActions::spaceAction(number)), "<Control>" + std::to_string(number) });
@@ -121,6 +127,26 @@ std::optional<std::string> WindowActions::shownAccelerator(const std::string& de
             return accelerator.key;
     }
     return std::nullopt;
+}
+
+std::vector<std::string> WindowActions::acceleratorsOf(const std::string& action)
+{
+    std::vector<std::string> keys;
+    for (const auto& accelerator : accelerators()) {
+        if (accelerator.action == action)
+            keys.push_back(accelerator.key);
+    }
+    return keys;
+}
+
+std::vector<std::string> WindowActions::actionsWithKeys()
+{
+    std::vector<std::string> actions;
+    for (const auto& accelerator : accelerators()) {
+        if (std::find(actions.begin(), actions.end(), accelerator.action) == actions.end())
+            actions.push_back(accelerator.action);
+    }
+    return actions;
 }
 
 const char* WindowActions::actionName(PageCommandGate::Command command)

@@ -8,7 +8,10 @@
 // space, the first nine spaces (Ctrl+1…9, each on while it is the current
 // space), Site Settings…, the page commands Reload (also F5), Stop, Back and
 // Forward (also Alt+Left and Alt+Right) on the page in front of the window,
-// the two answers to a held redirect, and the main menu (F10).
+// the two answers to a held redirect, and the main menu (F10). The table
+// also names the keys that others carry out themselves: the browser
+// window's key monitor (Ctrl+S, and Ctrl+Alt+Down and Up to step through
+// the tabs) and the Quick Search field (Ctrl+Return for Deep Search).
 // Each action is enabled by the rule of its menu item, read again whenever
 // the window, its store or its front page changes; the key of a disabled
 // command goes on to the page. Every action looks again at what it needs
@@ -71,6 +74,13 @@ public:
     static constexpr const char* clearHistory = "app.clear-history";
     // The product's support page in a browser window.
     static constexpr const char* supportPage = "app.support-page";
+    // Opens the guide window, or brings it forward.
+    static constexpr const char* guide = "app.guide";
+    // Keys without an action: the browser window's key monitor steps through
+    // the tabs with them, and the Quick Search field asks for Deep Search.
+    static constexpr const char* tabStepForward = "keys.tab-step-forward";
+    static constexpr const char* tabStepBackward = "keys.tab-step-backward";
+    static constexpr const char* deepSearch = "keys.deep-search";
     // Show or hide a section of the Library.
     static constexpr const char* showHistory = "show-history";
     static constexpr const char* showBookmarks = "show-bookmarks";
@@ -91,6 +101,12 @@ public:
     // The key a menu shows for an action ("win.new-tab", "app.quit"), in
     // GTK's syntax; none for an action without a key.
     static std::optional<std::string> shownAccelerator(const std::string& detailedAction);
+    // Every key of an action (or of a key without one, above), the one the
+    // menu shows first; empty for none.
+    static std::vector<std::string> acceleratorsOf(const std::string& action);
+    // Every action and key name the table gives keys to, each once, in the
+    // table's order.
+    static std::vector<std::string> actionsWithKeys();
 
     // Adds the actions to the map (the toplevel's own, or a test's);
     // `closeToplevel` closes the window itself.

@@ -8,13 +8,18 @@ namespace {
 
 struct Row {
     const char* action;
-    const char* detailedAction;
+    const char* keyAction;
 };
 
 struct Group {
     const char* title;
     std::vector<Row> rows;
 };
+
+// Where the numbered spaces' row and the Quick Search row go: they are
+// made from more than one key, or from none of the table's.
+constexpr const char* numberedSpacesRow = "Go to space 1 to 9";
+constexpr const char* quickSearchRow = "Quick Search, from any app (change it in Settings \u203a General)";
 
 const std::vector<Group>& table()
 {
@@ -28,8 +33,11 @@ const std::vector<Group>& table()
             { "Reopen the last closed tab", "win.reopen-closed-tab" },
             { "Next tab", "win.next-tab" },
             { "Previous tab", "win.previous-tab" },
+            { "Next tab, without the menu", "keys.tab-step-forward" },
+            { "Previous tab, without the menu", "keys.tab-step-backward" },
             { "Pin or unpin the tab", "win.pin" },
             { "New folder", "win.new-folder" },
+            { "Quit Tavro", "app.quit" },
         } },
         { "Pages", {
             { "Reload", "win.reload" },
@@ -39,6 +47,7 @@ const std::vector<Group>& table()
             { "Add or remove a bookmark", "win.bookmark" },
         } },
         { "Spaces", {
+            { numberedSpacesRow, nullptr },
             { "Next space", "win.next-space" },
             { "Previous space", "win.previous-space" },
         } },
@@ -49,11 +58,19 @@ const std::vector<Group>& table()
             { "Downloads", "win.show-downloads" },
         } },
         { "Search and help", {
+            { quickSearchRow, nullptr },
+            { "Deep Search, in the Quick Search bar", "keys.deep-search" },
             { "Settings", "app.settings" },
             { "This guide", "app.guide" },
+            { "The main menu", "win.main-menu" },
         } },
     };
     return groups;
+}
+
+std::string spaceAction(int number)
+{
+    return "win.space-" + std::to_string(number);
 }
 
 } // namespace
@@ -70,27 +87,52 @@ std::string GuideShortcutGroup::keysText(const std::string& accelerator)
     return text;
 }
 
-std::vector<GuideShortcutGroup> GuideShortcutGroup::all(const KeyLookup& keyOf, const std::optional<std::string>& quickSearchKeys)
+std::string GuideShortcutGroup::keysText(const std::vector<std::string>& accelerators)
 {
+    std::string text;
+    for (auto& accelerator : accelerators)
+        text += (text.empty() ? "" : " or ") + keysText(accelerator);
+    return text;
+}
+
+std::vector<std::string> GuideShortcutGroup::actionsShown()
+{
+    std::vector<std::string> actions;
+    for (auto& group : table()) {
+        for (auto& row : group.rows) {
+            if (row.keyAction)
+                actions.emplace_back(row.keyAction);
+            else if (std::string_view(row.action) == numberedSpacesRow)
+                for (int number = 1; number <= 9; ++number)
+                    actions.push_back(spaceAction(number));
+        }
+    }
+    return actions;
+}
+
+std::vector<GuideShortcutGroup> GuideShortcutGroup::all(const KeyLookup& keysOf, const std::optional<std::string>& quickSearchKeys)
+{
+    auto lookup = [&](const std::string& action) { return keysOf ? keysOf(action) : std::vector<std::string> {}; };
     std::vector<GuideShortcutGroup> groups;
     for (auto& group : table()) {
         GuideShortcutGroup made { group.title, {} };
-        auto add = [&](const char* action, const char* detailed) {
-            if (auto key = keyOf ? keyOf(detailed) : std::nullopt)
-                made.shortcuts.push_back({ action, keysText(*key) });
-        };
-        std::string_view title = group.title;
-        if (title == "Spaces") {
-            // The numbered spaces, as one row from the first to the last key.
-            auto first = keyOf ? keyOf("win.space-1") : std::nullopt;
-            auto last = keyOf ? keyOf("win.space-9") : std::nullopt;
-            if (first && last)
-                made.shortcuts.push_back({ "Go to space 1 to 9", keysText(*first) + " \u2026 " + keysText(*last) });
+        for (auto& row : group.rows) {
+            std::string_view action = row.action;
+            std::string keys;
+            if (row.keyAction) {
+                keys = keysText(lookup(row.keyAction));
+            } else if (action == numberedSpacesRow) {
+                // One row from the first numbered key to the last.
+                auto first = lookup(spaceAction(1));
+                auto last = lookup(spaceAction(9));
+                if (!first.empty() && !last.empty())
+                    keys = keysText(first.front()) + " \u2026 " + keysText(last.front());
+            } else if (action == quickSearchRow && quickSearchKeys) {
+                keys = *quickSearchKeys;
+            }
+            if (!keys.empty())
+                made.shortcuts.push_back({ row.action, keys });
         }
-        if (title == "Search and help" && quickSearchKeys && !quickSearchKeys->empty())
-            made.shortcuts.push_back({ "Quick Search, from any app (change it in Settings \u203a General)", *quickSearchKeys });
-        for (auto& row : group.rows)
-            add(row.action, row.detailedAction);
         if (!made.shortcuts.empty())
             groups.push_back(std::move(made));
     }

@@ -1,7 +1,8 @@
 // The guide's table of keyboard shortcuts: five titled groups of rows, each
 // an action in words and its keys. The keys are read from the program's own
-// key table, so the guide never names a key that does nothing; a row whose
-// command has no key here is left out.
+// key table, every key of a row's action, so the guide never names a key
+// that does nothing and names every key the program answers to; a row whose
+// action has no key there is left out.
 #pragma once
 
 #include <functional>
@@ -22,14 +23,19 @@ struct GuideShortcutGroup {
     std::vector<GuideShortcut> shortcuts;
     bool operator==(const GuideShortcutGroup&) const = default;
 
-    // The key of a detailed action ("win.new-tab"), in GTK's syntax
-    // ("<Control>t"); none for an action without one.
-    using KeyLookup = std::function<std::optional<std::string>(const std::string& detailedAction)>;
+    // Every key of an action ("win.new-tab", or a key table's name for a key
+    // without an action) in GTK's syntax ("<Control>t"), the one a menu
+    // shows first; empty for an action without one.
+    using KeyLookup = std::function<std::vector<std::string>(const std::string& action)>;
     // The table; the Quick Search row shows `quickSearchKeys` and is left
     // out while no shortcut is registered.
     static std::vector<GuideShortcutGroup> all(const KeyLookup&, const std::optional<std::string>& quickSearchKeys);
+    // The actions whose keys the table shows, the numbered spaces included.
+    static std::vector<std::string> actionsShown();
     // "<Control><Shift>t" as a person reads it ("Shift+Ctrl+T").
     static std::string keysText(const std::string& accelerator);
+    // Several keys of one action, the first the menu's: "Ctrl+R or F5".
+    static std::string keysText(const std::vector<std::string>& accelerators);
 };
 
 } // namespace tavro

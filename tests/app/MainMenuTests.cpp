@@ -132,7 +132,7 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
         "--", // Tab
         "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
         "Pin Tab | win.pin | <Control>d",
-        "--", "Tavro Guide | app.guide | ", "Tavro Support Page | app.support-page | ",
+        "--", "Tavro Guide | app.guide | <Control>question", "Tavro Support Page | app.support-page | ",
         "--", "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q",
     };
     EXPECT_EQ(items(), expected);
