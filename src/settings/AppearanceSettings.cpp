@@ -23,6 +23,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <glibmm/main.h>
 
@@ -79,7 +80,16 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<AppearanceSettingsModel> 
     auto* sidebar = Gtk::make_managed<SettingsGroup>();
     sidePicker_ = Gtk::make_managed<SidebarSidePicker>(appearance->sidebarSide(),
         [appearance](SidebarSide side) { appearance->setSidebarSide(side); });
-    sidebar->append(*Gtk::make_managed<SettingsRow>("Sidebar", "The window buttons stay at the top left.", *sidePicker_));
+    auto* sideRow = Gtk::make_managed<SettingsRow>("Sidebar", "", *sidePicker_);
+    sidebar->append(*sideRow);
+    // The window buttons stay in the corners this desktop gives them, which
+    // it may change at any time.
+    auto desktop = Gtk::Settings::get_default();
+    auto showButtonsPlace = [sideRow, desktop] {
+        sideRow->setDetail(DesktopWords::windowButtonsPlace(desktop->property_gtk_decoration_layout().get_value().raw()));
+    };
+    showButtonsPlace();
+    connections_.emplace_back(desktop->property_gtk_decoration_layout().signal_changed().connect(showButtonsPlace));
     pane->add(*sidebar);
 
     auto* themes = Gtk::make_managed<SettingsGroup>();
@@ -95,7 +105,7 @@ AppearanceSettings::AppearanceSettings(std::shared_ptr<AppearanceSettingsModel> 
     auto scrolled = spaceScroller_->get_vadjustment();
     scrolled->signal_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
     scrolled->signal_value_changed().connect(sigc::mem_fun(*this, &AppearanceSettings::spaceScrollChanged));
-    themes->append(*SettingsRow::makeDetail("Each space has its own colours. Change them here, or choose File › Edit Space…"));
+    themes->append(*SettingsRow::makeDetail(DesktopWords::spaceThemesElsewhere));
     pane->add(*themes);
 
     auto* setup = Gtk::make_managed<SettingsGroup>();

@@ -5,6 +5,7 @@
 #include "platform/FileOpener.h"
 #include "platform/GObjectRef.h"
 #include "platform/Logger.h"
+#include "settings/WindowCloseKeys.h"
 
 #include <adwaita.h>
 #include <glibmm/main.h>
@@ -67,6 +68,7 @@ GuideWindow::GuideWindow(TavroGuide guide, std::vector<GuideShortcutGroup> short
     gtk_widget_add_css_class(header, "flat");
     set_titlebar(*Gtk::manage(Glib::wrap(header)));
     set_hide_on_close(false);
+    WindowCloseKeys::install(gobj());
     // The window goes when closed; the next Help opens a fresh one.
     signal_close_request().connect([this] {
         if (shownGuide == this)

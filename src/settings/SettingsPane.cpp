@@ -8,6 +8,8 @@ SettingsPane::SettingsPane()
 {
     add_css_class("settings-pane");
     set_size_request(width, -1);
+    // Every pane is as high as the largest: the backdrop fills the rest.
+    set_vexpand(true);
     auto* backdrop = Gtk::make_managed<SpaceBackdrop>(SpaceTheme::fromText(backdropTheme));
     set_child(*backdrop);
     content_.set_valign(Gtk::Align::START);

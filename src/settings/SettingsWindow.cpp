@@ -11,6 +11,7 @@
 #include "settings/WebsiteSettings.h"
 #include "settings/WebsiteSettingsModel.h"
 #include "settings/WhatsNewSettings.h"
+#include "settings/WindowCloseKeys.h"
 #include "store/Acknowledgement.h"
 #include "store/BrowserStore.h"
 #include "window/WindowRegistry.h"
@@ -93,9 +94,13 @@ SettingsWindow::SettingsWindow(Collaborators collaborators)
     gtk_window_set_resizable(toplevel_, false);
     gtk_widget_add_css_class(GTK_WIDGET(toplevel_), "settings-window");
     g_signal_connect_swapped(toplevel_, "destroy", G_CALLBACK(+[](SettingsWindow* self) { delete self; }), this);
+    WindowCloseKeys::install(toplevel_);
 
     stack_ = adw_view_stack_new();
-    adw_view_stack_set_vhomogeneous(ADW_VIEW_STACK(stack_), false);
+    // One size for every pane, the largest pane's: the window stays put
+    // while the person goes from pane to pane.
+    adw_view_stack_set_hhomogeneous(ADW_VIEW_STACK(stack_), true);
+    adw_view_stack_set_vhomogeneous(ADW_VIEW_STACK(stack_), true);
     gtk_widget_set_size_request(stack_, width, -1);
     GtkWidget* header = adw_header_bar_new();
     GtkWidget* switcher = adw_view_switcher_new();

@@ -1,6 +1,6 @@
 // The one settings window: a view switcher over the panes (General,
-// Appearance, Privacy, Websites and What's New), 540 wide,
-// its height following the pane shown. It follows the program's
+// Appearance, Privacy, Websites and What's New), 540 wide, one size on
+// every pane (the largest pane's), closed by Escape and Ctrl+W. It follows the program's
 // `SettingsNavigation` both ways, presents the confirmation the navigation
 // asks for, and carries out what it confirms: clearing history and website
 // data, and removing every site's answers. Opening it while it is open

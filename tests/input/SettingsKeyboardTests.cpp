@@ -1,12 +1,17 @@
-// The settings window under real keys (xdotool): Ctrl+, opens it from a
-// window of the application and, pressed again, brings the same window
-// forward; in a confirmation Return does not confirm and Escape cancels.
+// The settings window and the guide under real keys (xdotool): Ctrl+, opens
+// the settings from a window of the application and, pressed again, brings
+// the same window forward; in a confirmation Return does not confirm and
+// Escape cancels; Ctrl+? opens the guide; Escape and Ctrl+W close either
+// window, except while the shortcut recorder takes the keys.
 #include "../settings/SettingsFixture.h"
 
 #include "app/WindowActions.h"
+#include "settings/GeneralSettings.h"
+#include "settings/GuideWindow.h"
 #include "settings/PrivacySettings.h"
 #include "settings/PrivacySettingsModel.h"
 #include "settings/WebsiteSettings.h"
+#include "settings/ShortcutRecorder.h"
 #include "settings/WebsiteSettingsModel.h"
 #include "site/SitePermissionStore.h"
 #include "store/WebsiteDataClearing.h"
@@ -58,6 +63,15 @@ protected:
         }), this);
         g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
         g_object_unref(action);
+        auto* guide = g_simple_action_new("guide", nullptr);
+        g_signal_connect(guide, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
+            GuideWindow::present(static_cast<SettingsKeyboardTest*>(self)->application, [] {
+                return new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct),
+                    GuideShortcutGroup::all(WindowActions::acceleratorsOf, std::nullopt));
+            });
+        }), this);
+        g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(guide));
+        g_object_unref(guide);
         WindowActions::setAccelerators(application);
 
         host = GTK_WINDOW(gtk_application_window_new(application));
@@ -156,4 +170,58 @@ TEST_F(SettingsKeyboardTest, InAConfirmationReturnDoesNotConfirmAndEscapeCancels
     EXPECT_FALSE(window.privacyModel()->lastClear());
     EXPECT_EQ(livePages->sitePermissions().decision(SitePermissions::Kind::camera, "call.example"), true);
     EXPECT_EQ(window.websitesModel()->sites().size(), 1u);
+}
+
+TEST_F(SettingsKeyboardTest, CtrlQuestionOpensTheGuideAndEscapeOrCtrlWClosesItAndTheSettings)
+{
+    struct Row {
+        const char* window;
+        const char* key;
+    } rows[] = { { "settings", "Escape" }, { "settings", "ctrl+w" }, { "guide", "Escape" }, { "guide", "ctrl+w" } };
+    for (auto& row : rows) {
+        SCOPED_TRACE(std::string(row.window) + " " + row.key);
+        bool settings = std::string_view(row.window) == "settings";
+        GtkWindow* toplevel = nullptr;
+        if (settings) {
+            SettingsWindow::present(application, collaborators());
+            toplevel = openedWindow().toplevel();
+        } else {
+            // The guide's own key opens it, as its table says.
+            focus(host);
+            key("ctrl+question");
+            ASSERT_TRUE(runMainLoopUntil([] { return GuideWindow::shown() && GuideWindow::shown()->get_mapped(); }));
+            toplevel = GuideWindow::shown()->gobj();
+            settle();
+        }
+        focus(toplevel);
+        key(row.key);
+        EXPECT_TRUE(runMainLoopUntil([&] { return settings ? !SettingsWindow::current() : !GuideWindow::shown(); }));
+        settle();
+        EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(host))) << "the window behind stays";
+    }
+}
+
+TEST_F(SettingsKeyboardTest, WhileTheRecorderTakesTheKeysEscapeStopsItAndTheWindowStays)
+{
+    SettingsWindow::present(application, collaborators());
+    auto& window = openedWindow();
+    auto* toplevel = window.toplevel();
+    auto* recorder = window.general().shortcutRecorder();
+    ASSERT_TRUE(recorder);
+    focus(toplevel);
+    recorder->startRecording();
+    ASSERT_TRUE(recorder->isRecording());
+
+    key("ctrl+w");
+    settle();
+    EXPECT_EQ(SettingsWindow::current(), &window) << "a key the program uses rings, and the window stays";
+    EXPECT_TRUE(recorder->isRecording());
+    key("Escape");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !recorder->isRecording(); }));
+    settle();
+    EXPECT_EQ(SettingsWindow::current(), &window);
+    EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(toplevel)));
+
+    key("Escape");
+    EXPECT_TRUE(runMainLoopUntil([] { return !SettingsWindow::current(); }));
 }

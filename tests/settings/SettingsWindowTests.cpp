@@ -139,6 +139,27 @@ TEST_F(SettingsWindowTest, OpeningAgainRaisesTheOneWindowOnThePlaceAskedFor)
     EXPECT_EQ(navigation->pane(), SettingsNavigation::Pane::websites);
 }
 
+TEST_F(SettingsWindowTest, TheWindowKeepsOneSizeOnEveryPane)
+{
+    store->createSpace("Work", SpaceTheme::fromText("ocean+violet@60"), "briefcase");
+    livePages->sitePermissions().setDecision(true, SitePermissions::Kind::camera, "call.example");
+    auto& window = openSettings();
+    auto* toplevel = GTK_WIDGET(window.toplevel());
+    std::optional<std::pair<int, int>> first;
+    // Each pane twice, in both directions: the size may not depend on the
+    // pane shown before.
+    auto panes = std::vector(SettingsNavigation::allPanes.begin(), SettingsNavigation::allPanes.end());
+    panes.insert(panes.end(), SettingsNavigation::allPanes.rbegin(), SettingsNavigation::allPanes.rend());
+    for (auto pane : panes) {
+        showPane(pane);
+        settle();
+        std::pair size { gtk_widget_get_width(toplevel), gtk_widget_get_height(toplevel) };
+        if (!first)
+            first = size;
+        EXPECT_EQ(size, *first) << "on pane " << int(pane);
+    }
+}
+
 TEST_F(SettingsWindowTest, ThePrivacySwitchShowsTheStoredStateEvenAfterAnotherWindowChangedIt)
 {
     auto& window = openSettings();
@@ -286,6 +307,60 @@ TEST_F(SettingsWindowTest, TheGeneralPaneWritesThePersonsPicksAndTurnsOpenAtLogi
     showPane(SettingsNavigation::Pane::appearance);
     showPane(SettingsNavigation::Pane::general);
     EXPECT_FALSE(general.loginSwitch().isOn());
+}
+
+// The Appearance pane says where this desktop puts the window buttons, as
+// its decoration layout says, and follows a change of it; it names the
+// menu item that edits a space as the main menu has it.
+TEST_F(SettingsWindowTest, TheAppearanceWordsFitThisDesktop)
+{
+    auto* settings = gtk_settings_get_default();
+    gchar* before = nullptr;
+    g_object_get(settings, "gtk-decoration-layout", &before, nullptr);
+    auto& window = openSettings();
+    showPane(SettingsNavigation::Pane::appearance);
+    auto texts = [&] {
+        std::vector<std::string> shown;
+        std::function<void(GtkWidget*)> visit = [&](GtkWidget* widget) {
+            if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+                shown.emplace_back(gtk_label_get_text(GTK_LABEL(widget)));
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                visit(child);
+        };
+        visit(GTK_WIDGET(window.appearance().gobj()));
+        return shown;
+    };
+    auto buttonsSentence = [&]() -> std::string {
+        for (auto& text : texts())
+            if (text.starts_with("The window buttons"))
+                return text;
+        return "(none)";
+    };
+    struct Row {
+        const char* layout;
+        const char* sentence;
+    } rows[] = {
+        { "appmenu:minimize,maximize,close", "The window buttons stay at the top right." },
+        { ":close", "The window buttons stay at the top right." },
+        { "close,minimize,maximize:", "The window buttons stay at the top left." },
+        { "close:menu", "The window buttons stay at the top left." },
+        { "close:maximize", "The window buttons stay at the top left and right." },
+        { "icon:appmenu", "(none)" },
+    };
+    for (auto& row : rows) {
+        g_object_set(settings, "gtk-decoration-layout", row.layout, nullptr);
+        settle();
+        EXPECT_EQ(buttonsSentence(), row.sentence) << row.layout;
+    }
+    g_object_set(settings, "gtk-decoration-layout", before, nullptr);
+    g_free(before);
+
+    auto shown = texts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(),
+                  "Each space has its own colours. Change them here, or choose Edit Space… in the main menu."),
+        shown.end());
+    for (auto& text : shown)
+        EXPECT_EQ(text.find("File ›"), std::string::npos) << text;
 }
 
 TEST_F(SettingsWindowTest, TheAppearancePaneChoosesStyleAndSideAndRunsTheSetupAgainWithoutAWindow)
