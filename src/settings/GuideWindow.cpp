@@ -63,10 +63,16 @@ GuideWindow::GuideWindow(TavroGuide guide, std::vector<GuideShortcutGroup> short
     set_name("guide");
     add_css_class("guide-window");
     set_default_size(defaultWidth, defaultHeight);
+    // The title bar is hidden: the backdrop reaches under the window
+    // buttons, which stand in a bar of their own at the top of the content,
+    // so the window is one dark surface in either desktop style.
+    auto* hiddenTitleBar = Gtk::make_managed<Gtk::Box>();
+    hiddenTitleBar->set_visible(false);
+    set_titlebar(*hiddenTitleBar);
     auto* header = adw_header_bar_new();
     adw_header_bar_set_title_widget(ADW_HEADER_BAR(header), gtk_label_new(""));
     gtk_widget_add_css_class(header, "flat");
-    set_titlebar(*Gtk::manage(Glib::wrap(header)));
+    gtk_widget_add_css_class(header, "guide-title-bar");
     set_hide_on_close(false);
     WindowCloseKeys::install(gobj());
     // The window goes when closed; the next Help opens a fresh one.
@@ -117,7 +123,11 @@ GuideWindow::GuideWindow(TavroGuide guide, std::vector<GuideShortcutGroup> short
     text_->add_css_class("guide-text");
     detail->set_child(*text_);
     row->append(*detail);
-    overlay->add_overlay(*row);
+    row->set_vexpand(true);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    content->append(*Gtk::manage(Glib::wrap(header)));
+    content->append(*row);
+    overlay->add_overlay(*content);
     set_child(*overlay);
 
     auto buffer = text_->get_buffer();

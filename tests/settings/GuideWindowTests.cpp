@@ -1,9 +1,13 @@
+#include "app/Stylesheets.h"
 #include "app/WindowActions.h"
 #include "browser/KeyMonitors.h"
 #include "quicksearch/QuickSearchField.h"
 #include "settings/GuideWindow.h"
 #include "support/GtkTestEnvironment.h"
 #include "support/MainLoop.h"
+#include "support/RenderedWindow.h"
+
+#include <adwaita.h>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +166,11 @@ protected:
     {
         if (!initialiseGtkOnce())
             GTEST_SKIP() << "no display";
+        // The desktop's and the program's own look, as the window is drawn
+        // with them.
+        adw_init();
+        static const bool loaded = loadStylesheets();
+        (void)loaded;
     }
     void TearDown() override
     {
@@ -255,6 +264,45 @@ TEST_F(GuideWindowTest, TheShortcutSectionListsEveryKeyTheApplicationRegisters)
     for (const char* key : { "F10", "Ctrl+Q", "Ctrl+Alt+Down", "Ctrl+Alt+Up", "Ctrl+Return", "Ctrl+S", "F5", "Alt+Left" })
         EXPECT_TRUE(lists(key)) << key;
     EXPECT_NE(shown.find("Ctrl+1 \u2026 Ctrl+9\tGo to space 1 to 9"), std::string::npos);
+}
+
+// One look for the whole window in either desktop style: the title bar is
+// as dark as the text just below it, over the same backdrop.
+TEST_F(GuideWindowTest, TheTitleBarIsAsDarkAsTheBodyInEitherStyle)
+{
+    auto* manager = adw_style_manager_get_default();
+    for (auto [scheme, name] : { std::pair { ADW_COLOR_SCHEME_FORCE_LIGHT, "light" }, { ADW_COLOR_SCHEME_FORCE_DARK, "dark" } }) {
+        SCOPED_TRACE(name);
+        adw_style_manager_set_color_scheme(manager, scheme);
+        window = new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct),
+            GuideShortcutGroup::all(WindowActions::acceleratorsOf, std::nullopt));
+        window->Gtk::Window::present();
+        ASSERT_TRUE(runMainLoopUntil([&] { return window->get_mapped(); }));
+        settleWindows();
+        GtkWidget* header = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+            if (!header && ADW_IS_HEADER_BAR(widget))
+                header = widget;
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                find(child);
+        };
+        find(GTK_WIDGET(window->gobj()));
+        ASSERT_TRUE(header);
+        auto rendered = renderWindow(*window);
+        ASSERT_TRUE(rendered);
+        auto& bar = *Glib::wrap(header);
+        int middle = gtk_widget_get_width(header) / 2;
+        auto top = rendered->at(bar, middle, gtk_widget_get_height(header) / 2);
+        auto below = rendered->at(bar, middle, gtk_widget_get_height(header) + 12);
+        ASSERT_TRUE(top && below);
+        auto luminance = [](const GdkRGBA& c) { return 0.2126 * c.red + 0.7152 * c.green + 0.0722 * c.blue; };
+        EXPECT_LT(luminance(*top), 0.3) << "the title bar is dark";
+        EXPECT_NEAR(luminance(*top), luminance(*below), 0.05) << "as dark as the body below it";
+        delete window;
+        window = nullptr;
+        settleWindows();
+    }
+    adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
 }
 
 TEST_F(GuideWindowTest, OnlyWebLinksOpen)

@@ -1,13 +1,15 @@
 // Every settings pane, the space editor of the Appearance pane, the
-// acknowledgements and a confirmation, saved as
-// pictures for people to look at (build/screenshots/settings-*.png), under a
+// acknowledgements, a confirmation and the guide, saved as pictures for
+// people to look at (build/screenshots/settings-*.png, guide-*.png), under a
 // light and a dark desktop. It proves nothing a test could check, so the
 // suite leaves it out: run it with --gtest_also_run_disabled_tests.
 #include "support/ScreenshotFile.h"
 #include "SettingsFixture.h"
 
 #include "settings/AppearanceSettings.h"
+#include "app/WindowActions.h"
 #include "settings/GeneralSettings.h"
+#include "settings/GuideWindow.h"
 #include "settings/SettingsRow.h"
 #include "sidebar/SpaceEditor.h"
 #include "site/SitePermissionStore.h"
@@ -97,6 +99,29 @@ TEST_F(SettingsScreenshotTest, DISABLED_SavesEveryPane)
         }
         g_list_free(toplevels);
         gtk_window_destroy(window.toplevel());
+        settle();
+    }
+    adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
+}
+
+TEST_F(SettingsScreenshotTest, DISABLED_SavesTheGuide)
+{
+    auto* manager = adw_style_manager_get_default();
+    for (auto [scheme, name] : { std::pair { ADW_COLOR_SCHEME_FORCE_LIGHT, "light" }, { ADW_COLOR_SCHEME_FORCE_DARK, "dark" } }) {
+        adw_style_manager_set_color_scheme(manager, scheme);
+        auto* guide = new GuideWindow(TavroGuide::load(TavroGuide::Edition::direct),
+            GuideShortcutGroup::all(WindowActions::acceleratorsOf, "Alt+Space"));
+        guide->Gtk::Window::present();
+        EXPECT_TRUE(runMainLoopUntil([&] { return guide->get_mapped(); }));
+        for (const char* section : { "getting-started", "keyboard-shortcuts" }) {
+            guide->choose(section);
+            settle();
+            settle();
+            auto path = screenshotFolder() / (std::string("guide-") + section + "-" + name + ".png");
+            EXPECT_TRUE(savePicture(GTK_WIDGET(guide->gobj()), path));
+            std::printf("%s\n", path.c_str());
+        }
+        delete guide;
         settle();
     }
     adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_DEFAULT);
