@@ -50,12 +50,7 @@ protected:
             GTEST_SKIP() << "needs an X display and xdotool";
         // An application of its own that needs no bus, with the program's
         // keys and the action they run.
-        static int made = 0;
-        auto name = "com.tavro.SettingsKeyboardTest" + std::to_string(getpid()) + "x" + std::to_string(++made);
-        application = gtk_application_new(name.c_str(),
-            G_APPLICATION_NON_UNIQUE);
-        GError* error = nullptr;
-        ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, &error)) << (error ? error->message : "");
+        application = registeredApplication("com.tavro.SettingsKeyboardTest");
         auto* action = g_simple_action_new("settings", nullptr);
         g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer self) {
             auto* test = static_cast<SettingsKeyboardTest*>(self);

@@ -24,39 +24,6 @@ double luminance(const GdkRGBA& colour)
     return 0.2126 * colour.red + 0.7152 * colour.green + 0.0722 * colour.blue;
 }
 
-// The colour a popover draws at a point of one of its widgets, read from a
-// render of the popover's own surface.
-std::optional<GdkRGBA> drawnAt(GtkWidget* popover, GtkWidget* widget, double x, double y)
-{
-    graphene_point_t local = GRAPHENE_POINT_INIT(float(x), float(y));
-    graphene_point_t inPopover;
-    if (!gtk_widget_compute_point(widget, popover, &local, &inPopover))
-        return std::nullopt;
-    int width = gtk_widget_get_width(popover);
-    int height = gtk_widget_get_height(popover);
-    if (width <= 0 || height <= 0)
-        return std::nullopt;
-    GdkPaintable* paintable = gtk_widget_paintable_new(popover);
-    GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
-    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
-    if (!node)
-        return std::nullopt;
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
-    GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(GTK_NATIVE(popover)), node, &viewport);
-    gsk_render_node_unref(node);
-    std::vector<guchar> pixels(std::size_t(width) * height * 4);
-    gdk_texture_download(texture, pixels.data(), gsize(width) * 4);
-    g_object_unref(texture);
-    int px = std::clamp(int(inPopover.x), 0, width - 1);
-    int py = std::clamp(int(inPopover.y), 0, height - 1);
-    const guchar* pixel = &pixels[(std::size_t(py) * width + px) * 4];
-    float alpha = pixel[3] / 255.0f;
-    auto channel = [alpha](guchar value) { return alpha > 0 ? value / 255.0f / alpha : 0.0f; };
-    return GdkRGBA { channel(pixel[2]), channel(pixel[1]), channel(pixel[0]), alpha };
-}
-
 std::vector<GtkWidget*> descendants(GtkWidget* root, const std::function<bool(GtkWidget*)>& matches)
 {
     std::vector<GtkWidget*> found;
@@ -83,11 +50,7 @@ protected:
         adw_init();
         manager = adw_style_manager_get_default();
         adw_style_manager_set_color_scheme(manager, ADW_COLOR_SCHEME_FORCE_LIGHT);
-        static int made = 0;
-        auto name = "com.tavro.DarkSurfacesTest" + std::to_string(getpid()) + "x" + std::to_string(++made);
-        application = gtk_application_new(name.c_str(), G_APPLICATION_NON_UNIQUE);
-        GError* error = nullptr;
-        ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, &error)) << (error ? error->message : "");
+        application = registeredApplication("com.tavro.DarkSurfacesTest");
     }
 
     void TearDown() override
@@ -134,7 +97,9 @@ TEST_F(DarkSurfacesTest, TheBrowserWindowsMenusAreDarkUnderALightDesktop)
     auto expectDark = [](GtkWidget* popover) {
         auto* child = gtk_popover_get_child(GTK_POPOVER(popover));
         ASSERT_TRUE(child);
-        auto drawn = drawnAt(popover, child, 3, gtk_widget_get_height(child) / 2.0);
+        auto rendered = renderWindow(*Glib::wrap(GTK_POPOVER(popover)));
+        ASSERT_TRUE(rendered);
+        auto drawn = rendered->at(*Glib::wrap(child), 3, gtk_widget_get_height(child) / 2.0);
         ASSERT_TRUE(drawn);
         EXPECT_LT(luminance(*drawn), 0.3);
     };

@@ -22,6 +22,7 @@
 #include "support/TemporaryDirectory.h"
 
 #include <adwaita.h>
+#include <unistd.h>
 
 namespace tavro::testing {
 
@@ -116,6 +117,19 @@ protected:
         parts.acknowledgements = [] { return ProgramCredits::all(); };
         parts.quickSearch = quickSearch;
         return parts;
+    }
+
+    // An application of its own for windows that need one, registered
+    // without a bus name to claim; the caller unrefs it.
+    static GtkApplication* registeredApplication(const std::string& prefix)
+    {
+        static int made = 0;
+        auto name = prefix + std::to_string(getpid()) + "x" + std::to_string(++made);
+        auto* application = gtk_application_new(name.c_str(), G_APPLICATION_NON_UNIQUE);
+        GError* error = nullptr;
+        EXPECT_TRUE(g_application_register(G_APPLICATION(application), nullptr, &error)) << (error ? error->message : "");
+        g_clear_error(&error);
+        return application;
     }
 
     // The settings window, opened or brought forward, laid out.

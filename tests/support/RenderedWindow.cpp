@@ -6,9 +6,11 @@
 
 namespace tavro::testing {
 
-std::optional<RenderedWindow> renderWindow(Gtk::Window& window)
+namespace {
+
+std::optional<RenderedWindow> renderNative(Gtk::Widget& window)
 {
-    GtkWidget* root = GTK_WIDGET(window.gobj());
+    GtkWidget* root = window.gobj();
     int width = gtk_widget_get_width(root);
     int height = gtk_widget_get_height(root);
     if (width <= 0 || height <= 0)
@@ -35,6 +37,18 @@ std::optional<RenderedWindow> renderWindow(Gtk::Window& window)
     return rendered;
 }
 
+} // namespace
+
+std::optional<RenderedWindow> renderWindow(Gtk::Window& window)
+{
+    return renderNative(window);
+}
+
+std::optional<RenderedWindow> renderWindow(Gtk::Popover& popover)
+{
+    return renderNative(popover);
+}
+
 GdkRGBA RenderedWindow::at(int x, int y) const
 {
     int px = std::clamp(x, 0, width - 1);
@@ -49,7 +63,7 @@ std::optional<GdkRGBA> RenderedWindow::at(Gtk::Widget& widget, double x, double 
 {
     graphene_point_t local = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
     graphene_point_t inWindow;
-    if (!window || !gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(window->gobj()), &local, &inWindow))
+    if (!window || !gtk_widget_compute_point(widget.gobj(), window->gobj(), &local, &inWindow))
         return std::nullopt;
     return at(static_cast<int>(inWindow.x), static_cast<int>(inWindow.y));
 }

@@ -2,6 +2,7 @@
 // what is drawn: the colour at a point of the window or of a widget in it.
 #pragma once
 
+#include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
 #include <optional>
@@ -13,7 +14,7 @@ struct RenderedWindow {
     int width = 0;
     int height = 0;
     std::vector<guchar> pixels; // premultiplied B, G, R, A, row after row
-    Gtk::Window* window = nullptr;
+    Gtk::Widget* window = nullptr; // the window, or the popover, rendered
 
     // The colour at a point of the window, unpremultiplied (alpha included
     // when the window draws nothing beneath); points outside are clamped.
@@ -24,5 +25,7 @@ struct RenderedWindow {
 
 // Renders the window as it stands (style and layout as last validated).
 std::optional<RenderedWindow> renderWindow(Gtk::Window& window);
+// Renders a popover's own surface in the same way.
+std::optional<RenderedWindow> renderWindow(Gtk::Popover& popover);
 
 } // namespace tavro::testing
