@@ -19,6 +19,7 @@
 #include "sidebar/BlockedNoteSlot.h"
 #include "design/StrengthSlider.h"
 #include "design/TavroSwitch.h"
+#include "sidebar/SidebarControls.h"
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
 #include "sidebar/PinnedTile.h"
@@ -390,6 +391,8 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     collectTabRows(sidebar, view["rows"], view["rowPlaces"]);
     auto* siteButton = findMapped<SiteButton>(sidebar);
     view["siteButton"] = centreInSurface(siteButton);
+    auto* controls = findMapped<SidebarControls>(sidebar);
+    view["backButton"] = controls ? centreInSurface(&controls->backButton()) : nullptr;
     auto* menu = siteButton && siteButton->popover().get_mapped() ? siteButton->menu() : nullptr;
     view["siteMenuShown"] = menu != nullptr;
     view["blockingSwitch"] = menu ? centreInSurface(&menu->blockingSwitch()) : nullptr;
@@ -592,7 +595,12 @@ nlohmann::json WindowsReport::snapshot()
         auto* focus = root ? gtk_window_get_focus(root->toplevel()) : nullptr;
         auto* page = session && session->webView() ? session->webView()->widget() : nullptr;
         item["pageFocused"] = focus && page && (focus == page || gtk_widget_is_ancestor(focus, page));
+        item["focus"] = focus ? nlohmann::json(G_OBJECT_TYPE_NAME(focus)) : nlohmann::json();
         item["failure"] = bool(session && session->failure.get());
+        item["failureMessage"] = session && session->failure.get() ? nlohmann::json(session->failure.get()->message)
+                                                                   : nlohmann::json();
+        item["canGoBack"] = bool(session && session->canGoBack.get());
+        item["title"] = session ? nlohmann::json(session->title.get()) : nlohmann::json();
         item["insecureWarning"] = bool(session && session->insecureWarning.get());
         item["heldMove"] = bool(session && session->pageNotes.get().heldMove);
         // The pop-up attached to the tab, by the page it shows (null: none).

@@ -39,8 +39,16 @@ struct Layer {
         if (overlay && (!flow || overlay->flow() != flow)) {
             // The press that ended the setup may still be running in the
             // overlay's own handlers: it goes on the next turn.
-            if (auto* root = dynamic_cast<Gtk::Window*>(content->get_root()))
+            if (auto* root = dynamic_cast<Gtk::Window*>(content->get_root())) {
                 root->unset_default_widget();
+                // Hiding the focused button would hand the keys to the first
+                // control GTK finds, the main menu's button, and Return would
+                // open the menu: they wait for what the ended setup opens next
+                // (the command bar for a first tab, or the page).
+                auto* focus = root->get_focus();
+                if (focus && (focus == revealer || focus->is_ancestor(*revealer)))
+                    root->unset_focus();
+            }
             revealer->set_can_target(false);
             revealer->set_visible(false);
             auto* going = revealer;

@@ -1,0 +1,95 @@
+// What a new person meets in the real program under the test display, driven
+// by real input: after the first-run setup the keys go to the command bar it
+// leaves open.
+#include "AppLaunchFixture.h"
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+class AppLaunchDeadEndTest : public AppLaunchTest {
+protected:
+    void SetUp() override
+    {
+        needsRealInput = true;
+        AppLaunchTest::SetUp();
+    }
+
+    static bool showsSetup(const nlohmann::json& windows)
+    {
+        return allOnScreen(windows, 1) && windows[0]["setup"].is_object() && windows[0]["setup"]["primary"].is_array();
+    }
+
+    static bool setupGone(const nlohmann::json& windows)
+    {
+        return allOnScreen(windows, 1) && windows[0]["setup"].is_null();
+    }
+
+    void endProgram(Child& program)
+    {
+        if (!program.status)
+            kill(program.pid, SIGTERM);
+        ASSERT_TRUE(waitForExit(program));
+        std::filesystem::remove(report);
+    }
+
+    // Launches the program again on the same profile and tells whether its
+    // window shows the setup.
+    bool nextLaunchShowsSetup()
+    {
+        auto& program = launch();
+        EXPECT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+        EXPECT_TRUE(roundTrip());
+        bool shows = windows()[0]["setup"].is_object();
+        endProgram(program);
+        return shows;
+    }
+
+    // A profile that has never been used: no store, and the setup not done.
+    void freshProfile()
+    {
+        std::filesystem::remove_all(profile.path() / "data" / "tavro");
+        markFilterListsCurrent(false);
+    }
+
+    std::string commandBarText()
+    {
+        auto all = windows();
+        if (all.size() != 1 || !all[0]["commandBar"].is_object())
+            return "(no command bar)";
+        return all[0]["commandBar"]["text"];
+    }
+};
+
+TEST_F(AppLaunchDeadEndTest, AfterTheSetupTypedLettersReachTheCommandBarItLeavesOpen)
+{
+    enum class End { escape, skipButton };
+    for (auto end : { End::escape, End::skipButton }) {
+        SCOPED_TRACE(end == End::escape ? "Escape" : "Skip Setup");
+        freshProfile();
+        auto& program = launch();
+        ASSERT_TRUE(waitForWindows(showsSetup)) << windows().dump();
+        focusProgram(program.pid);
+        if (end == End::escape) {
+            ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "Escape" }));
+        } else {
+            auto skip = steady([&] {
+                auto all = windows();
+                return all.size() == 1 && all[0]["setup"].is_object() ? all[0]["setup"]["skip"] : nlohmann::json();
+            });
+            ASSERT_TRUE(clickProgramAt(program.pid, skip)) << windows().dump();
+        }
+        ASSERT_TRUE(waitForWindows([](auto& windows) {
+            return setupGone(windows) && windows[0]["commandBar"].is_object();
+        })) << windows().dump();
+        ASSERT_TRUE(xdotool({ "type", "--delay", "60", "wiki" }));
+        EXPECT_TRUE(runMainLoopUntil([&] { return commandBarText() == "wiki"; }, 60s)) << windows().dump();
+        auto all = windows();
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_TRUE(noPopoverShows(all[0])) << "no menu took the keys: " << all.dump();
+        endProgram(program);
+    }
+}
+
+} // namespace
