@@ -136,8 +136,9 @@ void WindowState::openLinks(const std::vector<Url>& urls)
 {
     if (isClosed_ || urls.empty())
         return;
-    if (setup.get())
-        withAnimation(SharedAnimations::settleSpring, [this] { interruptSetup(); });
+    // A setup showing stays over the pages handed over: ended here, on its
+    // welcome screen, it would stay owed and greet the person at the next
+    // launch, after they had been browsing.
     Uuid spaceID = validCurrentSpaceID();
     std::shared_ptr<SidebarEntry> last;
     for (auto& url : urls)

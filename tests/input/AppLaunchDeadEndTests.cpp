@@ -1,6 +1,7 @@
 // What a new person meets in the real program under the test display, driven
 // by real input: after the first-run setup the keys go to the command bar it
-// leaves open.
+// leaves open; an address handed over on a fresh profile shows its page
+// under the setup, which then is over for good once the person ends it.
 #include "AppLaunchFixture.h"
 
 using namespace tavro;
@@ -89,6 +90,44 @@ TEST_F(AppLaunchDeadEndTest, AfterTheSetupTypedLettersReachTheCommandBarItLeaves
         ASSERT_EQ(all.size(), 1u);
         EXPECT_TRUE(noPopoverShows(all[0])) << "no menu took the keys: " << all.dump();
         endProgram(program);
+    }
+}
+
+TEST_F(AppLaunchDeadEndTest, AnAddressHandedOverOnAFreshProfileShowsItsPageUnderTheSetup)
+{
+    TestServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route("/page", TestServer::Response { .body = "<title>Handed over</title>Here" });
+    auto address = site.url("/page");
+
+    enum class Path { onTheCommandLine, fromASecondLaunch };
+    for (auto path : { Path::onTheCommandLine, Path::fromASecondLaunch }) {
+        SCOPED_TRACE(path == Path::onTheCommandLine ? "on the command line" : "from a second launch");
+        freshProfile();
+        Child* program = nullptr;
+        if (path == Path::onTheCommandLine) {
+            program = &launch({ address });
+        } else {
+            program = &launch();
+            ASSERT_TRUE(waitForWindows(showsSetup)) << windows().dump();
+            auto& second = launch({ address });
+            ASSERT_TRUE(waitForExit(second));
+        }
+        // The page opens at once, and the setup stays over it.
+        ASSERT_TRUE(waitForWindows([&](auto& windows) { return showsSetup(windows) && windows[0]["url"] == address; }))
+            << windows().dump();
+        ASSERT_TRUE(roundTrip());
+        EXPECT_TRUE(showsSetup(windows())) << windows().dump();
+        EXPECT_EQ(windows()[0]["setup"]["screen"], 0);
+
+        focusProgram(program->pid);
+        ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "Escape" }));
+        ASSERT_TRUE(waitForWindows(setupGone)) << windows().dump();
+        ASSERT_TRUE(roundTrip());
+        EXPECT_EQ(windows()[0]["url"], address) << "the page handed over stays in front";
+        EXPECT_TRUE(windows()[0]["commandBar"].is_null()) << "a window with a page opens no bar for a first tab";
+        endProgram(*program);
+        EXPECT_FALSE(nextLaunchShowsSetup()) << "a setup the person ended is not offered again";
     }
 }
 

@@ -243,6 +243,14 @@ TEST_F(WindowStateTest, OpeningAnOverlayInterruptsTheSetupFlow)
     EXPECT_EQ(window->commandBar.get(), CommandBarMode::newTab) << "skipping with no tab opens the bar";
     window->endSetup(WindowState::SetupEnding::skipped);
     EXPECT_EQ(endings.size(), 2u) << "an end without a flow does nothing";
+
+    window->setCommandBar(std::nullopt);
+    window->beginSetup(WindowState::SetupMode::again);
+    window->openLinks({ url("https://handed.example/") });
+    EXPECT_TRUE(window->setup.get()) << "a page handed over opens under the setup";
+    EXPECT_EQ(endings.size(), 2u);
+    window->endSetup(WindowState::SetupEnding::skipped);
+    EXPECT_FALSE(window->commandBar.get()) << "with the page in front no bar opens";
 }
 
 TEST_F(WindowStateTest, AFailedLaunchReadShowsTheSidebarAndRemembersNothing)
