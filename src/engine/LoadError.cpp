@@ -56,8 +56,15 @@ std::optional<int> urlCodeForIOError(int code)
         return LoadError::networkConnectionLost;
     case G_IO_ERROR_NOT_FOUND:
         return LoadError::fileDoesNotExist;
+    case G_IO_ERROR_PROXY_FAILED:
+    case G_IO_ERROR_PROXY_AUTH_FAILED:
+    case G_IO_ERROR_PROXY_NEED_AUTH:
+    case G_IO_ERROR_PROXY_NOT_ALLOWED:
+        return LoadError::cannotConnectToHost;
     default:
-        return std::nullopt;
+        // Whatever else stopped the socket is still a failed load, told
+        // in the program's words rather than the socket's.
+        return LoadError::unknown;
     }
 }
 
@@ -101,6 +108,7 @@ std::optional<int> urlCodeForSoupError(int code)
     case SOUP_SESSION_ERROR_REDIRECT_NO_LOCATION:
     case SOUP_SESSION_ERROR_REDIRECT_BAD_URI:
         return LoadError::badServerResponse;
+
     default:
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "engine/LoadFailureMessages.h"
 
+#include "engine/LoadFailureTexts.h"
+
 namespace tavro {
 
 namespace {
@@ -11,8 +13,12 @@ constexpr int secureConnectionRequired = -1022;
 // the pane never shows an empty failure.
 constexpr const char* fallbackSentence = "The page can't be loaded.";
 
+// The description of the error's class where the program knows the class;
+// the engine's own words only for a domain it does not.
 std::string ownDescription(const LoadError& error)
 {
+    if (auto described = loadErrorDescription(error))
+        return *described;
     return error.description.empty() ? std::string(fallbackSentence) : error.description;
 }
 
@@ -42,7 +48,7 @@ std::string TabLoadFailure::messageFor(const LoadError& error)
         return "The server took too long to respond.";
     default:
         // A client certificate that was asked for (-1206) is not a broken
-        // connection: the error's own words say more than the sentence above.
+        // connection: its own description says more than the sentence above.
         return ownDescription(error);
     }
 }
