@@ -35,7 +35,8 @@ void PageSession::observeWebView(TavroWebView& view)
     on(view.cameraCaptureStateChanged, &PageSession::refreshCaptureState);
     on(view.microphoneCaptureStateChanged, &PageSession::refreshCaptureState);
     on(view.fullScreenChanged, &PageSession::webViewFullScreenChanged);
-    canGoBack.set(view.canGoBack());
+    on(failure.changed, &PageSession::webViewBackForwardChanged);
+    canGoBack.set(view.canGoBack() || pageUnderFailure());
     canGoForward.set(view.canGoForward());
 }
 
@@ -86,9 +87,24 @@ void PageSession::webViewBackForwardChanged()
 {
     if (!webView())
         return;
-    canGoBack.set(webView()->canGoBack());
+    canGoBack.set(webView()->canGoBack() || pageUnderFailure());
     canGoForward.set(webView()->canGoForward());
     recheckShownAddress();
+}
+
+std::optional<BackForwardItem> PageSession::pageUnderFailure() const
+{
+    // A load that failed before it was committed leaves the page before it
+    // as the engine's current item, with nothing behind it for the engine
+    // when it was the tab's first page: without this the person would be
+    // stuck on the failure with Back disabled.
+    auto& shown = failure.get();
+    if (!shown || !webView())
+        return std::nullopt;
+    auto current = webView()->currentItem();
+    if (!current || !current->url() || current->url() == shown->url)
+        return std::nullopt;
+    return current;
 }
 
 void PageSession::webViewSecureContentChanged()

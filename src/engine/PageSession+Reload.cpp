@@ -249,11 +249,12 @@ void PageSession::goForward()
 
 void PageSession::goBackOrForward(bool back)
 {
+    auto before = back ? pageUnderFailure() : std::nullopt;
     resetNavigationState();
     clearVisitState();
     clearInsecureWarning();
-    std::optional<BackForwardItem> target;
-    if (webView()) {
+    std::optional<BackForwardItem> target = before;
+    if (webView() && !target) {
         auto side = back ? webView()->backList() : webView()->forwardList();
         if (!side.empty())
             target = side.front();

@@ -394,6 +394,9 @@ private:
     void webViewProgressChanged();
     void webViewLoadingChanged();
     void webViewBackForwardChanged();
+    // The page still in the web view under a failure of a load that never
+    // replaced it: Back returns to it.
+    std::optional<BackForwardItem> pageUnderFailure() const;
     void webViewSecureContentChanged();
     void webViewFullScreenChanged();
     bool isLoadingForVisits() const;

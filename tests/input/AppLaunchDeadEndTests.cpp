@@ -1,7 +1,9 @@
 // What a new person meets in the real program under the test display, driven
 // by real input: after the first-run setup the keys go to the command bar it
 // leaves open; an address handed over on a fresh profile shows its page
-// under the setup, which then is over for good once the person ends it.
+// under the setup, which then is over for good once the person ends it; and
+// a page that failed to load says why in the program's own words and Back
+// returns to the page before it.
 #include "AppLaunchFixture.h"
 
 using namespace tavro;
@@ -128,6 +130,57 @@ TEST_F(AppLaunchDeadEndTest, AnAddressHandedOverOnAFreshProfileShowsItsPageUnder
         EXPECT_TRUE(windows()[0]["commandBar"].is_null()) << "a window with a page opens no bar for a first tab";
         endProgram(*program);
         EXPECT_FALSE(nextLaunchShowsSetup()) << "a setup the person ended is not offered again";
+    }
+}
+
+TEST_F(AppLaunchDeadEndTest, BackAfterARefusedConnectionReturnsToThePageBefore)
+{
+    TestServer site;
+    ASSERT_TRUE(site.isListening());
+    site.route("/before", TestServer::Response { .body = "<title>Before</title>The page before" });
+    auto before = site.url("/before");
+    auto refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/refused";
+
+    auto& program = launch({ before });
+    ASSERT_TRUE(waitForWindows([&](auto& windows) {
+        return allOnScreen(windows, 1) && windows[0]["url"] == before && windows[0]["title"] == "Before";
+    })) << windows().dump();
+    focusProgram(program.pid);
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> keys; // none: the Back button
+    };
+    const Row rows[] = {
+        { "Alt+Left", { "alt+Left" } },
+        { "Ctrl+[", { "ctrl+bracketleft" } },
+        { "the Back button", {} },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The failing address, typed into the bar that Ctrl+L opens on this tab.
+        ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+l" }));
+        ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["commandBar"].is_object(); }))
+            << windows().dump();
+        ASSERT_TRUE(xdotool({ "key", "ctrl+a" }));
+        ASSERT_TRUE(xdotool({ "type", "--delay", "20", refused }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return commandBarText() == refused; }, 60s)) << commandBarText();
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+        ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["failure"] == true; })) << windows().dump();
+        EXPECT_EQ(windows()[0]["failureMessage"], "Could not connect to the server.") << windows().dump();
+        EXPECT_EQ(windows()[0]["canGoBack"], true) << windows().dump();
+
+        if (row.keys.empty()) {
+            auto back = steady([&] { return windows()[0]["backButton"]; });
+            ASSERT_TRUE(clickProgramAt(program.pid, back)) << windows().dump();
+        } else {
+            std::vector<std::string> arguments { "key", "--clearmodifiers" };
+            arguments.insert(arguments.end(), row.keys.begin(), row.keys.end());
+            ASSERT_TRUE(xdotool(arguments));
+        }
+        EXPECT_TRUE(waitForWindows([&](auto& windows) {
+            return windows[0]["failure"] == false && windows[0]["url"] == before;
+        })) << windows().dump();
     }
 }
 
