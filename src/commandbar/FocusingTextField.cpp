@@ -7,6 +7,10 @@ namespace tavro {
 
 FocusingTextField::FocusingTextField()
 {
+    // A bare text widget is left out of the accessibility tree, as it is
+    // meant to sit inside an entry that speaks for it: standing alone, it is
+    // the text box a screen reader finds, with its value, while typing.
+    g_object_set(G_OBJECT(Gtk::Widget::gobj()), "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr);
     add_css_class("focusing-text-field");
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);

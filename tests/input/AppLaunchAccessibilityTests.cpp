@@ -1,0 +1,141 @@
+// The real program as a screen reader meets it: its accessibility tree read
+// over AT-SPI, on the accessibility bus the test's own session bus starts,
+// by Debian's Python bindings of the AT-SPI client library. While a person
+// types in the command bar, the tree holds its field as an editable text
+// box, named and focused; no control goes without a name, nor is named
+// after its widget class.
+#include "AppLaunchFixture.h"
+
+#include <set>
+
+using namespace tavro;
+using namespace tavro::testing;
+
+namespace {
+
+// Walks the tree of the application with the given process id and prints
+// every node: role, name, editable and focused states, and the interfaces
+// it offers.
+constexpr const char* treeReader = R"(
+import json, sys, gi
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi
+pid = int(sys.argv[1])
+nodes = []
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app is None or app.get_process_id() != pid:
+        continue
+    stack = [app]
+    while stack and len(nodes) < 5000:
+        node = stack.pop()
+        states = node.get_state_set()
+        nodes.append({"role": node.get_role_name(), "name": node.get_name(),
+                      "editable": states.contains(Atspi.StateType.EDITABLE),
+                      "focused": states.contains(Atspi.StateType.FOCUSED),
+                      "interfaces": list(node.get_interfaces())})
+        for c in range(node.get_child_count() - 1, -1, -1):
+            child = node.get_child_at_index(c)
+            if child is not None:
+                stack.append(child)
+print(json.dumps(nodes))
+)";
+
+constexpr const char* python = "/usr/bin/python3";
+
+class AppLaunchAccessibilityTest : public AppLaunchTest {
+protected:
+    void SetUp() override
+    {
+        needsRealInput = true;
+        AppLaunchTest::SetUp();
+        if (IsSkipped())
+            return;
+        const char* probe[] = { python, "-c", "import gi; gi.require_version('Atspi', '2.0')", nullptr };
+        int status = 0;
+        if (!g_spawn_sync(nullptr, const_cast<char**>(probe), nullptr, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
+                nullptr, nullptr, &status, nullptr)
+            || !g_spawn_check_wait_status(status, nullptr))
+            GTEST_SKIP() << "needs Python's AT-SPI bindings (scripts/install-deps)";
+    }
+
+    // The program's accessibility tree as the reader finds it now; empty
+    // until the program has joined the accessibility bus.
+    nlohmann::json tree(GPid program)
+    {
+        auto pid = std::to_string(program);
+        const char* argv[] = { python, "-c", treeReader, pid.c_str(), nullptr };
+        auto env = environment();
+        std::vector<char*> envp;
+        for (auto& item : env)
+            envp.push_back(item.data());
+        envp.push_back(nullptr);
+        gchar* out = nullptr;
+        int status = 0;
+        bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), envp.data(), G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
+            nullptr, &out, nullptr, &status, nullptr);
+        auto parsed = nlohmann::json::parse(out ? out : "", nullptr, false);
+        g_free(out);
+        if (!ran || !g_spawn_check_wait_status(status, nullptr) || !parsed.is_array())
+            return nlohmann::json::array();
+        return parsed;
+    }
+
+    // Reads the tree until `condition` holds of it, for at most a minute.
+    nlohmann::json treeWhere(GPid program, const std::function<bool(const nlohmann::json&)>& condition)
+    {
+        nlohmann::json read;
+        auto deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+        do {
+            read = tree(program);
+            if (condition(read))
+                return read;
+        } while (g_get_monotonic_time() < deadline);
+        ADD_FAILURE() << "the tree never held what was awaited: " << read.dump();
+        return read;
+    }
+};
+
+bool isCommandBarField(const nlohmann::json& node)
+{
+    return node["name"] == "Search or Enter URL" && node["role"] == "text" && node["editable"] == true
+        && std::find(node["interfaces"].begin(), node["interfaces"].end(), "EditableText") != node["interfaces"].end();
+}
+
+TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocusedEditableTextBox)
+{
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    focusProgram(program.pid);
+    ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+t" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return windows[0]["commandBar"].is_object(); })) << windows().dump();
+    ASSERT_TRUE(xdotool({ "type", "--delay", "40", "tavro" }));
+    ASSERT_TRUE(waitForWindows([](auto& windows) {
+        return windows[0]["commandBar"].is_object() && windows[0]["commandBar"]["text"] == "tavro";
+    })) << windows().dump();
+
+    auto nodes = treeWhere(program.pid, [](auto& nodes) {
+        return std::any_of(nodes.begin(), nodes.end(), [](auto& node) { return isCommandBarField(node); });
+    });
+    auto field = std::find_if(nodes.begin(), nodes.end(), [](auto& node) { return isCommandBarField(node); });
+    ASSERT_NE(field, nodes.end()) << nodes.dump();
+    EXPECT_EQ((*field)["focused"], true) << field->dump();
+    EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](auto& node) { return node["focused"] == true; }), 1)
+        << "one node has the keys";
+
+    // What a reader announces as a control has a name of its own.
+    const std::set<std::string> controls { "push button", "toggle button", "text", "check box", "list item",
+        "menu item", "label", "radio button", "slider" };
+    for (auto& node : nodes) {
+        std::string role = node["role"], name = node["name"];
+        if (!controls.contains(role))
+            continue;
+        SCOPED_TRACE(node.dump());
+        EXPECT_FALSE(name.empty()) << "a control goes without a name";
+        for (auto* prefix : { "Gtk", "Adw", "gtkmm" })
+            EXPECT_FALSE(name.starts_with(prefix)) << "named after its widget class";
+    }
+}
+
+} // namespace
