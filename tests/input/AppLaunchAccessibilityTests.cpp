@@ -2,8 +2,8 @@
 // over AT-SPI, on the accessibility bus the test's own session bus starts,
 // by Debian's Python bindings of the AT-SPI client library. While a person
 // types in the command bar, the tree holds its field as an editable text
-// box, named and focused; no control goes without a name, nor is named
-// after its widget class.
+// box, named and focused, and so does Quick Search's; no control goes
+// without a name, nor is named after its widget class.
 #include "AppLaunchFixture.h"
 
 #include <set>
@@ -97,10 +97,16 @@ protected:
     }
 };
 
-bool isCommandBarField(const nlohmann::json& node)
+// The editable text box the tree names `name`, or null.
+nlohmann::json textBoxNamed(const nlohmann::json& nodes, const std::string& name)
 {
-    return node["name"] == "Search or Enter URL" && node["role"] == "text" && node["editable"] == true
-        && std::find(node["interfaces"].begin(), node["interfaces"].end(), "EditableText") != node["interfaces"].end();
+    for (auto& node : nodes) {
+        auto& interfaces = node["interfaces"];
+        if (node["name"] == name && node["role"] == "text" && node["editable"] == true
+            && std::find(interfaces.begin(), interfaces.end(), "EditableText") != interfaces.end())
+            return node;
+    }
+    return nullptr;
 }
 
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocusedEditableTextBox)
@@ -115,12 +121,10 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocuse
         return windows[0]["commandBar"].is_object() && windows[0]["commandBar"]["text"] == "tavro";
     })) << windows().dump();
 
-    auto nodes = treeWhere(program.pid, [](auto& nodes) {
-        return std::any_of(nodes.begin(), nodes.end(), [](auto& node) { return isCommandBarField(node); });
-    });
-    auto field = std::find_if(nodes.begin(), nodes.end(), [](auto& node) { return isCommandBarField(node); });
-    ASSERT_NE(field, nodes.end()) << nodes.dump();
-    EXPECT_EQ((*field)["focused"], true) << field->dump();
+    auto nodes = treeWhere(program.pid, [](auto& nodes) { return !textBoxNamed(nodes, "Search or Enter URL").is_null(); });
+    auto field = textBoxNamed(nodes, "Search or Enter URL");
+    ASSERT_FALSE(field.is_null()) << nodes.dump();
+    EXPECT_EQ(field["focused"], true) << field.dump();
     EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](auto& node) { return node["focused"] == true; }), 1)
         << "one node has the keys";
 
@@ -136,6 +140,32 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocuse
         for (auto* prefix : { "Gtk", "Adw", "gtkmm" })
             EXPECT_FALSE(name.starts_with(prefix)) << "named after its widget class";
     }
+}
+
+TEST_F(AppLaunchAccessibilityTest, WhileTypingInQuickSearchItsFieldIsTheFocusedEditableTextBox)
+{
+    withQuickSearch = true;
+    markFilterListsCurrent();
+    auto card = [this] {
+        std::ifstream in(report);
+        auto parsed = nlohmann::json::parse(in, nullptr, false);
+        return parsed.is_discarded() || !parsed.contains("quickSearch") ? nlohmann::json() : parsed["quickSearch"];
+    };
+    auto& program = launch();
+    ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
+    auto& toggling = launch({ "--toggle-quick-search" });
+    ASSERT_TRUE(waitForExit(toggling));
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto shown = card();
+        return !shown.is_null() && shown["shown"] == true && shown["fieldFocused"] == true;
+    }, 60s)) << card().dump();
+    ASSERT_TRUE(xdotool({ "type", "--delay", "40", "tavro" }));
+    ASSERT_TRUE(runMainLoopUntil([&] { return card()["text"] == "tavro"; }, 60s)) << card().dump();
+
+    auto nodes = treeWhere(program.pid, [](auto& nodes) { return !textBoxNamed(nodes, "Search the web").is_null(); });
+    auto field = textBoxNamed(nodes, "Search the web");
+    ASSERT_FALSE(field.is_null()) << nodes.dump();
+    EXPECT_EQ(field["focused"], true) << field.dump();
 }
 
 } // namespace
