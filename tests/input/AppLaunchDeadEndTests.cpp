@@ -128,6 +128,8 @@ TEST_F(AppLaunchDeadEndTest, AnAddressHandedOverOnAFreshProfileShowsItsPageUnder
         ASSERT_TRUE(roundTrip());
         EXPECT_EQ(windows()[0]["url"], address) << "the page handed over stays in front";
         EXPECT_TRUE(windows()[0]["commandBar"].is_null()) << "a window with a page opens no bar for a first tab";
+        EXPECT_TRUE(waitForWindows([](auto& windows) { return windows[0]["pageFocused"] == true; }))
+            << "the page has the keys: " << windows().dump();
         endProgram(*program);
         EXPECT_FALSE(nextLaunchShowsSetup()) << "a setup the person ended is not offered again";
     }
