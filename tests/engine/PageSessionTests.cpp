@@ -257,7 +257,7 @@ TEST_F(PageSessionTest, LoadFailuresShowTheirSentencesAndIgnorableOnesShowNothin
         bool advanceTimeOut = false;
         bool noHostIsFound = false;
     } cases[] = {
-        { "connection refused", refused, std::nullopt },
+        { "connection refused", refused, "Could not connect to the server." },
         { "unknown host", "https://no-such-host.invalid/", "The server can't be found. Check the address for typos.",
             false, true },
         { "time-out", server.url("/slow"), "The server took too long to respond.", true },
@@ -437,6 +437,44 @@ TEST_F(PageSessionTest, BackAndForwardArePersonsLoadsThatBeginAVisit)
     session->reload();
     EXPECT_TRUE(waitFor([&] { return server.requestsTo("/b").size() == loads + 1 && !session->loadingAsRead.get(); }));
     EXPECT_EQ(session->url.get(), address("/b"));
+}
+
+TEST_F(PageSessionTest, BackAfterALoadThatFailedBeforeReplacingThePageReturnsToThatPage)
+{
+    server.route("/a", TestServer::Response { .body = page("A") });
+    server.route("/b", TestServer::Response { .body = page("B") });
+    std::string refused;
+    {
+        TestServer closed;
+        refused = closed.url("/gone");
+    }
+    auto entry = newTab();
+    auto session = show(entry);
+    pages->loadInTab(address("/a"), *entry, DownloadAsker::person());
+    host(session);
+    ASSERT_TRUE(waitForPage(*session, address("/a")));
+    EXPECT_FALSE(session->canGoBack.get());
+    pages->loadInTab(address("/b"), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitForPage(*session, address("/b")));
+
+    pages->loadInTab(*Url::parse(refused), *entry, DownloadAsker::person());
+    ASSERT_TRUE(waitFor([&] { return session->failure.get().has_value(); }));
+    EXPECT_TRUE(session->canGoBack.get());
+    // The page the failed load never replaced, not the one before it.
+    session->goBack();
+    ASSERT_TRUE(waitForPage(*session, address("/b")));
+    EXPECT_FALSE(session->failure.get());
+    EXPECT_EQ(session->url.get(), address("/b"));
+    session->goBack();
+    ASSERT_TRUE(waitForPage(*session, address("/a")));
+
+    // A failure of the page itself leaves nothing under it to return to.
+    auto first = newTab();
+    auto alone = show(first);
+    pages->loadInTab(*Url::parse(refused), *first, DownloadAsker::person());
+    host(alone);
+    ASSERT_TRUE(waitFor([&] { return alone->failure.get().has_value(); }));
+    EXPECT_FALSE(alone->canGoBack.get());
 }
 
 TEST_F(PageSessionTest, AWindowThePageOpensIsAttachedToItsTabAsAPopup)
