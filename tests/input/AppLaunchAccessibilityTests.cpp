@@ -65,7 +65,8 @@ protected:
     nlohmann::json tree(GPid program)
     {
         auto pid = std::to_string(program);
-        const char* argv[] = { python, "-c", treeReader, pid.c_str(), nullptr };
+        // A reader waiting on a bus that never answers is stopped within the minute.
+        const char* argv[] = { "timeout", "60", python, "-c", treeReader, pid.c_str(), nullptr };
         auto env = environment();
         std::vector<char*> envp;
         for (auto& item : env)
@@ -73,8 +74,8 @@ protected:
         envp.push_back(nullptr);
         gchar* out = nullptr;
         int status = 0;
-        bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), envp.data(), G_SPAWN_STDERR_TO_DEV_NULL, nullptr,
-            nullptr, &out, nullptr, &status, nullptr);
+        bool ran = g_spawn_sync(nullptr, const_cast<char**>(argv), envp.data(),
+            GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr, nullptr, &out, nullptr, &status, nullptr);
         auto parsed = nlohmann::json::parse(out ? out : "", nullptr, false);
         g_free(out);
         if (!ran || !g_spawn_check_wait_status(status, nullptr) || !parsed.is_array())
