@@ -112,7 +112,8 @@ nlohmann::json textBoxNamed(const nlohmann::json& nodes, const std::string& name
 
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocusedEditableTextBox)
 {
-    auto& program = launch();
+    // A tab, so that the sidebar holds a row, and the page's failure its buttons.
+    auto& program = launch({ "http://127.0.0.1:" + std::to_string(closedPort()) + "/tab" });
     ASSERT_TRUE(waitForWindows([](auto& windows) { return allOnScreen(windows, 1); })) << windows().dump();
     focusProgram(program.pid);
     ASSERT_TRUE(xdotool({ "key", "--clearmodifiers", "ctrl+t" }));
