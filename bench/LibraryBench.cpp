@@ -1,22 +1,31 @@
 // The Library's History list as a person meets it, over 100,000 stored
-// visits: opening it (the model's fetch and filter, the days, the list's
-// first layout and drawing), one more typed character of a search (refilter,
-// regroup, and the frame that lays out and draws the new rows) and scrolling
-// through the whole list a frame at a time.
-// Each reports its median in `medianMs`; scrolling reports the gaps between
-// frames (mean, worst, and the stalls: gaps of more than one and a half
-// frames) and each frame's own work (mean, worst, and how many took over
-// 16 ms, and the most processor time one took).
+// visits in a store file launched as the program launches it: opening it
+// (the model's read and filter, the days, the list's first layout and
+// drawing), one more typed character of a search (refilter, regroup, and the
+// frame that lays out and draws the new rows) and scrolling through the
+// whole list a frame at a time.
+// Opening reports its median to the first frame drawn with rows in
+// `medianMs`; a keystroke reports its main-thread work (its handling and the
+// frame that answers it) in `medianMs`. Both report the longest the main
+// thread was held at one time until the work that followed was done, as
+// time passes (`longestHoldMs`) and as the main thread's processor time
+// (`longestHoldCpuMs`), and when that was (`settledMs`). Scrolling reports
+// the gaps between frames (mean, worst, and the stalls: gaps of more than
+// one and a half frames) and each frame's own work (mean, worst, and how
+// many took over 16 ms, and the most processor time one took).
 // The window draws with the renderer the program picks for this machine and
 // its style sheets; opening and scrolling are timed for the list alone and
 // inside the whole Library card over a browser window's size.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
 #include "BenchMainLoop.h"
+#include "BenchStore.h"
 #include "app/Stylesheets.h"
 #include "favicon/FaviconStore.h"
 #include "host/LivePages.h"
 #include "library/LibraryHistoryList.h"
 #include "library/LibraryPanel.h"
+#include "library/LibraryRecyclingList.h"
+#include "library/LibrarySearchField.h"
 #include "platform/GraphicsChoice.h"
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
@@ -43,23 +52,25 @@ using namespace tavro;
 namespace {
 
 struct LargeHistory {
+    bench::BenchStore file;
     std::shared_ptr<BrowserStore> store;
     std::shared_ptr<LivePages> pages;
     std::shared_ptr<WindowState> window;
 
     LargeHistory()
     {
-        auto defaults = UserDefaults::inMemory("bench.library");
-        store = BrowserStore::make(ModelContainer::inMemory(), defaults, nullptr);
-        pages = LivePages::make(store, { UserDefaults::inMemory("bench.library.permissions"), nullptr, nullptr });
-        store->setIsHibernating(true);
+        auto context = file.fillingContext();
         Date now = std::chrono::system_clock::now();
         for (int i = 0; i < 100'000; ++i) {
             auto address = "https://site" + std::to_string(i % 700) + ".example/page/" + std::to_string(i);
-            store->modelContext()->insert(std::make_shared<HistoryEntry>(*Url::parse(address),
+            context->insert(std::make_shared<HistoryEntry>(*Url::parse(address),
                 "Página número " + std::to_string(i) + " de la Bibliothèque", now - std::chrono::minutes(i)));
         }
-        store->save();
+        context->save();
+        store = file.launch();
+        auto defaults = UserDefaults::inMemory("bench.library");
+        pages = LivePages::make(store, { UserDefaults::inMemory("bench.library.permissions"), nullptr, nullptr });
+        store->setIsHibernating(true);
         Uuid space = store->spaces().front()->id();
         window = WindowState::make(store, pages, defaults, {}, false, WindowState::SceneSelection { space, std::nullopt });
         window->presentLibrary(LibrarySection::history, true, false);
@@ -145,11 +156,44 @@ private:
     double startCPU_ = 0;
 };
 
+// How long the main thread is held at one time: runs the main loop until
+// `done` holds and nothing is left to dispatch, timing each dispatch.
+struct Holds {
+    double longest = 0;
+    double longestCPU = 0;
+
+    void note(double wall, double cpu)
+    {
+        longest = std::max(longest, wall);
+        longestCPU = std::max(longestCPU, cpu);
+    }
+
+    void runUntil(const std::function<bool()>& done)
+    {
+        for (;;) {
+            bool pending = g_main_context_pending(nullptr);
+            if (!pending && done())
+                return;
+            if (!pending) {
+                // Waiting for the next frame's time: a blocking iteration
+                // would dispatch it untimed.
+                g_usleep(100);
+                continue;
+            }
+            gint64 start = g_get_monotonic_time();
+            double startCPU = threadMilliseconds();
+            g_main_context_iteration(nullptr, FALSE);
+            note(millisecondsSince(start), threadMilliseconds() - startCPU);
+        }
+    }
+};
+
 // A window on screen showing the History list: alone, in a window of the
 // Library card's size, or in the whole card as the Library button opens it,
 // in a window of a browser window's size.
 struct Shown {
     Gtk::Window frame;
+    LibraryPanel* panel = nullptr;
     LibraryHistoryList* list = nullptr;
 
     Shown(int width, int height)
@@ -160,25 +204,31 @@ struct Shown {
         drainMainLoop();
     }
 
-    void showList()
+    // Each showing below returns once a frame was drawn with rows, and gives
+    // the time from its start to the end of that frame.
+    double showList(Holds* holds = nullptr)
     {
-        list = Gtk::make_managed<LibraryHistoryList>(LargeHistory::shared().window, FaviconStore::inMemory());
-        frame.set_child(*list);
-        waitForRows([&] { return list; });
+        return showing([&] {
+            list = Gtk::make_managed<LibraryHistoryList>(LargeHistory::shared().window, FaviconStore::inMemory());
+            frame.set_child(*list);
+        }, holds);
     }
 
     // The card draws its glass around the list.
-    void showCard()
+    double showCard(Holds* holds = nullptr)
     {
-        auto* panel = Gtk::make_managed<LibraryPanel>(LargeHistory::shared().window, FaviconStore::inMemory());
-        frame.set_child(*panel);
-        waitForRows([panel] { return panel->historyList(); });
+        return showing([&] {
+            panel = Gtk::make_managed<LibraryPanel>(LargeHistory::shared().window, FaviconStore::inMemory());
+            frame.set_child(*panel);
+            list = panel->historyList();
+        }, holds);
     }
 
     void clear()
     {
         frame.unset_child();
         list = nullptr;
+        panel = nullptr;
         drainMainLoop();
     }
 
@@ -190,13 +240,30 @@ struct Shown {
     }
 
 private:
-    void waitForRows(const std::function<LibraryHistoryList*()>& shownList)
+    double showing(const std::function<void()>& show, Holds* holds)
     {
-        runUntil([&] {
-            list = shownList();
-            return list && list->get_mapped() && list->scroller().get_vadjustment()->get_upper() > 0;
-        });
+        auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(frame.gobj()));
+        struct Watch {
+            Shown* shown;
+            gint64 drawn = 0;
+        } watch { this };
+        gulong painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Watch* watch) {
+            auto* list = watch->shown->list;
+            if (!watch->drawn && list && list->get_mapped() && !list->rows().boundCells().empty())
+                watch->drawn = g_get_monotonic_time();
+        }), &watch);
+        gint64 start = g_get_monotonic_time();
+        double startCPU = threadMilliseconds();
+        show();
+        if (holds) {
+            holds->note(millisecondsSince(start), threadMilliseconds() - startCPU);
+            holds->runUntil([&] { return watch.drawn != 0; });
+        } else {
+            runUntil([&] { return watch.drawn != 0; });
+        }
+        g_signal_handler_disconnect(clock, painted);
         drainMainLoop();
+        return double(watch.drawn - start) / 1000.0;
     }
 };
 
@@ -209,22 +276,42 @@ void reportTimes(benchmark::State& state, const std::vector<double>& times)
     state.counters["worstMs"] = *std::max_element(times.begin(), times.end());
 }
 
-// Times each showing to its first drawn frame; the first showing also loads
-// the theme, icons and fonts, and is not timed.
-void timeShowings(benchmark::State& state, Shown& shown, const std::function<void()>& show)
+void reportHolds(benchmark::State& state, const std::vector<Holds>& holds, const std::vector<double>& settled)
 {
-    show();
+    std::vector<double> longest, longestCPU;
+    for (auto& hold : holds) {
+        longest.push_back(hold.longest);
+        longestCPU.push_back(hold.longestCPU);
+    }
+    state.counters["longestHoldMs"] = median(longest);
+    state.counters["worstHoldMs"] = *std::max_element(longest.begin(), longest.end());
+    state.counters["longestHoldCpuMs"] = median(longestCPU);
+    state.counters["settledMs"] = median(settled);
+}
+
+// Times each showing to its first frame drawn with rows, and then lets the
+// main loop run until it has nothing left to do, noting the longest it was
+// held at one time. The first showing also loads the theme, icons and
+// fonts, and is not timed.
+void timeShowings(benchmark::State& state, Shown& shown, const std::function<double(Holds*)>& show)
+{
+    show(nullptr);
     shown.clear();
-    std::vector<double> times;
+    std::vector<double> times, settled;
+    std::vector<Holds> holds;
     for (auto _ : state) {
         gint64 start = g_get_monotonic_time();
-        show();
-        times.push_back(millisecondsSince(start));
+        Holds hold;
+        times.push_back(show(&hold));
+        hold.runUntil([] { return true; });
+        settled.push_back(millisecondsSince(start));
+        holds.push_back(hold);
         state.PauseTiming();
         shown.clear();
         state.ResumeTiming();
     }
     reportTimes(state, times);
+    reportHolds(state, holds, settled);
 }
 
 void OpenHistoryOf100000Visits(benchmark::State& state)
@@ -235,12 +322,12 @@ void OpenHistoryOf100000Visits(benchmark::State& state)
     }
     LargeHistory::shared();
     Shown shown(cardWidth, cardHeight);
-    timeShowings(state, shown, [&] { shown.showList(); });
+    timeShowings(state, shown, [&](Holds* holds) { return shown.showList(holds); });
 }
 BENCHMARK(OpenHistoryOf100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 // The whole card as the Library button opens it, on History, to its first
-// drawn frame.
+// frame drawn with rows.
 void OpenLibraryPanelOn100000Visits(benchmark::State& state)
 {
     if (!initialiseGtk()) {
@@ -249,9 +336,52 @@ void OpenLibraryPanelOn100000Visits(benchmark::State& state)
     }
     LargeHistory::shared();
     Shown shown(windowWidth, windowHeight);
-    timeShowings(state, shown, [&] { shown.showCard(); });
+    timeShowings(state, shown, [&](Holds* holds) { return shown.showCard(holds); });
 }
 BENCHMARK(OpenLibraryPanelOn100000Visits)->Unit(benchmark::kMillisecond)->Iterations(15);
+
+// One typed character in the card's search field: its handling and the
+// frame that answers it (`medianMs`), then the main loop until the search
+// went through every visit and its rows were drawn (`settledMs`).
+struct Keystroke {
+    double work = 0;
+    double settled = 0;
+    Holds holds;
+};
+
+Keystroke typeInto(Shown& shown, FrameWork& frames, const std::string& text)
+{
+    Keystroke keystroke;
+    gint64 start = g_get_monotonic_time();
+    double startCPU = threadMilliseconds();
+    shown.panel->searchField().set_text(text);
+    double handled = millisecondsSince(start);
+    keystroke.holds.note(handled, threadMilliseconds() - startCPU);
+    size_t before = frames.frames.size();
+    shown.list->queue_draw();
+    keystroke.holds.runUntil([&] { return frames.frames.size() > before; });
+    keystroke.work = handled + frames.frames[before];
+    keystroke.holds.runUntil([] { return true; });
+    // The frame that draws the last rows found.
+    before = frames.frames.size();
+    shown.list->queue_draw();
+    keystroke.holds.runUntil([&] { return frames.frames.size() > before; });
+    keystroke.settled = millisecondsSince(start);
+    return keystroke;
+}
+
+void reportKeystrokes(benchmark::State& state, const std::vector<Keystroke>& keystrokes)
+{
+    std::vector<double> work, settled;
+    std::vector<Holds> holds;
+    for (auto& keystroke : keystrokes) {
+        work.push_back(keystroke.work);
+        settled.push_back(keystroke.settled);
+        holds.push_back(keystroke.holds);
+    }
+    reportTimes(state, work);
+    reportHolds(state, holds, settled);
+}
 
 void SearchKeystrokeIn100000Visits(benchmark::State& state)
 {
@@ -260,30 +390,46 @@ void SearchKeystrokeIn100000Visits(benchmark::State& state)
         return;
     }
     LargeHistory::shared();
-    Shown shown(cardWidth, cardHeight);
-    shown.showList();
+    Shown shown(windowWidth, windowHeight);
+    shown.showCard();
     // Typing, then starting over: every round is one more (or the first)
-    // character, as the search field hands them in. A keystroke costs its
-    // refilter and the frame that shows the new rows; the frame is asked for
-    // even when the rows stay the same.
+    // character, as the search field hands them in.
     const std::string typed = "BIBLIOTHEQUE site42";
     size_t length = 1;
-    FrameWork work(shown.frame);
-    std::vector<double> times;
+    FrameWork frames(shown.frame);
+    std::vector<Keystroke> keystrokes;
     for (auto _ : state) {
-        gint64 start = g_get_monotonic_time();
-        shown.list->setQuery(typed.substr(0, length));
-        double refilter = millisecondsSince(start);
-        size_t before = work.frames.size();
-        shown.list->queue_draw();
-        runUntil([&] { return work.frames.size() > before; });
-        times.push_back(refilter + work.frames.back());
-        drainMainLoop();
+        keystrokes.push_back(typeInto(shown, frames, typed.substr(0, length)));
         length = length % typed.size() + 1;
     }
-    reportTimes(state, times);
+    reportKeystrokes(state, keystrokes);
 }
 BENCHMARK(SearchKeystrokeIn100000Visits)->Unit(benchmark::kMillisecond);
+
+// The first character typed after the card opened, when no visit's texts
+// were searched yet.
+void FirstSearchKeystrokeIn100000Visits(benchmark::State& state)
+{
+    if (!initialiseGtk()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    LargeHistory::shared();
+    Shown shown(windowWidth, windowHeight);
+    FrameWork frames(shown.frame);
+    std::vector<Keystroke> keystrokes;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.clear();
+        shown.showCard();
+        Holds settling;
+        settling.runUntil([] { return true; });
+        state.ResumeTiming();
+        keystrokes.push_back(typeInto(shown, frames, "b"));
+    }
+    reportKeystrokes(state, keystrokes);
+}
+BENCHMARK(FirstSearchKeystrokeIn100000Visits)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Scrolls `list`, drawn in `frame`, half a page every frame from the top to
 // the end, `state`'s iterations times, and reports the frames' figures. The
