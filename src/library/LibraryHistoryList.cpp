@@ -232,12 +232,15 @@ LibraryHistoryList::LibraryHistoryList(std::shared_ptr<WindowState> window, std:
     clearButton_.setEnabled(!window_->store()->launchReadFailed());
     footer_.append(clearButton_);
     footer_.add_css_class("library-footer");
+    footer_.set_visible(false);
     append(footer_);
 
     connections_.push_back(model_->rowsChanged.connect([this] { regroup(); }));
     connections_.push_back(model_->highlightedChanged.connect([this] { refreshHighlight(); }));
     connections_.push_back(model_->revealRequestChanged.connect([this] { scrollList_->revealHighlighted(); }));
     connections_.push_back(model_->matchCountChanged.connect([this] { refreshFooter(); }));
+    // The footer counts the matches once every row was searched.
+    connections_.push_back(model_->completed.connect([this] { refreshFooter(); }));
     connections_.push_back(window_->store()->historyRevisionChanged.connect([this] {
         model_->reloadIfNeeded();
         regroup();
@@ -332,15 +335,13 @@ void LibraryHistoryList::regroup()
     auto calendar = Calendar::current();
     days_.clear();
     for (auto& span : historyDaySpans(rows, calendar))
-        days_.push_back({ span.id, span.first, span.count, {} });
-    Date now = window_->store()->now();
+        days_.push_back({ span.id, span.first, span.count });
     items_.clear();
     items_.reserve(rows.size() + days_.size());
     std::vector<int> heights;
     heights.reserve(rows.size() + days_.size());
     for (size_t index = 0; index < days_.size(); ++index) {
         auto& day = days_[index];
-        day.title = dayTitle(day.id, now, calendar);
         items_.push_back({ index, std::nullopt });
         heights.push_back(int((index > 0 ? headerGap : 0) + headerHeight + rowSpacing));
         for (size_t row = day.first; row < day.first + day.count; ++row) {
@@ -363,7 +364,7 @@ void LibraryHistoryList::bindCell(Cell& cell, size_t index)
     if (item.row)
         cell.showVisit(model_->rows()[*item.row], !window_->store()->launchReadFailed());
     else
-        cell.showHeader(days_[item.day].title, item.day == 0);
+        cell.showHeader(dayTitle(item.day), item.day == 0);
     cellBound(&cell, true);
 }
 
@@ -381,11 +382,24 @@ const std::string& LibraryHistoryList::timeText(Date visitedAt)
 
 std::string LibraryHistoryList::itemText(const Item& item) const
 {
-    return item.row ? model_->rows()[*item.row].title : days_.at(item.day).title;
+    return item.row ? model_->rows()[*item.row].title : dayTitle(item.day);
+}
+
+std::string LibraryHistoryList::dayTitle(size_t day) const
+{
+    return dayTitle(days_.at(day).id, window_->store()->now(), Calendar::current());
 }
 
 void LibraryHistoryList::refreshFooter()
 {
+    // Until then the rows shown are the first matches found and the count
+    // is that of the search before: the footer keeps its place, and its
+    // count waits for the rest.
+    if (!model_->isComplete()) {
+        if (!model_->rows().empty())
+            footer_.set_visible(true);
+        return;
+    }
     auto summary = footerSummary(model_->rows().size(), model_->matchCount());
     summary_.set_text(summary);
     footer_.set_visible(!summary.empty());
@@ -418,7 +432,11 @@ std::optional<double> LibraryHistoryList::revealOffset(const ListScroll& scroll)
         for (size_t row = day.first; row < day.first + day.count; ++row)
             layout.items.push_back(LibraryListLayout<int64_t>::Item::rowItem(rows[row].id));
     }
-    return layout.revealOffset(*highlighted, scroll);
+    // Rows read since the last frame count already: the scroller learns the
+    // list's new height only when it lays the list out again.
+    ListScroll current = scroll;
+    current.content = std::max(scroll.content, double(list_->topOf(list_->rowCount())));
+    return layout.revealOffset(*highlighted, current);
 }
 
 } // namespace tavro

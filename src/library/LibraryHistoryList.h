@@ -60,7 +60,6 @@ public:
         Date id;
         size_t first;
         size_t count;
-        std::string title;
     };
     // The list's lines top to bottom: each day's header, then its visits.
     struct Item {
@@ -71,6 +70,9 @@ public:
     const std::vector<Item>& items() const { return items_; }
     // A header's day title, or a visit's title as stored.
     std::string itemText(const Item&) const;
+    // The title of a day among `days()`, worked out when asked: every search
+    // regroups the days of its rows, of which a screenful is drawn.
+    std::string dayTitle(size_t day) const;
 
     // What the tests look at.
     const std::shared_ptr<LibraryListModel<LibraryVisit>>& model() const { return model_; }

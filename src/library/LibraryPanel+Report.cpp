@@ -84,11 +84,12 @@ nlohmann::json LibraryPanel::report()
         for (size_t index = 0; index < items.size() && index < reportedItems; ++index)
             out["items"].push_back((items[index].row ? "" : "# ") + history_->itemText(items[index]));
         out["days"] = nlohmann::json::array();
-        for (auto& day : history_->days())
-            out["days"].push_back(day.title);
+        for (size_t day = 0; day < history_->days().size(); ++day)
+            out["days"].push_back(history_->dayTitle(day));
         auto& model = *history_->model();
         describeModel(out, model, [&](size_t index) { return model.rows()[index].title; });
-        if (history_->footerLabel().get_parent()->get_visible())
+        // The footer stands empty while the count waits for the last visits.
+        if (history_->footerLabel().get_parent()->get_visible() && !history_->footerLabel().get_text().empty())
             out["footer"] = std::string(history_->footerLabel().get_text());
     } else if (bookmarks_) {
         auto& model = *bookmarks_->model();

@@ -11,34 +11,85 @@
 #include "store/LibraryListModel.h"
 #include "store/LibraryRowHost.h"
 #include "store/LibraryVisit.h"
+#include "store/ModelContext.h"
 
 namespace tavro {
+
+namespace {
+
+// The newest visits as Library rows, a page at a time, up to a limit.
+class VisitRowReader {
+public:
+    VisitRowReader(std::weak_ptr<ModelContext> context, size_t limit) : context_(std::move(context)), limit_(limit) { }
+
+    LibraryListPage<LibraryVisit> operator()(size_t count)
+    {
+        LibraryListPage<LibraryVisit> page;
+        auto context = context_.lock();
+        if (!context || done_)
+            return page;
+        auto read = context->fetchVisitPage(cursor_, std::min(count, limit_ - given_));
+        if (read.error) {
+            tabsLog().error("Reading history failed: {}", *read.error);
+            done_ = true;
+            page.failed = true;
+            return page;
+        }
+        // Unsaved visits may add to a page: the limit cuts them.
+        if (read.rows.size() > limit_ - given_)
+            read.rows.resize(limit_ - given_);
+        page.rows.reserve(read.rows.size());
+        for (auto& row : read.rows)
+            page.rows.push_back({ row.id, row.url, std::move(row.title), libraryRowHost(row.url), row.visitedAt });
+        given_ += page.rows.size();
+        cursor_ = read.next;
+        done_ = !cursor_ || given_ >= limit_;
+        page.last = done_;
+        return page;
+    }
+
+private:
+    std::weak_ptr<ModelContext> context_;
+    size_t limit_;
+    size_t given_ = 0;
+    std::optional<ModelContext::VisitCursor> cursor_;
+    bool done_ = false;
+};
+
+} // namespace
 
 std::vector<LibraryVisit> BrowserStore::visitRows(size_t limit)
 {
     ++libraryFetchCount_;
     std::vector<LibraryVisit> rows;
-    auto visits = latestVisits(limit);
-    rows.reserve(visits.size());
-    for (auto& visit : visits)
-        rows.push_back({ visit->persistentID(), visit->url(), visit->title(), libraryRowHost(visit->url()), visit->visitedAt() });
+    VisitRowReader read(modelContext_, limit);
+    for (bool last = limit == 0; !last;) {
+        auto page = read(1000);
+        if (page.failed)
+            return {};
+        rows.insert(rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        last = page.last;
+    }
     return rows;
 }
 
-std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel()
+std::shared_ptr<LibraryListModel<LibraryVisit>> BrowserStore::historyListModel(LibraryListPace pace)
 {
     std::weak_ptr<BrowserStore> weakStore = weak_from_this();
     return LibraryListModel<LibraryVisit>::make(
-        [weakStore] {
+        [weakStore]() -> LibraryListModel<LibraryVisit>::Reader {
             auto store = weakStore.lock();
-            return store ? store->visitRows(historyListFetchLimit) : std::vector<LibraryVisit>();
+            if (!store)
+                return [](size_t) { return LibraryListPage<LibraryVisit>(); };
+            ++store->libraryFetchCount_;
+            return VisitRowReader(store->modelContext_, historyListFetchLimit);
         },
         [weakStore] {
             auto store = weakStore.lock();
             return store ? store->historyRevision() : int64_t(0);
         },
         [](const LibraryVisit& row) { return std::vector<std::string> { row.title, row.host }; },
-        historyListDisplayLimit);
+        historyListDisplayLimit, std::move(pace));
 }
 
 std::vector<HistoryDaySpan> historyDaySpans(const std::vector<LibraryVisit>& visits, const Calendar& calendar)

@@ -16,6 +16,7 @@
 #include "store/ClearRange.h"
 #include "store/ClearResult.h"
 #include "store/ClosedSidebarTab.h"
+#include "store/LibraryListPace.h"
 #include "store/ModelContainer.h"
 #include "store/PageNotes.h"
 #include "store/SidebarDestination.h"
@@ -225,7 +226,8 @@ public:
     // that match.
     static constexpr size_t historyListFetchLimit = 5000;
     static constexpr size_t historyListDisplayLimit = 1500;
-    std::shared_ptr<LibraryListModel<LibraryVisit>> historyListModel();
+    // Reads the rows a page at a time, the newest first, at the pace given.
+    std::shared_ptr<LibraryListModel<LibraryVisit>> historyListModel(LibraryListPace = LibraryListPace::onMainLoop());
     void deleteVisit(int64_t persistentID);
     // Deletes the visits older than `days` calendar days (of the computer's
     // calendar unless one is given).

@@ -4,14 +4,23 @@
 // the panel's list keys into an action for the list to perform. It never
 // watches its source: the list view observes the source's revision and asks
 // it to reload. Views observe one signal per property they draw.
+//
+// Reading the source and filtering may be cut into pieces (LibraryListPace):
+// the first piece runs within the call that asked for the work, the rest
+// follow while the main loop is idle. Meanwhile a new query shows its
+// matches among the newest rows as they are found, the match count keeps
+// its last complete value, and a reload shows the rows of the read before
+// until the new read is done.
 #pragma once
 
 #include "platform/Text.h"
 #include "store/LibraryKey.h"
+#include "store/LibraryListPace.h"
 
 #include <sigc++/signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <iterator>
@@ -19,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tavro {
@@ -34,6 +45,15 @@ struct LibraryListAction {
     bool operator==(const LibraryListAction&) const = default;
 };
 
+// Some rows of a source read a page at a time, and whether they were its
+// last. A read that failed gives no rows.
+template <typename Element>
+struct LibraryListPage {
+    std::vector<Element> rows;
+    bool last = true;
+    bool failed = false;
+};
+
 template <typename Element>
 class LibraryListModel {
 public:
@@ -43,30 +63,42 @@ public:
     using Matches = std::function<bool(const Element&, const std::vector<std::string>& terms)>;
     // The texts of an element that a search looks in.
     using Fields = std::function<std::vector<std::string>(const Element&)>;
+    using Page = LibraryListPage<Element>;
+    // One read of the source: each call gives the next rows, about `count`.
+    using Reader = std::function<Page(size_t count)>;
+    // Starts a read of the source from its first row.
+    using OpenReader = std::function<Reader()>;
+
+    // How many rows one step of a piece reads, and how many it filters.
+    static constexpr size_t rowsReadPerStep = 100;
+    static constexpr size_t rowsFilteredPerStep = 250;
 
     // Fetches once, records the revision and filters with the highlight on
     // the first row, so a new model already shows its rows.
     static std::shared_ptr<LibraryListModel> make(Fetch fetch, Revision revision, Matches matches, size_t displayLimit)
     {
-        auto model = std::shared_ptr<LibraryListModel>(
-            new LibraryListModel(std::move(fetch), std::move(revision), std::move(matches), displayLimit));
-        model->all_ = model->fetch_();
-        model->loadedRevision_ = model->revision_();
-        model->refilter(true);
-        return model;
+        return start(wholeReads(std::move(fetch)), std::move(revision), std::move(matches), {}, displayLimit, {});
     }
 
     // Matching every term against the element's fields, each folded once
     // (on the first search after a fetch) rather than on every keystroke.
     static std::shared_ptr<LibraryListModel> make(Fetch fetch, Revision revision, Fields fields, size_t displayLimit)
     {
-        auto model = std::shared_ptr<LibraryListModel>(
-            new LibraryListModel(std::move(fetch), std::move(revision), Matches(), displayLimit));
-        model->fields_ = std::move(fields);
-        model->all_ = model->fetch_();
-        model->loadedRevision_ = model->revision_();
-        model->refilter(true);
-        return model;
+        return start(wholeReads(std::move(fetch)), std::move(revision), Matches(), std::move(fields), displayLimit, {});
+    }
+
+    // Over a source read a page at a time, at the given pace: the first
+    // piece shows the newest rows, the others read and filter the rest.
+    static std::shared_ptr<LibraryListModel> make(OpenReader open, Revision revision, Fields fields, size_t displayLimit,
+        LibraryListPace pace)
+    {
+        return start(std::move(open), std::move(revision), Matches(), std::move(fields), displayLimit, std::move(pace));
+    }
+
+    ~LibraryListModel()
+    {
+        if (auto cancel = std::exchange(nextPiece_, nullptr))
+            cancel();
     }
 
     const std::vector<Element>& rows() const { return rows_; }
@@ -103,6 +135,10 @@ public:
     std::optional<LibraryListAction<Element>> handle(LibraryKey key)
     {
         using Action = LibraryListAction<Element>;
+        // A key pressed before a new query showed its first rows acts on them,
+        // not on the rows of the query before.
+        if (pendingReset_)
+            finish();
         switch (key) {
         case LibraryKey::up:
         case LibraryKey::down: {
@@ -144,67 +180,228 @@ public:
     // highlight on its row or the nearest one that survived.
     void reloadIfNeeded()
     {
-        if (revision_() == loadedRevision_)
+        int64_t revision = revision_();
+        if (revision == loadedRevision_)
             return;
-        all_ = fetch_();
-        folded_.clear();
-        loadedRevision_ = revision_();
-        refilter(false);
+        loadedRevision_ = revision;
+        reader_ = open_();
+        replacing_ = true;
+        incoming_.clear();
+        work();
     }
 
     size_t displayLimit() const { return displayLimit_; }
+    // The rows read; during a reload, those of the read before.
     const std::vector<Element>& all() const { return all_; }
     int64_t loadedRevision() const { return loadedRevision_; }
+    // Does at once the work left for later pieces.
+    void finish()
+    {
+        if (isComplete())
+            return;
+        auto later = std::exchange(pace_.later, nullptr);
+        work();
+        pace_.later = std::move(later);
+    }
+
+    // Every row is read and the query's filter went over all of them: the
+    // rows and the match count are final.
+    bool isComplete() const { return !reader_ && cursor_ >= all_.size(); }
+    // Work is left for a later piece.
+    bool hasPendingPiece() const { return bool(nextPiece_); }
 
     sigc::signal<void()> rowsChanged;
     sigc::signal<void()> matchCountChanged;
     sigc::signal<void()> highlightedChanged;
     sigc::signal<void()> revealRequestChanged;
     sigc::signal<void()> queryChanged;
+    // The work asked for is done (see `isComplete`).
+    sigc::signal<void()> completed;
 
     // Recomputes the shown rows from `all` with the query's terms. With
     // `reset` the highlight goes to the first row; without it, it stays on
     // its row or moves to the nearest one that survived.
     void refilter(bool reset)
     {
-        std::vector<ID> oldIDs = idsOf(rows_);
         auto terms = searchTerms(query_);
-        // Every match is counted, but only those within the display limit
-        // are copied: a short query matches thousands of rows.
-        std::vector<Element> matching;
-        matching.reserve(std::min(all_.size(), displayLimit_));
-        size_t count = 0;
-        auto take = [&](size_t index) {
-            if (count++ < displayLimit_)
-                matching.push_back(all_[index]);
-        };
-        if (terms.empty()) {
-            count = all_.size();
-            matching.assign(all_.begin(), all_.begin() + ptrdiff_t(std::min(all_.size(), displayLimit_)));
-        } else if (fields_) {
-            foldFields();
+        if (fields_) {
             for (auto& term : terms)
                 term = foldedText(term);
-            for (size_t index = 0; index < all_.size(); ++index) {
-                if (foundInFolded(terms, folded_[index]))
-                    take(index);
-            }
-        } else {
-            for (size_t index = 0; index < all_.size(); ++index) {
-                if (matches_(all_[index], terms))
-                    take(index);
-            }
         }
-        assign(rows_, std::move(matching), rowsChanged);
-        assign(matchCount_, count, matchCountChanged);
-        std::vector<ID> newIDs = idsOf(rows_);
-        assign(highlighted_, reset ? first(newIDs) : keptHighlight(oldIDs, newIDs), highlightedChanged);
+        terms_ = std::move(terms);
+        cursor_ = 0;
+        matching_.clear();
+        count_ = 0;
+        pendingReset_ = reset;
+        // A new query shows its first matches at once; a reload keeps what
+        // is shown until the filter is done, so nothing jumps meanwhile.
+        showsPartial_ = reset;
+        firstPiece_ = true;
+        work();
     }
 
 private:
-    LibraryListModel(Fetch fetch, Revision revision, Matches matches, size_t displayLimit)
-        : displayLimit_(displayLimit), fetch_(std::move(fetch)), revision_(std::move(revision)), matches_(std::move(matches))
+    LibraryListModel(OpenReader open, Revision revision, Matches matches, Fields fields, size_t displayLimit,
+        LibraryListPace pace)
+        : displayLimit_(displayLimit), open_(std::move(open)), revision_(std::move(revision)),
+          matches_(std::move(matches)), fields_(std::move(fields)), pace_(std::move(pace))
     {
+    }
+
+    static std::shared_ptr<LibraryListModel> start(OpenReader open, Revision revision, Matches matches, Fields fields,
+        size_t displayLimit, LibraryListPace pace)
+    {
+        auto model = std::shared_ptr<LibraryListModel>(new LibraryListModel(
+            std::move(open), std::move(revision), std::move(matches), std::move(fields), displayLimit, std::move(pace)));
+        model->self_ = model;
+        model->reader_ = model->open_();
+        model->loadedRevision_ = model->revision_();
+        model->refilter(true);
+        return model;
+    }
+
+    // A source fetched whole: each read is one page.
+    static OpenReader wholeReads(Fetch fetch)
+    {
+        return [fetch = std::move(fetch)]() -> Reader {
+            return [fetch](size_t) { return Page { fetch(), true, false }; };
+        };
+    }
+
+    // One piece: filter the rows read so far, read more while the source has
+    // them, until the pace's budget is used (or a first piece found what a
+    // window shows); then show what was found and ask for the next piece
+    // while work is left.
+    void work()
+    {
+        if (working_)
+            return;
+        working_ = true;
+        // The piece asked for before now has nothing left to do.
+        if (auto cancel = std::exchange(nextPiece_, nullptr))
+            cancel();
+        auto started = std::chrono::steady_clock::now();
+        bool stepped = false;
+        bool firstPiece = std::exchange(firstPiece_, false);
+        while (!isComplete()) {
+            if (stepped && pace_.later
+                && (std::chrono::steady_clock::now() - started >= pace_.budget
+                    || (firstPiece && showsPartial_ && matching_.size() >= pace_.firstRows)))
+                break;
+            stepped = true;
+            // Rows read are filtered within the same step.
+            if (cursor_ >= all_.size())
+                readStep();
+            filterStep();
+        }
+        working_ = false;
+        publish();
+        if (!isComplete() && pace_.later && !nextPiece_) {
+            std::weak_ptr<LibraryListModel> weak = self_;
+            nextPiece_ = pace_.later([weak] {
+                if (auto model = weak.lock()) {
+                    model->nextPiece_ = nullptr;
+                    model->work();
+                }
+            });
+        }
+    }
+
+    void readStep()
+    {
+        Page page = reader_(rowsReadPerStep);
+        auto& into = replacing_ ? incoming_ : all_;
+        if (page.failed) {
+            // A source whose read fails has no rows.
+            into.clear();
+            page.last = true;
+            if (!replacing_)
+                refilterAfterRead(pendingReset_);
+        }
+        into.insert(into.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
+        if (!page.last)
+            return;
+        reader_ = nullptr;
+        if (replacing_) {
+            replacing_ = false;
+            replaceAll(std::move(incoming_));
+            incoming_.clear();
+            bool reset = pendingReset_;
+            refilterAfterRead(reset);
+        }
+    }
+
+    // The filter starts over on the new rows, within the piece that read them.
+    void refilterAfterRead(bool reset)
+    {
+        cursor_ = 0;
+        matching_.clear();
+        count_ = 0;
+        pendingReset_ = reset;
+        showsPartial_ = reset;
+    }
+
+    // Folded texts go with their rows into the new read.
+    void replaceAll(std::vector<Element> rows)
+    {
+        std::vector<std::vector<std::string>> folded(folded_.empty() ? 0 : rows.size());
+        if (!folded_.empty()) {
+            std::unordered_map<ID, size_t> oldIndex;
+            oldIndex.reserve(folded_.size());
+            for (size_t index = 0; index < folded_.size(); ++index)
+                oldIndex.emplace(all_[index].id, index);
+            for (size_t index = 0; index < rows.size(); ++index) {
+                auto found = oldIndex.find(rows[index].id);
+                if (found != oldIndex.end() && all_[found->second] == rows[index])
+                    folded[index] = std::move(folded_[found->second]);
+            }
+        }
+        all_ = std::move(rows);
+        folded_ = std::move(folded);
+    }
+
+    void filterStep()
+    {
+        size_t end = std::min(all_.size(), cursor_ + rowsFilteredPerStep);
+        auto take = [&](size_t index) {
+            if (count_++ < displayLimit_)
+                matching_.push_back(all_[index]);
+        };
+        if (terms_.empty()) {
+            // Every row matches; only those within the display limit are copied.
+            for (size_t index = cursor_; index < end && matching_.size() < displayLimit_; ++index)
+                matching_.push_back(all_[index]);
+            count_ += end - cursor_;
+        } else if (fields_) {
+            for (size_t index = cursor_; index < end; ++index) {
+                if (foundInFolded(terms_, foldedFields(index)))
+                    take(index);
+            }
+        } else {
+            for (size_t index = cursor_; index < end; ++index) {
+                if (matches_(all_[index], terms_))
+                    take(index);
+            }
+        }
+        cursor_ = end;
+    }
+
+    // Shows the rows found: all of them once the work is done, the first
+    // ones before only for a new query (and never none too early).
+    void publish()
+    {
+        bool complete = isComplete();
+        if (!complete && (!showsPartial_ || matching_.empty()))
+            return;
+        std::vector<ID> oldIDs = idsOf(rows_);
+        assign(rows_, std::vector<Element>(matching_), rowsChanged);
+        if (complete)
+            assign(matchCount_, count_, matchCountChanged);
+        std::vector<ID> newIDs = idsOf(rows_);
+        assign(highlighted_, pendingReset_ ? first(newIDs) : keptHighlight(oldIDs, newIDs), highlightedChanged);
+        pendingReset_ = false;
+        if (complete)
+            completed.emit();
     }
 
     template <typename T>
@@ -257,18 +454,18 @@ private:
         return newIDs.back();
     }
 
-    void foldFields()
+    // The row's fields folded, each once (none folded yet: no texts).
+    const std::vector<std::string>& foldedFields(size_t index)
     {
-        if (folded_.size() == all_.size())
-            return;
-        folded_.clear();
-        folded_.reserve(all_.size());
-        for (const auto& element : all_) {
-            std::vector<std::string> texts = fields_(element);
+        if (folded_.size() < all_.size())
+            folded_.resize(all_.size());
+        auto& texts = folded_[index];
+        if (texts.empty()) {
+            texts = fields_(all_[index]);
             for (auto& text : texts)
                 text = foldedText(text);
-            folded_.push_back(std::move(texts));
         }
+        return texts;
     }
 
     static bool foundInFolded(const std::vector<std::string>& foldedTerms, const std::vector<std::string>& fields)
@@ -289,12 +486,31 @@ private:
     std::string query_;
     size_t displayLimit_;
     std::vector<Element> all_;
-    Fetch fetch_;
+    OpenReader open_;
     Revision revision_;
     int64_t loadedRevision_ = 0;
     Matches matches_;
     Fields fields_;
-    std::vector<std::vector<std::string>> folded_; // per element of `all`, filled on the first search
+    LibraryListPace pace_;
+    std::weak_ptr<LibraryListModel> self_;
+    std::vector<std::vector<std::string>> folded_; // per element of `all`, once searched
+
+    // The read in progress, if any; a reload reads into `incoming_` and
+    // replaces `all_` once it has read the last row.
+    Reader reader_;
+    bool replacing_ = false;
+    std::vector<Element> incoming_;
+    // The filter in progress: the terms (folded when fields are searched),
+    // how far it went through `all_`, what it found so far.
+    std::vector<std::string> terms_;
+    size_t cursor_ = 0;
+    std::vector<Element> matching_;
+    size_t count_ = 0;
+    bool pendingReset_ = false;
+    bool showsPartial_ = false;
+    bool working_ = false;
+    bool firstPiece_ = false;
+    CancelFunction nextPiece_;
 };
 
 } // namespace tavro

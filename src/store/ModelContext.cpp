@@ -3,6 +3,7 @@
 #include "store/StoreSchema.h"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 namespace tavro {
@@ -16,7 +17,7 @@ void ModelObject::didChange()
 
 struct ModelContext::Statements {
     SqliteStatement selectSpaces, selectFolders, selectEntries, selectTabs, selectArchivedTabs, selectBookmarks;
-    SqliteStatement selectVisits;
+    SqliteStatement selectVisits, selectVisitPage;
     SqliteStatement selectVisit, selectBookmark;
     SqliteStatement selectInteractionState;
     SqliteStatement upsertSpace, upsertFolder, upsertEntry, upsertTab, upsertVisit, upsertBookmark;
@@ -90,6 +91,9 @@ bool ModelContext::prepareStatements(SqliteError* error)
         { &s.selectArchivedTabs, "SELECT id, url, title, favicon_url, created_at, last_accessed_at, is_archived, is_private FROM tab WHERE is_archived <> 0 ORDER BY rowid" },
         { &s.selectBookmarks, "SELECT id, url, title, created_at FROM bookmark ORDER BY id" },
         { &s.selectVisits, "SELECT id, url, title, visited_at FROM history_entry WHERE visited_at >= ?1 AND visited_at < ?2 ORDER BY visited_at DESC, id DESC LIMIT ?3" },
+        // The first condition keeps the read on the index of visit times.
+        { &s.selectVisitPage, "SELECT id, url, title, visited_at FROM history_entry WHERE visited_at <= ?1 AND (visited_at < ?1 OR id < ?2) "
+                              "ORDER BY visited_at DESC, id DESC LIMIT ?3" },
         { &s.selectVisit, "SELECT id, url, title, visited_at FROM history_entry WHERE id = ?1" },
         { &s.selectBookmark, "SELECT id, url, title, created_at FROM bookmark WHERE id = ?1" },
         { &s.selectInteractionState, "SELECT data FROM tab_interaction_state WHERE tab_id = ?1" },
@@ -343,6 +347,67 @@ FetchResult<HistoryEntry> ModelContext::fetchVisits(const VisitQuery& query)
     if (query.limit && result.items.size() > *query.limit)
         result.items.resize(*query.limit);
     return result;
+}
+
+ModelContext::VisitPage ModelContext::fetchVisitPage(const std::optional<VisitCursor>& after, size_t limit)
+{
+    VisitPage page;
+    std::string error;
+    if (fetchFails(ModelKind::historyEntry, &error)) {
+        page.error = error;
+        return page;
+    }
+    auto& q = statements_->selectVisitPage;
+    q.bind(1, after ? after->storedVisitedAt : std::numeric_limits<double>::infinity());
+    q.bind(2, after ? after->id : std::numeric_limits<int64_t>::max());
+    q.bind(3, int64_t(std::max<size_t>(limit, 1)));
+    size_t stepped = 0;
+    std::optional<VisitCursor> last;
+    while (q.step()) {
+        ++stepped;
+        int64_t id = q.int64(0);
+        double stored = q.real(3);
+        last = VisitCursor { stored, id };
+        // A row whose object has unsaved changes or is deleted is read from
+        // the object below, or not at all.
+        if (auto held = visits_.find(id); held != visits_.end()) {
+            auto visit = held->second.lock();
+            if (visit && (visit->isPending_ || visit->persistence() == ModelObject::Persistence::deleted))
+                continue;
+        }
+        if (auto url = Url::parse(q.text(1)))
+            page.rows.push_back({ id, std::move(*url), q.text(2), dateFromStoredSeconds(stored) });
+    }
+    auto failure = q.error();
+    q.reset();
+    if (failure)
+        return { {}, std::nullopt, failure->message };
+    if (stepped >= std::max<size_t>(limit, 1))
+        page.next = last;
+
+    // The page spans the times from its last stored row (none: the oldest)
+    // up to where the page before ended.
+    using Key = std::pair<Date, int64_t>;
+    auto keyOf = [](const VisitCursor& cursor) { return Key { dateFromStoredSeconds(cursor.storedVisitedAt), cursor.id }; };
+    Key upper = after ? keyOf(*after) : Key { Date::max(), std::numeric_limits<int64_t>::max() };
+    Key lower = page.next ? keyOf(*page.next) : Key { Date::min(), std::numeric_limits<int64_t>::min() };
+    bool merged = false;
+    for (auto& object : pending_) {
+        if (object->kind() != ModelKind::historyEntry || object->persistence() == ModelObject::Persistence::deleted)
+            continue;
+        auto& visit = static_cast<HistoryEntry&>(*object);
+        Key key { visit.visitedAt(), visit.persistentID() };
+        if (key >= upper || key < lower)
+            continue;
+        page.rows.push_back({ visit.persistentID(), visit.url(), visit.title(), visit.visitedAt() });
+        merged = true;
+    }
+    if (merged) {
+        std::stable_sort(page.rows.begin(), page.rows.end(), [](const VisitRow& a, const VisitRow& b) {
+            return a.visitedAt != b.visitedAt ? a.visitedAt > b.visitedAt : a.id > b.id;
+        });
+    }
+    return page;
 }
 
 // An object of this run (inserted, not yet saved) is found in the identity

@@ -54,6 +54,29 @@ public:
     // Visits, newest first.
     FetchResult<HistoryEntry> fetchVisits(const VisitQuery&);
 
+    // One page of the visits, newest first, as plain values: no object is
+    // made for a row the context does not hold. A page goes on where the
+    // page before ended (from the newest visit without a cursor) and holds
+    // at most `limit` stored rows; unsaved visits and unsaved changes take
+    // part as they do in `fetchVisits`, each in the one page its time falls
+    // in, so the pages read one after another give every visit once.
+    struct VisitRow {
+        int64_t id;
+        Url url;
+        std::string title;
+        Date visitedAt;
+    };
+    struct VisitCursor {
+        double storedVisitedAt;
+        int64_t id;
+    };
+    struct VisitPage {
+        std::vector<VisitRow> rows;
+        std::optional<VisitCursor> next; // none after the last page
+        std::optional<std::string> error; // set when the read failed; rows are then empty
+    };
+    VisitPage fetchVisitPage(const std::optional<VisitCursor>& after, size_t limit);
+
     // One visit or bookmark by its persistent id: empty when there is none or
     // it was deleted.
     FetchResult<HistoryEntry> fetchVisit(int64_t persistentID);

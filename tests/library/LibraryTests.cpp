@@ -179,6 +179,50 @@ TEST_F(LibraryTest, SearchingAndRemovingKeepTheHighlightNear)
     EXPECT_FALSE(list->footerLabel().get_parent()->get_visible()) << "no matches, no footer";
 }
 
+// Over thousands of visits the list shows its first rows before the rest are
+// read, and a search shows its newest matches first: what is left waits for
+// the main loop's idle time, and ends with the rows and count of one whole
+// read and filter.
+TEST_F(LibraryTest, ALongHistoryIsReadAndSearchedInPiecesToTheSameRows)
+{
+    for (int index = 0; index < 3000; ++index)
+        visit(("https://site" + std::to_string(index % 40) + ".example/" + std::to_string(index)).c_str(),
+            clock - std::chrono::minutes(index + 1), ("Visit " + std::to_string(index)).c_str());
+    store->save();
+    auto* list = Gtk::make_managed<LibraryHistoryList>(window, FaviconStore::inMemory());
+    auto& model = *list->model();
+    EXPECT_FALSE(model.rows().empty());
+    EXPECT_LT(model.rows().size(), BrowserStore::historyListDisplayLimit);
+    EXPECT_FALSE(model.isComplete());
+    EXPECT_TRUE(model.hasPendingPiece());
+    EXPECT_TRUE(list->footerLabel().get_parent()->get_visible()) << "the footer keeps its place from the start";
+    EXPECT_EQ(list->footerLabel().get_text(), "") << "no count before every visit was read";
+    show(*list, 760, 540);
+    ASSERT_TRUE(runMainLoopUntil([&] { return model.isComplete(); }, 60s));
+    settle();
+    auto whole = store->historyListModel({});
+    EXPECT_EQ(model.rows(), whole->rows());
+    auto allShown = LibraryHistoryList::footerSummary(1500, 3000);
+    EXPECT_EQ(std::string(list->footerLabel().get_text()), allShown);
+
+    list->setQuery("VISIT 1");
+    EXPECT_FALSE(model.isComplete());
+    EXPECT_TRUE(model.hasPendingPiece());
+    ASSERT_FALSE(model.rows().empty());
+    EXPECT_EQ(model.rows().front().title, "Visit 1");
+    EXPECT_EQ(std::string(list->footerLabel().get_text()), allShown) << "the count of a search waits for its end";
+    ASSERT_TRUE(runMainLoopUntil([&] { return model.isComplete(); }, 60s));
+    settle();
+    whole->setQuery("VISIT 1");
+    whole->refilter(true);
+    EXPECT_EQ(model.rows(), whole->rows());
+    EXPECT_EQ(model.highlighted(), whole->highlighted());
+    EXPECT_LT(whole->matchCount(), 3000u);
+    EXPECT_EQ(std::string(list->footerLabel().get_text()),
+        LibraryHistoryList::footerSummary(whole->rows().size(), whole->matchCount()));
+    EXPECT_EQ(shownTexts(*list).at(1), "* Visit 1");
+}
+
 // The list's items keep their places as a search changes the rows: the cells
 // already made show the new rows, headers and highlight.
 TEST_F(LibraryTest, CellsShowTheRowsOfEachSearch)

@@ -3,6 +3,9 @@
 #include "store/Calendar.h"
 #include "store/LibraryListModel.h"
 #include "store/LibraryVisit.h"
+#include "store/ModelContext.h"
+
+#include <tuple>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -115,7 +118,7 @@ TEST_F(HistoryTest, TheListModelSearchesTheNewest5000AndShows1500)
         visit(i % 2 ? "https://odd.example/" : "https://even.example/", clock - std::chrono::minutes(i), i % 2 ? "Odd" : "Even");
     store->save();
 
-    auto model = store->historyListModel();
+    auto model = store->historyListModel({});
     EXPECT_EQ(model->all().size(), 5000u);
     EXPECT_EQ(model->rows().size(), 1500u);
     EXPECT_EQ(model->matchCount(), 5000u);
@@ -131,4 +134,45 @@ TEST_F(HistoryTest, TheListModelSearchesTheNewest5000AndShows1500)
     EXPECT_EQ(model->matchCount(), 2499u);
     EXPECT_NE(model->highlighted(), highlighted);
     EXPECT_EQ(model->highlighted(), model->rows().front().id);
+}
+
+// The History list reads the visits a page at a time: the pages together
+// give every visit once, newest first, as a whole fetch has them with the
+// changes not saved yet, whatever the size of a page.
+TEST_F(HistoryTest, VisitPagesGiveEachVisitOnceAsAWholeFetchWithUnsavedChanges)
+{
+    std::vector<std::shared_ptr<HistoryEntry>> visits;
+    for (int index = 0; index < 12; ++index) {
+        // Four visits share one time, and are told apart by their ids.
+        auto minutes = std::chrono::minutes(index < 3 ? 5 : index);
+        visits.push_back(visit(("https://v" + std::to_string(index) + ".example/").c_str(), clock - minutes));
+    }
+    store->save();
+    visit("https://unsaved.example/", clock - 7min - 30s);
+    visits[9]->setVisitedAt(clock + 1min);
+    visits[6]->setTitle("Renamed");
+    store->modelContext()->remove(visits[4]);
+
+    using Row = std::tuple<int64_t, std::string, std::string, Date>;
+    std::vector<Row> expected;
+    for (auto& entry : store->modelContext()->fetchVisits({}).items)
+        expected.emplace_back(entry->persistentID(), entry->url().string(), entry->title(), entry->visitedAt());
+    ASSERT_EQ(expected.size(), 12u);
+    for (size_t size : { 1, 2, 3, 5, 100 }) {
+        SCOPED_TRACE(size);
+        std::vector<Row> read;
+        std::optional<ModelContext::VisitCursor> cursor;
+        for (int pages = 0; pages < 50; ++pages) {
+            auto page = store->modelContext()->fetchVisitPage(cursor, size);
+            ASSERT_FALSE(page.error);
+            for (auto& row : page.rows)
+                read.emplace_back(row.id, row.url.string(), row.title, row.visitedAt);
+            cursor = page.next;
+            if (!cursor)
+                break;
+        }
+        EXPECT_EQ(read, expected);
+    }
+    EXPECT_EQ(store->visitRows(4).size(), 4u);
+    EXPECT_EQ(store->visitRows(4).front().id, visits[9]->persistentID());
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tavro;
 
 namespace {
@@ -185,6 +187,205 @@ TEST(LibraryListModel, TermsIgnoreCaseAndAccentsAndMayMatchDifferentFields)
         EXPECT_EQ(ids, c.ids) << c.query;
         EXPECT_EQ(model->highlighted(), c.ids.empty() ? std::nullopt : std::optional<int>(c.ids.front()));
     }
+}
+
+namespace {
+
+// A source read a page at a time, with its pieces queued until the test
+// runs them, each piece one step long.
+struct PagedSource {
+    std::vector<Row> rows;
+    int64_t revision = 0;
+    int reads = 0; // pages given
+    bool failsAtSecondPage = false;
+    std::vector<Action> queued;
+
+    std::shared_ptr<LibraryListModel<Row>> model(size_t limit, size_t firstRows = 1000)
+    {
+        using Model = LibraryListModel<Row>;
+        LibraryListPace pace;
+        pace.later = [this](Action action) {
+            queued.push_back(std::move(action));
+            return CancelFunction([] { });
+        };
+        pace.budget = Duration::zero();
+        pace.firstRows = firstRows;
+        return Model::make(
+            [this]() -> Model::Reader {
+                return [this, given = size_t(0)](size_t count) mutable {
+                    ++reads;
+                    if (failsAtSecondPage && given > 0)
+                        return Model::Page { {}, true, true };
+                    size_t end = std::min(rows.size(), given + count);
+                    Model::Page page { { rows.begin() + ptrdiff_t(given), rows.begin() + ptrdiff_t(end) }, end == rows.size() };
+                    given = end;
+                    return page;
+                };
+            },
+            [this] { return revision; }, [](const Row& row) { return std::vector<std::string> { row.title }; }, limit,
+            pace);
+    }
+
+    // Runs the next piece; false when none was asked for.
+    bool runPiece()
+    {
+        if (queued.empty())
+            return false;
+        auto action = std::move(queued.front());
+        queued.erase(queued.begin());
+        action();
+        return true;
+    }
+
+    int runPieces()
+    {
+        int pieces = 0;
+        while (runPiece())
+            ++pieces;
+        return pieces;
+    }
+};
+
+std::vector<Row> numberedRows(int count)
+{
+    std::vector<Row> rows;
+    for (int id = 1; id <= count; ++id)
+        rows.push_back({ id, "Página " + std::to_string(id) + (id % 3 ? " trois" : " Crème") + (id % 7 ? "" : " sept") });
+    return rows;
+}
+
+std::vector<int> idsOf(const std::vector<Row>& rows)
+{
+    std::vector<int> ids;
+    for (auto& row : rows)
+        ids.push_back(row.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(LibraryListModel, APagedSourceIsReadAndFilteredInPiecesThatLeaveTheLoopBetween)
+{
+    PagedSource source { numberedRows(1000) };
+    auto model = source.model(300, 20);
+    int completions = 0;
+    model->completed.connect([&] { ++completions; });
+    // The first piece read one page and showed its rows; the rest waits.
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(model->rows().size(), LibraryListModel<Row>::rowsReadPerStep);
+    EXPECT_EQ(model->highlighted(), 1);
+    EXPECT_FALSE(model->isComplete());
+    EXPECT_EQ(model->matchCount(), 0u) << "the count waits for the last row";
+    EXPECT_EQ(source.queued.size(), 1u);
+
+    // Each piece reads and filters one more page and asks for the next.
+    EXPECT_TRUE(source.runPiece());
+    EXPECT_EQ(source.reads, 2);
+    EXPECT_EQ(model->rows().size(), 200u);
+    EXPECT_EQ(source.queued.size(), 1u);
+    EXPECT_EQ(source.runPieces(), 8);
+    EXPECT_EQ(source.reads, 10);
+    EXPECT_TRUE(model->isComplete());
+    EXPECT_EQ(model->all().size(), 1000u);
+    EXPECT_EQ(model->rows().size(), 300u);
+    EXPECT_EQ(model->matchCount(), 1000u);
+    EXPECT_EQ(completions, 1);
+
+    // A new query shows its first matches from the first piece on; the
+    // highlight moved by a key stays while later pieces add rows.
+    model->setQuery("creme");
+    model->refilter(true);
+    ASSERT_FALSE(model->isComplete());
+    EXPECT_EQ(idsOf(model->rows()).front(), 3);
+    model->handle(LibraryKey::down);
+    EXPECT_EQ(model->highlighted(), 6);
+    source.runPieces();
+    EXPECT_EQ(model->highlighted(), 6);
+    EXPECT_EQ(model->matchCount(), 333u);
+    EXPECT_EQ(completions, 2);
+}
+
+TEST(LibraryListModel, PiecesShowTheRowsOfOneWholeFilterNewestFirst)
+{
+    auto rows = numberedRows(1200);
+    Source whole { rows };
+    auto reference = whole.model(500);
+    PagedSource paged { rows };
+    auto model = paged.model(500, 10);
+    paged.runPieces();
+    for (const char* query : { "", "CREME", "creme sept", "sept", "pagina 11", "trois 1", "nowhere", "  " }) {
+        SCOPED_TRACE(query);
+        reference->setQuery(query);
+        reference->refilter(true);
+        // Whatever a piece shows is the start of the rows of the whole filter.
+        std::vector<std::vector<int>> shown;
+        auto watch = model->rowsChanged.connect([&] { shown.push_back(idsOf(model->rows())); });
+        model->setQuery(query);
+        model->refilter(true);
+        paged.runPieces();
+        watch.disconnect();
+        EXPECT_EQ(model->rows(), reference->rows());
+        EXPECT_EQ(model->matchCount(), reference->matchCount());
+        EXPECT_EQ(model->highlighted(), reference->highlighted());
+        auto final = idsOf(reference->rows());
+        for (auto& ids : shown) {
+            ASSERT_LE(ids.size(), final.size());
+            EXPECT_TRUE(std::equal(ids.begin(), ids.end(), final.begin()));
+        }
+    }
+}
+
+TEST(LibraryListModel, AReloadShowsTheRowsBeforeUntilItsReadIsDone)
+{
+    PagedSource source { numberedRows(450) };
+    auto model = source.model(1000, 10);
+    source.runPieces();
+    model->setQuery("trois");
+    model->refilter(true);
+    source.runPieces();
+    model->highlight(2);
+    auto before = model->rows();
+
+    source.rows.erase(source.rows.begin() + 1); // row 2
+    ++source.revision;
+    model->reloadIfNeeded();
+    model->reloadIfNeeded();
+    EXPECT_EQ(model->rows(), before) << "nothing moves while the new read goes on";
+    EXPECT_EQ(model->all().size(), 450u);
+    source.runPieces();
+    EXPECT_EQ(model->all().size(), 449u);
+    EXPECT_EQ(model->rows().size(), before.size() - 1);
+    EXPECT_EQ(model->highlighted(), 4) << "the row after the removed one";
+
+    // A read that fails on its way leaves no rows.
+    source.failsAtSecondPage = true;
+    ++source.revision;
+    model->reloadIfNeeded();
+    source.runPieces();
+    EXPECT_TRUE(model->all().empty());
+    EXPECT_TRUE(model->rows().empty());
+    EXPECT_EQ(model->matchCount(), 0u);
+    EXPECT_FALSE(model->highlighted());
+}
+
+TEST(LibraryListModel, AKeyPressedBeforeANewQueryFoundRowsActsOnItsFirstMatch)
+{
+    using Action = LibraryListAction<Row>;
+    PagedSource source { numberedRows(900) };
+    auto model = source.model(1000);
+    source.runPieces();
+    model->setQuery("pagina 12");
+    model->refilter(true);
+    auto before = model->rows();
+    // Only an old row matches: the first piece finds nothing and the rows of
+    // the query before stay.
+    model->setQuery("Página 637");
+    model->refilter(true);
+    ASSERT_FALSE(model->isComplete());
+    EXPECT_EQ(model->rows(), before);
+    EXPECT_EQ(model->handle(LibraryKey::open), (Action { Action::Kind::open, { 637, "Página 637 trois sept" }, false }));
+    EXPECT_TRUE(model->isComplete());
+    EXPECT_EQ(model->matchCount(), 1u);
 }
 
 TEST(LibraryListLayout, SpansAndRevealOffsets)
