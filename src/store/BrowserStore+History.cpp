@@ -39,8 +39,10 @@ public:
         if (read.rows.size() > limit_ - given_)
             read.rows.resize(limit_ - given_);
         page.rows.reserve(read.rows.size());
-        for (auto& row : read.rows)
-            page.rows.push_back({ row.id, row.url, std::move(row.title), libraryRowHost(row.url), row.visitedAt });
+        for (auto& row : read.rows) {
+            auto host = libraryRowHost(row.url);
+            page.rows.push_back({ row.id, std::move(row.url), std::move(row.title), std::move(host), row.visitedAt });
+        }
         given_ += page.rows.size();
         cursor_ = read.next;
         done_ = !cursor_ || given_ >= limit_;

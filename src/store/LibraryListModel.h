@@ -232,6 +232,7 @@ public:
         cursor_ = 0;
         matching_.clear();
         count_ = 0;
+        published_ = false;
         pendingReset_ = reset;
         // A new query shows its first matches at once; a reload keeps what
         // is shown until the filter is done, so nothing jumps meanwhile.
@@ -337,6 +338,7 @@ private:
         cursor_ = 0;
         matching_.clear();
         count_ = 0;
+        published_ = false;
         pendingReset_ = reset;
         showsPartial_ = reset;
     }
@@ -391,10 +393,12 @@ private:
     void publish()
     {
         bool complete = isComplete();
-        if (!complete && (!showsPartial_ || matching_.empty()))
+        if (complete ? published_ : (!showsPartial_ || matching_.empty()))
             return;
         std::vector<ID> oldIDs = idsOf(rows_);
-        assign(rows_, std::vector<Element>(matching_), rowsChanged);
+        // The last rows of a filter are handed over, not copied.
+        assign(rows_, complete ? std::move(matching_) : std::vector<Element>(matching_), rowsChanged);
+        published_ = complete;
         if (complete)
             assign(matchCount_, count_, matchCountChanged);
         std::vector<ID> newIDs = idsOf(rows_);
@@ -508,6 +512,7 @@ private:
     size_t count_ = 0;
     bool pendingReset_ = false;
     bool showsPartial_ = false;
+    bool published_ = false; // the filter's last rows are shown
     bool working_ = false;
     bool firstPiece_ = false;
     CancelFunction nextPiece_;
