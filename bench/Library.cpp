@@ -1,8 +1,9 @@
 // The History list of the Library over 100,000 stored visits, without
-// widgets: making its model (the store's read of the newest visits and the
-// first filter, what opening the panel reads), refiltering it for one more
-// typed character of a search, and the store's grouping of the shown rows
-// into days.
+// widgets: making its model (the first piece of its read, what opening the
+// panel waits for), the whole read of the newest visits it goes on with in
+// the main loop's idle time, refiltering it for one more typed character of
+// a search (the whole filter, and the first search that folds every visit's
+// texts), and the store's grouping of the shown rows into days.
 #include "platform/UserDefaults.h"
 #include "store/BrowserStore.h"
 #include "store/HistoryDay.h"
@@ -45,7 +46,25 @@ void openingTheHistoryList(benchmark::State& state)
 }
 BENCHMARK(openingTheHistoryList)->Unit(benchmark::kMillisecond);
 
-// The store's read alone, before any row is copied.
+// Every piece of the read at once: all the work opening leaves for later.
+void readingAndShowingTheNewestVisits(benchmark::State& state)
+{
+    auto store = historyStore();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->historyListModel({}));
+}
+BENCHMARK(readingAndShowingTheNewestVisits)->Unit(benchmark::kMillisecond);
+
+// One page of the newest visits as plain rows, and the same visits read
+// as the store's objects, as the command bar reads them.
+void readingOnePageOfVisits(benchmark::State& state)
+{
+    auto store = historyStore();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->modelContext()->fetchVisitPage(std::nullopt, 100));
+}
+BENCHMARK(readingOnePageOfVisits)->Unit(benchmark::kMicrosecond);
+
 void readingTheNewestVisits(benchmark::State& state)
 {
     auto store = historyStore();
@@ -54,10 +73,11 @@ void readingTheNewestVisits(benchmark::State& state)
 }
 BENCHMARK(readingTheNewestVisits)->Unit(benchmark::kMillisecond);
 
+// The whole filter of a keystroke, its pieces run at once.
 void searchKeystroke(benchmark::State& state)
 {
     auto store = historyStore();
-    auto model = store->historyListModel();
+    auto model = store->historyListModel({});
     const std::string typed = "BIBLIOTHEQUE site42";
     size_t length = 1;
     for (auto _ : state) {
@@ -69,10 +89,25 @@ void searchKeystroke(benchmark::State& state)
 }
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
 
+// The first character typed, which folds the texts of every visit read.
+void firstSearchKeystroke(benchmark::State& state)
+{
+    auto store = historyStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = store->historyListModel({});
+        model->setQuery("b");
+        state.ResumeTiming();
+        model->refilter(true);
+        benchmark::DoNotOptimize(model->rows().data());
+    }
+}
+BENCHMARK(firstSearchKeystroke)->Unit(benchmark::kMillisecond);
+
 void groupingTheShownRowsIntoDays(benchmark::State& state)
 {
     auto store = historyStore();
-    auto model = store->historyListModel();
+    auto model = store->historyListModel({});
     auto calendar = Calendar::current();
     for (auto _ : state)
         benchmark::DoNotOptimize(historyDays(model->rows(), calendar));
