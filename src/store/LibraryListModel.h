@@ -229,14 +229,7 @@ public:
                 term = foldedText(term);
         }
         terms_ = std::move(terms);
-        cursor_ = 0;
-        matching_.clear();
-        count_ = 0;
-        published_ = false;
-        pendingReset_ = reset;
-        // A new query shows its first matches at once; a reload keeps what
-        // is shown until the filter is done, so nothing jumps meanwhile.
-        showsPartial_ = reset;
+        startFilter(reset);
         firstPiece_ = true;
         work();
     }
@@ -317,7 +310,7 @@ private:
             into.clear();
             page.last = true;
             if (!replacing_)
-                refilterAfterRead(pendingReset_);
+                startFilter(pendingReset_);
         }
         into.insert(into.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
         if (!page.last)
@@ -327,13 +320,15 @@ private:
             replacing_ = false;
             replaceAll(std::move(incoming_));
             incoming_.clear();
-            bool reset = pendingReset_;
-            refilterAfterRead(reset);
+            // On the new rows, within the piece that read them.
+            startFilter(pendingReset_);
         }
     }
 
-    // The filter starts over on the new rows, within the piece that read them.
-    void refilterAfterRead(bool reset)
+    // The filter starts over from the first row. A new query shows its first
+    // matches at once; a reload keeps what is shown until the filter is
+    // done, so that nothing jumps meanwhile.
+    void startFilter(bool reset)
     {
         cursor_ = 0;
         matching_.clear();
