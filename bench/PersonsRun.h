@@ -107,7 +107,7 @@ public:
         return env;
     }
 
-    // Starts the program; its error output goes to `log` when given.
+    // Starts the program; its output and error output go to `log` when given.
     void start(std::vector<std::string> arguments, const std::vector<std::string>& extraEnvironment = {},
         const std::optional<std::filesystem::path>& log = std::nullopt)
     {
@@ -143,9 +143,12 @@ private:
         argv.push_back(nullptr);
         int errorOutput = log ? open(log->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644) : -1;
         int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+        // GLib writes debug and informational messages to the standard
+        // output, warnings to the error output: the log takes both.
+        int output = errorOutput >= 0 ? errorOutput : nothing;
         GPid pid = 0;
         g_spawn_async_with_fds(nullptr, argv.data(), envp.data(), GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-            leadOwnGroup, nullptr, &pid, nothing, nothing, errorOutput >= 0 ? errorOutput : nothing, nullptr);
+            leadOwnGroup, nullptr, &pid, nothing, output, output, nullptr);
         if (errorOutput >= 0)
             close(errorOutput);
         close(nothing);
