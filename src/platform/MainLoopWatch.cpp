@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,11 +197,13 @@ public:
         thread_.join();
         g_source_destroy(beat_);
         g_source_unref(beat_);
+        for (const auto& hold : holds_)
+            report(hold);
         // The last hold before the loop stopped (closing the last window,
         // quitting) never meets another beat.
         gint64 now = g_get_monotonic_time();
         if (now - dueAt_ > threshold_)
-            report(dueAt_, now - dueAt_, looks_);
+            report({ dueAt_, now - dueAt_, std::move(looks_) });
     }
 
     Watch(const Watch&) = delete;
@@ -214,40 +217,42 @@ private:
     }
     static inline GSourceFuncs beatFuncs = { nullptr, nullptr, dispatchBeat, nullptr, nullptr, nullptr };
 
+    // The hold is told by the watch's thread: naming a stack's frames and
+    // writing the message take long enough to be a hold of their own.
     void onBeat()
     {
         gint64 now = g_get_monotonic_time();
-        gint64 due = 0;
-        std::vector<Look> seen;
+        gint64 next = now + beatInterval;
         {
             std::lock_guard lock(mutex_);
-            due = dueAt_;
+            gint64 due = std::exchange(dueAt_, next);
+            std::vector<Look> seen;
             seen.swap(looks_);
             ++generation_;
+            if (now - due > threshold_)
+                holds_.push_back({ due, now - due, std::move(seen) });
         }
-        if (!seen.empty())
-            changed_.notify_all(); // the watch's thread waits for the next hold from now
-        if (now - due > threshold_)
-            report(due, now - due, seen);
-        // The next beat counts from after the report, which is not the program's.
-        gint64 next = g_get_monotonic_time() + beatInterval;
-        {
-            std::lock_guard lock(mutex_);
-            dueAt_ = next;
-        }
+        changed_.notify_all(); // the watch's thread waits for the next hold from now
         g_source_set_ready_time(beat_, next);
     }
 
-    static void report(gint64 heldFrom, gint64 held, const std::vector<Look>& seen)
+    struct Held {
+        gint64 from = 0;
+        gint64 duration = 0;
+        std::vector<Look> seen;
+    };
+
+    static void report(const Held& hold)
     {
-        std::string text = fmt::format("The main loop was held for {} ms from {:.3f} s", held / 1000, double(heldFrom) / 1e6);
-        if (seen.empty())
+        std::string text = fmt::format(
+            "The main loop was held for {} ms from {:.3f} s", hold.duration / 1000, double(hold.from) / 1e6);
+        if (hold.seen.empty())
             text += "; nothing of it was seen";
         // Looks alike in a row are told once.
-        for (std::size_t i = 0; i < seen.size(); ++i) {
-            if (i > 0 && seen[i] == seen[i - 1])
+        for (std::size_t i = 0; i < hold.seen.size(); ++i) {
+            if (i > 0 && hold.seen[i] == hold.seen[i - 1])
                 continue;
-            text += "; running " + describe(seen[i]);
+            text += "; running " + describe(hold.seen[i]);
         }
         watchLog().debug("{}", text);
     }
@@ -260,6 +265,14 @@ private:
         std::uint64_t lookedAt = generation_;
         gint64 nextLook = 0;
         while (!stopping_) {
+            if (!holds_.empty()) {
+                auto ended = std::exchange(holds_, {});
+                lock.unlock();
+                for (const auto& hold : ended)
+                    report(hold);
+                lock.lock();
+                continue;
+            }
             gint64 now = g_get_monotonic_time();
             gint64 heldPast = dueAt_ + threshold_;
             if (now < heldPast) {
@@ -321,6 +334,7 @@ private:
     gint64 dueAt_ = 0; // when the beat is due, on the monotonic clock
     std::uint64_t generation_ = 0; // beats so far
     std::vector<Look> looks_; // of the hold going on
+    std::vector<Held> holds_; // ended, for the watch's thread to tell
     std::thread thread_;
 };
 

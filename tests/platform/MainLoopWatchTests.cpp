@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -52,16 +53,18 @@ Task<void> holdAfterWorker(bool& held)
     held = holdUntilLookedAt();
 }
 
-// The watch's messages, read through the logger's test sink.
+// The watch's messages, read through the logger's test sink; the watch
+// tells a hold from its own thread.
 class WatchLog {
 public:
     WatchLog()
     {
         Logger::setSinkForTesting([this](Logger::Level level, const std::string& category, const std::string& message) {
+            std::lock_guard lock(mutex_);
             if (category == "MainLoop" && level == Logger::Level::debug)
-                reports.push_back(message);
+                reports_.push_back(message);
             else if (level == Logger::Level::fault)
-                faults.push_back(message);
+                faults_.push_back(message);
         });
     }
     ~WatchLog()
@@ -69,8 +72,21 @@ public:
         MainLoopWatch::stop();
         Logger::setSinkForTesting({});
     }
-    std::vector<std::string> reports;
-    std::vector<std::string> faults;
+    std::vector<std::string> reports() const
+    {
+        std::lock_guard lock(mutex_);
+        return reports_;
+    }
+    std::vector<std::string> faults() const
+    {
+        std::lock_guard lock(mutex_);
+        return faults_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> reports_;
+    std::vector<std::string> faults_;
 };
 
 int heldMilliseconds(const std::string& report)
@@ -130,16 +146,17 @@ TEST(MainLoopWatch, AHoldPastTheThresholdIsReportedWithWhatRan)
         MainLoopWatch::start(50ms);
         Hold hold;
         row.start(hold);
-        ASSERT_TRUE(runMainLoopUntil([&] { return hold.held && !log.reports.empty(); })) << "held: " << hold.held;
-        ASSERT_EQ(log.reports.size(), 1u);
-        const auto& report = log.reports.front();
+        ASSERT_TRUE(runMainLoopUntil([&] { return hold.held && !log.reports().empty(); })) << "held: " << hold.held;
+        auto reports = log.reports();
+        ASSERT_EQ(reports.size(), 1u);
+        const auto& report = reports.front();
         EXPECT_GE(heldMilliseconds(report), 50) << report;
         std::size_t at = 0;
         for (const auto& part : row.told) {
             at = report.find(part, at);
             EXPECT_NE(at, std::string::npos) << "no " << part << " in " << report;
         }
-        EXPECT_TRUE(log.faults.empty());
+        EXPECT_TRUE(log.faults().empty());
     }
 }
 
@@ -155,8 +172,9 @@ TEST(MainLoopWatch, AHoldGoingOnWhenTheWatchStopsIsReported)
         stopped = true;
     });
     ASSERT_TRUE(runMainLoopUntil([&] { return stopped; }));
-    ASSERT_EQ(log.reports.size(), 1u);
-    EXPECT_NE(log.reports.front().find("\u201clast work\u201d"), std::string::npos) << log.reports.front();
+    auto reports = log.reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports.front().find("\u201clast work\u201d"), std::string::npos) << reports.front();
 }
 
 TEST(MainLoopWatch, RunsOnlyWhileTheProgramsDebugMessagesAreShown)
