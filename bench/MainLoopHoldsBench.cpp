@@ -10,7 +10,9 @@
 // time is the span.
 // Run in a network namespace under a display of its own:
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a -s "-screen 0 1600x1000x24" build/bench_MainLoopHoldsBench'
-// TAVRO_HOLDS_LOG=FILE keeps the program's messages, with each hold's stack.
+// TAVRO_HOLDS_LOG=FILE keeps the program's messages, with each hold's stack;
+// TAVRO_HOLDS_SHOT=FILE.png keeps the screen with blocking turned off, to
+// see that the clicks met the switch.
 #include "PersonsRun.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
@@ -403,8 +405,10 @@ void BM_SettingsPanes(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsPanes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The Privacy pane's switch turns blocking off and on again, which prepares
-// the built-in rules and the filter lists for every page once more.
+// The Privacy pane's switch (its first row, at the right: the pane keeps
+// its natural width, whatever size the window reports) turns blocking
+// off and on again, which prepares the built-in rules and the filter lists
+// for every page once more.
 void BM_FilterLists(benchmark::State& state)
 {
     flow(state, [](Program& program) {
@@ -414,12 +418,13 @@ void BM_FilterLists(benchmark::State& state)
         bench::clickAt(settings.x + settings.width / 2, settings.y + 30);
         if (!program.settle())
             return false;
-        if (const char* shot = g_getenv("TAVRO_HOLDS_SHOT"))
-            bench::outputOf({ "import", "-window", "root", shot });
         for (int flip = 0; flip < 2; ++flip) {
-            bench::clickAt(settings.x + (settings.width - 60), settings.y + 120);
+            bench::clickAt(settings.x + 655, settings.y + 100);
             if (!program.settle())
                 return false;
+            const char* shot = g_getenv("TAVRO_HOLDS_SHOT");
+            if (flip == 0 && shot)
+                bench::outputOf({ "import", "-window", "root", shot });
         }
         return true;
     });
