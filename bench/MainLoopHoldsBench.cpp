@@ -405,8 +405,7 @@ void BM_SettingsPanes(benchmark::State& state)
 }
 BENCHMARK(BM_SettingsPanes)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The Privacy pane's switch (its first row, at the right: the pane keeps
-// its natural width, whatever size the window reports) turns blocking
+// The Privacy pane's switch (its first row, at the right) turns blocking
 // off and on again, which prepares the built-in rules and the filter lists
 // for every page once more.
 void BM_FilterLists(benchmark::State& state)
@@ -419,7 +418,7 @@ void BM_FilterLists(benchmark::State& state)
         if (!program.settle())
             return false;
         for (int flip = 0; flip < 2; ++flip) {
-            bench::clickAt(settings.x + 655, settings.y + 100);
+            bench::clickAt(settings.x + settings.width - 56, settings.y + 100);
             if (!program.settle())
                 return false;
             const char* shot = g_getenv("TAVRO_HOLDS_SHOT");
