@@ -12,11 +12,11 @@
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a build/bench_DownloadBench'
 #include "engine/WebKitDownloads.h"
 #include "store/DownloadStore.h"
+#include "FileServer.h"
 #include "PersonsRun.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <sys/stat.h>
 #include <webkit/webkit.h>
 #include <nlohmann/json.hpp>
@@ -25,13 +25,11 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
-#include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 using namespace tavro;
+using tavro::bench::FileServer;
 using tavro::bench::PersonsRun;
 
 namespace {
@@ -48,89 +46,6 @@ std::filesystem::path scratchFolder()
     }();
     return folder;
 }
-
-// Serves the file from a thread of its own, so that the server's writes do
-// not run on the main loop being measured.
-class FileServer {
-public:
-    explicit FileServer(const std::filesystem::path& file)
-    {
-        GMappedFile* mapped = g_mapped_file_new(file.c_str(), FALSE, nullptr);
-        bytes_ = g_mapped_file_get_bytes(mapped);
-        g_mapped_file_unref(mapped);
-        thread_ = std::thread([this] { serve(); });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return port_ != 0 || failed_; });
-    }
-    ~FileServer()
-    {
-        g_main_loop_quit(loop_);
-        thread_.join();
-        g_bytes_unref(bytes_);
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"; }
-
-    // When the last response's body had been written whole, on the
-    // monotonic clock; zero before any.
-    gint64 lastByteAt() const { return lastByteAt_.load(); }
-    // When the last request came, on the same clock.
-    gint64 requestAt() const { return requestAt_.load(); }
-    void forgetLastRequest()
-    {
-        lastByteAt_ = 0;
-        requestAt_ = 0;
-    }
-
-private:
-    void serve()
-    {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, FALSE);
-        SoupServer* server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, "/big.bin",
-            [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
-                static_cast<FileServer*>(self)->requestAt_ = g_get_monotonic_time();
-                soup_server_message_set_status(message, 200, nullptr);
-                SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-                soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
-                soup_message_headers_replace(headers, "Content-Disposition", "attachment; filename=\"big.bin\"");
-                soup_message_body_append_bytes(soup_server_message_get_response_body(message),
-                    static_cast<FileServer*>(self)->bytes_);
-                g_signal_connect(message, "wrote-body", G_CALLBACK(+[](SoupServerMessage*, gpointer self) {
-                    static_cast<FileServer*>(self)->lastByteAt_ = g_get_monotonic_time();
-                }), self);
-            },
-            this, nullptr);
-        bool listening = soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-        {
-            std::lock_guard lock(mutex_);
-            if (listening) {
-                GSList* uris = soup_server_get_uris(server);
-                port_ = uint16_t(g_uri_get_port(static_cast<GUri*>(uris->data)));
-                g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-            }
-            failed_ = !listening;
-        }
-        ready_.notify_all();
-        g_main_loop_run(loop_);
-        g_object_unref(server);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    GBytes* bytes_ = nullptr;
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    uint16_t port_ = 0;
-    bool failed_ = false;
-    std::atomic<gint64> lastByteAt_ { 0 };
-    std::atomic<gint64> requestAt_ { 0 };
-};
 
 std::filesystem::path servedFile()
 {
@@ -149,7 +64,12 @@ std::filesystem::path servedFile()
 
 FileServer& server()
 {
-    static FileServer running(servedFile());
+    static FileServer running([] {
+        GMappedFile* mapped = g_mapped_file_new(servedFile().c_str(), FALSE, nullptr);
+        GBytes* bytes = g_mapped_file_get_bytes(mapped);
+        g_mapped_file_unref(mapped);
+        return bytes;
+    }(), "big.bin");
     return running;
 }
 

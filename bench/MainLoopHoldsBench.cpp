@@ -13,6 +13,7 @@
 // TAVRO_HOLDS_LOG=FILE keeps the program's messages, with each hold's stack;
 // TAVRO_HOLDS_SHOT=FILE.png keeps the screen with blocking turned off, to
 // see that the clicks met the switch.
+#include "FileServer.h"
 #include "PersonsRun.h"
 #include "platform/Url.h"
 #include "platform/UserDefaults.h"
@@ -26,19 +27,16 @@
 
 #include <benchmark/benchmark.h>
 #include <gio/gio.h>
-#include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <regex>
-#include <thread>
 
 using namespace tavro;
+using tavro::bench::FileServer;
 using tavro::bench::PersonsRun;
 
 namespace {
@@ -50,65 +48,6 @@ std::filesystem::path programBesideThisOne()
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro";
 }
-
-// A page and a file to download, served from a thread of its own.
-class Server {
-public:
-    Server()
-    {
-        std::string block(1 << 20, 'x');
-        for (size_t written = 0; written < downloadSize; written += block.size())
-            file_ += block;
-        thread_ = std::thread([this] { serve(); });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return port_ != 0; });
-    }
-    ~Server()
-    {
-        g_main_loop_quit(loop_);
-        thread_.join();
-    }
-    std::string address(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-private:
-    void serve()
-    {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, FALSE);
-        SoupServer* server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, "/file.bin",
-            [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
-                soup_server_message_set_status(message, 200, nullptr);
-                auto* headers = soup_server_message_get_response_headers(message);
-                soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
-                soup_message_headers_replace(headers, "Content-Disposition", "attachment; filename=\"file.bin\"");
-                auto& file = static_cast<Server*>(self)->file_;
-                soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_STATIC, file.data(), file.size());
-            },
-            this, nullptr);
-        soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-        GSList* uris = soup_server_get_uris(server);
-        {
-            std::lock_guard lock(mutex_);
-            port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-        }
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-        ready_.notify_all();
-        g_main_loop_run(loop_);
-        g_object_unref(server);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    std::string file_;
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    int port_ = 0;
-};
 
 bool isMainWindow(const bench::ShownWindow& window)
 {
@@ -131,7 +70,7 @@ public:
     }
 
     PersonsRun run;
-    Server server;
+    FileServer server { g_bytes_new_take(g_malloc0(downloadSize), downloadSize), "file.bin" };
     std::filesystem::path log = run.home() / "messages.log";
     gint64 startedAt = 0;
     bool running = false;
@@ -476,7 +415,7 @@ BENCHMARK(BM_ClearHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMil
 void BM_Download(benchmark::State& state)
 {
     flow(state, [](Program& program) {
-        program.run.runToEnd({ programBesideThisOne().string(), program.server.address("/file.bin") });
+        program.run.runToEnd({ programBesideThisOne().string(), program.server.url() });
         auto question = program.window([](const bench::ShownWindow& window) { return window.width > 0 && window.width < 450; });
         bench::clickAt(question.x + question.width / 4, question.y + question.height - 20);
         auto placed = program.run.home() / "Downloads" / "file.bin";
