@@ -1,27 +1,36 @@
 // A 512 MB download from 127.0.0.1 through a real web view, the engine
 // adapter and the download store: the time from the request to the placed
 // file, with the Downloads folder on the same file system as the staging
-// folder and on another one (a copy off the main thread), beside `curl -o`
-// of the same file from the same server in the same run. Each also gives the
-// longest gap between two turns of the main loop while the download ran.
-// Run under a display: xvfb-run -a build/bench_DownloadBench
+// folder and on another one (a copy off the main thread), beside the engine
+// alone, GNOME Web (run as a person runs it, the address on its command
+// line) and `curl -o` of the same file from the same server in the same run.
+// Each gives the time from the server's last byte to the file in place
+// (for GNOME Web: to the file under its name in its Downloads folder; for
+// curl: to its exit), and the runs through our store the longest gap between
+// two turns of the main loop while the download ran.
+// Run in a network namespace under a display of its own:
+//   unshare -rn sh -c 'ip link set lo up; xvfb-run -a build/bench_DownloadBench'
 #include "engine/WebKitDownloads.h"
 #include "store/DownloadStore.h"
+#include "FileServer.h"
+#include "PersonsRun.h"
 
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
-#include <libsoup/soup.h>
 #include <sys/stat.h>
 #include <webkit/webkit.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <sstream>
+#include <vector>
 
 using namespace tavro;
+using tavro::bench::FileServer;
+using tavro::bench::PersonsRun;
 
 namespace {
 
@@ -37,72 +46,6 @@ std::filesystem::path scratchFolder()
     }();
     return folder;
 }
-
-// Serves the file from a thread of its own, so that the server's writes do
-// not run on the main loop being measured.
-class FileServer {
-public:
-    explicit FileServer(const std::filesystem::path& file)
-    {
-        GMappedFile* mapped = g_mapped_file_new(file.c_str(), FALSE, nullptr);
-        bytes_ = g_mapped_file_get_bytes(mapped);
-        g_mapped_file_unref(mapped);
-        thread_ = std::thread([this] { serve(); });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return port_ != 0 || failed_; });
-    }
-    ~FileServer()
-    {
-        g_main_loop_quit(loop_);
-        thread_.join();
-        g_bytes_unref(bytes_);
-    }
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/big.bin"; }
-
-private:
-    void serve()
-    {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, FALSE);
-        SoupServer* server = soup_server_new(nullptr, nullptr);
-        soup_server_add_handler(server, "/big.bin",
-            [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer self) {
-                soup_server_message_set_status(message, 200, nullptr);
-                SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-                soup_message_headers_replace(headers, "Content-Type", "application/octet-stream");
-                soup_message_headers_replace(headers, "Content-Disposition", "attachment; filename=\"big.bin\"");
-                soup_message_body_append_bytes(soup_server_message_get_response_body(message),
-                    static_cast<FileServer*>(self)->bytes_);
-            },
-            this, nullptr);
-        bool listening = soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
-        {
-            std::lock_guard lock(mutex_);
-            if (listening) {
-                GSList* uris = soup_server_get_uris(server);
-                port_ = uint16_t(g_uri_get_port(static_cast<GUri*>(uris->data)));
-                g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-            }
-            failed_ = !listening;
-        }
-        ready_.notify_all();
-        g_main_loop_run(loop_);
-        g_object_unref(server);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
-    }
-
-    GBytes* bytes_ = nullptr;
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    uint16_t port_ = 0;
-    bool failed_ = false;
-};
 
 std::filesystem::path servedFile()
 {
@@ -121,7 +64,12 @@ std::filesystem::path servedFile()
 
 FileServer& server()
 {
-    static FileServer running(servedFile());
+    static FileServer running([] {
+        GMappedFile* mapped = g_mapped_file_new(servedFile().c_str(), FALSE, nullptr);
+        GBytes* bytes = g_mapped_file_get_bytes(mapped);
+        g_mapped_file_unref(mapped);
+        return bytes;
+    }(), "big.bin");
     return running;
 }
 
@@ -140,6 +88,25 @@ struct TickWatch {
     ~TickWatch() { g_source_remove(source); }
 };
 
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsBetween(gint64 from, gint64 to)
+{
+    return double(to - from) / 1000.0;
+}
+
+// The engine's end of a download, noted before the adapter hears of it.
+struct EngineEnd {
+    gint64 finishedAt = 0;
+};
+
 void downloadThroughWebView(benchmark::State& state, const std::filesystem::path& stagingRoot)
 {
     if (!gtk_init_check()) {
@@ -154,10 +121,20 @@ void downloadThroughWebView(benchmark::State& state, const std::filesystem::path
     auto store = DownloadStore::make(parts);
     auto adapter = WebKitDownloads::make(store);
 
+    struct Started {
+        WebKitDownloads* adapter;
+        EngineEnd* end;
+    };
+    EngineEnd end;
+    Started started { adapter.get(), &end };
     WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
     g_signal_connect(session, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
-        static_cast<WebKitDownloads*>(data)->track(download, "127.0.0.1", false);
-    }), adapter.get());
+        auto* started = static_cast<Started*>(data);
+        g_signal_connect(download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer end) {
+            static_cast<EngineEnd*>(end)->finishedAt = g_get_monotonic_time();
+        }), started->end);
+        started->adapter->track(download, "127.0.0.1", false);
+    }), &started);
     GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr));
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
     gtk_window_set_child(window, view);
@@ -168,8 +145,11 @@ void downloadThroughWebView(benchmark::State& state, const std::filesystem::path
     double longestLaterGap = 0; // after the first download, which starts the network process
     int iteration = 0;
     bool placed = true;
+    std::vector<double> toEngineEnd, toPlaced, lastByteToPlaced, requestToPlaced;
     for (auto _ : state) {
         size_t before = store->items.get().size();
+        server().forgetLastRequest();
+        end = {};
         TickWatch watch;
         auto start = std::chrono::steady_clock::now();
         WebKitDownload* download = webkit_web_view_download_uri(WEBKIT_WEB_VIEW(view), url.c_str());
@@ -180,8 +160,15 @@ void downloadThroughWebView(benchmark::State& state, const std::filesystem::path
         };
         while (!ended())
             g_main_context_iteration(nullptr, TRUE);
+        gint64 placedAt = g_get_monotonic_time();
         auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(elapsed);
+        if (gint64 lastByte = server().lastByteAt(); lastByte && end.finishedAt) {
+            toEngineEnd.push_back(millisecondsBetween(lastByte, end.finishedAt));
+            toPlaced.push_back(millisecondsBetween(end.finishedAt, placedAt));
+            lastByteToPlaced.push_back(millisecondsBetween(lastByte, placedAt));
+            requestToPlaced.push_back(millisecondsBetween(server().requestAt(), placedAt));
+        }
         longestGap = std::max(longestGap, double(watch.longest) / 1000.0);
         if (iteration++ > 0)
             longestLaterGap = std::max(longestLaterGap, double(watch.longest) / 1000.0);
@@ -196,6 +183,11 @@ void downloadThroughWebView(benchmark::State& state, const std::filesystem::path
     state.counters["MBps"] = benchmark::Counter(double(fileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longestMainLoopGapMs"] = longestGap;
     state.counters["laterLongestGapMs"] = longestLaterGap;
+    // Medians over the runs.
+    state.counters["lastByteToEngineEndMs"] = median(toEngineEnd);
+    state.counters["engineEndToPlacedMs"] = median(toPlaced);
+    state.counters["lastByteToPlacedMs"] = median(lastByteToPlaced);
+    state.counters["requestToPlacedMs"] = median(requestToPlaced);
 
     gtk_window_destroy(window);
     while (adapter->followedCount() > 0)
@@ -207,7 +199,7 @@ void BM_WebViewDownloadSameFileSystem(benchmark::State& state)
 {
     downloadThroughWebView(state, scratchFolder() / "Downloads-in-progress");
 }
-BENCHMARK(BM_WebViewDownloadSameFileSystem)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebViewDownloadSameFileSystem)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_WebViewDownloadAcrossFileSystems(benchmark::State& state)
 {
@@ -221,7 +213,7 @@ void BM_WebViewDownloadAcrossFileSystems(benchmark::State& state)
     std::error_code ignored;
     std::filesystem::remove_all(staging, ignored);
 }
-BENCHMARK(BM_WebViewDownloadAcrossFileSystems)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebViewDownloadAcrossFileSystems)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The engine on its own, for comparison: a destination answered at once, no
 // progress followed, no placement.
@@ -239,8 +231,10 @@ void BM_WebViewDownloadEngineAlone(benchmark::State& state)
     gtk_window_present(window);
     std::string url = server().url();
     double longestGap = 0;
+    std::vector<double> toEnd;
     for (auto _ : state) {
         bool finished = false;
+        server().forgetLastRequest();
         TickWatch watch; // the same wake-ups as the store's runs
         auto start = std::chrono::steady_clock::now();
         WebKitDownload* download = webkit_web_view_download_uri(WEBKIT_WEB_VIEW(view), url.c_str());
@@ -253,7 +247,10 @@ void BM_WebViewDownloadEngineAlone(benchmark::State& state)
         }), &finished);
         while (!finished)
             g_main_context_iteration(nullptr, TRUE);
+        gint64 finishedAt = g_get_monotonic_time();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (gint64 lastByte = server().lastByteAt())
+            toEnd.push_back(millisecondsBetween(lastByte, finishedAt));
         longestGap = std::max(longestGap, double(watch.longest) / 1000.0);
         g_signal_handlers_disconnect_by_data(download, &finished);
         g_object_unref(download);
@@ -261,16 +258,19 @@ void BM_WebViewDownloadEngineAlone(benchmark::State& state)
     }
     state.counters["MBps"] = benchmark::Counter(double(fileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["longestMainLoopGapMs"] = longestGap;
+    state.counters["lastByteToEngineEndMs"] = median(toEnd);
     gtk_window_destroy(window);
     g_object_unref(session);
 }
-BENCHMARK(BM_WebViewDownloadEngineAlone)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebViewDownloadEngineAlone)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CurlSameFile(benchmark::State& state)
 {
     auto target = scratchFolder() / "curl.bin";
     std::string url = server().url();
+    std::vector<double> toExit, requestToExit;
     for (auto _ : state) {
+        server().forgetLastRequest();
         auto start = std::chrono::steady_clock::now();
         const char* argv[] = { "curl", "-s", "-o", target.c_str(), url.c_str(), nullptr };
         int status = 0;
@@ -279,12 +279,126 @@ void BM_CurlSameFile(benchmark::State& state)
             state.SkipWithError("curl failed");
             return;
         }
+        gint64 exitedAt = g_get_monotonic_time();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (gint64 lastByte = server().lastByteAt())
+            toExit.push_back(millisecondsBetween(lastByte, exitedAt));
+        requestToExit.push_back(millisecondsBetween(server().requestAt(), exitedAt));
         std::filesystem::remove(target);
     }
     state.counters["MBps"] = benchmark::Counter(double(fileSize) / (1 << 20), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["lastByteToPlacedMs"] = median(toExit);
+    state.counters["requestToPlacedMs"] = median(requestToExit);
 }
-BENCHMARK(BM_CurlSameFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlSameFile)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A browser run as a person runs it (PersonsRun.h), with the file's address
+// on its command line: the time from its request (the server's answer
+// starting) to the file under its own name in its Downloads folder, whole,
+// and from the server's last byte to that moment. The folder is looked at
+// every half millisecond.
+gint64 waitForPlacedFile(const PersonsRun& run, const std::function<void()>& meanwhile)
+{
+    auto placed = run.home() / "Downloads" / "big.bin";
+    gint64 limit = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    while (g_get_monotonic_time() < limit) {
+        std::error_code error;
+        if (std::filesystem::file_size(placed, error) == fileSize && !error)
+            return g_get_monotonic_time();
+        meanwhile();
+        g_usleep(500);
+    }
+    return 0;
+}
+
+void downloadAsAPerson(benchmark::State& state, const std::function<void(PersonsRun&)>& start,
+    const std::function<gint64(PersonsRun&)>& meanwhile = {})
+{
+    std::vector<double> lastByteToPlaced, requestToPlaced, answerToPlaced;
+    for (auto _ : state) {
+        gint64 answeredAt = 0;
+        PersonsRun run;
+        server().forgetLastRequest();
+        start(run);
+        gint64 placedAt = waitForPlacedFile(run, [&] {
+            if (meanwhile && !answeredAt)
+                answeredAt = meanwhile(run);
+        });
+        gint64 lastByte = server().lastByteAt();
+        if (!placedAt || !lastByte) {
+            state.SkipWithError("the file was not placed within two minutes");
+            return;
+        }
+        state.SetIterationTime(millisecondsBetween(server().requestAt(), placedAt) / 1000.0);
+        lastByteToPlaced.push_back(millisecondsBetween(lastByte, placedAt));
+        requestToPlaced.push_back(millisecondsBetween(server().requestAt(), placedAt));
+        if (answeredAt)
+            answerToPlaced.push_back(millisecondsBetween(answeredAt, placedAt));
+    }
+    state.counters["lastByteToPlacedMs"] = median(lastByteToPlaced);
+    state.counters["requestToPlacedMs"] = median(requestToPlaced);
+    if (!answerToPlaced.empty())
+        state.counters["answerToPlacedMs"] = median(answerToPlaced);
+}
+
+bool canRunAPersonsProgram(benchmark::State& state, const char* program)
+{
+    if (g_getenv("DISPLAY") && g_find_program_in_path(program) && g_find_program_in_path("dbus-daemon"))
+        return true;
+    state.SkipWithError("needs a display, dbus-daemon and the program (scripts/install-deps --bench)");
+    return false;
+}
+
+void BM_GnomeWebDownload(benchmark::State& state)
+{
+    if (!canRunAPersonsProgram(state, "epiphany-browser"))
+        return;
+    downloadAsAPerson(state, [](PersonsRun& run) {
+        run.start({ "epiphany-browser", "--private-instance", "--profile=" + (run.home() / "profile").string(), server().url() });
+    });
+}
+BENCHMARK(BM_GnomeWebDownload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+std::string programBesideThisOne()
+{
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro").string();
+}
+
+// Tavro asks before a download its command line started: the answer is
+// given by a click on "Allow Once" (the question's first button, at its
+// lower left) as soon as its window shows. The filter lists count as
+// updated just now, as a launch would otherwise fetch them.
+void BM_TavroDownload(benchmark::State& state)
+{
+    if (!canRunAPersonsProgram(state, programBesideThisOne().c_str()) || !g_find_program_in_path("xdotool"))
+        return;
+    gint64 lookedAt = 0;
+    downloadAsAPerson(state, [&](PersonsRun& run) {
+        lookedAt = 0;
+        auto config = run.home() / ".config" / "tavro";
+        std::filesystem::create_directories(config);
+        GDateTime* now = g_date_time_new_now_utc();
+        gchar* text = g_date_time_format_iso8601(now);
+        std::ofstream(config / "com.tavro.browser.json") << nlohmann::json { { "filterListsUpdatedAt", text },
+            { "mac.setupPending", false }, { "mac.quickSearch.enabled", false } }.dump();
+        g_free(text);
+        g_date_time_unref(now);
+        run.start({ programBesideThisOne(), server().url() });
+    }, [&](PersonsRun& run) {
+        if (!server().requestAt() || g_get_monotonic_time() - lookedAt < 50 * 1000)
+            return gint64(0);
+        lookedAt = g_get_monotonic_time();
+        // The question is the program's small window.
+        for (const auto& window : tavro::bench::shownWindowsOf(run.pid())) {
+            if (window.width == 0 || window.width > 600 || window.height > 400)
+                continue;
+            tavro::bench::clickAt(window.x + window.width / 4, window.y + window.height - 20);
+            return g_get_monotonic_time();
+        }
+        return gint64(0);
+    });
+}
+BENCHMARK(BM_TavroDownload)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

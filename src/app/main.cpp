@@ -3,6 +3,7 @@
 #include "app/TavroApplication.h"
 #include "platform/ApplicationID.h"
 #include "platform/GraphicsChoice.h"
+#include "platform/MainLoopWatch.h"
 
 #include <glib.h>
 #include <unistd.h>
@@ -19,11 +20,15 @@ int main(int argc, char** argv)
     // StartupWMClass), as it does by the id on Wayland.
     g_set_prgname(tavro::applicationID);
     g_set_application_name("Tavro");
+    // With the program's debug messages shown, every hold of the main loop
+    // past 50 ms is logged with what ran.
+    tavro::MainLoopWatch::startIfDebugging();
     int status = 0;
     {
         auto application = tavro::TavroApplication::create();
         status = application->run(argc, argv);
     }
+    tavro::MainLoopWatch::stop();
     // An update installed at quit on the person's word starts in our place.
     if (auto program = tavro::Browser::programToStartAfterQuit()) {
         execl(program->c_str(), program->c_str(), static_cast<char*>(nullptr));

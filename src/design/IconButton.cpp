@@ -2,6 +2,7 @@
 
 #include "design/IconCatalogue.h"
 #include "design/KitEnvironment.h"
+#include "design/Tooltip.h"
 
 #include <cmath>
 
@@ -52,7 +53,7 @@ void IconButton::setSymbol(const std::string& symbol)
 
 void IconButton::setHelp(const std::string& help)
 {
-    set_tooltip_text(help);
+    setTooltipText(*this, help);
 }
 
 void IconButton::setLabel(const std::string& label)

@@ -2,6 +2,7 @@
 #include "library/LibraryListCells.h"
 #include "library/LibraryScrollList.h"
 
+#include "design/Tooltip.h"
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
 #include "library/LibraryFooterButton.h"
@@ -60,7 +61,7 @@ public:
         remove_.set_icon_name("window-close-symbolic");
         remove_.add_css_class("flat");
         remove_.add_css_class("library-remove-button");
-        remove_.set_tooltip_text("Delete Archived Tab");
+        setTooltipText(remove_, "Delete Archived Tab");
         remove_.set_valign(Gtk::Align::CENTER);
         // The list holds the keyboard, never the controls in its rows.
         remove_.set_focusable(false);

@@ -2,6 +2,7 @@
 #include "library/LibraryListCells.h"
 #include "library/LibraryScrollList.h"
 
+#include "design/Tooltip.h"
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
 #include "library/LibraryRenameDraft.h"
@@ -74,9 +75,9 @@ public:
         texts_.set_valign(Gtk::Align::CENTER);
         row_.append(texts_);
         rename_.set_icon_name("document-edit-symbolic");
-        rename_.set_tooltip_text("Rename");
+        setTooltipText(rename_, "Rename");
         remove_.set_icon_name("window-close-symbolic");
-        remove_.set_tooltip_text("Remove Bookmark");
+        setTooltipText(remove_, "Remove Bookmark");
         for (auto* button : { &rename_, &remove_ }) {
             button->add_css_class("flat");
             button->add_css_class("library-remove-button");

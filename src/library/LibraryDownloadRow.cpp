@@ -2,6 +2,7 @@
 
 #include "design/AccessibleState.h"
 #include "design/Springs.h"
+#include "design/Tooltip.h"
 #include "platform/GMemory.h"
 #include "platform/Text.h"
 
@@ -323,7 +324,7 @@ LibraryDownloadRow::LibraryDownloadRow(Perform perform, Hover hover, DateSupplie
         button.set_icon_name(icon);
         button.add_css_class("flat");
         button.add_css_class("library-download-button");
-        button.set_tooltip_text(text);
+        setTooltipText(button, text);
         button.set_valign(Gtk::Align::CENTER);
         gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text, -1);
         button.signal_clicked().connect([this, kind] {

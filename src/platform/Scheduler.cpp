@@ -1,6 +1,7 @@
 #include "platform/Scheduler.h"
 
 #include "platform/Logger.h"
+#include "platform/MainLoopWatch.h"
 
 #include <glib.h>
 
@@ -30,6 +31,9 @@ constexpr Duration longestNap = std::chrono::seconds(60);
 struct PendingDelay {
     Duration deadline {};
     Action action;
+    // The action's type: a lambda's names the function it was written in,
+    // which is how the main loop's watch tells one delay from another.
+    const char* name = nullptr;
     GSource* source = nullptr; // owned reference until the delay ends
 
     // Ends the delay without running it. Safe to call again.
@@ -70,6 +74,7 @@ gboolean dispatchDelay(GSource* source, GSourceFunc, gpointer data)
     delay.end();
     if (!action)
         return G_SOURCE_REMOVE;
+    MainLoopWatch::Activity activity(delay.name);
     try {
         action();
     } catch (const std::exception& exception) {
@@ -108,9 +113,10 @@ CancelFunction scheduleOnMainLoop(Duration duration, Action action)
     auto delay = std::make_shared<PendingDelay>();
     delay->deadline = continuousNow() + std::max(duration, Duration::zero());
     delay->action = std::move(action);
+    delay->name = delay->action.target_type().name();
 
     GSource* source = g_source_new(&delaySourceFuncs, sizeof(GSource));
-    g_source_set_name(source, "tavro delay");
+    g_source_set_static_name(source, delay->name);
     // The callback data is a heap copy of the shared pointer; GLib frees it
     // when the source is destroyed, which is what lets go of the action.
     g_source_set_callback(source, nullptr, new std::shared_ptr<PendingDelay>(delay), releaseDelay);

@@ -1,6 +1,7 @@
 #include "platform/Task.h"
 
 #include "platform/Logger.h"
+#include "platform/MainLoopWatch.h"
 
 #include <glib.h>
 
@@ -222,6 +223,7 @@ std::coroutine_handle<> startChild(PromiseBase& child, std::coroutine_handle<> c
 void postToMainContext(std::function<void()> job)
 {
     GSource* source = g_idle_source_new();
+    g_source_set_static_name(source, "[tavro] task wake-up");
     // Default priority, not idle: an answer should not wait behind drawing.
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, runPosted, new std::function<void()>(std::move(job)), freePosted);
@@ -238,10 +240,11 @@ void runInWorkerPool(std::function<void()> job)
     g_thread_pool_push(pool, new std::function<void()>(std::move(job)), nullptr);
 }
 
-void Waiter::suspend(std::coroutine_handle<> handle, PromiseBase& task)
+void Waiter::suspend(std::coroutine_handle<> handle, PromiseBase& task, const char* where)
 {
     handle_ = handle;
     task_ = &task;
+    where_ = where;
     registration_ = task.token.onCancel([this] { cancelled(); });
 }
 
@@ -252,6 +255,8 @@ void Waiter::wake() noexcept
     auto handle = std::exchange(handle_, nullptr);
     auto* task = std::exchange(task_, nullptr);
     registration_ = {};
+    // By value: resuming may destroy this waiter.
+    MainLoopWatch::Activity activity(where_);
     resumeUnlessCancelled(*task, handle);
 }
 
@@ -319,7 +324,7 @@ void SleepAwaiter::suspend(detail::PromiseBase& task, std::coroutine_handle<> ha
     if (detail::endIfCancelled(task))
         return;
     state_ = std::make_shared<State>();
-    state_->waiter.suspend(handle, task);
+    state_->waiter.suspend(handle, task, where_);
     std::weak_ptr<State> weakState = state_;
     const ScheduleFunction& schedule = schedule_ ? schedule_ : ScheduleFunction(scheduleOnMainLoop);
     cancelDelay_ = schedule(duration_, [weakState] {
@@ -329,8 +334,8 @@ void SleepAwaiter::suspend(detail::PromiseBase& task, std::coroutine_handle<> ha
 }
 
 GAsyncAwaiter::GAsyncAwaiter(GRef<GCancellable> cancellable, GRef<GCancellable> followed,
-    std::function<void(Promise<GRef<GAsyncResult>>)> start)
-    : CallbackAwaiter<GRef<GAsyncResult>>(std::move(start))
+    std::function<void(Promise<GRef<GAsyncResult>>)> start, const char* where)
+    : CallbackAwaiter<GRef<GAsyncResult>>(std::move(start), where)
     , cancellable_(std::move(cancellable))
     , followed_(std::move(followed))
 {
@@ -353,14 +358,16 @@ GAsyncAwaiter::~GAsyncAwaiter()
         g_cancellable_cancel(cancellable_.get());
 }
 
-GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)> start, GCancellable* alsoCancelledBy)
+GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)> start, GCancellable* alsoCancelledBy,
+    std::source_location where)
 {
     auto cancellable = GRef<GCancellable>::adopt(g_cancellable_new());
     return GAsyncAwaiter(cancellable, alsoCancelledBy ? GRef<GCancellable>::retain(alsoCancelledBy) : GRef<GCancellable>(),
         [start = std::move(start), kept = cancellable](Promise<GRef<GAsyncResult>> promise) {
             // GLib calls back exactly once; the callback frees this copy.
             start(kept.get(), asyncReady, new Promise<GRef<GAsyncResult>>(std::move(promise)));
-        });
+        },
+        where.function_name());
 }
 
 } // namespace tavro

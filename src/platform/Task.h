@@ -40,6 +40,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -142,10 +143,11 @@ void runInWorkerPool(std::function<void()> job);
 
 // A task suspended at a leaf awaitable (a sleep, a callback, a worker). It is
 // woken once: by what it waits for (`wake`), or by cancellation, which ends
-// its chain at once. Main thread only.
+// its chain at once. `where` names the function that waits, for the main
+// loop's watch. Main thread only.
 class Waiter {
 public:
-    void suspend(std::coroutine_handle<> handle, PromiseBase& task);
+    void suspend(std::coroutine_handle<> handle, PromiseBase& task, const char* where);
     void wake() noexcept;
     // The awaitable is going away: forget the task.
     void abandon() noexcept;
@@ -155,6 +157,7 @@ private:
 
     std::coroutine_handle<> handle_;
     PromiseBase* task_ = nullptr; // not owned: the suspended frame's promise
+    const char* where_ = nullptr; // static text
     CancellationToken::Registration registration_;
 };
 
@@ -328,8 +331,8 @@ TaskHandle spawn(F function, CancellationSource source = {})
 
 class SleepAwaiter : public detail::AwaitableInTask {
 public:
-    SleepAwaiter(Duration duration, ScheduleFunction schedule)
-        : duration_(duration), schedule_(std::move(schedule)) { }
+    SleepAwaiter(Duration duration, ScheduleFunction schedule, const char* where)
+        : duration_(duration), schedule_(std::move(schedule)), where_(where) { }
     SleepAwaiter(SleepAwaiter&&) = default;
     ~SleepAwaiter();
 
@@ -349,6 +352,7 @@ private:
 
     Duration duration_;
     ScheduleFunction schedule_;
+    const char* where_;
     std::shared_ptr<State> state_;
     CancelFunction cancelDelay_;
 };
@@ -356,9 +360,10 @@ private:
 // Suspends the task for `duration`, measured by `schedule` (the continuous
 // clock of `scheduleOnMainLoop`, or a test's manual clock). Even a zero
 // sleep gives the main context a turn.
-inline SleepAwaiter sleepFor(Duration duration, const ScheduleFunction& schedule)
+inline SleepAwaiter sleepFor(Duration duration, const ScheduleFunction& schedule,
+    std::source_location where = std::source_location::current())
 {
-    return SleepAwaiter(duration, schedule);
+    return SleepAwaiter(duration, schedule, where.function_name());
 }
 
 // ---------------------------------------------------------------------------
@@ -421,7 +426,8 @@ private:
 template <typename T>
 class CallbackAwaiter : public detail::AwaitableInTask {
 public:
-    explicit CallbackAwaiter(std::function<void(Promise<T>)> start) : start_(std::move(start)) { }
+    CallbackAwaiter(std::function<void(Promise<T>)> start, const char* where)
+        : start_(std::move(start)), where_(where) { }
     CallbackAwaiter(CallbackAwaiter&&) noexcept = default;
     ~CallbackAwaiter()
     {
@@ -436,7 +442,7 @@ public:
         if (detail::endIfCancelled(handle.promise()))
             return;
         state_ = std::make_shared<detail::CallbackState<T>>();
-        state_->waiter.suspend(handle, handle.promise());
+        state_->waiter.suspend(handle, handle.promise(), where_);
         // Last, and from locals: the callback may cancel this very task, and
         // then this awaiter is gone when it returns.
         auto start = std::move(start_);
@@ -457,6 +463,7 @@ protected:
 
 private:
     std::function<void(Promise<T>)> start_;
+    const char* where_;
     std::shared_ptr<detail::CallbackState<T>> state_;
 };
 
@@ -464,9 +471,10 @@ private:
 // suspended and hands the promise to the API's callback; the task resumes on
 // the main context with the first answer, on a later turn.
 template <typename T>
-CallbackAwaiter<T> withCallback(std::function<void(Promise<T>)> start)
+CallbackAwaiter<T> withCallback(std::function<void(Promise<T>)> start,
+    std::source_location where = std::source_location::current())
 {
-    return CallbackAwaiter<T>(std::move(start));
+    return CallbackAwaiter<T>(std::move(start), where.function_name());
 }
 
 // A GLib `_async` call awaited by a task, with the GCancellable the call is
@@ -477,7 +485,7 @@ CallbackAwaiter<T> withCallback(std::function<void(Promise<T>)> start)
 class GAsyncAwaiter : public CallbackAwaiter<GRef<GAsyncResult>> {
 public:
     GAsyncAwaiter(GRef<GCancellable> cancellable, GRef<GCancellable> followed,
-        std::function<void(Promise<GRef<GAsyncResult>>)> start);
+        std::function<void(Promise<GRef<GAsyncResult>>)> start, const char* where);
     GAsyncAwaiter(GAsyncAwaiter&& other) noexcept
         : CallbackAwaiter<GRef<GAsyncResult>>(std::move(other))
         , cancellable_(std::move(other.cancellable_))
@@ -504,7 +512,7 @@ private:
 // and the task then gets the call's answer, the cancellation error. GLib
 // always calls back, so the answer is none only if the call never happened.
 GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpointer)> start,
-    GCancellable* alsoCancelledBy = nullptr);
+    GCancellable* alsoCancelledBy = nullptr, std::source_location where = std::source_location::current());
 
 // ---------------------------------------------------------------------------
 // Work on a worker thread
@@ -512,7 +520,7 @@ GAsyncAwaiter gAsync(std::function<void(GCancellable*, GAsyncReadyCallback, gpoi
 template <typename T>
 class WorkerAwaiter : public detail::AwaitableInTask {
 public:
-    explicit WorkerAwaiter(std::function<T()> work) : work_(std::move(work)) { }
+    WorkerAwaiter(std::function<T()> work, const char* where) : work_(std::move(work)), where_(where) { }
     WorkerAwaiter(WorkerAwaiter&&) = default;
     ~WorkerAwaiter()
     {
@@ -527,7 +535,7 @@ public:
         if (detail::endIfCancelled(handle.promise()))
             return;
         state_ = std::make_shared<State>();
-        state_->waiter.suspend(handle, handle.promise());
+        state_->waiter.suspend(handle, handle.promise(), where_);
         detail::runInWorkerPool([state = state_, work = std::move(work_)]() mutable {
             try {
                 if constexpr (std::is_void_v<T>)
@@ -558,6 +566,7 @@ private:
         detail::Waiter waiter;
     };
     std::function<T()> work_;
+    const char* where_;
     std::shared_ptr<State> state_;
 };
 
@@ -566,10 +575,11 @@ private:
 // GObjects or objects the main thread goes on using). A cancelled task does
 // not wait for the work: it ends at once and the result is dropped.
 template <typename F>
-auto runOnWorker(F work) -> WorkerAwaiter<std::invoke_result_t<F&>>
+auto runOnWorker(F work, std::source_location where = std::source_location::current())
+    -> WorkerAwaiter<std::invoke_result_t<F&>>
 {
     using T = std::invoke_result_t<F&>;
-    return WorkerAwaiter<T>(std::function<T()>(std::move(work)));
+    return WorkerAwaiter<T>(std::function<T()>(std::move(work)), where.function_name());
 }
 
 } // namespace tavro

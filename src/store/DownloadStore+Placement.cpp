@@ -8,6 +8,7 @@
 #include "platform/FileOpener.h"
 #include "platform/Logger.h"
 #include "platform/Paths.h"
+#include "platform/Task.h"
 #include "platform/Text.h"
 
 #include <gio/gio.h>
@@ -262,6 +263,7 @@ void DownloadStore::handleMoveResult(const Uuid& id, const std::string& fileName
         // folder nothing of the engine's reaches it, so ours is written again.
         writeOriginOf(id, *result.file);
         markFinished(id, result.file);
+        // Also for a row removed while its copy ran.
         removeStagingFolder(id);
         forget(id);
         return;
@@ -300,8 +302,21 @@ std::optional<std::filesystem::path> DownloadStore::keepStagedFile(const Uuid& i
 
 void DownloadStore::removeStagingFolder(const Uuid& id)
 {
-    std::error_code ignored;
-    std::filesystem::remove_all(stagingFolder(id), ignored);
+    removeFolderInBackground(stagingFolder(id));
+}
+
+void DownloadStore::removeFolderInBackground(std::filesystem::path folder)
+{
+    // Right after a large download the file system is busy writing its
+    // bytes out, and removing even an empty folder waits for that (40 ms
+    // and more for 512 MB); a cancelled download's partial file takes
+    // longer still to free. Nobody waits for the folder to go: the launch
+    // sweep takes what a quit leaves.
+    spawn([folder = std::move(folder)]() -> Task<void> {
+        // Named: g++ 12 destroys a temporary awaited in place twice.
+        auto removing = runOnWorker([folder] { removeFolderQuietly(folder); });
+        co_await std::move(removing);
+    });
 }
 
 std::optional<std::string> DownloadStore::pageScheme(const std::optional<std::string>& sourceHost,

@@ -27,12 +27,6 @@ std::string lastPathComponent(const Url& address)
     return percentDecoded(path);
 }
 
-void removeFolder(const std::filesystem::path& folder)
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
-
 } // namespace
 
 std::shared_ptr<DownloadStore> DownloadStore::make(Collaborators collaborators)
@@ -311,7 +305,6 @@ void DownloadStore::markFinished(const Uuid& id, const std::optional<std::filesy
     auto unseen = unseenFinishedIDs.get();
     unseen.insert(id);
     unseenFinishedIDs.set(std::move(unseen));
-    removeStagingFolder(id);
     forget(id);
 }
 
@@ -351,9 +344,9 @@ void DownloadStore::cancel(const Uuid& id)
         handle = held->second;
     forget(id);
     if (handle)
-        handle->cancel([folder] { removeFolder(folder); });
+        handle->cancel([folder] { removeFolderInBackground(folder); });
     else
-        removeFolder(folder);
+        removeFolderInBackground(folder);
 }
 
 void DownloadStore::remove(const Uuid& id)

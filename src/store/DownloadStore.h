@@ -204,7 +204,9 @@ private:
     void handleMoveResult(const Uuid&, const std::string& fileName, const DownloadMover::Result&);
     void writeOriginOf(const Uuid&, const std::filesystem::path& file);
     std::optional<std::filesystem::path> keepStagedFile(const Uuid&, const std::filesystem::path& stagedFile);
+    // Off the main thread; nothing waits for it.
     void removeStagingFolder(const Uuid&);
+    static void removeFolderInBackground(std::filesystem::path);
 
     Collaborators collaborators_;
     std::map<Uuid, std::shared_ptr<DownloadProgress>> progressByID_;

@@ -130,7 +130,8 @@ TEST_F(PageDownloadSheetTest, ADownloadThePageStartsByItselfIsAskedAboutAndWrite
         EXPECT_EQ(newestRow()->state, DownloadStore::State::finished()) << newestRow()->state.message;
         EXPECT_EQ(newestRow()->fileURL, downloadsFolder() / row.landsAs);
         EXPECT_EQ(contents(downloadsFolder() / row.landsAs), row.bytes);
-        EXPECT_TRUE(namesIn(stagingFolder()).empty());
+        // The staging folder goes off the main thread, soon after.
+        EXPECT_TRUE(waitFor([&] { return namesIn(stagingFolder()).empty(); }));
         for (const auto& destination : written)
             EXPECT_EQ(std::filesystem::path(destination).parent_path().parent_path(), stagingFolder());
         std::filesystem::remove(downloadsFolder() / row.landsAs);

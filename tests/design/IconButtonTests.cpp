@@ -51,6 +51,27 @@ TEST_F(IconButtonTest, EnabledButtonIsAnOrdinaryFocusStopThatActs)
     EXPECT_TRUE(runMainLoopUntil([&] { return clicks == 1; }));
 }
 
+// Help set before the button is drawn skips the display's pointer query by
+// hiding the button for the moment: it must come back shown, and a button
+// hidden on purpose must stay hidden.
+TEST_F(IconButtonTest, HelpSetOnOrOffScreenIsItsTooltipAndLeavesItsVisibility)
+{
+    IconButton* offScreen = addButton(true, [] {});
+    IconButton* hidden = addButton(true, [] {});
+    hidden->set_visible(false);
+    offScreen->setHelp("Close Other Tabs");
+    hidden->setHelp("Close This Tab");
+    EXPECT_TRUE(offScreen->get_visible());
+    EXPECT_FALSE(hidden->get_visible());
+    present();
+    EXPECT_TRUE(offScreen->get_mapped());
+    EXPECT_EQ(offScreen->get_tooltip_text(), "Close Other Tabs");
+    EXPECT_EQ(hidden->get_tooltip_text(), "Close This Tab");
+    offScreen->setHelp("Close Tab");
+    EXPECT_TRUE(offScreen->get_mapped());
+    EXPECT_EQ(offScreen->get_tooltip_text(), "Close Tab");
+}
+
 TEST_F(IconButtonTest, DisabledButtonNeitherActsNorTakesFocus)
 {
     int clicks = 0;

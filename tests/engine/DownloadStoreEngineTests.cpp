@@ -245,7 +245,8 @@ TEST_F(DownloadStoreEngineTest, AnAttachmentIsStagedAndPlacedUnderASafeName)
     EXPECT_EQ(item->filename.find(':'), std::string::npos);
     EXPECT_EQ(contents(*item->fileURL), "%PDF-1.4 report");
     EXPECT_EQ(namesIn(downloadsFolder()).size(), 1u);
-    EXPECT_TRUE(namesIn(scratch.path() / "Downloads-in-progress").empty());
+    // The staging folder goes off the main thread, soon after.
+    EXPECT_TRUE(waitFor([&] { return namesIn(scratch.path() / "Downloads-in-progress").empty(); }));
     EXPECT_EQ(store->finishedCount.get(), 1);
     if (auto origin = DownloadMover::readAttributes(*item->fileURL)) {
         EXPECT_EQ(origin->at(DownloadMover::originAttribute), server.url("/get"));
@@ -286,7 +287,8 @@ TEST_F(DownloadStoreEngineTest, ACancelledDownloadStaysCancelled)
     EXPECT_EQ(itemOf(*id)->state, State::cancelled());
     EXPECT_TRUE(namesIn(downloadsFolder()).empty());
     auto staging = scratch.path() / "Downloads-in-progress" / id->string();
-    EXPECT_FALSE(std::filesystem::exists(staging)) << "left in the staging folder: " << ::testing::PrintToString(namesIn(staging));
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(staging); }))
+        << "left in the staging folder: " << ::testing::PrintToString(namesIn(staging));
 }
 
 TEST_F(DownloadStoreEngineTest, AServerThatDropsHalfwayGivesAFailureSentenceAndNoFile)
@@ -301,7 +303,7 @@ TEST_F(DownloadStoreEngineTest, AServerThatDropsHalfwayGivesAFailureSentenceAndN
     EXPECT_EQ(item->state, State::failed("The network connection was lost."));
     EXPECT_TRUE(namesIn(downloadsFolder()).empty());
     ASSERT_TRUE(waitFor([&] { return adapter->followedCount() == 0; }));
-    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "Downloads-in-progress" / id->string()));
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(scratch.path() / "Downloads-in-progress" / id->string()); }));
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(DownloadStoreTest, AFinishedDownloadIsPlacedWithItsOriginAndItsStagingGoe
     EXPECT_EQ(placed.fileURL, downloads() / "report.pdf");
     EXPECT_EQ(readFile(downloads() / "report.pdf"), "the report");
     EXPECT_EQ(store->finishedFileURL(id), downloads() / "report.pdf");
-    EXPECT_FALSE(std::filesystem::exists(stagingRoot() / id.string()));
+    EXPECT_TRUE(stagingGoes(id));
 
     struct stat root {};
     ASSERT_EQ(lstat(stagingRoot().c_str(), &root), 0);
@@ -117,6 +117,7 @@ TEST_F(DownloadStoreTest, HostileNamesGiveExactlyOneNewFileInsideDownloads)
         auto id = start();
         ASSERT_TRUE(download(id, name, "new bytes"));
         ASSERT_EQ(itemOf(id).state, State::finished());
+        ASSERT_TRUE(stagingGoes(id)); // its removal would cut the walk short
 
         auto after = visibleTree();
         std::set<std::string> added;
@@ -221,7 +222,7 @@ TEST_F(DownloadStoreTest, AnotherFileSystemIsReachedByACopyOffTheMainThread)
     EXPECT_EQ(readFile(downloads() / "movie 2.mkv").size(), size_t(3 << 20));
     EXPECT_EQ(readFile(downloads() / "movie.mkv"), "older");
     EXPECT_EQ(treeOf(downloads()).size(), 2u) << "no placeholder is left";
-    EXPECT_FALSE(std::filesystem::exists(stagingRoot() / id.string()));
+    EXPECT_TRUE(stagingGoes(id));
 }
 
 TEST_F(DownloadStoreTest, ARowRemovedWhileItsCopyRunsStillLeavesTheFile)
@@ -233,7 +234,7 @@ TEST_F(DownloadStoreTest, ARowRemovedWhileItsCopyRunsStillLeavesTheFile)
     EXPECT_TRUE(store->items.get().empty());
     ASSERT_TRUE(runMainLoopUntil([&] { return !store->isFinishing(id); }));
     EXPECT_EQ(readFile(downloads() / "kept.bin"), "bytes");
-    EXPECT_FALSE(std::filesystem::exists(stagingRoot() / id.string()));
+    EXPECT_TRUE(stagingGoes(id));
 }
 
 TEST_F(DownloadStoreTest, QuittingDuringACopyFinishesIt)

@@ -3,6 +3,7 @@
 // clock, and engine downloads the test stands in for.
 #pragma once
 
+#include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 #include "store/DownloadStore.h"
@@ -101,6 +102,12 @@ protected:
             writeFile(*staged, bytes);
         store->didFinish(id);
         return staged;
+    }
+
+    // The download's staging folder goes off the main thread, soon after.
+    bool stagingGoes(const Uuid& id) const
+    {
+        return runMainLoopUntilSeen([&] { return !std::filesystem::exists(stagingRoot() / id.string()); });
     }
 
     const DownloadStore::Item& itemOf(const Uuid& id) const

@@ -130,7 +130,7 @@ TEST_F(DownloadStoreTest, CancellingRemovesTheStagingFolderAndStopsTheEngine)
     store->queueProgress(id, 0.4, 100);
     store->cancel(id);
     EXPECT_EQ(handle->cancels, 1);
-    EXPECT_FALSE(std::filesystem::exists(staged->parent_path()));
+    EXPECT_TRUE(stagingGoes(id));
     EXPECT_EQ(scheduler.pendingCount(), 0u);
     EXPECT_TRUE(treeOf(downloads()).empty());
 }
