@@ -189,6 +189,8 @@ class MapWatcher:
         self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
         self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
         self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        self.display_name = display_name
         self.display = self.x.XOpenDisplay(display_name.encode())
         if not self.display:
             raise RuntimeError("cannot open display " + display_name)
@@ -198,6 +200,7 @@ class MapWatcher:
         self.x.XConnectionNumber.argtypes = [ctypes.c_void_p]
         self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.maps = []
+        self.windows = {}  # time of a map -> the window mapped
         self.lock = threading.Lock()
         self.stopping = threading.Event()
         self.thread = threading.Thread(target=self.run, daemon=True)
@@ -233,11 +236,31 @@ class MapWatcher:
                     continue
             with self.lock:
                 self.maps.append(when)
+                self.windows[when] = window
 
     def first_after(self, start):
         with self.lock:
             later = [t for t in self.maps if t >= start]
         return min(later) if later else None
+
+    def geometry_after(self, start):
+        """Place and size (x, y, width, height) of the first window mapped
+        since `start`, read now (a program may size its window after mapping
+        it); none before it maps."""
+        first = self.first_after(start)
+        if first is None:
+            return None
+        with self.lock:
+            window = self.windows[first]
+        values = [ctypes.c_ulong()] + [ctypes.c_int(), ctypes.c_int()] + [ctypes.c_uint() for _ in range(4)]
+        # A connection of its own: the watcher's belongs to its thread.
+        display = self.x.XOpenDisplay(self.display_name.encode())
+        try:
+            if not self.x.XGetGeometry(display, window, *[ctypes.byref(v) for v in values]):
+                return None
+        finally:
+            self.x.XCloseDisplay(display)
+        return tuple(v.value for v in values[1:5])
 
 
 # ---------------------------------------------------------------------------
@@ -596,8 +619,8 @@ def summary(parts):
 # ---------------------------------------------------------------------------
 
 
-def enter_namespace():
-    """Runs this script again in a network namespace with only `lo` up."""
+def enter_namespace(script=__file__):
+    """Runs `script` again in a network namespace with only `lo` up."""
     if os.environ.get(NAMESPACE_MARK):
         subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
         signal.signal(signal.SIGINT, signal.default_int_handler)
@@ -607,7 +630,7 @@ def enter_namespace():
     if os.geteuid() != 0:
         unshare += ["--map-root-user"]
     env = dict(os.environ, **{NAMESPACE_MARK: "1"})
-    inner = subprocess.Popen(unshare + [sys.executable, os.path.abspath(__file__)] + sys.argv[1:], env=env)
+    inner = subprocess.Popen(unshare + [sys.executable, os.path.abspath(script)] + sys.argv[1:], env=env)
     # Stopping the benchmark stops the run inside, which takes its programs down.
     for stopping in (signal.SIGINT, signal.SIGTERM):
         signal.signal(stopping, lambda number, frame: inner.send_signal(number))

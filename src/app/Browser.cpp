@@ -62,7 +62,8 @@ Browser::Collaborators Browser::Collaborators::standard()
         if (store->downloads())
             downloads = WebKitDownloads::make(store->downloads());
         return LivePages::make(std::move(store),
-            { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker), std::move(downloads) });
+            { std::move(sitePermissionDefaults), std::move(waiters), std::move(contentBlocker), std::move(downloads),
+                true });
     };
     collaborators.makeUpdates = [](Mode mode, std::shared_ptr<UserDefaults> defaults) {
         auto location = InstallFolder::running();

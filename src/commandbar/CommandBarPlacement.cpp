@@ -2,6 +2,7 @@
 
 #include "store/SharedAnimations.h"
 
+#include <gtkmm/snapshot.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -36,6 +37,8 @@ void CommandBarPlacement::setBar(Gtk::Widget* bar)
         bar_->unparent();
     bar_ = bar;
     hasHeight_ = false;
+    picture_.reset();
+    pictureTaken_ = false;
     if (bar_)
         bar_->insert_at_end(*this);
     queue_allocate();
@@ -45,6 +48,8 @@ void CommandBarPlacement::appear()
 {
     departing_ = false;
     onGone_ = nullptr;
+    picture_.reset();
+    pictureTaken_ = false;
     scales_ = !reduceMotion(*this);
     arrival_.jumpTo(0);
     arrival_.animateTo(1, SharedAnimations::quickSpring);
@@ -54,6 +59,7 @@ void CommandBarPlacement::disappear(std::function<void()> done)
 {
     departing_ = true;
     scales_ = false;
+    drawnOpacity_ = std::clamp(arrival_.value(), 0.0, 1.0);
     onGone_ = std::move(done);
     arrival_.animateTo(0, SharedAnimations::settleSpring);
     if (!arrival_.isAnimating())
@@ -62,9 +68,17 @@ void CommandBarPlacement::disappear(std::function<void()> done)
 
 void CommandBarPlacement::onArrival(double value)
 {
-    if (bar_)
-        bar_->set_opacity(std::clamp(value, 0.0, 1.0));
-    queue_allocate();
+    if (departing_) {
+        // The panel stays as it was; only its picture fades, from the first
+        // frame that shows it fainter: a frame drawn at the Return would only
+        // hold up the page's first steps.
+        if (value < drawnOpacity_)
+            queue_draw();
+    } else {
+        if (bar_)
+            bar_->set_opacity(std::clamp(value, 0.0, 1.0));
+        queue_allocate();
+    }
     if (departing_ && value <= 0.001 && onGone_) {
         auto done = std::move(onGone_);
         onGone_ = nullptr;
@@ -124,6 +138,79 @@ void CommandBarPlacement::size_allocate_vfunc(int width, int height, int)
 bool CommandBarPlacement::contains_vfunc(double, double) const
 {
     return false;
+}
+
+void CommandBarPlacement::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    if (departing_ && !pictureTaken_) {
+        pictureTaken_ = true;
+        takePicture();
+    }
+    if (!departing_ || !picture_) {
+        Gtk::Widget::snapshot_vfunc(snapshot);
+        return;
+    }
+    auto* target = snapshot->gobj();
+    double opacity = std::clamp(arrival_.value(), 0.0, 1.0);
+    drawnOpacity_ = opacity;
+    if (picture_->surface) {
+        // One blend of the stored pixels: an opacity node would have the
+        // software renderer copy the picture twice more in every frame.
+        cairo_t* cr = gtk_snapshot_append_cairo(target, &picture_->bounds);
+        cairo_set_source_surface(cr, picture_->surface.get(), picture_->bounds.origin.x, picture_->bounds.origin.y);
+        cairo_paint_with_alpha(cr, opacity);
+        cairo_destroy(cr);
+        return;
+    }
+    gtk_snapshot_push_opacity(target, opacity);
+    gtk_snapshot_append_texture(target, picture_->texture.get(), &picture_->bounds);
+    gtk_snapshot_pop(target);
+}
+
+void CommandBarPlacement::takePicture()
+{
+    auto* self = GTK_WIDGET(gobj());
+    auto* native = gtk_widget_get_native(self);
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    if (!bar_ || !renderer || bar_->get_width() <= 0 || bar_->get_height() <= 0)
+        return;
+    GtkSnapshot* drawing = gtk_snapshot_new();
+    gtk_widget_snapshot_child(self, bar_->gobj(), drawing);
+    GskRenderNode* node = gtk_snapshot_free_to_node(drawing);
+    if (!node)
+        return;
+    Picture picture;
+    gsk_render_node_get_bounds(node, &picture.bounds);
+    // Whole pixels, so the picture lies on the screen's grid as the panel did.
+    graphene_rect_round_extents(&picture.bounds, &picture.bounds);
+    const auto& bounds = picture.bounds;
+    // Drawn at the screen's scale, so text stays as sharp as it was.
+    int scale = get_scale_factor();
+    if (GSK_IS_CAIRO_RENDERER(renderer)) {
+        picture.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bounds.size.width) * scale,
+            int(bounds.size.height) * scale));
+        if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS) {
+            gsk_render_node_unref(node);
+            return;
+        }
+        cairo_surface_set_device_scale(picture.surface.get(), scale, scale);
+        cairo_t* cr = cairo_create(picture.surface.get());
+        cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
+        gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+    } else {
+        GtkSnapshot* scaled = gtk_snapshot_new();
+        gtk_snapshot_scale(scaled, float(scale), float(scale));
+        gtk_snapshot_append_node(scaled, node);
+        GskRenderNode* scaledNode = gtk_snapshot_free_to_node(scaled);
+        graphene_rect_t viewport = GRAPHENE_RECT_INIT(bounds.origin.x * scale, bounds.origin.y * scale,
+            bounds.size.width * scale, bounds.size.height * scale);
+        picture.texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, scaledNode, &viewport));
+        gsk_render_node_unref(scaledNode);
+    }
+    gsk_render_node_unref(node);
+    if (picture.surface || picture.texture)
+        picture_ = std::move(picture);
 }
 
 } // namespace tavro

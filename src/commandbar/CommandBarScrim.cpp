@@ -3,19 +3,24 @@
 #include "design/KitColor.h"
 #include "store/SharedAnimations.h"
 
+#include <gtkmm/snapshot.h>
 #include <gtk/gtk.h>
+
+#include <algorithm>
 
 namespace tavro {
 
 CommandBarScrim::CommandBarScrim(std::function<void()> onCancel)
     : onCancel_(std::move(onCancel))
-    , shown_(*this, 0, [this](double value) { set_opacity(value); })
+    , shown_(*this, 0, [this](double value) {
+        // Redrawn only for a change: each redraw draws the page beneath again.
+        if (value != drawnShown_)
+            queue_draw();
+    })
 {
     add_css_class("command-bar-scrim");
-    add_css_class(KitColor::Fill::scrim);
     set_hexpand(true);
     set_vexpand(true);
-    set_opacity(0);
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     click_ = Gtk::GestureClick::create();
     click_->set_button(0);
@@ -28,6 +33,18 @@ CommandBarScrim::CommandBarScrim(std::function<void()> onCancel)
 }
 
 CommandBarScrim::~CommandBarScrim() = default;
+
+void CommandBarScrim::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    double shown = std::clamp(shown_.value(), 0.0, 1.0);
+    drawnShown_ = shown_.value();
+    if (shown <= 0)
+        return;
+    const auto& fill = KitColor::scrim;
+    GdkRGBA color { float(fill.red), float(fill.green), float(fill.blue), float(fill.alpha * shown) };
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(get_width()), float(get_height()));
+    gtk_snapshot_append_color(snapshot->gobj(), &color, &bounds);
+}
 
 void CommandBarScrim::fadeIn()
 {

@@ -36,6 +36,7 @@ public:
     CommandBarModel* model() const { return model_.get(); }
     CommandBarPanel* panel() const { return panel_.get(); }
     CommandBarScrim& scrim() { return scrim_; }
+    CommandBarPlacement& placement() { return placement_; }
 
 private:
     void onCommandBarChanged();

@@ -168,6 +168,11 @@ void FrameAttribution::noteMainFrameCommitted()
 {
     mainFrameIsLoading_ = false;
     // The documents that reported are gone; the new one reports as it starts.
+    forgetDocuments();
+}
+
+void FrameAttribution::forgetDocuments()
+{
     topDocument_.reset();
     reports_.clear();
 }

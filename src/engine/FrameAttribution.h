@@ -45,6 +45,10 @@ public:
     static std::shared_ptr<FrameAttribution> of(WebKitWebView*);
     ~FrameAttribution();
 
+    // Forgets the documents that reported, as a view that has loaded nothing
+    // yet knows none.
+    void forgetDocuments();
+
     // Whether the decision on this action should wait for the page's reports.
     bool mustSettle(WebKitNavigationAction*, bool isIssued, bool opensNewWindow) const;
     // Calls `then` once, after the round trip through the page, or after

@@ -79,7 +79,7 @@ void PageSession::startPersonsLoad(const Url& address, std::optional<DownloadAsk
     openedWith_ = address;
     if (!webView()) {
         tab_->setInteractionState(std::nullopt);
-        makeWebView();
+        makeWebView(true);
     }
     needsReloadAfterTermination_ = false;
     URLRequest request { address, "GET", false, personsLoadTimeout };

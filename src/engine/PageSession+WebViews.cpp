@@ -26,15 +26,15 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
         reloadAfterTermination();
         return webView();
     }
-    auto view = makeWebView();
-    personsActionAwaitsACommit_ = true;
+    const auto& saved = tab_->interactionState();
     auto address = tab_->url();
+    auto view = makeWebView(!saved && address);
+    personsActionAwaitsACommit_ = true;
     if (address)
         awaitFirstPaint();
     openedWith_ = address;
     auto restoreAsker = askers_.unfinished ? askers_.unfinished->asker : asker;
 
-    const auto& saved = tab_->interactionState();
     if (saved) {
         askers_.noteRestored(address, restoreAsker);
         auto namedAt = clock();
@@ -59,9 +59,11 @@ std::shared_ptr<TavroWebView> PageSession::ensureWebView(std::optional<DownloadA
     return view;
 }
 
-std::shared_ptr<TavroWebView> PageSession::makeWebView()
+std::shared_ptr<TavroWebView> PageSession::makeWebView(bool forALoad)
 {
-    auto view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true, contentRules_), delaySchedule_);
+    std::shared_ptr<TavroWebView> view = forALoad && readyWebView_ ? readyWebView_() : nullptr;
+    if (!view)
+        view = TavroWebView::make(makeWebViewConfiguration(isPrivate_, dataStore_, true, contentRules_), delaySchedule_);
     attachWebView(view);
     swap_.setMadeForAnOpener(false);
     return view;

@@ -28,6 +28,7 @@ PageSession::PageSession(std::shared_ptr<Tab> tab, Collaborators collaborators)
     , contentRules_(std::move(collaborators.contentRules))
     , ruleListsMissing_(std::move(collaborators.ruleListsMissing))
     , ruleListsPrepared_(std::move(collaborators.ruleListsPrepared))
+    , readyWebView_(std::move(collaborators.readyWebView))
 {
     madeAt_ = continuousClock_();
     if (!ruleListsMissing_)

@@ -100,6 +100,9 @@ public:
         // their preparation; the content rules' own unless replaced.
         std::function<bool()> ruleListsMissing;
         std::function<Task<void>()> ruleListsPrepared;
+        // A web view made ahead whose web process has started, for a web
+        // view that begins with a load of an address; none: made then.
+        std::function<std::shared_ptr<TavroWebView>()> readyWebView;
     };
     static std::shared_ptr<PageSession> make(std::shared_ptr<Tab>, Collaborators);
     ~PageSession() override;
@@ -272,7 +275,9 @@ private:
     void setTabTitle(const std::string&);
 
     // ---- The web view and its swap (PageSession+WebViews.cpp) ----
-    std::shared_ptr<TavroWebView> makeWebView();
+    // `forALoad`: the view's first act is loading an address (no history is
+    // restored into it), so one made ahead will do.
+    std::shared_ptr<TavroWebView> makeWebView(bool forALoad = false);
     void attachWebView(const std::shared_ptr<TavroWebView>&);
     void carryIntoFreshWebView(bool keepingHistory);
     // By value: the web view retired is normally the current one, which the
@@ -459,6 +464,7 @@ private:
     std::shared_ptr<PageContentRules> contentRules_;
     std::function<bool()> ruleListsMissing_;
     std::function<Task<void>()> ruleListsPrepared_;
+    std::function<std::shared_ptr<TavroWebView>()> readyWebView_;
 
     // Seams that only tests set, through PageSessionTesting.
     struct Seams {

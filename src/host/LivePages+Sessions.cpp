@@ -6,6 +6,8 @@
 
 #include "engine/InsecureHosts.h"
 #include "engine/PageSession.h"
+#include "engine/SpareWebView.h"
+#include "engine/TavroWebView.h"
 #include "store/BrowserStore.h"
 #include "store/TypedText.h"
 
@@ -38,8 +40,14 @@ std::shared_ptr<PageSession> LivePages::session(const SidebarEntry& entry)
     collaborators.continuousClock = environment_.continuousClock;
     collaborators.contentRules = collaborators_.contentRules;
     // A private tab keeps an ephemeral session of its own.
-    if (!tab->isPrivate())
+    if (!tab->isPrivate()) {
         collaborators.dataStore = environment_.networkSession;
+        std::weak_ptr<LivePages> weakSelf = weak_from_this();
+        collaborators.readyWebView = [weakSelf]() -> std::shared_ptr<TavroWebView> {
+            auto self = weakSelf.lock();
+            return self && self->spareWebView_ ? self->spareWebView_->take() : nullptr;
+        };
+    }
     auto made = PageSession::make(tab, std::move(collaborators));
     if (held) {
         sessions_[tab->id()] = made;
@@ -108,6 +116,20 @@ void LivePages::touchSession(const Uuid& tabID, bool aboutToGetAWebView)
         owedDownloadQuestions_.erase(leaving->id());
         leaving->unloadWebView(true);
     }
+}
+
+void LivePages::prepareNewTabWebView()
+{
+    if (!collaborators_.makesWebViewsAhead || store_->isHibernating())
+        return;
+    if (!spareWebView_) {
+        // As a tab that is not private makes its own (PageSession::makeWebView).
+        spareWebView_ = std::make_unique<SpareWebView>([rules = collaborators_.contentRules,
+                                                           network = environment_.networkSession] {
+            return TavroWebView::make(makeWebViewConfiguration(false, network, true, rules));
+        });
+    }
+    spareWebView_->prepare();
 }
 
 void LivePages::activateEntry(const SidebarEntry& entry)

@@ -4,6 +4,7 @@
 #include "host/LivePages.h"
 
 #include "engine/PageSession.h"
+#include "engine/SpareWebView.h"
 #include "engine/TavroWebView.h"
 #include "platform/UserDefaults.h"
 #include "site/SitePermissionStore.h"
@@ -120,6 +121,8 @@ void LivePages::letGoOfWebViews()
     for (auto& [tabID, session] : sessions_)
         session->unloadWebView(true);
     liveOrder_.clear();
+    if (spareWebView_)
+        spareWebView_->letGo();
 }
 
 void LivePages::saveStatesForQuit()

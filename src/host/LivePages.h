@@ -45,6 +45,7 @@ class PageContentRules;
 class PageSession;
 class SessionWaiter;
 class SidebarEntry;
+class SpareWebView;
 class UserDefaults;
 struct SitePermissionStore;
 
@@ -71,6 +72,9 @@ public:
         std::shared_ptr<PageContentRules> contentRules;
         // Takes over the pages' downloads; none: they are cancelled.
         std::shared_ptr<DownloadTaker> downloads;
+        // Whether a new tab's web view is made while its address is typed
+        // (prepareNewTabWebView); off, it is made when the tab opens.
+        bool makesWebViewsAhead = false;
     };
 
     // What tests replace: the delay before a detached pop-up goes, the
@@ -130,6 +134,12 @@ public:
     void loadInTab(const Url&, const SidebarEntry&, const DownloadAsker&,
         std::optional<std::string> openerPageHost = std::nullopt);
     void touchSession(const Uuid& tabID, bool aboutToGetAWebView);
+    // A window is about to open a new tab at an address the person types:
+    // its web view is made now, and its web process started.
+    void prepareNewTabWebView();
+    // The view made ahead for the next new tab; none before the first
+    // preparation.
+    const SpareWebView* newTabWebView() const { return spareWebView_.get(); }
     void activateEntry(const SidebarEntry&);
     void noteEntryHidden(const Uuid& entryID);
     void endSession(const Uuid& tabID);
@@ -266,6 +276,7 @@ private:
     std::unordered_map<Uuid, PendingLoad> owedDownloadQuestions_;
     std::unordered_map<Uuid, Url> confirmedExternalURLs_;
     std::unordered_set<Uuid> sessionsAskingAboutDownloads_;
+    std::unique_ptr<SpareWebView> spareWebView_; // made with the first preparation
 };
 
 } // namespace tavro

@@ -86,13 +86,16 @@ bool WindowState::openTypedResult(const std::string& text, CommandBarMode mode)
         return false;
     Uuid spaceID = validCurrentSpaceID();
     auto selected = selectedEntry();
-    if (mode == CommandBarMode::editCurrent && selected) {
+    bool editsCurrent = mode == CommandBarMode::editCurrent && selected;
+    if (editsCurrent)
         livePages_->loadInTab(*url, *selected, DownloadAsker::person());
-        requestPageFocus();
-    } else {
+    else
         showOpenedEntry(livePages_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person()));
-    }
     setCommandBar(std::nullopt);
+    // Asked once the bar is gone: a page under the bar gives up the
+    // keyboard, and a request made while it lay over the page was spent.
+    if (editsCurrent)
+        requestPageFocus();
     return true;
 }
 

@@ -201,6 +201,9 @@ void WindowState::setCommandBar(std::optional<CommandBarMode> value)
     commandBar.set(value);
     if (!value)
         return;
+    // The person is about to type an address for a new tab.
+    if (*value == CommandBarMode::newTab)
+        livePages_->prepareNewTabWebView();
     if (setup.get())
         withAnimation(SharedAnimations::settleSpring, [this] { interruptSetup(); });
     closePopovers();

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <vector>
 
 namespace tavro::testing {
 namespace {
@@ -205,6 +207,110 @@ TEST_F(CommandBarViewTests, AClickOnTheScrimClosesTheBar)
     window->openCommandBar(CommandBarMode::newTab);
     clickScrim(view.scrim());
     EXPECT_FALSE(window->commandBar.get());
+}
+
+// The kinds of the nodes a widget draws now (as its parent would have it
+// drawn in a frame), and the bounds of each kind's nodes put together.
+struct DrawnNodes {
+    std::map<GskRenderNodeType, int> counts;
+    std::map<GskRenderNodeType, graphene_rect_t> bounds;
+    std::vector<GdkRGBA> colors;
+
+    explicit DrawnNodes(Gtk::Widget& widget)
+    {
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gtk_widget_snapshot_child(GTK_WIDGET(widget.get_parent()->gobj()), GTK_WIDGET(widget.gobj()), snapshot);
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            add(node);
+            gsk_render_node_unref(node);
+        }
+    }
+
+    int operator[](GskRenderNodeType type) const { return counts.contains(type) ? counts.at(type) : 0; }
+
+private:
+    void add(GskRenderNode* node)
+    {
+        auto type = gsk_render_node_get_node_type(node);
+        graphene_rect_t box;
+        gsk_render_node_get_bounds(node, &box);
+        auto [it, fresh] = bounds.try_emplace(type, box);
+        if (!fresh)
+            graphene_rect_union(&it->second, &box, &it->second);
+        ++counts[type];
+        switch (type) {
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+                add(gsk_container_node_get_child(node, i));
+            break;
+        case GSK_TRANSFORM_NODE:
+            add(gsk_transform_node_get_child(node));
+            break;
+        case GSK_OPACITY_NODE:
+            add(gsk_opacity_node_get_child(node));
+            break;
+        case GSK_CLIP_NODE:
+            add(gsk_clip_node_get_child(node));
+            break;
+        case GSK_ROUNDED_CLIP_NODE:
+            add(gsk_rounded_clip_node_get_child(node));
+            break;
+        case GSK_DEBUG_NODE:
+            add(gsk_debug_node_get_child(node));
+            break;
+        case GSK_COLOR_NODE:
+            colors.push_back(*gsk_color_node_get_color(node));
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFill)
+{
+    // The bar leaves as the page the person asked for starts loading, and the
+    // page's first steps wait for each frame: each must be cheap to draw.
+    prepareWidgets(true);
+    struct AnimationsOffAgain {
+        ~AnimationsOffAgain() { prepareWidgets(false); }
+    } animationsOffAgain;
+    Gtk::Window frame;
+    frame.set_default_size(900, 600);
+    CommandBarView view(window, FaviconStore::inMemory());
+    frame.set_child(view);
+    frame.present();
+    window->openCommandBar(CommandBarMode::newTab);
+    view.model()->edit("g", true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
+    DrawnNodes open(view.placement());
+    ASSERT_GT(open[GSK_OUTSET_SHADOW_NODE], 0) << "the open bar casts its shadow";
+    ASSERT_GT(open[GSK_TEXT_NODE], 0);
+    const auto& openBounds = open.bounds.at(GSK_OUTSET_SHADOW_NODE);
+
+    window->dismissCommandBar();
+    // Once the fade shows: nothing changes in the first frame.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        DrawnNodes drawn(view.placement());
+        return drawn[GSK_CAIRO_NODE] + drawn[GSK_TEXTURE_NODE] > 0 || !view.placement().get_mapped();
+    }));
+    ASSERT_TRUE(view.placement().get_mapped()) << "the bar is still on its way out";
+    DrawnNodes leaving(view.placement());
+    EXPECT_EQ(leaving[GSK_OUTSET_SHADOW_NODE], 0);
+    EXPECT_EQ(leaving[GSK_TEXT_NODE], 0);
+    EXPECT_EQ(leaving[GSK_CAIRO_NODE] + leaving[GSK_TEXTURE_NODE], 1) << "one picture of the bar";
+    auto picture = leaving[GSK_CAIRO_NODE] ? leaving.bounds.at(GSK_CAIRO_NODE) : leaving.bounds.at(GSK_TEXTURE_NODE);
+    // Shadow and all (the shadow's bounds are the bar's own, the picture's ours).
+    EXPECT_GE(picture.size.width, openBounds.size.width);
+    EXPECT_GE(picture.size.height, openBounds.size.height);
+
+    // The scrim is one fill of the scrim's colour, at the strength of the fade.
+    DrawnNodes scrim(view.scrim());
+    EXPECT_EQ(scrim[GSK_OPACITY_NODE], 0);
+    ASSERT_EQ(scrim.colors.size(), 1u);
+    EXPECT_GT(scrim.colors[0].alpha, 0);
+    EXPECT_LE(scrim.colors[0].alpha, KitColor::scrim.alpha + 1e-6);
+    EXPECT_EQ(scrim.colors[0].red, 0);
 }
 
 TEST_F(CommandBarViewTests, APictureOfTheBarOverAWindow)

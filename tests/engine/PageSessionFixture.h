@@ -82,7 +82,7 @@ protected:
         store->setWindows(storeWindows);
         pages = LivePages::make(store,
             { UserDefaults::inMemory("PageSessionTest.permissions." + Uuid::random().string()),
-                [] { return std::make_shared<SessionWaiter>(); }, nullptr, downloads },
+                [] { return std::make_shared<SessionWaiter>(); }, nullptr, downloads, makesWebViewsAhead },
             livePagesEnvironment);
         space = store->spaces().front()->id();
     }
@@ -185,6 +185,9 @@ protected:
     // What takes the pages' downloads; none: they are cancelled. A test
     // sets it before its fixture's SetUp makes the store.
     std::shared_ptr<DownloadTaker> downloads;
+    // Whether the live pages make a new tab's web view ahead; set as
+    // `downloads` is.
+    bool makesWebViewsAhead = false;
     Uuid space;
     GtkWindow* window = nullptr;
     GtkWidget* pane = nullptr;

@@ -1,6 +1,9 @@
 // Opening, committing and dismissing the command bar of a window.
 #include "WindowFixture.h"
 
+#include "engine/SpareWebView.h"
+#include "support/GtkTestEnvironment.h"
+#include "support/MainLoop.h"
 #include "window/CommandBarResult.h"
 
 using namespace tavro;
@@ -130,4 +133,23 @@ TEST_F(WindowCommandBarTest, SwitchingToATabSelectsItWhereverItIs)
     window->performCommandBarResult(row(CommandBarResult::Kind::switchToTab(away[1]->id())), CommandBarMode::newTab);
     EXPECT_FALSE(window->commandBar.get());
     EXPECT_EQ(window->selectedEntryID.get(), away[0]->id()) << "a closed tab: the selection stays";
+}
+
+TEST_F(WindowCommandBarTest, ABarForANewTabStartsTheTabsWebViewWhileTheAddressIsTyped)
+{
+    if (!initialiseGtkOnce())
+        GTEST_SKIP() << "no display";
+    keepAsleep.disconnect();
+    store->setIsHibernating(false);
+    pages = LivePages::make(store,
+        { UserDefaults::inMemory("WindowCommandBarTest." + Uuid::random().string()), nullptr, nullptr, nullptr, true },
+        pagesEnvironment());
+    registry = makeRegistry();
+
+    auto window = openWindow();
+    ASSERT_EQ(window->commandBar.get(), CommandBarMode::newTab);
+    auto* ahead = pages->newTabWebView();
+    ASSERT_TRUE(ahead);
+    EXPECT_TRUE(ahead->view());
+    EXPECT_TRUE(runMainLoopUntil([&] { return ahead->isReady(); })) << "its web process started";
 }
