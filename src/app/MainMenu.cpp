@@ -12,6 +12,11 @@
 #include "window/WindowRegistry.h"
 #include "window/WindowState.h"
 
+#include <gtkmm/popover.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
 namespace tavro {
 
 namespace {
@@ -94,28 +99,14 @@ std::string literalLabel(const std::string& text)
     return label;
 }
 
-void fill(GMenu* menu, const std::vector<Entry>& entries)
+// Appends menu items; sections and submenus are built by MainMenu::sync.
+void fill(GMenu* menu, const std::vector<Entry>& items)
 {
-    for (const auto& entry : entries) {
-        switch (entry.kind) {
-        case Entry::Kind::item: {
-            auto menuItem = GRef<GMenuItem>::adopt(g_menu_item_new(entry.label.c_str(), entry.action.c_str()));
-            if (auto key = WindowActions::shownAccelerator(entry.action))
-                g_menu_item_set_attribute(menuItem.get(), "accel", "s", key->c_str());
-            g_menu_append_item(menu, menuItem.get());
-            break;
-        }
-        case Entry::Kind::section:
-        case Entry::Kind::submenu: {
-            auto inner = GRef<GMenu>::adopt(g_menu_new());
-            fill(inner.get(), entry.children);
-            if (entry.kind == Entry::Kind::section)
-                g_menu_append_section(menu, nullptr, G_MENU_MODEL(inner.get()));
-            else
-                g_menu_append_submenu(menu, entry.label.c_str(), G_MENU_MODEL(inner.get()));
-            break;
-        }
-        }
+    for (const auto& entry : items) {
+        auto menuItem = GRef<GMenuItem>::adopt(g_menu_item_new(entry.label.c_str(), entry.action.c_str()));
+        if (auto key = WindowActions::shownAccelerator(entry.action))
+            g_menu_item_set_attribute(menuItem.get(), "accel", "s", key->c_str());
+        g_menu_append_item(menu, menuItem.get());
     }
 }
 
@@ -130,6 +121,7 @@ MainMenu::MainMenu(std::shared_ptr<WindowState> window, WindowActions& actions)
     : window_(std::move(window))
     , menu_(GRef<GMenu>::adopt(g_menu_new()))
 {
+    g_weak_ref_init(&focusBefore_, nullptr);
     actionsConnection_ = actions.changed.connect([this] { refresh(); });
     auto registry = window_->registry();
     if (auto updates = registry ? registry->updates() : nullptr)
@@ -147,6 +139,37 @@ void MainMenu::attach(TitleBarArea& titleBar, WindowActions& actions)
     titleBar.setMenuModel(model());
     // The title strip lives as long as the toplevel, which holds the actions.
     actions.onOpenMainMenu = [&titleBar] { titleBar.popupMenu(); };
+    if (auto* popover = titleBar.menuButton().get_popover())
+        shownConnection_ = popover->signal_show().connect([this, popover] { menuShown(*popover); });
+}
+
+void MainMenu::menuShown(Gtk::Widget& popover)
+{
+    auto* root = gtk_widget_get_root(popover.gobj());
+    auto* focus = root ? gtk_root_get_focus(root) : nullptr;
+    g_weak_ref_set(&focusBefore_, focus && !gtk_widget_is_ancestor(focus, popover.gobj()) ? focus : nullptr);
+    if (root && !focusConnection_.connected()) {
+        // Closed on a submenu's page, the menu turns back to its first page
+        // after it has gone and takes the keyboard focus with it, where the
+        // window's keys (F10 among them) reach nothing. The focus goes back
+        // where it was before the menu opened.
+        auto* window = Glib::wrap(GTK_WINDOW(root));
+        focusConnection_ = window->property_focus_widget().signal_changed().connect([this, &popover, root] {
+            auto* focus = gtk_root_get_focus(root);
+            if (!focus || popover.get_visible() || !gtk_widget_is_ancestor(focus, popover.gobj()))
+                return;
+            auto* before = static_cast<GtkWidget*>(g_weak_ref_get(&focusBefore_));
+            if (!before || gtk_widget_get_root(before) != root || !gtk_widget_grab_focus(before))
+                gtk_root_set_focus(root, nullptr);
+            if (before)
+                g_object_unref(before);
+        });
+    }
+}
+
+MainMenu::~MainMenu()
+{
+    g_weak_ref_clear(&focusBefore_);
 }
 
 std::vector<Entry> MainMenu::sections() const
@@ -162,8 +185,7 @@ std::vector<Entry> MainMenu::sections() const
     if (target != WindowState::CloseTarget::window)
         close.push_back(windowItem("Close Window", WindowActions::closeWindow));
     close.push_back(windowItem("Reopen Closed Tab", WindowActions::reopenClosedTab));
-    // A menu's groups are sections of their own: the popover draws a divider
-    // between top-level sections only.
+    // A menu's groups are sections of their own, with a divider between them.
     auto fileNew = section({
         windowItem("New Tab", WindowActions::newTab),
         item("New Window", WindowActions::newWindow),
@@ -206,13 +228,10 @@ std::vector<Entry> MainMenu::sections() const
     const auto& spaces = window.store()->spaces();
     for (std::size_t index = 0; index < spaces.size() && index < 9; ++index)
         spaceItems.push_back(windowItem(literalLabel(spaces[index]->name()), WindowActions::spaceAction(int(index) + 1)));
-    auto spacesMenu = section({ submenu("Spaces", {
-        section(std::move(spaceItems)),
-        section({
-            windowItem("Next Space", WindowActions::nextSpace),
-            windowItem("Previous Space", WindowActions::previousSpace),
-        }),
-    }) });
+    auto spacesStep = section({
+        windowItem("Next Space", WindowActions::nextSpace),
+        windowItem("Previous Space", WindowActions::previousSpace),
+    });
 
     bool pinned = entry && entry->isPinned();
     auto tab = section({
@@ -232,31 +251,62 @@ std::vector<Entry> MainMenu::sections() const
     applicationItems.push_back(item("Quit", WindowActions::quit));
     auto help = section({ item("Tavro Guide", "app.guide"), item("Tavro Support Page", WindowActions::supportPage) });
     auto application = section(std::move(applicationItems));
-    return { fileNew, fileSpace, fileClose, viewSidebar, viewPage, history, historyLibrary, historyClear, bookmarks, spacesMenu, tab,
-        help, application };
+    // Each menu is a submenu of its own, its groups sections in it: as one
+    // column the menus are taller than a small screen.
+    auto menus = section({
+        submenu("File", { fileNew, fileSpace, fileClose }),
+        submenu("View", { viewSidebar, viewPage }),
+        submenu("History", { history, historyLibrary, historyClear }),
+        submenu("Bookmarks", { bookmarks }),
+        submenu("Spaces", { section(std::move(spaceItems)), spacesStep }),
+        submenu("Tab", { tab }),
+    });
+    return { menus, help, application };
 }
 
 void MainMenu::refresh()
 {
-    auto wanted = sections();
-    if (sectionMenus_.size() != wanted.size()) {
-        g_menu_remove_all(menu_.get());
-        sectionMenus_.clear();
-        shown_.clear();
-        for (std::size_t index = 0; index < wanted.size(); ++index) {
-            sectionMenus_.push_back(GRef<GMenu>::adopt(g_menu_new()));
-            g_menu_append_section(menu_.get(), nullptr, G_MENU_MODEL(sectionMenus_.back().get()));
-            shown_.push_back(Entry {});
+    sync(menu_.get(), nodes_, sections());
+}
+
+// An open menu keeps its place, also inside a submenu: a level whose
+// sections and submenus stay the same keeps their menus, and only a list of
+// items that reads differently is filled again.
+void MainMenu::sync(GMenu* menu, std::vector<Node>& nodes, const std::vector<Entry>& wanted)
+{
+    auto isItem = [](const Entry& entry) { return entry.kind == Entry::Kind::item; };
+    if (std::all_of(wanted.begin(), wanted.end(), isItem)) {
+        if (nodes.size() == 1 && nodes[0].items == wanted)
+            return;
+        g_menu_remove_all(menu);
+        fill(menu, wanted);
+        nodes.assign(1, Node { .items = wanted });
+        return;
+    }
+    auto builtAs = [&](const Node& node, const Entry& entry) {
+        return isItem(entry) ? node.items == std::vector<Entry> { entry }
+                             : node.kind == entry.kind && node.label == entry.label;
+    };
+    if (!std::equal(nodes.begin(), nodes.end(), wanted.begin(), wanted.end(), builtAs)) {
+        g_menu_remove_all(menu);
+        nodes.clear();
+        for (const auto& entry : wanted) {
+            if (isItem(entry)) {
+                fill(menu, { entry });
+                nodes.push_back(Node { .kind = entry.kind, .items = { entry } });
+                continue;
+            }
+            auto inner = GRef<GMenu>::adopt(g_menu_new());
+            if (entry.kind == Entry::Kind::section)
+                g_menu_append_section(menu, nullptr, G_MENU_MODEL(inner.get()));
+            else
+                g_menu_append_submenu(menu, entry.label.c_str(), G_MENU_MODEL(inner.get()));
+            nodes.push_back(Node { .menu = std::move(inner), .kind = entry.kind, .label = entry.label });
         }
     }
-    // An open menu keeps its place: only a section that reads differently
-    // is filled again.
     for (std::size_t index = 0; index < wanted.size(); ++index) {
-        if (shown_[index] == wanted[index])
-            continue;
-        g_menu_remove_all(sectionMenus_[index].get());
-        fill(sectionMenus_[index].get(), wanted[index].children);
-        shown_[index] = wanted[index];
+        if (!isItem(wanted[index]))
+            sync(nodes[index].menu.get(), nodes[index].children, wanted[index].children);
     }
 }
 

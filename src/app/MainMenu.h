@@ -1,12 +1,12 @@
-// The main menu of a browser window: one menu model whose sections are the
-// program's menus (File, View, History, Bookmarks, Spaces, Tab), a section for
-// each group of a menu and a submenu for the long list of spaces; each item
-// bound to an action of the window or the application and showing that
+// The main menu of a browser window: one menu model holding a submenu for each
+// of the program's menus (File, View, History, Bookmarks, Spaces, Tab), each
+// group of a menu a section in it, then the help and application items; each
+// item bound to an action of the window or the application and showing that
 // action's key from the one table of keys. Titles and presence follow the
 // window (what Ctrl+W closes, the sidebar, the Library's section, the pin
 // and bookmark of the selected tab, the spaces, a held redirect) and the
 // update model's phase; enabling is the actions' own.
-// It rebuilds only the sections whose items changed, each time the window's
+// It refills only the lists of items that changed, each time the window's
 // actions are refreshed. The title strip's button and F10 open it.
 #pragma once
 
@@ -18,6 +18,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace Gtk {
+class Widget;
+}
 
 namespace tavro {
 
@@ -38,6 +42,7 @@ public:
     };
 
     MainMenu(std::shared_ptr<WindowState>, WindowActions&);
+    ~MainMenu();
     MainMenu(const MainMenu&) = delete;
     MainMenu& operator=(const MainMenu&) = delete;
 
@@ -50,13 +55,27 @@ public:
     void refresh();
 
 private:
+    // A section or submenu as built, with the menu that holds its entries;
+    // a list of items keeps the items it shows.
+    struct Node {
+        GRef<GMenu> menu;
+        Entry::Kind kind = Entry::Kind::section;
+        std::string label;
+        std::vector<Entry> items;
+        std::vector<Node> children;
+    };
+    void sync(GMenu*, std::vector<Node>&, const std::vector<Entry>&);
+    void menuShown(Gtk::Widget& popover);
+
     std::shared_ptr<WindowState> window_;
     GRef<GMenu> menu_;
-    // One fixed menu per section, filled again when its entries change.
-    std::vector<GRef<GMenu>> sectionMenus_;
-    std::vector<Entry> shown_;
+    std::vector<Node> nodes_;
     Connection actionsConnection_;
     Connection updatesConnection_;
+    // What had the keyboard focus when the menu opened (a weak reference).
+    GWeakRef focusBefore_;
+    Connection shownConnection_;
+    Connection focusConnection_;
 };
 
 } // namespace tavro

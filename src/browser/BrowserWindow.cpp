@@ -366,9 +366,14 @@ void BrowserWindow::refreshTheme()
     backdrop_->setTheme(theme);
     seeThrough_->setTheme(theme);
     // The window's tint, which primary buttons and the selection take on.
+    // A change of class restyles every row of every built page: only a new
+    // tint is worth it.
+    auto tint = "tint-" + std::string(theme.colors.front().rawValue());
+    if (tint == tintClass_)
+        return;
     if (!tintClass_.empty())
         remove_css_class(tintClass_);
-    tintClass_ = "tint-" + std::string(theme.colors.front().rawValue());
+    tintClass_ = tint;
     add_css_class(tintClass_);
 }
 

@@ -56,7 +56,12 @@ bool KeyedList::takesSpace(const Slot& slot) const
 {
     // A row fading out leaves its place at once; the rows after it move up
     // under it while it fades.
-    return !(slot.isLeaving && slot.transition == Transition::fade);
+    return !(slot.isLeaving && (slot.transition == Transition::fade || slot.inWholeChange));
+}
+
+bool KeyedList::grows(const Slot& slot) const
+{
+    return slot.transition == Transition::reveal && !slot.inWholeChange;
 }
 
 double KeyedList::naturalHeight(const Slot& slot, int width) const
@@ -75,13 +80,12 @@ double KeyedList::layout(int width, const std::function<double(const Slot&)>& fr
         if (!takesSpace(*slot))
             continue;
         double height = naturalHeight(*slot, width);
-        bool grows = slot->transition == Transition::reveal;
-        double weight = grows ? fractionOf(*slot) : 1;
+        double weight = grows(*slot) ? fractionOf(*slot) : 1;
         y += (first ? leadingSpacing_ : spacing_) * weight;
         first = false;
         if (place)
             place(*slot, y, height);
-        y += grows ? height * weight : height;
+        y += height * weight;
     }
     return y;
 }
@@ -161,7 +165,7 @@ void KeyedList::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
         }
         if (shown <= 0)
             continue;
-        bool clips = slot->transition == Transition::reveal;
+        bool clips = grows(*slot);
         if (clips) {
             auto clip = rowRevealClip({ 0, drawnY(*slot), width, slot->height * shown }, shown, slot->height);
             graphene_rect_t bounds = GRAPHENE_RECT_INIT(float(clip.x), float(clip.y), float(clip.width),
@@ -176,8 +180,16 @@ void KeyedList::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     }
 }
 
-void KeyedList::setItems(const std::vector<Item>& items, const Factory& make)
+void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Change change)
 {
+    // Rows of a whole list going out may share keys with the rows that came
+    // in its place: that change ends before another begins.
+    if (std::any_of(slots_.begin(), slots_.end(), [](auto& slot) { return slot->inWholeChange; }))
+        finishAnimations();
+    if (change == Change::whole) {
+        replaceWhole(items, make);
+        return;
+    }
     std::vector<Uuid> wanted;
     wanted.reserve(items.size());
     for (auto& item : items)
@@ -255,6 +267,43 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make)
     queue_resize();
 }
 
+void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make)
+{
+    // The rows shown now fade out where they are drawn and take no room; the
+    // new list fades in over them at full height.
+    std::vector<std::unique_ptr<Slot>> ordered;
+    std::unordered_map<Uuid, Slot*> present;
+    for (auto& item : items) {
+        auto slot = std::make_unique<Slot>();
+        slot->key = item.key;
+        slot->widget = make(item.key);
+        slot->widget->set_parent(*this);
+        slot->transition = item.transition;
+        slot->inWholeChange = true;
+        slot->fractionFrom = 0;
+        present[slot->key] = slot.get();
+        ordered.push_back(std::move(slot));
+    }
+    for (auto& slot : slots_) {
+        slot->frozenY = drawnY(*slot);
+        slot->fractionFrom = fraction(*slot);
+        slot->fractionTo = 0;
+        slot->offsetFrom = 0;
+        slot->drawnYBeforeChange.reset();
+        slot->inWholeChange = true;
+        slot->isLeaving = true;
+        slot->widget->set_can_target(false);
+        ordered.push_back(std::move(slot));
+    }
+    slots_ = std::move(ordered);
+    present_ = std::move(present);
+
+    pendingMoves_ = false;
+    motion_.jump(0);
+    motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
+    queue_resize();
+}
+
 void KeyedList::changeEnded()
 {
     std::erase_if(slots_, [](auto& slot) {
@@ -265,6 +314,7 @@ void KeyedList::changeEnded()
     });
     pendingMoves_ = false;
     for (auto& slot : slots_) {
+        slot->inWholeChange = false;
         slot->fractionFrom = slot->fractionTo = 1;
         slot->offsetFrom = 0;
         slot->drawnYBeforeChange.reset();
@@ -327,7 +377,7 @@ double KeyedList::revealedHeight(const Gtk::Widget& row) const
 {
     for (auto& slot : slots_) {
         if (slot->widget == &row)
-            return slot->transition == Transition::reveal ? slot->height * fraction(*slot) : slot->height;
+            return grows(*slot) ? slot->height * fraction(*slot) : slot->height;
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // A vertical list of rows keyed by id (an entry's, a folder's), on which rows
 // come, move and go with motion: a row whose key stays is kept and slides to
 // its new place, a new row grows from zero height (or fades in), and a row
-// whose key went shrinks (or fades) out before it is dropped. GTK 4.8 has no
-// list that animates its changes; the space pages and folders use this one.
+// whose key went shrinks (or fades) out before it is dropped; or, changed as a
+// whole, fresh rows fade in over the old ones fading out, nothing moving.
+// GTK 4.8 has no list that animates its changes; the space pages and folders
+// use this one.
 #pragma once
 
 #include "platform/Connection.h"
@@ -30,15 +32,19 @@ public:
     };
     // Makes the row for a new key: a managed widget the list takes over.
     using Factory = std::function<Gtk::Widget*(const Uuid&)>;
+    // How a change reaches the rows: each row kept, moved, grown or faded on
+    // its own; or the whole list replaced by fresh rows in one cross-fade in
+    // place, so that nothing moves (Reduce Motion).
+    enum class Change { byRow, whole };
 
     // `leadingSpacing` stands before the first row (none while the list is
     // empty, so an empty list takes no room).
     explicit KeyedList(int spacing, int leadingSpacing = 0);
     ~KeyedList() override;
 
-    // Shows these rows in this order. Rows are made only for new keys; the
-    // change moves with the quick spring.
-    void setItems(const std::vector<Item>&, const Factory&);
+    // Shows these rows in this order, with the quick spring. Changed by row,
+    // rows are made only for new keys.
+    void setItems(const std::vector<Item>&, const Factory&, Change = Change::byRow);
 
     // The row shown for a key; none for a key that is absent or going.
     Gtk::Widget* row(const Uuid&) const;
@@ -76,6 +82,8 @@ private:
         Gtk::Widget* widget = nullptr; // managed, parented to the list
         Transition transition = Transition::reveal;
         bool isLeaving = false;
+        // Coming or going with the whole list: at full height, fading only.
+        bool inWholeChange = false;
         double fractionFrom = 1;
         double fractionTo = 1;
         double offsetFrom = 0;
@@ -89,10 +97,12 @@ private:
     double offset(const Slot&) const;
     double drawnY(const Slot&) const;
     bool takesSpace(const Slot&) const;
+    bool grows(const Slot&) const;
     double naturalHeight(const Slot&, int width) const;
     // Lays out the rows for a width with the fractions given; gives the height.
     double layout(int width, const std::function<double(const Slot&)>& fractionOf,
         const std::function<void(Slot&, double y, double height)>& place) const;
+    void replaceWhole(const std::vector<Item>&, const Factory&);
     void changeEnded();
     void releaseRows();
     void progressChanged();

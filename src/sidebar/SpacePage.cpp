@@ -139,9 +139,13 @@ void SpacePage::rebuild()
             [](auto& a, auto& b) { return a.id == b.id; });
     bool tabsChanged = !hasShape_ || shape.tabs != shape_.tabs;
     bool changed = !hasShape_ || shape != shape_;
+    bool isFirst = !hasShape_;
     shape_ = std::move(shape);
     hasShape_ = true;
-    if (folderListChanged || tabsChanged) {
+    // Under Reduce Motion no row moves: any change of the outline (a folder
+    // opened or closed included) replaces the whole list in a cross-fade.
+    bool whole = changed && !isFirst && reduceMotion(*this);
+    if (folderListChanged || tabsChanged || whole) {
         std::vector<KeyedList::Item> items;
         items.push_back({ titleKey, KeyedList::Transition::fade });
         for (auto& folder : shape_.folders)
@@ -151,7 +155,8 @@ void SpacePage::rebuild()
         items.push_back({ newTabKey, KeyedList::Transition::fade });
         for (auto& id : shape_.tabs)
             items.push_back({ id, KeyedList::Transition::reveal });
-        list_->setItems(items, [this](const Uuid& key) { return makeRow(key); });
+        list_->setItems(items, [this](const Uuid& key) { return makeRow(key); },
+            whole ? KeyedList::Change::whole : KeyedList::Change::byRow);
     }
     if (changed)
         refreshSelection();

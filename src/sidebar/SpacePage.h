@@ -1,6 +1,7 @@
 // One space of the sidebar: its title, its folders with their
 // tabs, a divider when it has folders, the "New Tab" row and its loose tabs,
-// in a list that scrolls on its own and fades at a cut-off end. The page
+// in a list that scrolls on its own and fades at a cut-off end; under Reduce
+// Motion a change of its rows replaces the whole list in a cross-fade. The page
 // hosts the selection fill that slides between its rows and scrolls a newly
 // selected row into view. It changes nothing itself: its rows act through the
 // window state.

@@ -192,7 +192,7 @@ SpacePager::SpacePager(
     auto settings = Gtk::Settings::get_default();
     connections_.emplace_back(settings->property_gtk_enable_animations().signal_changed().connect([this] {
         state_.setReduceMotion(reduceMotion(*this));
-        queue_allocate();
+        placePages();
     }));
 }
 
@@ -232,7 +232,7 @@ SpacePage* SpacePager::page(const Uuid& spaceID)
     setHiddenFromAccessibility(*page, true);
     gtk_widget_set_parent(page->gobj(), area_);
     pages_[spaceID] = page;
-    gtk_widget_queue_allocate(area_);
+    placePages();
     return page;
 }
 
@@ -266,8 +266,7 @@ void SpacePager::refreshSpaces()
     state_.idsChanged(std::move(ids));
     if (auto i = state_.index(currentSpaceID()))
         buildAround(*i);
-    if (area_)
-        gtk_widget_queue_allocate(area_);
+    placePages();
 }
 
 void SpacePager::currentSpaceChanged()
@@ -278,6 +277,8 @@ void SpacePager::currentSpaceChanged()
     if (auto i = state_.index(to))
         buildAround(*i);
     state_.currentSpaceChanged(from, to);
+    // Under Reduce Motion only the current page takes input.
+    placePages();
 }
 
 void SpacePager::setPosition(double position)
@@ -286,8 +287,7 @@ void SpacePager::setPosition(double position)
     if (position == position_)
         return;
     position_ = position;
-    if (area_)
-        gtk_widget_queue_allocate(area_);
+    placePages();
     state_.positionChanged(position);
 }
 
@@ -337,28 +337,41 @@ void SpacePager::measureArea(Gtk::Orientation orientation, int forSize, int& min
     }
 }
 
-void SpacePager::allocateArea(int width, int height)
+void SpacePager::placePages()
 {
-    width_ = width;
-    auto& ids = state_.ids();
+    // Decided here, before the window lays itself out, never while it does:
+    // a page that shows catches up on the window's changes, and rows that
+    // change in the middle of a layout leave the sidebar without an
+    // allocation for the frame that is painted next, so it is not drawn.
     bool reduce = state_.reduceMotion();
     for (auto& [id, page] : pages_) {
         auto index = state_.index(id);
         if (!index)
             continue;
-        double offset = *index - position_;
         // Pages away from the screen are not drawn; under Reduce Motion every
         // page stays in place and only its opacity changes.
         double opacity = state_.pageOpacity(id);
-        bool shown = reduce ? opacity > 0 : std::abs(offset) < 1;
+        bool shown = reduce ? opacity > 0 : std::abs(*index - position_) < 1;
         setOnScreen(*page, shown);
         page->set_opacity(opacity);
         page->set_can_target(shown && state_.pageTakesInput(id));
-        int x = reduce ? 0 : int(std::lround(offset * width));
+    }
+    if (area_)
+        gtk_widget_queue_allocate(area_);
+}
+
+void SpacePager::allocateArea(int width, int height)
+{
+    width_ = width;
+    bool reduce = state_.reduceMotion();
+    for (auto& [id, page] : pages_) {
+        auto index = state_.index(id);
+        if (!index)
+            continue;
+        int x = reduce ? 0 : int(std::lround((*index - position_) * width));
         Gtk::Allocation allocation(x, 0, width, height);
         page->size_allocate(allocation, -1);
     }
-    (void)ids;
     if ((width != reportedWidth_ || (width > 0 ? pageCount() : 0) != reportedPages_) && !layoutReportQueued_) {
         // The state may move the pages again: not in the middle of a layout.
         layoutReportQueued_ = true;
@@ -467,8 +480,7 @@ void SpacePager::scrollToPage(int index, bool animated, const Uuid& to)
 
 void SpacePager::showJump(bool animated)
 {
-    if (area_)
-        gtk_widget_queue_allocate(area_);
+    placePages();
     // The fade itself is instant: Reduce Motion is the desktop's animations
     // switched off, under which no spring plays.
     if (animated && state_.jump())

@@ -76,6 +76,8 @@ private:
     void currentSpaceChanged();
     void setPosition(double);
     void setPhase(ScrollPhase);
+    // Which pages are drawn, how opaque, and which take input.
+    void placePages();
     // Builds the pages of the spaces at the index and beside it.
     void buildAround(int index);
     void buildPagesNear(double position);

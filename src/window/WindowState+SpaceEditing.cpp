@@ -1,5 +1,7 @@
-// The space editor's request: what the window asks its view to show, from
-// the New Space button and Edit Space, until the editor closes.
+// Opening and closing the space editor: the New Space button and Edit Space
+// ask for it, and the editor ends the editing when it closes. The view shows
+// the editor from `isCreatingSpace` and `spaceInEditor` alone, so the menu's
+// commands, which set them, open it too.
 #include "window/WindowState.h"
 
 #include "store/BrowserStore.h"
@@ -9,31 +11,18 @@ namespace tavro {
 
 void WindowState::requestNewSpace()
 {
-    if (isClosed_)
-        return;
-    if (spaceInEditor.get())
-        setSpaceInEditor(nullptr);
-    setIsCreatingSpace(true);
-    spaceEditRequest.set(SpaceEditRequest { SpaceEditRequest::Kind::newSpace, std::nullopt });
+    if (!isClosed_)
+        setIsCreatingSpace(true);
 }
 
 void WindowState::requestEditSpace(const Uuid& spaceID)
 {
-    if (isClosed_)
-        return;
-    auto space = store_->space(spaceID);
-    if (!space)
-        return;
-    if (isCreatingSpace)
-        setIsCreatingSpace(false);
-    editSpace(space);
-    if (spaceInEditor.get() == space)
-        spaceEditRequest.set(SpaceEditRequest { SpaceEditRequest::Kind::edit, spaceID });
+    if (auto space = isClosed_ ? nullptr : store_->space(spaceID))
+        editSpace(space);
 }
 
 void WindowState::endSpaceEditing()
 {
-    spaceEditRequest.set(std::nullopt);
     if (spaceInEditor.get())
         setSpaceInEditor(nullptr);
     if (isCreatingSpace)

@@ -237,6 +237,9 @@ void WindowState::setSpaceInEditor(std::shared_ptr<Space> value)
 {
     bool hadSpace = spaceInEditor.get() != nullptr;
     bool opens = value != nullptr;
+    // One editor at a time: editing a space ends the creation of one.
+    if (opens && isCreatingSpace)
+        setIsCreatingSpace(false);
     spaceInEditor.set(std::move(value));
     if (opens) {
         if (setup.get())
@@ -250,6 +253,8 @@ void WindowState::setSpaceInEditor(std::shared_ptr<Space> value)
 void WindowState::setIsCreatingSpace(bool value)
 {
     bool was = isCreatingSpace;
+    if (value && spaceInEditor.get())
+        setSpaceInEditor(nullptr);
     isCreatingSpace.set(value);
     if (value) {
         if (setup.get())

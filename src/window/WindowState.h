@@ -74,15 +74,6 @@ public:
         bool operator==(const CameFrom&) const = default;
     };
 
-    // A space editor the window is asked to show: for a new space, or for
-    // the space with the id.
-    struct SpaceEditRequest {
-        enum class Kind { newSpace, edit };
-        Kind kind = Kind::newSpace;
-        std::optional<Uuid> spaceID;
-        bool operator==(const SpaceEditRequest&) const = default;
-    };
-
     // What Ctrl+W closes, in this order of precedence.
     enum class CloseTarget { commandBar, library, popup, tab, window };
     // What Escape does here; `passOn` leaves the key to the focus widget.
@@ -148,7 +139,6 @@ public:
     ObservedField<std::shared_ptr<Space>, WindowState> spaceInEditor;
     ObservedField<bool, WindowState> isCreatingSpace { false };
     ObservedField<std::optional<ThemePreview>, WindowState> themePreview;
-    ObservedField<std::optional<SpaceEditRequest>, WindowState> spaceEditRequest;
     ObservedField<std::shared_ptr<SetupFlow>, WindowState> setup;
     ObservedField<std::optional<Uuid>, WindowState> editingFolderID;
     ObservedField<std::optional<int64_t>, WindowState> editingBookmarkID; // the bookmark's persistent id
@@ -279,9 +269,11 @@ public:
     void confirmSpaceDeletion();
 
     // ---- Opening and closing the space editor (WindowState+SpaceEditing.cpp) ----
+    // The editor shows while `isCreatingSpace` is set (a new space) or
+    // `spaceInEditor` holds a space; setting either ends the other.
     void requestNewSpace();
     void requestEditSpace(const Uuid& spaceID);
-    // The editor closed: the request and the editing state go.
+    // The editor closed: the editing state goes.
     void endSpaceEditing();
 
     // ---- Command bar (WindowState+CommandBar.cpp) ----

@@ -110,28 +110,31 @@ TEST_F(MainMenuTest, EveryCommandIsThereInTheMenusOrderWithItsKey)
     addSpace("Work_Notes");
     window->select(tabs[0]);
     const std::vector<std::string> expected {
+        "--", "File >",
         "--", "New Tab | win.new-tab | <Control>t", "New Window | app.new-window | <Control>n",
         "Open Location… | win.open-location | <Control>l",
         "--", "New Space… | win.new-space | ", "New Folder | win.new-folder | <Control><Alt>n",
         "Edit Space… | win.edit-space | ", "Delete Space… | win.delete-space | ",
         "--", "Close Tab | win.close | <Control>w", "Close Window | win.close-window | <Control><Shift>w",
-        "Reopen Closed Tab | win.reopen-closed-tab | <Control><Shift>t",
+        "Reopen Closed Tab | win.reopen-closed-tab | <Control><Shift>t", "<",
+        "View >",
         "--", "Hide Sidebar | win.toggle-sidebar | <Control>s", "Show Downloads | win.show-downloads | <Control><Alt>l",
         "Show Archived Tabs | win.show-archived | ", "Site Settings… | win.site-settings | ",
-        "--", "Reload | win.reload | <Control>r", "Stop | win.stop | <Control>period",
-        "--", // History
-        "Back | win.back | <Control>bracketleft", "Forward | win.forward | <Control>bracketright",
+        "--", "Reload | win.reload | <Control>r", "Stop | win.stop | <Control>period", "<",
+        "History >",
+        "--", "Back | win.back | <Control>bracketleft", "Forward | win.forward | <Control>bracketright",
         "--", "Show History | win.show-history | <Control>y",
-        "--", "Clear History… | app.clear-history | ",
-        "--", // Bookmarks
-        "Add Bookmark | win.bookmark | <Control><Shift>d", "Show Bookmarks | win.show-bookmarks | <Control><Alt>b",
-        "--", "Spaces >",
+        "--", "Clear History… | app.clear-history | ", "<",
+        "Bookmarks >",
+        "--", "Add Bookmark | win.bookmark | <Control><Shift>d", "Show Bookmarks | win.show-bookmarks | <Control><Alt>b",
+        "<",
+        "Spaces >",
         "--", "Personal | win.space-1 | <Control>1", "Work__Notes | win.space-2 | <Control>2",
         "--", "Next Space | win.next-space | <Control><Alt>Right",
         "Previous Space | win.previous-space | <Control><Alt>Left", "<",
-        "--", // Tab
-        "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
-        "Pin Tab | win.pin | <Control>d",
+        "Tab >",
+        "--", "Next Tab | win.next-tab | <Control>Tab", "Previous Tab | win.previous-tab | <Control><Shift>Tab",
+        "Pin Tab | win.pin | <Control>d", "<",
         "--", "Tavro Guide | app.guide | <Control>question", "Tavro Support Page | app.support-page | ",
         "--", "Settings… | app.settings | <Control>comma", "Quit | app.quit | <Control>q",
     };

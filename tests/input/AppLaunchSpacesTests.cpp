@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -137,6 +138,24 @@ protected:
             "--sync", "%1" });
     }
 
+    // Two readings of the band show the same picture. A page painted again
+    // may come out a colour step apart in a pixel of its backdrop's
+    // gradient, as the part of the window repainted differs; a page fading
+    // or missing differs by far more.
+    static bool samePicture(const std::vector<unsigned long>& one, const std::vector<unsigned long>& other)
+    {
+        if (one.size() != other.size())
+            return false;
+        for (size_t i = 0; i < one.size(); ++i) {
+            for (int shift : { 0, 8, 16 }) {
+                int a = int((one[i] >> shift) & 0xff), b = int((other[i] >> shift) & 0xff);
+                if (std::abs(a - b) > 2)
+                    return false;
+            }
+        }
+        return true;
+    }
+
     struct Filmstrip {
         std::vector<std::vector<unsigned long>> frames;
         std::set<double> positions; // the pager positions the report showed
@@ -168,7 +187,7 @@ protected:
                 film.positions.insert(now["pagerPosition"].get<double>());
             bool atRest = now.is_object() && now["space"] == second.string() && now["pagerPosition"] == 1.0;
             int64_t time = g_get_monotonic_time();
-            if (!atRest || frame != last || frame == before)
+            if (!atRest || !samePicture(frame, last) || samePicture(frame, before))
                 stillSince = time;
             last = frame;
             film.frames.push_back(std::move(frame));
@@ -195,9 +214,9 @@ TEST_F(AppLaunchSpacesTest, CtrlAltRightSlidesToTheNextSpaceAndTheSpaceMenuMoves
     auto film = stepRightFilmed(program.pid, screen, before);
     ASSERT_FALSE(film.frames.empty()) << windows().dump();
     auto& after = film.frames.back();
-    EXPECT_NE(before, after) << "the second space's page shows: " << windows().dump();
+    EXPECT_FALSE(samePicture(before, after)) << "the second space's page shows: " << windows().dump();
     auto between = std::count_if(film.frames.begin(), film.frames.end(),
-        [&](auto& frame) { return frame != before && frame != after; });
+        [&](auto& frame) { return !samePicture(frame, before) && !samePicture(frame, after); });
     // On a busy machine the window may draw the slide in so few frames that
     // the screen is never read during one; the pager's own positions, as the
     // report saw them, then show whether it passed between the pages. Pages
@@ -288,9 +307,10 @@ TEST_F(AppLaunchSpacesTest, WithAnimationsOffCtrlAltRightSwapsThePagesWithoutMov
     auto film = stepRightFilmed(program.pid, screen, before);
     ASSERT_FALSE(film.frames.empty());
     auto& after = film.frames.back();
-    EXPECT_NE(before, after) << "the second space's page shows";
+    EXPECT_FALSE(samePicture(before, after)) << "the second space's page shows";
     for (size_t i = 0; i < film.frames.size(); ++i)
-        EXPECT_TRUE(film.frames[i] == before || film.frames[i] == after) << "frame " << i << " is neither page";
+        EXPECT_TRUE(samePicture(film.frames[i], before) || samePicture(film.frames[i], after))
+            << "frame " << i << " is neither page";
     for (double position : film.positions)
         EXPECT_TRUE(position == 0 || position == 1) << "the pager passed " << position;
     EXPECT_EQ(window()["spaceSwitches"], 1) << "switched once";

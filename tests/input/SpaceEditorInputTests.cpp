@@ -120,7 +120,7 @@ TEST_F(SpaceEditorInputTest, EscapeAfterAColourChangeCreatesNothingAndTheBackdro
     EXPECT_TRUE(waitFor([&] { return !editor(); }));
     EXPECT_EQ(store->spaces().size(), 1u);
     EXPECT_FALSE(window->themePreview.get());
-    EXPECT_FALSE(window->spaceEditRequest.get());
+    EXPECT_FALSE(window->isCreatingSpace.get());
     EXPECT_EQ(shownBackdrop->targetStops(), stored);
 }
 

@@ -3,6 +3,8 @@
 // ends.
 #include "SidebarFixture.h"
 
+#include "sidebar/SpringMotion.h"
+
 #include <gtkmm/label.h>
 
 namespace tavro::testing {
@@ -100,6 +102,45 @@ TEST_F(KeyedListTest, AGrowingRowRevealsOnlyPartOfItselfWhileItComes)
     EXPECT_TRUE(list->isAnimating());
     EXPECT_EQ(list->revealedHeight(*list->row(c)), 32);
     list->finishAnimations();
+}
+
+// The change Reduce Motion asks for: the whole list fades out where it stands
+// while fresh rows fade in at their places and full height; no row moves or
+// grows on its way.
+TEST_F(KeyedListTest, AWholeChangeCrossFadesTheListInPlace)
+{
+    Uuid a = Uuid::random(), b = Uuid::random(), c = Uuid::random();
+    auto list = Gtk::make_managed<KeyedList>(2);
+    auto shown = show(*list);
+    list->setItems(items({ a, b, c }), factory);
+    EXPECT_TRUE(waitFor([&] { return !list->isAnimating(); }));
+    auto* oldB = list->row(b);
+    auto* oldC = list->row(c);
+
+    SpringMotion::setPaceForTesting(8);
+    list->setItems(items({ a, c }), factory, KeyedList::Change::whole);
+    SpringMotion::setPaceForTesting(1);
+    auto* newC = list->row(c);
+    EXPECT_NE(newC, oldC) << "fresh rows";
+    EXPECT_EQ(made, 5);
+    EXPECT_FALSE(oldC->get_can_target());
+    EXPECT_EQ(list->settledSpan(c), std::pair(34.0, 66.0));
+    bool sawBoth = false;
+    EXPECT_TRUE(waitFor([&] {
+        if (!list->isAnimating())
+            return true;
+        if (newC->get_height() == 0)
+            return false; // not laid out yet
+        EXPECT_EQ(oldB->get_allocation().get_y(), 34) << "the old rows stay where they were";
+        EXPECT_EQ(oldC->get_allocation().get_y(), 68);
+        EXPECT_EQ(newC->get_allocation().get_y(), 34) << "the new rows stand at their places";
+        EXPECT_EQ(list->revealedHeight(*newC), 32) << "at full height";
+        sawBoth = true;
+        return false;
+    }));
+    EXPECT_TRUE(sawBoth);
+    EXPECT_EQ(list->keys(), (std::vector { a, c }));
+    EXPECT_EQ(list->get_first_child()->get_next_sibling(), list->get_last_child()) << "the old rows have gone";
 }
 
 } // namespace

@@ -115,12 +115,14 @@ TEST_F(SpaceEditorTest, ANewSpaceIsStoredTrimmedWithItsColoursAndStrength)
     EXPECT_EQ(created->symbol(), editor.draft()->symbol.get());
     EXPECT_EQ(editor.draft()->result.get(), created);
 
-    // The editor closes and the window lets go of the preview.
+    // The editor closes, the window lets go of the preview and shows the
+    // new space.
     EXPECT_FALSE(window->themePreview.get());
-    EXPECT_FALSE(window->spaceEditRequest.get());
     EXPECT_FALSE(window->isCreatingSpace.get());
     EXPECT_FALSE(presenter->editor());
-    EXPECT_EQ(window->currentTheme(), oldTheme);
+    EXPECT_EQ(window->currentSpaceID.get(), created->id());
+    EXPECT_EQ(window->currentTheme(), chosen);
+    EXPECT_NE(window->currentTheme(), oldTheme);
 }
 
 TEST_F(SpaceEditorTest, ABlankNameKeepsCreateAndReturnFromDoingAnything)
@@ -259,12 +261,13 @@ TEST_F(SpaceEditorTest, TheWindowDroppingTheEditingStateClosesTheEditor)
     window->requestNewSpace();
     auto& replacing = openedEditor();
     EXPECT_FALSE(replacing.draft()->space());
-    EXPECT_TRUE(window->spaceEditRequest.get());
+    EXPECT_TRUE(window->isCreatingSpace.get());
+    EXPECT_FALSE(window->spaceInEditor.get()) << "one editor at a time";
     EXPECT_FALSE(window->themePreview.get());
 
     window->closePopovers();
     EXPECT_TRUE(waitFor([&] { return !presenter->editor(); }));
-    EXPECT_FALSE(window->spaceEditRequest.get());
+    EXPECT_FALSE(window->isCreatingSpace.get());
     EXPECT_EQ(store->spaces().size(), 2u);
 }
 

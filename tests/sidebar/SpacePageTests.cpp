@@ -18,6 +18,8 @@
 #include "sidebar/SpaceTitleRow.h"
 #include "sidebar/TabRow.h"
 
+#include <functional>
+
 namespace tavro::testing {
 namespace {
 
@@ -296,6 +298,62 @@ TEST_F(SpacePageTest, AWideRowSpellsTheBlockedCountOutANarrowOneShowsTheHand)
     EXPECT_EQ(row->noteForm(), BlockedNoteLayout::Form::compact);
     EXPECT_EQ(row->blockedNote().shownText(), "3");
     EXPECT_LT(row->blockedNote().widths().compact, row->blockedNote().widths().words);
+}
+
+// Under Reduce Motion no row moves: a change of the page's outline (a tab
+// closed, a folder closed) replaces the whole list, its rows fading out in
+// place while fresh ones fade in (at once, the desktop's animations being
+// off). With animations, rows are kept and move on their own.
+TEST_F(SpacePageTest, UnderReduceMotionAChangeOfTheOutlineReplacesTheWholeListInsteadOfMovingRows)
+{
+    struct Animations {
+        explicit Animations(bool on) { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", gboolean(on), nullptr); }
+        ~Animations() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr); }
+    };
+    struct Row {
+        const char* name;
+        bool animations;
+        bool replaces;
+    } rows[] = {
+        { "Reduce Motion", false, true },
+        { "animations on", true, false },
+    };
+    for (auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Animations animations(row.animations);
+        auto shownSpace = addSpace(row.name);
+        auto loose = looseTabs(shownSpace->id(), { "a.example", "b.example", "c.example" });
+        auto [folder, inFolder] = folderWith(shownSpace->id(), { "e.example" });
+        SpacePage page(window, shownSpace, FaviconStore::inMemory());
+        auto shown = show(page);
+        turnMainLoop();
+        auto rowsNow = [&] {
+            return std::vector<Gtk::Widget*> { page.titleRow(), page.folderRow(folder->id()), page.newTabRow(),
+                page.tabRow(loose[0]->id()), page.tabRow(loose[2]->id()) };
+        };
+        auto drawnRows = [&] {
+            int children = 0;
+            for (auto* child = page.list().get_first_child(); child; child = child->get_next_sibling())
+                ++children;
+            return children;
+        };
+
+        for (auto& change : std::vector<std::function<void()>> { [&] { window->closeEntry(loose[1], true); },
+                 [&] { folder->setIsExpanded(false); } }) {
+            auto before = rowsNow();
+            change();
+            auto after = rowsNow();
+            for (size_t index = 0; index < before.size(); ++index) {
+                ASSERT_TRUE(after[index]);
+                EXPECT_EQ(after[index] != before[index], row.replaces) << "row " << index;
+            }
+            if (row.replaces) {
+                EXPECT_FALSE(page.list().isAnimating()) << "nothing moves";
+                EXPECT_EQ(drawnRows(), int(page.list().keys().size())) << "the old list has gone";
+            }
+            EXPECT_TRUE(waitFor([&] { return !page.list().isAnimating(); }));
+        }
+    }
 }
 
 TEST_F(SpacePageTest, TheTitleShowsTheSpacesSymbolInItsColour)

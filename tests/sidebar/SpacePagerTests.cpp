@@ -224,6 +224,43 @@ TEST_F(SpacePagerTest, UnderReduceMotionTheNextFrameShowsTheNewPage)
     EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, 1); }));
 }
 
+// The pager decides which pages show as it switches, not while the window
+// lays itself out: a page coming on screen changes its rows (their focus,
+// the selection it held back while away), and rows changed in the middle of
+// a layout can leave the sidebar without an allocation for the frame that
+// is painted next, which then shows no sidebar at all.
+TEST_F(SpacePagerTest, UnderReduceMotionEachFrameStartsWithThePageItShowsOnScreen)
+{
+    addSpaces(3);
+    looseTabs(ids[1], { "a.example", "b.example" });
+    setAnimations(false);
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && pager.builtPage(ids[1]); }));
+    turnMainLoop();
+    auto* clock = gtk_widget_get_frame_clock(pager.Gtk::Widget::gobj());
+    ASSERT_TRUE(clock);
+    struct Seen {
+        SpacePager* pager;
+        Uuid to;
+        int frames = 0;
+        std::vector<int> late; // frames that began with the new page shown but not on screen
+    } seen { &pager, ids[1] };
+    auto handler = g_signal_connect_swapped(clock, "update", G_CALLBACK(+[](Seen* seen) {
+        auto& state = seen->pager->state();
+        if (state.pageOpacity(seen->to) > 0 && !seen->pager->builtPage(seen->to)->isOnScreen())
+            seen->late.push_back(seen->frames);
+        ++seen->frames;
+    }), &seen);
+
+    window->switchToSpace(ids[1], true);
+    ASSERT_TRUE(window->selectedEntryID.get());
+    EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, 1) && seen.frames > 0; }));
+    g_signal_handler_disconnect(clock, handler);
+    EXPECT_TRUE(pager.builtPage(ids[1])->isOnScreen());
+    EXPECT_EQ(seen.late, std::vector<int> {}) << "of " << seen.frames << " frames";
+}
+
 TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
 {
     addSpaces(2);

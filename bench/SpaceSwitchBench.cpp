@@ -1,0 +1,317 @@
+// A space switch as a person makes it: Ctrl+Alt+Right pressed through the X
+// server (xdotool) on a whole browser window, as the program opens it, over
+// twenty spaces of 200 tabs each whose pages have all been built once. Each
+// switch is timed from the key reaching the window to the first frame drawn
+// with the new space's page at rest on screen, and the main thread's own
+// processor time over that span is its work (the target: one frame, 16 ms).
+// Each space's selected tab shows its web view, built on the first visit;
+// the tabs lead to a closed port on 127.0.0.1, so nothing leaves the machine.
+// With the desktop's animations off the pages swap in place; with them on
+// the pages slide, and the longest main-thread work between two frames of
+// the slide is what could make it stutter. The spaces share one colour;
+// with BENCH_SPACE_COLOURS=many in the environment they take the nine
+// colours in turn, so that each switch changes the window's tint too.
+// Run under a display and a bus, away from the network:
+//   unshare -rn sh -c 'ip link set lo up; xvfb-run -a dbus-run-session -- build/bench_SpaceSwitchBench'
+#include "BenchMainLoop.h"
+#include "app/Browser.h"
+#include "app/Stylesheets.h"
+#include "app/WindowActions.h"
+#include "browser/BrowserWindow.h"
+#include "browser/BrowserWindowRoot.h"
+#include "design/KitLook.h"
+#include "platform/GraphicsChoice.h"
+#include "sidebar/SpacePage.h"
+#include "sidebar/SpacePager.h"
+#include "store/AppearancePreferences.h"
+#include "store/BrowserStore.h"
+#include "store/Space.h"
+#include "store/SpaceTheme.h"
+#include "window/WindowRegistry.h"
+#include "window/WindowState.h"
+
+#include <adwaita.h>
+#include <benchmark/benchmark.h>
+#include <gdk/x11/gdkx.h>
+#include <gtk/gtk.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+using namespace tavro;
+
+namespace {
+
+constexpr int spaceCount = 20;
+constexpr int tabsPerSpace = 200;
+
+using Clock = std::chrono::steady_clock;
+
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double msBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+SpacePager* pagerIn(GtkWidget* widget)
+{
+    if (auto* found = dynamic_cast<SpacePager*>(Glib::wrap(widget)))
+        return found;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (auto* found = pagerIn(child))
+            return found;
+    return nullptr;
+}
+
+// One browser window of the program over the spaces, with the program's
+// keys, actions and look.
+struct Window {
+    std::unique_ptr<Browser> browser;
+    GtkApplication* application = nullptr;
+    BrowserWindowRoot* root = nullptr;
+    SpacePager* pager = nullptr;
+    std::vector<Uuid> spaces;
+
+    Window()
+    {
+        GraphicsChoice::applyForThisMachine();
+        adw_init();
+        KitLook::install();
+        loadStylesheets();
+        browser = std::make_unique<Browser>(Browser::Mode::testHost);
+        auto& store = *browser->store();
+        browser->registry()->appearance()->setSetupPending(false);
+        auto theme = SpaceTheme::fromText(store.spaces().front()->colorName());
+        const char* colours = getenv("BENCH_SPACE_COLOURS");
+        bool many = colours && std::string_view(colours) == "many";
+        static const char* names[] = { "sunset", "amber", "sage", "teal", "sky", "indigo", "lilac", "rose", "graphite" };
+        spaces.push_back(store.spaces().front()->id());
+        for (int index = 1; index < spaceCount; ++index) {
+            auto colour = many ? SpaceTheme::fromText(names[index % std::size(names)]) : theme;
+            spaces.push_back(store.createSpace("Space " + std::to_string(index), colour, "star")->id());
+        }
+        for (int index = 0; index < spaceCount * tabsPerSpace; ++index) {
+            auto url = *Url::parse("http://127.0.0.1:1/tab" + std::to_string(index));
+            store.openNewTab(url, spaces[size_t(index / tabsPerSpace)]);
+        }
+
+        application = gtk_application_new("com.tavro.bench.space-switch", G_APPLICATION_NON_UNIQUE);
+        g_application_register(G_APPLICATION(application), nullptr, nullptr);
+        WindowActions::setAccelerators(application);
+        root = BrowserWindowRoot::open(application, browser->registry(), browser->favicons(),
+            { WindowState::SceneSelection { spaces.front(), std::nullopt }, std::nullopt, false });
+        WindowActions::install(root->toplevel(), root->window());
+        bench::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())); });
+        pager = pagerIn(GTK_WIDGET(root->view().gobj()));
+        auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(root->toplevel())));
+        run("xdotool windowfocus --sync " + std::to_string(xid));
+        bench::runUntil([&] { return restsOnCurrentSpace(); });
+        // Every page built once, as after a round of visits.
+        for (size_t round = 0; round < spaces.size(); ++round) {
+            root->window()->stepSpace(true);
+            bench::runUntil([&] { return restsOnCurrentSpace(); });
+        }
+        bench::drainMainLoop();
+    }
+
+    ~Window()
+    {
+        gtk_window_destroy(root->toplevel());
+        bench::drainMainLoop();
+        g_object_unref(application);
+    }
+
+    // Runs a command line to its end while the main loop turns.
+    static void run(const std::string& commandLine)
+    {
+        gchar** argv = nullptr;
+        if (!g_shell_parse_argv(commandLine.c_str(), nullptr, &argv, nullptr))
+            return;
+        bool ended = false;
+        GPid pid = 0;
+        if (g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                nullptr, &pid, nullptr)) {
+            g_child_watch_add(pid, [](GPid child, gint, gpointer done) {
+                g_spawn_close_pid(child);
+                *static_cast<bool*>(done) = true;
+            }, &ended);
+            bench::runUntil([&] { return ended; });
+        }
+        g_strfreev(argv);
+    }
+
+    // The pager rests on the window's current space, its page laid out and
+    // on screen.
+    bool restsOnCurrentSpace() const
+    {
+        auto id = root->window()->currentSpaceID.get();
+        auto index = pager->state().index(id);
+        auto* page = pager->builtPage(id);
+        return index && !pager->isSliding() && std::abs(pager->position() - *index) < 1e-6 && page && page->isOnScreen()
+            && page->get_mapped() && page->get_height() > 0;
+    }
+
+    GdkFrameClock* frameClock() const { return gtk_widget_get_frame_clock(GTK_WIDGET(root->toplevel())); }
+};
+
+// What one switch took, seen from the window's frame clock.
+struct SwitchWatch {
+    Window& window;
+    bool pressed = false, drawn = false;
+    Clock::time_point keyAt, drawnAt, lastFrameAt;
+    double keyCpu = 0, drawnCpu = 0, lastFrameCpu = 0;
+    double longestBetweenFrames = 0; // main-thread processor time
+    // Where the processor time went: between frames (the key's own work and
+    // what it set off), and in the frames' phases.
+    double betweenFrames = 0, updating = 0, layingOut = 0, painting = 0, phaseStart = 0;
+    int frames = 0;
+    std::vector<gulong> handlers;
+    GtkEventController* keys = nullptr;
+
+    explicit SwitchWatch(Window& shown)
+        : window(shown)
+    {
+        // Ahead of the window's shortcuts: the moment the key arrives.
+        keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        g_signal_connect_swapped(keys, "key-pressed", G_CALLBACK(+[](SwitchWatch* self, guint key) {
+            if (key == GDK_KEY_Right && !self->pressed)
+                self->startAt(Clock::now(), threadCpuMs());
+            return FALSE;
+        }), this);
+        gtk_widget_add_controller(GTK_WIDGET(window.root->toplevel()), keys);
+        // Connected after GTK's own handlers: each runs as its phase ends.
+        auto phase = [this](const char* signal, void (*handler)(SwitchWatch*)) {
+            handlers.push_back(g_signal_connect_swapped(window.frameClock(), signal, G_CALLBACK(handler), this));
+        };
+        phase("before-paint", [](SwitchWatch* self) { self->enterPhase(&self->betweenFrames); });
+        phase("update", [](SwitchWatch* self) { self->enterPhase(&self->updating); });
+        phase("layout", [](SwitchWatch* self) { self->enterPhase(&self->layingOut); });
+        phase("paint", [](SwitchWatch* self) { self->enterPhase(&self->painting); });
+        phase("after-paint", [](SwitchWatch* self) { self->painted(); });
+    }
+    ~SwitchWatch()
+    {
+        for (auto handler : handlers)
+            g_signal_handler_disconnect(window.frameClock(), handler);
+        gtk_widget_remove_controller(GTK_WIDGET(window.root->toplevel()), keys);
+    }
+
+    void startAt(Clock::time_point at, double cpu)
+    {
+        pressed = true;
+        keyAt = lastFrameAt = at;
+        keyCpu = lastFrameCpu = phaseStart = cpu;
+    }
+
+    // Adds the processor time since the last phase ended to `spent`.
+    void enterPhase(double* spent)
+    {
+        if (!pressed || drawn)
+            return;
+        double cpu = threadCpuMs();
+        *spent += cpu - phaseStart;
+        phaseStart = cpu;
+    }
+
+    void painted()
+    {
+        if (!pressed || drawn)
+            return;
+        auto now = Clock::now();
+        double cpu = threadCpuMs();
+        phaseStart = cpu;
+        ++frames;
+        longestBetweenFrames = std::max(longestBetweenFrames, cpu - lastFrameCpu);
+        lastFrameAt = now;
+        lastFrameCpu = cpu;
+        if (window.restsOnCurrentSpace()) {
+            drawn = true;
+            drawnAt = now;
+            drawnCpu = cpu;
+        }
+    }
+
+    void reset()
+    {
+        pressed = drawn = false;
+        frames = 0;
+        longestBetweenFrames = 0;
+    }
+
+    void clearPhases() { betweenFrames = updating = layingOut = painting = 0; }
+};
+
+Window* shownWindow()
+{
+    static Window* made = bench::initialiseGtk() ? new Window() : nullptr;
+    return made;
+}
+
+void setAnimations(bool on)
+{
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on, nullptr);
+    bench::drainMainLoop();
+}
+
+void keyToSpaceDrawn(benchmark::State& state, bool animations)
+{
+    auto* window = shownWindow();
+    if (!window) {
+        state.SkipWithError("no display");
+        return;
+    }
+    setAnimations(animations);
+    bench::runUntil([&] { return window->restsOnCurrentSpace(); });
+    SwitchWatch watch(*window);
+    watch.clearPhases();
+    double cpu = 0, longest = 0, worstCpu = 0;
+    int frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench::drainMainLoop();
+        watch.reset();
+        auto from = window->root->window()->currentSpaceID.get();
+        state.ResumeTiming();
+        Window::run("xdotool key --clearmodifiers ctrl+alt+Right");
+        bench::runUntil([&] { return watch.drawn && window->root->window()->currentSpaceID.get() != from; });
+        state.SetIterationTime(msBetween(watch.keyAt, watch.drawnAt) / 1000.0);
+        cpu += watch.drawnCpu - watch.keyCpu;
+        worstCpu = std::max(worstCpu, watch.drawnCpu - watch.keyCpu);
+        longest = std::max(longest, watch.longestBetweenFrames);
+        frames += watch.frames;
+    }
+    double switches = double(state.iterations());
+    state.counters["mainThreadCpuMs"] = cpu / switches;
+    state.counters["worstMainThreadCpuMs"] = worstCpu;
+    state.counters["longestFrameWorkMs"] = longest;
+    state.counters["framesPerSwitch"] = frames / switches;
+    state.counters["betweenFramesCpuMs"] = watch.betweenFrames / switches;
+    state.counters["updateCpuMs"] = watch.updating / switches;
+    state.counters["layoutCpuMs"] = watch.layingOut / switches;
+    state.counters["paintCpuMs"] = watch.painting / switches;
+    state.counters["pagesBuilt"] = double(window->pager->builtPageCount());
+}
+
+void CtrlAltRightToNewSpaceDrawnWithoutAnimations(benchmark::State& state) { keyToSpaceDrawn(state, false); }
+void CtrlAltRightToNewSpaceDrawnSliding(benchmark::State& state) { keyToSpaceDrawn(state, true); }
+
+} // namespace
+
+BENCHMARK(CtrlAltRightToNewSpaceDrawnWithoutAnimations)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(CtrlAltRightToNewSpaceDrawnSliding)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

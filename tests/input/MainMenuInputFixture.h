@@ -1,0 +1,182 @@
+// A whole browser window with its main menu, as the program makes it, under
+// real input through the X server (xdotool): the application's keys, the
+// window's actions and menu, and helpers that open the menu's submenus and
+// choose its items with the pointer.
+#pragma once
+
+#include "../browser/UiFixture.h"
+
+#include "app/MainMenu.h"
+#include "app/WindowActions.h"
+#include "browser/BrowserWindow.h"
+#include "browser/TitleBarArea.h"
+#include "favicon/FaviconStore.h"
+#include "support/PrivateDisplay.h"
+#include "support/RealInput.h"
+
+#include <gdk/x11/gdkx.h>
+#include <glibmm/main.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+
+namespace tavro::testing {
+
+class MainMenuInputFixture : public UiFixture {
+protected:
+    std::shared_ptr<WindowState> window;
+    BrowserWindow* view = nullptr;
+    Gtk::Window* toplevel = nullptr;
+    GtkApplication* application = nullptr;
+    GSimpleActionGroup* group = nullptr;
+    std::unique_ptr<WindowActions> actions;
+    std::unique_ptr<MainMenu> menu;
+
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        if (IsSkipped())
+            return;
+        if (!realInputAvailable() || !GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+            GTEST_SKIP() << "needs an X display and xdotool";
+    }
+
+    // The window as the program makes it: its keys from the application,
+    // its actions and its main menu.
+    void openBrowserWindow(int width = 1200, int height = 760)
+    {
+        runWhileLooping("xdotool mousemove 5 5");
+        window = openWindow();
+        view = Gtk::make_managed<BrowserWindow>(window, FaviconStore::inMemory());
+        toplevel = &show(*view, width, height);
+        view->attach(toplevel->gobj());
+        application = gtk_application_new("com.tavro.tests.main-menu", G_APPLICATION_NON_UNIQUE);
+        ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+        WindowActions::setAccelerators(application);
+        gtk_window_set_application(toplevel->gobj(), application);
+        group = g_simple_action_group_new();
+        gtk_widget_insert_action_group(GTK_WIDGET(toplevel->gobj()), "win", G_ACTION_GROUP(group));
+        actions = std::make_unique<WindowActions>(G_ACTION_MAP(group), window, [] {});
+        menu = std::make_unique<MainMenu>(window, *actions);
+        menu->attach(view->titleBar(), *actions);
+        runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        settleInput();
+    }
+
+    void TearDown() override
+    {
+        if (view) {
+            popover().set_visible(false);
+            gtk_widget_insert_action_group(GTK_WIDGET(toplevel->gobj()), "win", nullptr);
+            gtk_window_set_application(toplevel->gobj(), nullptr);
+            view->detach();
+        }
+        menu.reset();
+        actions.reset();
+        if (group)
+            g_object_unref(group);
+        if (application)
+            g_object_unref(application);
+        UiFixture::TearDown();
+    }
+
+    unsigned long xid() const
+    {
+        return gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(toplevel->gobj())));
+    }
+
+    Gtk::Popover& popover() { return *view->titleBar().menuButton().get_popover(); }
+
+    // The centre of a widget of the window or of a popover of it, in the
+    // coordinates of the window's X surface.
+    std::pair<int, int> centreOf(Gtk::Widget& widget) { return surfaceCentre(widget.gobj()); }
+
+    void moveTo(std::pair<int, int> point)
+    {
+        runWhileLooping("xdotool mousemove --window " + std::to_string(xid()) + " " + std::to_string(point.first) + " "
+            + std::to_string(point.second));
+        settleInput();
+    }
+
+    void clickAt(std::pair<int, int> point)
+    {
+        moveTo({ point.first - 4, point.second });
+        moveTo(point);
+        runWhileLooping("xdotool click 1");
+        settleInput();
+    }
+
+    void pressKey(const std::string& key)
+    {
+        runWhileLooping("xdotool key --clearmodifiers " + key);
+        settleInput();
+    }
+
+    // A round trip through the X server, then the main loop until idle.
+    void settleInput()
+    {
+        gdk_display_sync(gdk_display_get_default());
+        bool turned = false;
+        Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
+        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
+    }
+
+    // The menu's item with the label, once the menu shows it and lets it be
+    // chosen.
+    static Gtk::Widget* itemLabelled(Gtk::Widget& root, const std::string& label, bool enabledOnly = true)
+    {
+        for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+            // The menu's item buttons carry their label as "text".
+            if (g_object_class_find_property(G_OBJECT_GET_CLASS(child->gobj()), "text")) {
+                char* text = nullptr;
+                g_object_get(child->gobj(), "text", &text, nullptr);
+                bool matches = text && label == text;
+                g_free(text);
+                if (matches && child->get_mapped() && (!enabledOnly || child->is_sensitive()))
+                    return child;
+            }
+            if (auto* found = itemLabelled(*child, label, enabledOnly))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The menu's pages slide in and out: an item is aimed at once none moves.
+    bool pagesRest()
+    {
+        std::function<GtkWidget*(GtkWidget*)> stackIn = [&](GtkWidget* widget) -> GtkWidget* {
+            if (GTK_IS_STACK(widget))
+                return widget;
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+                if (auto* found = stackIn(child))
+                    return found;
+            return nullptr;
+        };
+        auto* stack = stackIn(GTK_WIDGET(popover().gobj()));
+        return !stack || !gtk_stack_get_transition_running(GTK_STACK(stack));
+    }
+
+    // The item at the end of the path chosen with the pointer, through the
+    // submenus before it: {"File", "New Tab"}.
+    void choose(std::initializer_list<std::string> path)
+    {
+        for (const auto& label : path) {
+            Gtk::Widget* item = nullptr;
+            ASSERT_TRUE(runMainLoopUntil([&] { return pagesRest() && (item = itemLabelled(popover(), label)); },
+                std::chrono::seconds(60)))
+                << label << " is shown and enabled";
+            clickAt(centreOf(*item));
+        }
+    }
+
+    // Opens the submenu with the label and waits for its page to rest.
+    void openSubmenu(const std::string& label)
+    {
+        ASSERT_NO_FATAL_FAILURE(choose({ label }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return pagesRest(); }, std::chrono::seconds(60)));
+        settleInput();
+    }
+};
+
+} // namespace tavro::testing
