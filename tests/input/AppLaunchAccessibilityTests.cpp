@@ -7,6 +7,7 @@
 // widget class.
 #include "AppLaunchFixture.h"
 
+#include <cctype>
 #include <set>
 
 using namespace tavro;
@@ -117,6 +118,35 @@ nlohmann::json textBoxNamed(const nlohmann::json& nodes, const std::string& name
     return nullptr;
 }
 
+// A name made of a toolkit's or this program's class: "GtkScrollbar",
+// "gtkmm__GtkOverlay", "TavroPagerArea", "WebKitWebView".
+bool looksLikeClassName(const std::string& name)
+{
+    if (name.starts_with("gtkmm__"))
+        return true;
+    for (std::string prefix : { "Gtk", "Adw", "WebKit", "Tavro" }) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) && std::isupper(static_cast<unsigned char>(name[prefix.size()]))
+            && name.find(' ') == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// What a reader announces as a control has a name of its own, and no node,
+// container or not, is read out by its class name.
+void expectNamedForReaders(const nlohmann::json& nodes)
+{
+    const std::set<std::string> controls { "push button", "toggle button", "text", "check box", "list item",
+        "menu item", "label", "radio button", "slider", "scroll bar" };
+    for (auto& node : nodes) {
+        std::string role = node["role"], name = node["name"];
+        SCOPED_TRACE(node.dump());
+        if (controls.contains(role))
+            EXPECT_FALSE(name.empty()) << "a control goes without a name";
+        EXPECT_FALSE(looksLikeClassName(name)) << "named after its widget class";
+    }
+}
+
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocusedEditableTextBox)
 {
     // A tab, so that the sidebar holds a row, and the page's failure its buttons.
@@ -138,18 +168,7 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocuse
     EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](auto& node) { return node["focused"] == true; }), 1)
         << "one node has the keys";
 
-    // What a reader announces as a control has a name of its own.
-    const std::set<std::string> controls { "push button", "toggle button", "text", "check box", "list item",
-        "menu item", "label", "radio button", "slider" };
-    for (auto& node : nodes) {
-        std::string role = node["role"], name = node["name"];
-        if (!controls.contains(role))
-            continue;
-        SCOPED_TRACE(node.dump());
-        EXPECT_FALSE(name.empty()) << "a control goes without a name";
-        for (auto* prefix : { "Gtk", "Adw", "gtkmm" })
-            EXPECT_FALSE(name.starts_with(prefix)) << "named after its widget class";
-    }
+    expectNamedForReaders(nodes);
 }
 
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInQuickSearchItsFieldIsTheFocusedEditableTextBox)
@@ -177,6 +196,7 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInQuickSearchItsFieldIsTheFocusedE
     ASSERT_FALSE(field.is_null()) << nodes.dump();
     EXPECT_EQ(field["focused"], true) << field.dump();
     EXPECT_EQ(field["text"], "tavro") << field.dump();
+    expectNamedForReaders(nodes);
 }
 
 } // namespace
