@@ -1,5 +1,6 @@
 #include "browser/SessionPage.h"
 
+#include "design/AccessibleState.h"
 #include "engine/PageSession.h"
 #include "store/BrowserStore.h"
 #include "store/SpaceTheme.h"
@@ -25,6 +26,7 @@ SessionPage::SessionPage(std::shared_ptr<PageSession> session, std::shared_ptr<W
     , isCovered_(isCovered)
 {
     add_css_class("session-page");
+    setGenericAccessibleRole(*this);
     // Disposed before it is destroyed: it stops following the state at once.
     disposal_ = signal_destroy().connect([this] { connections_.clear(); });
     set_hexpand(true);

@@ -30,6 +30,7 @@ SidebarFrame::SidebarFrame(std::shared_ptr<WindowState> window, Gtk::Widget& sid
     , handle_(Gtk::make_managed<SidebarResizeHandle>(window_))
 {
     add_css_class("sidebar-frame");
+    setGenericAccessibleRole(*this);
     setFocusStep<SidebarFrame, &SidebarFrame::moveFocus>(*this);
     content_->add_css_class("sidebar-frame-content");
     content_->set_parent(*this);

@@ -1,6 +1,7 @@
 #include "browser/WebViewContainer.h"
 
 #include "browser/SystemAppearance.h"
+#include "design/AccessibleState.h"
 #include "design/FocusStep.h"
 #include "engine/WidgetParent.h"
 
@@ -31,6 +32,7 @@ WebViewContainer::WebViewContainer(SystemAppearance& system)
     , system_(system)
 {
     add_css_class("web-view-container");
+    setGenericAccessibleRole(*this);
     setFocusStep<WebViewContainer, &WebViewContainer::moveFocus>(*this);
     set_hexpand(true);
     set_vexpand(true);
@@ -110,6 +112,8 @@ void WebViewContainer::host(GtkWidget* webView)
         hostedParentHandler_ = 0;
     }
     prepare(webView);
+    // Named for a screen reader, which would otherwise read its class name.
+    gtk_accessible_update_property(GTK_ACCESSIBLE(webView), GTK_ACCESSIBLE_PROPERTY_LABEL, "Web Page", -1);
     gtk_widget_set_parent(webView, GTK_WIDGET(gobj()));
     g_weak_ref_set(&hosted_, webView);
     if (lock(beneath_) == webView)

@@ -2,14 +2,72 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/private/text_p.h>
 
 namespace tavro {
 
-FocusingTextField::FocusingTextField()
+namespace {
+
+// GTK offers a screen reader the text of an editable only through the text
+// widget it delegates to, as an entry does; a bare text widget is found
+// without its value. This text widget is its own delegate, so that it is
+// read like an entry while it keeps being the one that takes the keys.
+GtkEditable* selfDelegate(GtkEditable* editable)
 {
-    // A bare text widget is left out of the accessibility tree, as it is
-    // meant to sit inside an entry that speaks for it: standing alone, it is
-    // the text box a screen reader finds, with its value, while typing.
+    return editable;
+}
+
+void initEditable(GtkEditableInterface* iface)
+{
+    // Every other method stays the text widget's own, copied from it.
+    iface->get_delegate = selfDelegate;
+}
+
+GType selfDelegatingTextType()
+{
+    static GType type = [] {
+        // The text widget's structures are its own: this type adds no field.
+        GTypeQuery parent;
+        g_type_query(GTK_TYPE_TEXT, &parent);
+        GTypeInfo info {};
+        info.class_size = guint16(parent.class_size);
+        info.instance_size = guint16(parent.instance_size);
+        GType registered = g_type_register_static(GTK_TYPE_TEXT, "TavroSelfDelegatingText", &info, GTypeFlags(0));
+        const GInterfaceInfo editable { reinterpret_cast<GInterfaceInitFunc>(initEditable), nullptr, nullptr };
+        g_type_add_interface_static(registered, GTK_TYPE_EDITABLE, &editable);
+        return registered;
+    }();
+    return type;
+}
+
+// The C++ side of the type above, so that the field's virtual functions
+// are called as on any text widget.
+class SelfDelegatingTextClassWrapper : public Glib::Class {
+public:
+    const Glib::Class& init()
+    {
+        if (!gtype_) {
+            class_init_func_ = &Gtk::Text_Class::class_init_function;
+            register_derived_type(selfDelegatingTextType());
+        }
+        return *this;
+    }
+};
+
+const Glib::Class& selfDelegatingTextClass()
+{
+    static SelfDelegatingTextClassWrapper wrapper;
+    return wrapper.init();
+}
+
+} // namespace
+
+FocusingTextField::FocusingTextField()
+    : Gtk::Text(Glib::ConstructParams(selfDelegatingTextClass()))
+{
+    // A text widget is left out of the accessibility tree by default, as it
+    // is meant to sit inside an entry that speaks for it: standing alone, it
+    // is the text box a screen reader finds while typing.
     g_object_set(G_OBJECT(Gtk::Widget::gobj()), "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr);
     add_css_class("focusing-text-field");
     auto keys = Gtk::EventControllerKey::create();

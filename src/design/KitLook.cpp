@@ -1,5 +1,7 @@
 #include "design/KitLook.h"
 
+#include "design/AccessibleRoles.h"
+
 #include <adwaita.h>
 #include <gtk/gtk.h>
 
@@ -57,6 +59,7 @@ void onHighContrastChanged(GObject*, GParamSpec*, gpointer)
 
 void KitLook::install()
 {
+    installAccessibleRoles();
     LookState& look = state();
     if (look.installed)
         return;

@@ -45,8 +45,13 @@ SidebarControls::SidebarControls(std::shared_ptr<WindowState> window, int height
         KitFont::bodyMedium, [this] { toggleSidebarAnimated(*window_); });
     reloadOrStop_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
     reloadOrStop_.set_transition_duration(180);
-    reloadOrStop_.add(*reload_, "reload");
-    reloadOrStop_.add(*stop_, "stop");
+    // A stack's pages are nodes of their own for a screen reader, named after
+    // their class unless given the name of the button they hold.
+    auto name = [](const Glib::RefPtr<Gtk::StackPage>& page, const char* label) {
+        gtk_accessible_update_property(GTK_ACCESSIBLE(page->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label, -1);
+    };
+    name(reloadOrStop_.add(*reload_, "reload"), "Reload");
+    name(reloadOrStop_.add(*stop_, "stop"), "Stop");
     reloadOrStop_.set_valign(Gtk::Align::CENTER);
     append(spacer_);
     append(*back_);

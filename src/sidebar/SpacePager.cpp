@@ -80,6 +80,8 @@ static void tavro_pager_area_class_init(TavroPagerAreaClass* klass)
     GTK_WIDGET_CLASS(klass)->measure = tavro_pager_area_measure;
     GTK_WIDGET_CLASS(klass)->size_allocate = tavro_pager_area_size_allocate;
     GTK_WIDGET_CLASS(klass)->snapshot = tavro_pager_area_snapshot;
+    // A plain container to a screen reader, not a node read out by its class.
+    gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(klass), GTK_ACCESSIBLE_ROLE_GENERIC);
 }
 
 static void tavro_pager_area_init(TavroPagerArea* self)
@@ -157,6 +159,7 @@ SpacePager::SpacePager(
 {
     set_layout_manager(Gtk::BinLayout::create());
     add_css_class("space-pager");
+    setGenericAccessibleRole(*this);
     set_vexpand(true);
     area_ = GTK_WIDGET(g_object_new(tavro_pager_area_get_type(), nullptr));
     pagerArea(area_)->owner = this;

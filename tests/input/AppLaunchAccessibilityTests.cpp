@@ -2,10 +2,12 @@
 // over AT-SPI, on the accessibility bus the test's own session bus starts,
 // by Debian's Python bindings of the AT-SPI client library. While a person
 // types in the command bar, the tree holds its field as an editable text
-// box, named and focused, and so does Quick Search's; no control goes
-// without a name, nor is named after its widget class.
+// box, named, focused and reading out what was typed, and so does Quick
+// Search's; no control goes without a name, nor is any node named after its
+// widget class.
 #include "AppLaunchFixture.h"
 
+#include <cctype>
 #include <set>
 
 using namespace tavro;
@@ -14,8 +16,8 @@ using namespace tavro::testing;
 namespace {
 
 // Walks the tree of the application with the given process id and prints
-// every node: role, name, editable and focused states, and the interfaces
-// it offers.
+// every node: role, name, editable and focused states, the interfaces it
+// offers, and the text of those that offer their text.
 constexpr const char* treeReader = R"(
 import json, sys, gi
 gi.require_version('Atspi', '2.0')
@@ -31,10 +33,14 @@ for i in range(desktop.get_child_count()):
     while stack and len(nodes) < 5000:
         node = stack.pop()
         states = node.get_state_set()
+        interfaces = list(node.get_interfaces())
+        text = None
+        if "Text" in interfaces:
+            text = Atspi.Text.get_text(node, 0, Atspi.Text.get_character_count(node))
         nodes.append({"role": node.get_role_name(), "name": node.get_name(),
                       "editable": states.contains(Atspi.StateType.EDITABLE),
                       "focused": states.contains(Atspi.StateType.FOCUSED),
-                      "interfaces": list(node.get_interfaces())})
+                      "interfaces": interfaces, "text": text})
         for c in range(node.get_child_count() - 1, -1, -1):
             child = node.get_child_at_index(c)
             if child is not None:
@@ -98,16 +104,47 @@ protected:
     }
 };
 
-// The editable text box the tree names `name`, or null.
+// The editable text box the tree names `name`, or null. Its "text" is what
+// a reader reads out as its value.
 nlohmann::json textBoxNamed(const nlohmann::json& nodes, const std::string& name)
 {
     for (auto& node : nodes) {
         auto& interfaces = node["interfaces"];
         if (node["name"] == name && node["role"] == "text" && node["editable"] == true
-            && std::find(interfaces.begin(), interfaces.end(), "EditableText") != interfaces.end())
+            && std::find(interfaces.begin(), interfaces.end(), "EditableText") != interfaces.end()
+            && std::find(interfaces.begin(), interfaces.end(), "Text") != interfaces.end())
             return node;
     }
     return nullptr;
+}
+
+// A name made of a toolkit's or this program's class: "GtkScrollbar",
+// "gtkmm__GtkOverlay", "TavroPagerArea", "WebKitWebView".
+bool looksLikeClassName(const std::string& name)
+{
+    if (name.starts_with("gtkmm__"))
+        return true;
+    for (std::string prefix : { "Gtk", "Adw", "WebKit", "Tavro" }) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) && std::isupper(static_cast<unsigned char>(name[prefix.size()]))
+            && name.find(' ') == std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// What a reader announces as a control has a name of its own, and no node,
+// container or not, is read out by its class name.
+void expectNamedForReaders(const nlohmann::json& nodes)
+{
+    const std::set<std::string> controls { "push button", "toggle button", "text", "check box", "list item",
+        "menu item", "label", "radio button", "slider", "scroll bar" };
+    for (auto& node : nodes) {
+        std::string role = node["role"], name = node["name"];
+        SCOPED_TRACE(node.dump());
+        if (controls.contains(role))
+            EXPECT_FALSE(name.empty()) << "a control goes without a name";
+        EXPECT_FALSE(looksLikeClassName(name)) << "named after its widget class";
+    }
 }
 
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocusedEditableTextBox)
@@ -127,21 +164,11 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInTheCommandBarItsFieldIsTheFocuse
     auto field = textBoxNamed(nodes, "Search or Enter URL");
     ASSERT_FALSE(field.is_null()) << nodes.dump();
     EXPECT_EQ(field["focused"], true) << field.dump();
+    EXPECT_EQ(field["text"], "tavro") << field.dump();
     EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](auto& node) { return node["focused"] == true; }), 1)
         << "one node has the keys";
 
-    // What a reader announces as a control has a name of its own.
-    const std::set<std::string> controls { "push button", "toggle button", "text", "check box", "list item",
-        "menu item", "label", "radio button", "slider" };
-    for (auto& node : nodes) {
-        std::string role = node["role"], name = node["name"];
-        if (!controls.contains(role))
-            continue;
-        SCOPED_TRACE(node.dump());
-        EXPECT_FALSE(name.empty()) << "a control goes without a name";
-        for (auto* prefix : { "Gtk", "Adw", "gtkmm" })
-            EXPECT_FALSE(name.starts_with(prefix)) << "named after its widget class";
-    }
+    expectNamedForReaders(nodes);
 }
 
 TEST_F(AppLaunchAccessibilityTest, WhileTypingInQuickSearchItsFieldIsTheFocusedEditableTextBox)
@@ -168,6 +195,8 @@ TEST_F(AppLaunchAccessibilityTest, WhileTypingInQuickSearchItsFieldIsTheFocusedE
     auto field = textBoxNamed(nodes, "Search the web");
     ASSERT_FALSE(field.is_null()) << nodes.dump();
     EXPECT_EQ(field["focused"], true) << field.dump();
+    EXPECT_EQ(field["text"], "tavro") << field.dump();
+    expectNamedForReaders(nodes);
 }
 
 } // namespace
