@@ -1,5 +1,6 @@
 #include "browser/PageSheetsView.h"
 
+#include "browser/PageSheetFileChooser.h"
 #include "browser/PageSheetTexts.h"
 #include "platform/FileOpener.h"
 #include "platform/GObjectRef.h"
@@ -15,12 +16,14 @@ namespace tavro {
 namespace {
 
 // The sheet's fields and box, read when the person answers: the sheet is gone
-// by the time the asking task resumes.
+// by the time the asking task resumes. Held until the sheet has gone: a Return
+// typed into a field ends the sheet from inside that field's own key handling,
+// and taking the sheet apart must not free the field under it.
 struct SheetWait {
     Promise<PageSheetsView::SheetAnswer> promise;
-    GtkEditable* firstField = nullptr; // not owned: the sheet's children
-    GtkEditable* secondField = nullptr;
-    GtkCheckButton* stopBox = nullptr;
+    GRef<GtkWidget> firstField;
+    GRef<GtkWidget> secondField;
+    GRef<GtkWidget> stopBox;
     bool answered = false;
 };
 
@@ -33,10 +36,10 @@ void onSheetResponse(AdwMessageDialog* dialog, const char* response, gpointer da
     PageSheetsView::SheetAnswer answer;
     answer.response = response ? response : "";
     if (wait->firstField)
-        answer.firstField = gtk_editable_get_text(wait->firstField);
+        answer.firstField = gtk_editable_get_text(GTK_EDITABLE(wait->firstField.get()));
     if (wait->secondField)
-        answer.secondField = gtk_editable_get_text(wait->secondField);
-    answer.ticked = wait->stopBox && gtk_check_button_get_active(wait->stopBox);
+        answer.secondField = gtk_editable_get_text(GTK_EDITABLE(wait->secondField.get()));
+    answer.ticked = wait->stopBox && gtk_check_button_get_active(GTK_CHECK_BUTTON(wait->stopBox.get()));
     wait->promise.resolve(std::move(answer));
     // One answer ends the sheet, however it was given.
     gtk_window_destroy(GTK_WINDOW(dialog));
@@ -85,8 +88,6 @@ GtkWidget* textField(const char* name, const char* placeholder, const std::strin
 PageSheetsView::PageSheetsView(Collaborators collaborators)
     : collaborators_(std::move(collaborators))
 {
-    if (!collaborators_.files)
-        collaborators_.files = PageSheetFileChooser::native();
 }
 
 GtkWindow* PageSheetsView::windowFor(const std::optional<Uuid>& window) const
@@ -108,11 +109,9 @@ Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dia
         auto* first = find(promptFieldName);
         if (!first)
             first = find(nameFieldName);
-        wait->firstField = first ? GTK_EDITABLE(first) : nullptr;
-        auto* second = find(passwordFieldName);
-        wait->secondField = second ? GTK_EDITABLE(second) : nullptr;
-        auto* box = find(stopBoxName);
-        wait->stopBox = box ? GTK_CHECK_BUTTON(box) : nullptr;
+        wait->firstField = GRef<GtkWidget>::retain(first);
+        wait->secondField = GRef<GtkWidget>::retain(find(passwordFieldName));
+        wait->stopBox = GRef<GtkWidget>::retain(find(stopBoxName));
         g_signal_connect_data(dialog, "response", G_CALLBACK(onSheetResponse), wait,
             +[](gpointer data, GClosure*) { delete static_cast<SheetWait*>(data); }, GConnectFlags(0));
         // The first field takes the keys, so that typing goes where the page asked.
@@ -170,10 +169,9 @@ Task<std::optional<std::vector<Url>>> PageSheetsView::chooseFiles(FileChoice cho
     auto* parent = windowFor(window);
     if (!parent)
         co_return std::nullopt;
-    auto files = collaborators_.files;
     // Made outside the co_await: g++ 12 destroys an argument built in its
     // operand twice.
-    auto choosing = files->choose(std::move(choice), parent);
+    auto choosing = chooseFilesOnDesktop(std::move(choice), parent);
     co_return co_await std::move(choosing);
 }
 

@@ -5,7 +5,6 @@
 #include "UiFixture.h"
 
 #include "browser/BrowserWindow.h"
-#include "browser/PageSheetFileChooser.h"
 #include "browser/PageSheetsView.h"
 #include "engine/PageScripts.h"
 #include "engine/PageSession.h"
@@ -26,19 +25,6 @@ using namespace tavro::testing;
 
 namespace {
 
-// The file chooser as the test answers it: the desktop's own may run in a
-// process of its own, out of the test's reach.
-struct FileChooserDouble final : PageSheetFileChooser {
-    std::vector<std::pair<FileChoice, GtkWindow*>> asked;
-    std::optional<std::vector<Url>> answer;
-
-    Task<std::optional<std::vector<Url>>> choose(FileChoice choice, GtkWindow* parent) override
-    {
-        asked.emplace_back(std::move(choice), parent);
-        co_return answer;
-    }
-};
-
 struct ScriptOutcome {
     bool done = false;
     std::optional<std::string> value;
@@ -56,7 +42,6 @@ protected:
     std::shared_ptr<WindowState> window;
     BrowserWindow* view = nullptr;
     Gtk::Window* toplevel = nullptr;
-    std::shared_ptr<FileChooserDouble> chooser = std::make_shared<FileChooserDouble>();
     std::vector<Url> openedWithDesktop;
     std::shared_ptr<PageSheetsView> sheets;
 
@@ -77,7 +62,6 @@ protected:
 
         PageSheetsView::Collaborators parts;
         parts.windowFor = [this](const Uuid& id) -> GtkWindow* { return id == window->id() ? toplevel->gobj() : nullptr; };
-        parts.files = chooser;
         parts.openWithDesktop = [this](const Url& address) { openedWithDesktop.push_back(address); };
         sheets = std::make_shared<PageSheetsView>(std::move(parts));
         pages->setSheets(sheets);
@@ -88,6 +72,8 @@ protected:
     {
         for (auto* sheet : shownSheets())
             gtk_window_destroy(GTK_WINDOW(sheet));
+        if (auto* chooser = shownChooser())
+            gtk_window_close(chooser);
         if (view)
             view->detach();
         UiFixture::TearDown();
@@ -143,6 +129,46 @@ protected:
         }
         g_list_free(toplevels);
         return found;
+    }
+
+    // The desktop's file chooser over the window (without a portal, GTK's
+    // own dialog in this process); null when none is shown.
+    GtkWindow* shownChooser() const
+    {
+        GtkWindow* found = nullptr;
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+            auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+            if (GTK_IS_FILE_CHOOSER(candidate) && gtk_widget_get_mapped(GTK_WIDGET(candidate)))
+                found = candidate;
+            g_object_unref(candidate);
+        }
+        return found;
+    }
+
+    // As a person answers the chooser: types the path where the chooser
+    // takes a typed location (a "/" typed in its list opens that field),
+    // and presses Return in it.
+    static void typeLocationAndPressReturn(GtkWindow* chooser, const std::string& path)
+    {
+        std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
+            if (GTK_IS_FILE_CHOOSER_WIDGET(widget))
+                return widget;
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+                if (auto* found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto* widget = find(GTK_WIDGET(chooser));
+        ASSERT_TRUE(widget);
+        g_signal_emit_by_name(widget, "location-popup", path.c_str());
+        ASSERT_TRUE(runMainLoopUntil([&] { return GTK_IS_TEXT(gtk_window_get_focus(chooser)); }))
+            << "the typed location takes the keys";
+        // Return comes once the chooser has taken in the typed path, as it
+        // does under a person's hands.
+        settle();
+        g_signal_emit_by_name(gtk_window_get_focus(chooser), "activate");
     }
 
     // The one sheet on the window, once it is up; null after a minute.
@@ -262,29 +288,59 @@ TEST_F(PageSheetsTest, TheStopChoiceSilencesThePageUntilItsNextVisit)
     EXPECT_EQ(finish(again), "true");
 }
 
-TEST_F(PageSheetsTest, AFileInputReceivesTheChosenFile)
+// Through the desktop's real chooser, answered as a person answers it: the
+// page gets the file, and a cancelled chooser leaves its input empty.
+TEST_F(PageSheetsTest, AFileInputReceivesTheFileChosenInTheDesktopsChooser)
 {
     TemporaryDirectory folder;
     auto chosen = folder.path() / "notes.txt";
     std::ofstream(chosen) << "from the person";
-    chooser->answer = std::vector<Url> { *Url::parse("file://" + chosen.string()) };
-    server.route("/form", TestServer::Response { .body = page("<input id='file' type='file' accept='text/plain' multiple>") });
-    pages->loadInTab(url(server.url("/form").c_str()), *entry, DownloadAsker::person());
-    ASSERT_TRUE(waitForPage("/form"));
+    struct Row {
+        const char* name;
+        const char* attributes;
+        const char* title;
+        bool multiple;
+        const char* filter; // the chooser's filter shown first; null: none
+        bool cancel;
+        const char* expected;
+    } rows[] = {
+        { "one file of the accepted types", "accept='text/plain'", "Choose a File", false, "Accepted Files", false,
+            "change 1 notes.txt from the person" },
+        { "several files allowed", "multiple", "Choose Files", true, nullptr, false, "change 1 notes.txt from the person" },
+        { "cancelled", "", "Choose a File", false, nullptr, true, "cancel 0" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("/form", TestServer::Response { .body = page(std::string("<input id='file' type='file' ") + row.attributes + ">") });
+        pages->loadInTab(url(server.url("/form").c_str()), *entry, DownloadAsker::person());
+        ASSERT_TRUE(waitForPage("/form"));
 
-    auto outcome = start(
-        "var input = document.getElementById('file');"
-        "var changed = new Promise(function (resolve) { input.addEventListener('change', resolve, { once: true }); });"
-        "input.click();"
-        "await changed;"
-        "var file = input.files[0];"
-        "return input.files.length + ' ' + file.name + ' ' + (await file.text());");
-    EXPECT_EQ(finish(outcome), "1 notes.txt from the person");
-    ASSERT_EQ(chooser->asked.size(), 1u);
-    EXPECT_TRUE(chooser->asked[0].first.allowsMultiple);
-    EXPECT_FALSE(chooser->asked[0].first.allowsDirectories);
-    EXPECT_EQ(chooser->asked[0].first.acceptedMIMETypes, std::vector<std::string> { "text/plain" });
-    EXPECT_EQ(chooser->asked[0].second, toplevel->gobj()) << "the chooser belongs to the page's window";
+        auto outcome = start(
+            "var input = document.getElementById('file');"
+            "var ended = new Promise(function (resolve) {"
+            "  input.addEventListener('change', function () { resolve('change'); }, { once: true });"
+            "  input.addEventListener('cancel', function () { resolve('cancel'); }, { once: true });"
+            "});"
+            "input.click();"
+            "var how = await ended;"
+            "if (!input.files.length) return how + ' 0';"
+            "var file = input.files[0];"
+            "return how + ' ' + input.files.length + ' ' + file.name + ' ' + (await file.text());");
+        GtkWindow* chooser = nullptr;
+        ASSERT_TRUE(runMainLoopUntil([&] { return (chooser = shownChooser()) != nullptr; }));
+        EXPECT_EQ(std::string(gtk_window_get_title(chooser)), row.title);
+        EXPECT_TRUE(gtk_window_get_modal(chooser));
+        EXPECT_EQ(gtk_window_get_transient_for(chooser), toplevel->gobj()) << "the chooser belongs to the page's window";
+        EXPECT_EQ(bool(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(chooser))), row.multiple);
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+        EXPECT_EQ(filter ? std::string(gtk_file_filter_get_name(filter)) : "", row.filter ? row.filter : "");
+        if (row.cancel)
+            gtk_window_close(chooser);
+        else
+            typeLocationAndPressReturn(chooser, chosen.string());
+        EXPECT_EQ(finish(outcome), row.expected);
+        EXPECT_FALSE(shownChooser());
+    }
 }
 
 TEST_F(PageSheetsTest, SignInSendsTheTypedNameAndPasswordToTheServer)
@@ -446,7 +502,7 @@ TEST_F(PageSheetsTest, AQuestionForNoOpenWindowIsAnsweredAtOnceWithoutASheet)
         spawn(asked);
         EXPECT_EQ(answers, (std::vector<std::string> { "no", "no", "none", "none", "none", "cancel" }));
         EXPECT_TRUE(shownSheets().empty());
-        EXPECT_TRUE(chooser->asked.empty());
+        EXPECT_FALSE(shownChooser());
     }
 }
 
