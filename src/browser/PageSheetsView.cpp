@@ -204,7 +204,7 @@ Task<std::pair<PageDialogResult, bool>> PageSheetsView::runPageDialog(PageDialog
     auto* parent = windowFor(window);
     if (!parent)
         co_return Answer { PageDialogResult::cancel(), false };
-    auto* sheet = makeSheet(parent, { SessionAlerts::pageDialogTitle(dialog), dialog.message });
+    auto* sheet = makeSheet(parent, { SessionAlerts::pageDialogTitle(dialog), SessionAlerts::pageDialogMessage(dialog.message) });
     GtkWidget* fields = nullptr;
     auto extra = [&] {
         if (!fields)
@@ -212,7 +212,7 @@ Task<std::pair<PageDialogResult, bool>> PageSheetsView::runPageDialog(PageDialog
         return GTK_BOX(fields);
     };
     if (dialog.kind == PageDialog::Kind::prompt)
-        gtk_box_append(extra(), textField(promptFieldName, nullptr, dialog.defaultText.value_or("")));
+        gtk_box_append(extra(), textField(promptFieldName, nullptr, SessionAlerts::pageDialogFieldText(dialog.defaultText.value_or(""))));
     if (offerStop) {
         auto* box = gtk_check_button_new_with_label(SessionAlerts::stopDialogsTitle);
         gtk_widget_set_name(box, stopBoxName);

@@ -5,10 +5,12 @@
 #include "UiFixture.h"
 
 #include "browser/BrowserWindow.h"
+#include "browser/PageSheetTexts.h"
 #include "browser/PageSheetsView.h"
 #include "engine/PageScripts.h"
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
+#include "platform/Text.h"
 #include "favicon/FaviconStore.h"
 #include "site/SitePermissionStore.h"
 #include "support/TemporaryDirectory.h"
@@ -19,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -474,6 +477,128 @@ TEST_F(PageSheetsTest, OnlyAClickAllowsADownloadOrTheCamera)
         row.act(sheet);
         ASSERT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(answer, row.expected);
+    }
+}
+
+namespace {
+
+// The longest time the main loop was held from the moment the engine asked
+// for a page's dialog: the widest gap between two turns of a timer that asks
+// for a turn every millisecond at high priority. What the engine does to
+// receive the page's text before it asks (megabytes come over its own
+// channel) is the engine's, and is not counted.
+class MainLoopHold {
+public:
+    MainLoopHold()
+    {
+        signal_ = g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW);
+        hook_ = g_signal_add_emission_hook(signal_, 0,
+            +[](GSignalInvocationHint*, guint, const GValue*, gpointer data) {
+                static_cast<MainLoopHold*>(data)->last_ = g_get_monotonic_time();
+                return gboolean(TRUE);
+            },
+            this, nullptr);
+        timer_ = g_timeout_add_full(G_PRIORITY_HIGH, 1,
+            +[](gpointer data) {
+                static_cast<MainLoopHold*>(data)->tick();
+                return gboolean(G_SOURCE_CONTINUE);
+            },
+            this, nullptr);
+    }
+    ~MainLoopHold()
+    {
+        g_source_remove(timer_);
+        g_signal_remove_emission_hook(signal_, hook_);
+    }
+    MainLoopHold(const MainLoopHold&) = delete;
+    MainLoopHold& operator=(const MainLoopHold&) = delete;
+
+    bool asked() const { return last_ != 0; }
+    std::chrono::milliseconds longest() const { return std::chrono::milliseconds(longest_ / 1000); }
+
+private:
+    void tick()
+    {
+        if (!last_)
+            return;
+        auto now = g_get_monotonic_time();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    guint timer_ = 0;
+    gint64 last_ = 0;
+    gint64 longest_ = 0;
+};
+
+} // namespace
+
+// A page's alert that is megabytes long, or one long word, shows at once: the
+// sheet shows it cut, and the main loop is free to draw meanwhile. The bound:
+// 100 ms of main-loop time more than a short alert takes on the same machine,
+// from the engine's question to the sheet's first frame. Each is shown up to
+// three times and the least time counts, so that a machine busy with other
+// work for a moment fails nothing, while a text laid out whole (seconds)
+// fails every time.
+TEST_F(PageSheetsTest, AHugeOrUnbrokenAlertShowsAtOnceCutToASheetsLength)
+{
+    struct Row {
+        const char* name;
+        const char* text; // a script expression
+        bool cut;
+    } rows[] = {
+        { "a short alert", "'Saved.'", false },
+        { "10 KB of one word", "'x'.repeat(10 * 1024)", true },
+        { "20 MB of words", "'lorem ipsum '.repeat(20 * 1024 * 1024 / 12)", true },
+        { "20 MB of one word", "'y'.repeat(20 * 1024 * 1024)", true },
+        { "20 000 lines", "'line\\n'.repeat(20000)", true },
+    };
+    auto show = [&](const Row& row) -> std::chrono::milliseconds {
+        // A page of its own for each: every alert is a visit's first.
+        pages->loadInTab(url(server.url("/page").c_str()), *entry, DownloadAsker::person());
+        EXPECT_TRUE(waitForPage("/page"));
+        settle();
+        std::chrono::milliseconds hold;
+        std::shared_ptr<ScriptOutcome> outcome;
+        AdwMessageDialog* sheet = nullptr;
+        {
+            MainLoopHold meter;
+            outcome = start(std::string("return String(alert(") + row.text + "));");
+            sheet = waitForSheet();
+            if (!sheet) {
+                ADD_FAILURE() << "no sheet";
+                return std::chrono::minutes(1);
+            }
+            // Drawn once, with its text laid out.
+            bool painted = false;
+            auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(sheet));
+            auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+            gtk_widget_queue_draw(GTK_WIDGET(sheet));
+            EXPECT_TRUE(runMainLoopUntil([&] { return painted; }));
+            g_signal_handler_disconnect(clock, handler);
+            EXPECT_TRUE(meter.asked());
+            hold = meter.longest();
+        }
+        auto shown = body(sheet);
+        EXPECT_LE(graphemeCount(shown), SessionAlerts::pageDialogCharacters + SessionAlerts::pageDialogCharacters / SessionAlerts::pageDialogUnbrokenRun)
+            << "the cut text and its break opportunities";
+        EXPECT_EQ(shown.ends_with("\u2026"), row.cut);
+        adw_message_dialog_response(sheet, PageSheetsView::okResponse);
+        EXPECT_EQ(finish(outcome), "undefined");
+        EXPECT_TRUE(runMainLoopUntil([&] { return shownSheets().empty(); }));
+        return hold;
+    };
+    auto shortHold = std::min({ show(rows[0]), show(rows[0]), show(rows[0]) });
+    for (const auto& row : std::span(rows).subspan(1)) {
+        SCOPED_TRACE(row.name);
+        auto bound = shortHold + std::chrono::milliseconds(100);
+        auto hold = show(row);
+        for (int again = 0; again < 2 && hold >= bound; ++again)
+            hold = std::min(hold, show(row));
+        ASSERT_LT(hold, bound) << "the main loop was held " << hold.count() << " ms; a short alert holds it "
+                               << shortHold.count() << " ms";
     }
 }
 
