@@ -83,6 +83,29 @@ GtkWidget* textField(const char* name, const char* placeholder, const std::strin
     return field;
 }
 
+// The sheet lays its buttons out in a row or a column, whichever fits, each a
+// button of its own: the default one changes with the layout, and a focused
+// button of the layout put away leaves the keys nowhere.
+void focusDefaultButton(GtkWindow* sheet, bool evenOffAButton)
+{
+    auto* button = gtk_window_get_default_widget(sheet);
+    if (!button || !gtk_widget_get_mapped(button))
+        return;
+    auto* focus = gtk_window_get_focus(sheet);
+    if (evenOffAButton || !focus || !gtk_widget_get_mapped(focus) || GTK_IS_BUTTON(focus))
+        gtk_window_set_focus(sheet, button);
+}
+
+void keepKeysOnDefaultButton(AdwMessageDialog* dialog)
+{
+    g_signal_connect_after(dialog, "map", G_CALLBACK(+[](GtkWidget* sheet, gpointer) {
+        focusDefaultButton(GTK_WINDOW(sheet), true);
+    }), nullptr);
+    g_signal_connect(dialog, "notify::default-widget", G_CALLBACK(+[](GObject* sheet, GParamSpec*, gpointer) {
+        focusDefaultButton(GTK_WINDOW(sheet), false);
+    }), nullptr);
+}
+
 } // namespace
 
 PageSheetsView::PageSheetsView(Collaborators collaborators)
@@ -114,9 +137,14 @@ Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dia
         wait->stopBox = GRef<GtkWidget>::retain(find(stopBoxName));
         g_signal_connect_data(dialog, "response", G_CALLBACK(onSheetResponse), wait,
             +[](gpointer data, GClosure*) { delete static_cast<SheetWait*>(data); }, GConnectFlags(0));
-        // The first field takes the keys, so that typing goes where the page asked.
+        // The first field takes the keys, so that typing goes where the page
+        // asked. Without one the default button has them: left to itself the
+        // sheet gives them to its first control, and Return would tick the
+        // stop box instead of answering.
         if (first)
             gtk_window_set_focus(GTK_WINDOW(dialog), first);
+        else
+            keepKeysOnDefaultButton(dialog);
         gtk_window_present(GTK_WINDOW(dialog));
     });
     co_return answer.value_or(SheetAnswer {});

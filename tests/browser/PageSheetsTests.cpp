@@ -272,6 +272,11 @@ TEST_F(PageSheetsTest, TheStopChoiceSilencesThePageUntilItsNextVisit)
     auto* box = part(sheet, PageSheetsView::stopBoxName);
     ASSERT_TRUE(box);
     EXPECT_EQ(std::string(gtk_check_button_get_label(GTK_CHECK_BUTTON(box))), "Don\u2019t let this page show more dialogs");
+    // Return is for the answer: the default button has the keys, not the box.
+    auto* focus = gtk_window_get_focus(GTK_WINDOW(sheet));
+    ASSERT_TRUE(GTK_IS_BUTTON(focus));
+    EXPECT_EQ(focus, gtk_window_get_default_widget(GTK_WINDOW(sheet)));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(focus)), "OK");
     gtk_check_button_set_active(GTK_CHECK_BUTTON(box), TRUE);
     adw_message_dialog_response(sheet, PageSheetsView::okResponse);
     EXPECT_EQ(finish(second), "undefined");

@@ -14,14 +14,16 @@ class AppLaunchSheetTest : public AppLaunchTest {
 protected:
     TestServer site;
     TemporaryDirectory files;
+    // The browser window's X id, as the last question found it.
+    std::string browserWindow;
+
+    AppLaunchSheetTest() { needsRealInput = true; }
 
     void SetUp() override
     {
         AppLaunchTest::SetUp();
         if (IsSkipped())
             return;
-        if (!realInputAvailable())
-            GTEST_SKIP() << "needs an X display and xdotool";
         site.route("/ready", TestServer::Response { .body = "" });
         site.route("/upload", TestServer::Response { .body = "<!DOCTYPE html><p>Thanks</p>" });
     }
@@ -61,15 +63,13 @@ protected:
     {
         EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["onScreen"] == true; }))
             << windows().dump();
-        auto pid = std::to_string(program.pid);
-        auto browserWindow = focusedWindow();
+        browserWindow = focusedWindow();
         if (clickAfterReady) {
             EXPECT_TRUE(runMainLoopUntil([&] { return site.requestsTo("/ready").size() > *clickAfterReady; }, 60s));
-            EXPECT_TRUE(xdotool({ "search", "--sync", "--onlyvisible", "--pid", pid, ".", "windowfocus", "--sync", "%1" }));
+            focusProgram(program.pid);
             browserWindow = focusedWindow();
             // The right part of the window is the page, wherever the sidebar is.
-            EXPECT_TRUE(xdotool({ "search", "--onlyvisible", "--pid", pid, ".", "mousemove", "--window", "%1", "--sync",
-                "700", "300", "click", "1" }));
+            EXPECT_TRUE(pointProgramAt(program.pid, 700, 300, { "click", "1" }));
         }
         std::string heading;
         EXPECT_TRUE(waitForWindows([&](auto& windows) {
@@ -209,4 +209,38 @@ TEST_F(AppLaunchSheetTest, APromptSendsTheTextTypedIntoItToThePage)
     EXPECT_EQ(site.requestsTo("/answer").front().query, "Ada");
     EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["dialogs"].empty(); }))
         << "the sheet has gone";
+}
+
+TEST_F(AppLaunchSheetTest, ReturnOnAPagesSecondDialogPressesItsDefaultButton)
+{
+    // The second dialog of the visit offers the stop box; the third shows
+    // only if Return left the box alone, and answers "true" only if shown.
+    site.route("/ask", TestServer::Response { .body = "<!DOCTYPE html><script>"
+        "addEventListener('load', function () {"
+        "  alert('First.');"
+        "  var second = confirm('Second?');"
+        "  fetch('/answer?' + second + ',' + confirm('Third?'));"
+        "});</script>" });
+    site.route("/answer", TestServer::Response { .body = "" });
+    showPage("/ask");
+    auto& program = launch();
+    EXPECT_EQ(waitForQuestion(program, std::nullopt), "127.0.0.1");
+    std::vector<std::string> answered { browserWindow };
+    for (int dialog = 1; dialog <= 3; ++dialog) {
+        SCOPED_TRACE(dialog);
+        // Each dialog is a window of its own, and has the keys once it is up.
+        std::string focused;
+        ASSERT_TRUE(runMainLoopUntilSeen([&] {
+            focused = focusedWindow();
+            return !focused.empty() && std::find(answered.begin(), answered.end(), focused) == answered.end()
+                && !windows().empty() && windows()[0]["dialogs"].size() == 1;
+        }, 60s)) << "dialog " << dialog << " has the keyboard";
+        answered.push_back(focused);
+        ASSERT_TRUE(xdotool({ "key", "Return" }));
+    }
+    ASSERT_TRUE(runMainLoopUntil([&] { return !site.requestsTo("/answer").empty(); }, 60s));
+    EXPECT_EQ(site.requestsTo("/answer").front().query, "true,true")
+        << "Return answered OK on the second dialog and left its stop box unticked";
+    EXPECT_TRUE(waitForWindows([](auto& windows) { return windows.size() == 1 && windows[0]["dialogs"].empty(); }))
+        << "the dialogs have gone";
 }
