@@ -106,6 +106,37 @@ void keepKeysOnDefaultButton(AdwMessageDialog* dialog)
     }), nullptr);
 }
 
+// What a screen reader reads of the sheet's own parts, made to say what they
+// show. A part with no name of its own is read out by its class ("AdwSqueezer"
+// for the box that lays the buttons out, "GtkBuiltinIcon" for a check box's
+// mark): a layout box gets an empty name, and a mark, whose state its check
+// box tells, is not read at all. A button named both by its title and by the
+// label inside it is read twice ("OK OK"): its title alone names it. The
+// buttons of the layout not shown are not read either.
+void nameSheetPartsForScreenReaders(GtkWidget* widget)
+{
+    auto* accessible = GTK_ACCESSIBLE(widget);
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
+        gtk_accessible_reset_relation(accessible, GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_WIDGET) {
+        if (gtk_widget_get_first_child(widget))
+            gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
+        else
+            gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    }
+    if (ADW_IS_SQUEEZER(widget)) {
+        auto showOnlyTheLaidOut = +[](GObject* squeezer, GParamSpec*, gpointer) {
+            auto* shown = adw_squeezer_get_visible_child(ADW_SQUEEZER(squeezer));
+            for (auto* page = gtk_widget_get_first_child(GTK_WIDGET(squeezer)); page; page = gtk_widget_get_next_sibling(page))
+                gtk_accessible_update_state(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_STATE_HIDDEN, page != shown, -1);
+        };
+        showOnlyTheLaidOut(G_OBJECT(widget), nullptr, nullptr);
+        g_signal_connect(widget, "notify::visible-child", G_CALLBACK(showOnlyTheLaidOut), nullptr);
+    }
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        nameSheetPartsForScreenReaders(child);
+}
+
 } // namespace
 
 PageSheetsView::PageSheetsView(Collaborators collaborators)
@@ -126,6 +157,7 @@ Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dia
     gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
     // A sheet whose window closes goes with it, unanswered.
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    nameSheetPartsForScreenReaders(GTK_WIDGET(dialog));
     auto answer = co_await withCallback<SheetAnswer>([dialog](Promise<SheetAnswer> promise) {
         auto* wait = new SheetWait { std::move(promise) };
         auto find = [dialog](const char* name) { return sheetPart(dialog, name); };

@@ -17,11 +17,15 @@
 #include "support/TestServer.h"
 
 #include <adwaita.h>
+#include <gio/gio.h>
+#include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <thread>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -717,6 +721,197 @@ void askAndNote(Task<T> question, bool& done)
 }
 
 } // namespace
+
+namespace {
+
+// A node of the accessibility tree as a screen reader reads it.
+struct AccessibleNode {
+    std::string name;
+    std::string role;
+    std::vector<AccessibleNode> children;
+};
+
+// Reads a window of this program as a screen reader does, over the session's
+// accessibility bus, from a worker: the answers come from this thread's main
+// loop, which runs meanwhile. Gives the first window (a child of the
+// application, judged by its own name and role) that `wanted` takes, whole;
+// a window just shown is announced a moment later. None when the bus or the
+// window cannot be reached within a minute.
+class AccessibilityReader {
+public:
+    std::optional<AccessibleNode> read(std::function<bool(const AccessibleNode&)> wanted)
+    {
+        std::atomic<bool> done = false;
+        std::optional<AccessibleNode> windows;
+        std::thread worker([&] {
+            windows = readOnWorker(wanted);
+            done = true;
+        });
+        bool ended = runMainLoopUntil([&] { return done.load(); });
+        worker.join();
+        EXPECT_TRUE(ended);
+        return windows;
+    }
+
+private:
+    static constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+    GDBusConnection* bus_ = nullptr;
+
+    GVariant* call(const char* name, const char* path, const char* interface, const char* method,
+        GVariant* parameters = nullptr)
+    {
+        GError* error = nullptr;
+        auto* reply = g_dbus_connection_call_sync(bus_, name, path, interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        return reply;
+    }
+
+    std::vector<std::pair<std::string, std::string>> children(const std::string& name, const std::string& path)
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetChildren")) {
+            GVariantIter* iter = nullptr;
+            const char* childName = nullptr;
+            const char* childPath = nullptr;
+            g_variant_get(reply, "(a(so))", &iter);
+            while (g_variant_iter_next(iter, "(&s&o)", &childName, &childPath))
+                found.emplace_back(childName, childPath);
+            g_variant_iter_free(iter);
+            g_variant_unref(reply);
+        }
+        return found;
+    }
+
+    AccessibleNode node(const std::string& name, const std::string& path, int depth = 0, bool whole = true)
+    {
+        AccessibleNode read;
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"))) {
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            read.name = g_variant_get_string(value, nullptr);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        }
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetRoleName")) {
+            const char* role = nullptr;
+            g_variant_get(reply, "(&s)", &role);
+            read.role = role;
+            g_variant_unref(reply);
+        }
+        if (whole && depth < 40) {
+            for (const auto& [childName, childPath] : children(name, path))
+                read.children.push_back(node(childName, childPath, depth + 1));
+        }
+        return read;
+    }
+
+    std::optional<AccessibleNode> readOnWorker(const std::function<bool(const AccessibleNode&)>& wanted)
+    {
+        GError* error = nullptr;
+        auto* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!session) {
+            g_error_free(error);
+            return std::nullopt;
+        }
+        auto* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+            "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+        g_object_unref(session);
+        if (!reply)
+            return std::nullopt;
+        const char* address = nullptr;
+        g_variant_get(reply, "(&s)", &address);
+        bus_ = g_dbus_connection_new_for_address_sync(address,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_variant_unref(reply);
+        if (!bus_)
+            return std::nullopt;
+        std::optional<AccessibleNode> windows;
+        // The registry lists the applications; this one is the connection of
+        // this process. It registers as its first window shows.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!windows && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& [name, path] : children("org.a11y.atspi.Registry", rootPath)) {
+                auto* pid = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()));
+                guint32 process = 0;
+                if (pid) {
+                    g_variant_get(pid, "(u)", &process);
+                    g_variant_unref(pid);
+                }
+                if (process != guint32(getpid()))
+                    continue;
+                for (const auto& [windowName, windowPath] : children(name, path)) {
+                    if (!windows && wanted(node(windowName, windowPath, 0, false)))
+                        windows = node(windowName, windowPath);
+                }
+            }
+            if (!windows)
+                g_usleep(G_USEC_PER_SEC / 20);
+        }
+        g_object_unref(bus_);
+        return windows;
+    }
+};
+
+void collectNodes(const AccessibleNode& node, std::vector<const AccessibleNode*>& into)
+{
+    into.push_back(&node);
+    for (const auto& child : node.children)
+        collectNodes(child, into);
+}
+
+std::string describe(const AccessibleNode& node, int depth = 0)
+{
+    std::string text = std::string(size_t(depth) * 2, ' ') + node.role + " \"" + node.name + "\"\n";
+    for (const auto& child : node.children)
+        text += describe(child, depth + 1);
+    return text;
+}
+
+} // namespace
+
+// Read by a screen reader, a page's dialog says what it is, and each of its
+// parts is named by what it shows: no part is read out by a widget's class,
+// and no button's title twice. (One sheet per test program: a window shown
+// after another has closed is not announced on the accessibility bus.)
+TEST_F(PageSheetsTest, AScreenReaderReadsAPagesDialogByWhatItShows)
+{
+    bool done = false;
+    askAndNote(sheets->runPageDialog({ PageDialog::Kind::confirm, "Leave?", std::nullopt, "127.0.0.1" }, true, window->id()), done);
+    auto* sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    settle();
+    auto found = AccessibilityReader().read(
+        [&](const AccessibleNode& node) { return node.role == "dialog" && node.name == heading(sheet); });
+    ASSERT_TRUE(found) << "the sheet is read as a dialog named by its heading";
+    const auto& tree = *found;
+    std::vector<const AccessibleNode*> nodes;
+    collectNodes(tree, nodes);
+    std::vector<std::string> buttons, checkBoxes, texts;
+    for (const auto* node : nodes) {
+        EXPECT_FALSE(!node->name.empty() && g_type_from_name(node->name.c_str()))
+            << "a " << node->role << " is read by its class: " << node->name << "\n" << describe(tree);
+        auto half = node->name.size() / 2;
+        EXPECT_FALSE(node->name.size() % 2 == 1 && node->name[half] == ' '
+            && node->name.substr(0, half) == node->name.substr(half + 1))
+            << "a name is read twice: " << node->name << "\n" << describe(tree);
+        if (node->role == "button")
+            buttons.push_back(node->name);
+        if (node->role == "checkbox")
+            checkBoxes.push_back(node->name);
+        if (node->role == "label")
+            texts.push_back(node->name);
+    }
+    EXPECT_EQ(buttons, (std::vector<std::string> { "OK", "Cancel" })) << describe(tree);
+    EXPECT_EQ(checkBoxes, std::vector<std::string> { SessionAlerts::stopDialogsTitle }) << describe(tree);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Leave?"), texts.end()) << describe(tree);
+    gtk_window_close(GTK_WINDOW(sheet));
+    ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+}
 
 // Pictures of every sheet for people to look at (build/screenshots/sheet-*.png);
 // scripts/screenshots runs it with the other pictures.
