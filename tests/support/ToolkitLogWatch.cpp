@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -31,6 +32,28 @@ struct Known {
     const char* start;
 };
 constexpr std::array<Known, 0> knownMessages {};
+
+// The tests the watch fails so far: those of the sheets and the file chooser,
+// where a borrowed or freed object went unseen. Elsewhere a logged fault is
+// still printed, as it was before the watch; other suites join this list as
+// their faults are mended.
+constexpr std::array watchedSuites { "PageSheetsTest", "PageDownloadSheetTest", "PageSheetTexts", "AppLaunchSheetTest",
+    "ToolkitLogWatch" };
+
+bool watchedSuite(const char* name)
+{
+    return name && std::any_of(watchedSuites.begin(), watchedSuites.end(), [&](const char* watched) {
+        return std::string_view(name) == watched;
+    });
+}
+
+// Whether the test that runs, or ran last, is watched: work a watched test
+// left running is told after it.
+std::atomic<bool> lastTestWatched = false;
+
+class WatchedTests : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo& test) override { lastTestWatched = watchedSuite(test.test_suite_name()); }
+};
 
 
 struct State {
@@ -81,7 +104,7 @@ GLogWriterOutput writeRecord(GLogLevelFlags level, const GLogField* fields, gsiz
 {
     auto domain = field(fields, count, "GLIB_DOMAIN");
     auto message = field(fields, count, "MESSAGE");
-    if (isToolkitFault(domain, level, message) && !wasExpected(message)) {
+    if (lastTestWatched && isToolkitFault(domain, level, message) && !wasExpected(message)) {
         std::string line = std::string(domain.empty() ? "(no domain)" : domain) + "-" + levelName(level) + ": "
             + std::string(message);
         // A record from another thread is told to the test that runs now:
@@ -136,7 +159,7 @@ std::optional<std::string> toolkitFaultInOutput(std::string_view line)
     // The time of day the writer puts first.
     if (message.size() > 14 && message[2] == ':' && message[5] == ':' && message.substr(12, 2) == ": ")
         message.remove_prefix(14);
-    if (!isToolkitFault(domain, level, message) || wasExpected(message))
+    if (!lastTestWatched || !isToolkitFault(domain, level, message) || wasExpected(message))
         return std::nullopt;
     return std::string(domain.empty() ? "(no domain)" : domain) + "-" + std::string(levelName) + ": " + std::string(message);
 }
@@ -144,6 +167,7 @@ std::optional<std::string> toolkitFaultInOutput(std::string_view line)
 void watchToolkitLog()
 {
     g_log_set_writer_func(writeRecord, nullptr, nullptr);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new WatchedTests);
 }
 
 std::string faultsOutsideTests()

@@ -16,7 +16,8 @@
 namespace tavro::testing {
 
 // Installs the log writer; the test programs' main calls it before anything
-// logs. GLib takes one writer per process, set once.
+// logs. GLib takes one writer per process, set once. The faults fail the
+// tests of the watched suites (ToolkitLogWatch.cpp) and are printed elsewhere.
 void watchToolkitLog();
 
 // Whether a record is a fault the tests stop on: not one of the few known
