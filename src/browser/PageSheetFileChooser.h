@@ -1,30 +1,24 @@
 // Where the person picks the files a page's file input asks for: the
-// desktop's own file chooser in the program, something a test can answer in
-// its tests (the desktop's chooser may run in another process).
+// desktop's own file chooser, modal for the window that shows the page.
 #pragma once
 
 #include "engine/FileChoice.h"
 #include "platform/Task.h"
 #include "platform/Url.h"
 
-#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 typedef struct _GtkWindow GtkWindow;
 
 namespace tavro {
 
-class PageSheetFileChooser {
-public:
-    virtual ~PageSheetFileChooser() = default;
+// The chosen files' addresses, none when the person cancelled. `parent` is
+// the browser window showing the page.
+Task<std::optional<std::vector<Url>>> chooseFilesOnDesktop(FileChoice, GtkWindow* parent);
 
-    // The chosen files' addresses, none when the person cancelled. `parent`
-    // is the browser window showing the page.
-    virtual Task<std::optional<std::vector<Url>>> choose(FileChoice, GtkWindow* parent) = 0;
-
-    // The desktop's chooser (GtkFileChooserNative), modal for the window.
-    static std::shared_ptr<PageSheetFileChooser> native();
-};
+// The chooser's title, after what the page lets the person pick.
+std::string fileChooserTitle(const FileChoice&);
 
 } // namespace tavro

@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <glib.h>
+#include <pango/pango.h>
 
 #include <vector>
 
@@ -66,6 +67,76 @@ bool endsWithDotOrSpace(const std::string& text)
         return true;
     const char* last = g_utf8_find_prev_char(text.data(), text.data() + text.size());
     return last && g_unichar_isspace(g_utf8_get_char(last));
+}
+
+// The first `limit` characters of a page's text as valid UTF-8, and whether
+// there was more. Only the bytes that many characters could take are read:
+// a 20 MB message costs what a short one does.
+std::pair<std::string, bool> leadingCharacters(std::string_view text, size_t limit)
+{
+    // Room for characters of many code points (flags, families of emoji);
+    // a character longer still is cut at a code point.
+    constexpr size_t bytesPerCharacter = 32;
+    // A message the engine cut at its carried length still reads as cut.
+    static_assert(pageDialogCharacters * bytesPerCharacter < pageDialogCarriedBytes);
+    size_t window = std::min(text.size(), limit * bytesPerCharacter);
+    bool more = window < text.size();
+    // Never inside a UTF-8 sequence.
+    while (more && window > 0 && (static_cast<unsigned char>(text[window]) & 0xC0) == 0x80)
+        --window;
+    // Bytes that are not UTF-8 become U+FFFD; a NUL ends what a label shows.
+    gchar* valid = g_utf8_make_valid(text.data(), gssize(window));
+    std::string head = valid;
+    g_free(valid);
+    if (auto rest = droppingGraphemes(head, limit); !rest.empty()) {
+        head.resize(head.size() - rest.size());
+        more = true;
+    } else if (more) {
+        // The window ended inside the text: its last character may be part
+        // of one that goes on.
+        if (auto count = graphemeCount(head); count > 1)
+            head = leadingGraphemes(head, count - 1);
+    }
+    return { std::move(head), more };
+}
+
+// The text with a zero-width space wherever a run that may not wrap reaches
+// `longestRun` characters, and cut after `lines` lines (the flag says so).
+std::string withBreakOpportunities(const std::string& text, size_t longestRun, size_t lines, bool& cut)
+{
+    auto characters = size_t(g_utf8_strlen(text.data(), gssize(text.size())));
+    std::vector<PangoLogAttr> attributes(characters + 1);
+    pango_get_log_attrs(text.data(), int(text.size()), -1, pango_language_get_default(), attributes.data(),
+        int(attributes.size()));
+    std::string broken;
+    broken.reserve(text.size() + text.size() / longestRun * 3);
+    size_t run = 0;
+    size_t line = 1;
+    const char* cursor = text.data();
+    for (size_t index = 0; index < characters; ++index) {
+        const auto& before = attributes[index];
+        if (index > 0 && before.is_mandatory_break && ++line > lines) {
+            cut = true;
+            break;
+        }
+        if (before.is_line_break || before.is_mandatory_break)
+            run = 0;
+        if (before.is_cursor_position) {
+            if (run == longestRun) {
+                broken += "\u200B";
+                run = 0;
+            }
+            ++run;
+        }
+        const char* next = g_utf8_next_char(cursor);
+        broken.append(cursor, next);
+        cursor = next;
+    }
+    if (cut) {
+        while (!broken.empty() && (broken.back() == '\n' || broken.back() == '\r'))
+            broken.pop_back();
+    }
+    return broken;
 }
 
 // A host that is there and says something: an empty one names nothing a
@@ -279,6 +350,21 @@ SheetText signInText(const SignInChallenge& challenge)
 std::string pageDialogTitle(const PageDialog& dialog)
 {
     return dialog.host.empty() ? "This page" : dialog.host;
+}
+
+std::string pageDialogMessage(std::string_view message)
+{
+    // One character of the limit is the ellipsis's.
+    auto [head, cut] = leadingCharacters(message, pageDialogCharacters);
+    if (cut)
+        head = leadingGraphemes(head, pageDialogCharacters - 1);
+    auto shown = withBreakOpportunities(head, pageDialogUnbrokenRun, pageDialogLines, cut);
+    return cut ? shown + ellipsis : shown;
+}
+
+std::string pageDialogFieldText(std::string_view text)
+{
+    return leadingCharacters(text, pageDialogFieldCharacters).first;
 }
 
 } // namespace tavro::SessionAlerts

@@ -49,6 +49,24 @@ SheetText signInText(const SignInChallenge&);
 // The heading of a page's alert, confirm or prompt: the asking host.
 std::string pageDialogTitle(const PageDialog&);
 
+// What a sheet shows of a page's alert, confirm or prompt message, made
+// before any widget sees it: a page's text may be megabytes long, or one
+// unbroken word that the text layout measures in time that grows with the
+// square of its length, and either would hold the whole program. At most
+// `pageDialogCharacters` characters and `pageDialogLines` lines, cut with
+// an ellipsis at a character's end; within a run that may not wrap, a
+// zero-width break opportunity after every `pageDialogUnbrokenRun`
+// characters, so that a long word wraps where the line ends.
+std::string pageDialogMessage(std::string_view);
+// The prompt field's first text: at most `pageDialogFieldCharacters`
+// characters, cut without a mark (the field's text is the answer).
+std::string pageDialogFieldText(std::string_view);
+
+constexpr size_t pageDialogCharacters = 600;
+constexpr size_t pageDialogLines = 40;
+constexpr size_t pageDialogUnbrokenRun = 16;
+constexpr size_t pageDialogFieldCharacters = 10000;
+
 constexpr const char* stopDialogsTitle = "Don\u2019t let this page show more dialogs";
 constexpr const char* dontAllowTitle = "Don\u2019t Allow";
 

@@ -1,5 +1,6 @@
 #include "browser/PageSheetsView.h"
 
+#include "browser/PageSheetFileChooser.h"
 #include "browser/PageSheetTexts.h"
 #include "platform/FileOpener.h"
 #include "platform/GObjectRef.h"
@@ -15,12 +16,14 @@ namespace tavro {
 namespace {
 
 // The sheet's fields and box, read when the person answers: the sheet is gone
-// by the time the asking task resumes.
+// by the time the asking task resumes. Held until the sheet has gone: a Return
+// typed into a field ends the sheet from inside that field's own key handling,
+// and taking the sheet apart must not free the field under it.
 struct SheetWait {
     Promise<PageSheetsView::SheetAnswer> promise;
-    GtkEditable* firstField = nullptr; // not owned: the sheet's children
-    GtkEditable* secondField = nullptr;
-    GtkCheckButton* stopBox = nullptr;
+    GRef<GtkWidget> firstField;
+    GRef<GtkWidget> secondField;
+    GRef<GtkWidget> stopBox;
     bool answered = false;
 };
 
@@ -33,10 +36,10 @@ void onSheetResponse(AdwMessageDialog* dialog, const char* response, gpointer da
     PageSheetsView::SheetAnswer answer;
     answer.response = response ? response : "";
     if (wait->firstField)
-        answer.firstField = gtk_editable_get_text(wait->firstField);
+        answer.firstField = gtk_editable_get_text(GTK_EDITABLE(wait->firstField.get()));
     if (wait->secondField)
-        answer.secondField = gtk_editable_get_text(wait->secondField);
-    answer.ticked = wait->stopBox && gtk_check_button_get_active(wait->stopBox);
+        answer.secondField = gtk_editable_get_text(GTK_EDITABLE(wait->secondField.get()));
+    answer.ticked = wait->stopBox && gtk_check_button_get_active(GTK_CHECK_BUTTON(wait->stopBox.get()));
     wait->promise.resolve(std::move(answer));
     // One answer ends the sheet, however it was given.
     gtk_window_destroy(GTK_WINDOW(dialog));
@@ -80,13 +83,65 @@ GtkWidget* textField(const char* name, const char* placeholder, const std::strin
     return field;
 }
 
+// The sheet lays its buttons out in a row or a column, whichever fits, each a
+// button of its own: the default one changes with the layout, and a focused
+// button of the layout put away leaves the keys nowhere.
+void focusDefaultButton(GtkWindow* sheet, bool evenOffAButton)
+{
+    auto* button = gtk_window_get_default_widget(sheet);
+    if (!button || !gtk_widget_get_mapped(button))
+        return;
+    auto* focus = gtk_window_get_focus(sheet);
+    if (evenOffAButton || !focus || !gtk_widget_get_mapped(focus) || GTK_IS_BUTTON(focus))
+        gtk_window_set_focus(sheet, button);
+}
+
+void keepKeysOnDefaultButton(AdwMessageDialog* dialog)
+{
+    g_signal_connect_after(dialog, "map", G_CALLBACK(+[](GtkWidget* sheet, gpointer) {
+        focusDefaultButton(GTK_WINDOW(sheet), true);
+    }), nullptr);
+    g_signal_connect(dialog, "notify::default-widget", G_CALLBACK(+[](GObject* sheet, GParamSpec*, gpointer) {
+        focusDefaultButton(GTK_WINDOW(sheet), false);
+    }), nullptr);
+}
+
+// What a screen reader reads of the sheet's own parts, made to say what they
+// show. A part with no name of its own is read out by its class ("AdwSqueezer"
+// for the box that lays the buttons out, "GtkBuiltinIcon" for a check box's
+// mark): a layout box gets an empty name, and a mark, whose state its check
+// box tells, is not read at all. A button named both by its title and by the
+// label inside it is read twice ("OK OK"): its title alone names it. The
+// buttons of the layout not shown are not read either.
+void nameSheetPartsForScreenReaders(GtkWidget* widget)
+{
+    auto* accessible = GTK_ACCESSIBLE(widget);
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)))
+        gtk_accessible_reset_relation(accessible, GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    if (gtk_accessible_get_accessible_role(accessible) == GTK_ACCESSIBLE_ROLE_WIDGET) {
+        if (gtk_widget_get_first_child(widget))
+            gtk_accessible_update_property(accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, "", -1);
+        else
+            gtk_accessible_update_state(accessible, GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    }
+    if (ADW_IS_SQUEEZER(widget)) {
+        auto showOnlyTheLaidOut = +[](GObject* squeezer, GParamSpec*, gpointer) {
+            auto* shown = adw_squeezer_get_visible_child(ADW_SQUEEZER(squeezer));
+            for (auto* page = gtk_widget_get_first_child(GTK_WIDGET(squeezer)); page; page = gtk_widget_get_next_sibling(page))
+                gtk_accessible_update_state(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_STATE_HIDDEN, page != shown, -1);
+        };
+        showOnlyTheLaidOut(G_OBJECT(widget), nullptr, nullptr);
+        g_signal_connect(widget, "notify::visible-child", G_CALLBACK(showOnlyTheLaidOut), nullptr);
+    }
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        nameSheetPartsForScreenReaders(child);
+}
+
 } // namespace
 
 PageSheetsView::PageSheetsView(Collaborators collaborators)
     : collaborators_(std::move(collaborators))
 {
-    if (!collaborators_.files)
-        collaborators_.files = PageSheetFileChooser::native();
 }
 
 GtkWindow* PageSheetsView::windowFor(const std::optional<Uuid>& window) const
@@ -102,22 +157,26 @@ Task<PageSheetsView::SheetAnswer> PageSheetsView::runSheet(AdwMessageDialog* dia
     gtk_window_set_transient_for(GTK_WINDOW(dialog), window);
     // A sheet whose window closes goes with it, unanswered.
     gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    nameSheetPartsForScreenReaders(GTK_WIDGET(dialog));
     auto answer = co_await withCallback<SheetAnswer>([dialog](Promise<SheetAnswer> promise) {
         auto* wait = new SheetWait { std::move(promise) };
         auto find = [dialog](const char* name) { return sheetPart(dialog, name); };
         auto* first = find(promptFieldName);
         if (!first)
             first = find(nameFieldName);
-        wait->firstField = first ? GTK_EDITABLE(first) : nullptr;
-        auto* second = find(passwordFieldName);
-        wait->secondField = second ? GTK_EDITABLE(second) : nullptr;
-        auto* box = find(stopBoxName);
-        wait->stopBox = box ? GTK_CHECK_BUTTON(box) : nullptr;
+        wait->firstField = GRef<GtkWidget>::retain(first);
+        wait->secondField = GRef<GtkWidget>::retain(find(passwordFieldName));
+        wait->stopBox = GRef<GtkWidget>::retain(find(stopBoxName));
         g_signal_connect_data(dialog, "response", G_CALLBACK(onSheetResponse), wait,
             +[](gpointer data, GClosure*) { delete static_cast<SheetWait*>(data); }, GConnectFlags(0));
-        // The first field takes the keys, so that typing goes where the page asked.
+        // The first field takes the keys, so that typing goes where the page
+        // asked. Without one the default button has them: left to itself the
+        // sheet gives them to its first control, and Return would tick the
+        // stop box instead of answering.
         if (first)
             gtk_window_set_focus(GTK_WINDOW(dialog), first);
+        else
+            keepKeysOnDefaultButton(dialog);
         gtk_window_present(GTK_WINDOW(dialog));
     });
     co_return answer.value_or(SheetAnswer {});
@@ -170,10 +229,9 @@ Task<std::optional<std::vector<Url>>> PageSheetsView::chooseFiles(FileChoice cho
     auto* parent = windowFor(window);
     if (!parent)
         co_return std::nullopt;
-    auto files = collaborators_.files;
     // Made outside the co_await: g++ 12 destroys an argument built in its
     // operand twice.
-    auto choosing = files->choose(std::move(choice), parent);
+    auto choosing = chooseFilesOnDesktop(std::move(choice), parent);
     co_return co_await std::move(choosing);
 }
 
@@ -206,7 +264,7 @@ Task<std::pair<PageDialogResult, bool>> PageSheetsView::runPageDialog(PageDialog
     auto* parent = windowFor(window);
     if (!parent)
         co_return Answer { PageDialogResult::cancel(), false };
-    auto* sheet = makeSheet(parent, { SessionAlerts::pageDialogTitle(dialog), dialog.message });
+    auto* sheet = makeSheet(parent, { SessionAlerts::pageDialogTitle(dialog), SessionAlerts::pageDialogMessage(dialog.message) });
     GtkWidget* fields = nullptr;
     auto extra = [&] {
         if (!fields)
@@ -214,7 +272,7 @@ Task<std::pair<PageDialogResult, bool>> PageSheetsView::runPageDialog(PageDialog
         return GTK_BOX(fields);
     };
     if (dialog.kind == PageDialog::Kind::prompt)
-        gtk_box_append(extra(), textField(promptFieldName, nullptr, dialog.defaultText.value_or("")));
+        gtk_box_append(extra(), textField(promptFieldName, nullptr, SessionAlerts::pageDialogFieldText(dialog.defaultText.value_or(""))));
     if (offerStop) {
         auto* box = gtk_check_button_new_with_label(SessionAlerts::stopDialogsTitle);
         gtk_widget_set_name(box, stopBoxName);

@@ -6,7 +6,6 @@
 // app to the desktop's handler. The program registers one with the live pages.
 #pragma once
 
-#include "browser/PageSheetFileChooser.h"
 #include "host/PageSheets.h"
 
 #include <functional>
@@ -26,8 +25,6 @@ public:
         // The toplevel of the open browser window with that id; null when
         // none is open.
         std::function<GtkWindow*(const Uuid& windowID)> windowFor;
-        // Where file inputs choose; none: the desktop's chooser.
-        std::shared_ptr<PageSheetFileChooser> files;
         // Hands an address to the desktop's handler; empty: `openWithDesktop`
         // with the window given by `activeWindow`.
         std::function<void(const Url&)> openWithDesktop;

@@ -7,6 +7,7 @@
 #include "engine/AnswerOnce.h"
 #include "engine/DownloadHold.h"
 #include "engine/FrameAttribution.h"
+#include "engine/PageDialog.h"
 #include "engine/TavroWebViewEngine.h"
 
 namespace tavro {
@@ -183,8 +184,7 @@ gboolean TavroWebView::Engine::onScriptDialog(WebKitScriptDialog* dialog)
     auto keepAlive = owner.weak_from_this().lock();
     WebViewDelegate* delegate = owner.delegate_;
     auto pending = std::make_shared<PendingDialog>(view.get(), dialog);
-    const char* text = webkit_script_dialog_get_message(dialog);
-    std::string message = text ? text : "";
+    std::string message = carriedPageDialogText(webkit_script_dialog_get_message(dialog));
     FrameInfo frame = frameAskingFor(owner, FrameAttributionAsks::Request::dialog);
 
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
@@ -203,7 +203,7 @@ gboolean TavroWebView::Engine::onScriptDialog(WebKitScriptDialog* dialog)
         const char* defaultValue = webkit_script_dialog_prompt_get_default_text(dialog);
         std::optional<std::string> defaultText;
         if (defaultValue)
-            defaultText = defaultValue;
+            defaultText = carriedPageDialogText(defaultValue);
         auto answer = answerOnce<std::optional<std::string>>(
             [pending](std::optional<std::string> text) { pending->finish(std::nullopt, text); },
             [pending] { pending->finish(std::nullopt); });

@@ -60,6 +60,17 @@ private:
     T* object_ = nullptr;
 };
 
+// Lets go of the reference from an idle of the given priority, once the work
+// already queued before it has run: for an object whose own pending work (a
+// press still running its handler, a hidden window's last layout) must end
+// before it goes.
+template <typename T>
+void releaseWhenIdle(GRef<T> ref, int priority = G_PRIORITY_DEFAULT_IDLE)
+{
+    if (T* object = ref.release())
+        g_idle_add_full(priority, [](gpointer) { return gboolean(G_SOURCE_REMOVE); }, object, g_object_unref);
+}
+
 // One handler id on one instance; disconnects when it dies. Declare it after
 // the GRef of the instance so that it goes first.
 class SignalHandler {

@@ -2,6 +2,7 @@
 // facts alone, including the questions whose hosts are missing or empty.
 #include "browser/PageSheetTexts.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 using namespace tavro;
@@ -156,4 +157,90 @@ TEST(PageSheetTexts, APageDialogIsHeadedByItsHostOrThisPage)
 {
     EXPECT_EQ(pageDialogTitle({ PageDialog::Kind::alert, "Hi", std::nullopt, "shop.example" }), "shop.example");
     EXPECT_EQ(pageDialogTitle({ PageDialog::Kind::prompt, "Name?", "x", "" }), "This page");
+}
+
+namespace {
+
+std::string repeated(std::string_view piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+const std::string breakOpportunity = "\u200B";
+const std::string ellipsis = "\u2026";
+
+} // namespace
+
+// What a sheet shows of a page's dialog message: whole when it is short, and
+// otherwise cut where a character ends, with an ellipsis, whatever the page
+// sends; a run that may not wrap gets places to wrap, words stay as they are.
+TEST(PageSheetTexts, APageDialogMessageIsCutToASheetsLengthAndWrapsAnywhere)
+{
+    const size_t limit = pageDialogCharacters;
+    const size_t run = pageDialogUnbrokenRun;
+    struct Row {
+        const char* name;
+        std::string message;
+        std::string expected;
+    } rows[] = {
+        { "short", "Saved.\nReally.", "Saved.\nReally." },
+        { "words at the limit", repeated("ab ", limit / 3), repeated("ab ", limit / 3) },
+        { "words one past it", repeated("ab ", limit / 3) + "c", repeated("ab ", limit / 3 - 1) + "ab" + ellipsis },
+        { "20 MB of words", repeated("ab ", 7 * 1024 * 1024), repeated("ab ", limit / 3 - 1) + "ab" + ellipsis },
+        { "a word of two runs", std::string(2 * run, 'x'), std::string(run, 'x') + breakOpportunity + std::string(run, 'x') },
+        { "a long word is cut and broken", std::string(5 * limit, 'y'),
+            [&] {
+                std::string expected;
+                for (size_t i = 0; i < limit - 1; ++i)
+                    expected += (i > 0 && i % run == 0 ? breakOpportunity : "") + "y";
+                return expected + ellipsis;
+            }() },
+        { "combining marks stay with their letter", repeated("e\u0301 ", limit),
+            repeated("e\u0301 ", (limit - 1) / 2) + "e\u0301" + ellipsis },
+        { "emoji of several code points stay whole", repeated("\U0001F469\u200D\U0001F4BB ", limit),
+            repeated("\U0001F469\u200D\U0001F4BB ", (limit - 1) / 2) + "\U0001F469\u200D\U0001F4BB" + ellipsis },
+        { "more lines than a sheet holds", repeated("line\n", 3 * pageDialogLines),
+            repeated("line\n", pageDialogLines - 1) + "line" + ellipsis },
+        { "bytes that are not UTF-8", "caf\xC3 ok \xFF", "caf\uFFFD ok \uFFFD" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(pageDialogMessage(row.message), row.expected);
+    }
+
+    // One letter under a megabyte of marks: a character longer than any
+    // sheet shows is cut where a code point ends, and still reads as cut.
+    auto marked = pageDialogMessage("a" + repeated("\u0301", 1024 * 1024));
+    EXPECT_TRUE(g_utf8_validate(marked.data(), gssize(marked.size()), nullptr));
+    EXPECT_TRUE(marked.starts_with("a\u0301"));
+    EXPECT_TRUE(marked.ends_with(ellipsis));
+    EXPECT_LT(marked.size(), 64u * 1024);
+}
+
+// The prompt field's first text is its answer when the person changes
+// nothing: it is cut without a mark, where a character ends.
+TEST(PageSheetTexts, APromptsFieldTextIsCutWithoutAMark)
+{
+    EXPECT_EQ(pageDialogFieldText("Guest"), "Guest");
+    auto text = repeated("\u00E9", pageDialogFieldCharacters + 5);
+    EXPECT_EQ(pageDialogFieldText(text), repeated("\u00E9", pageDialogFieldCharacters));
+    EXPECT_EQ(pageDialogFieldText(std::string(pageDialogFieldCharacters, 'z')), std::string(pageDialogFieldCharacters, 'z'));
+}
+
+// The engine hands on at most a fixed length of a page's text, ending before
+// a UTF-8 sequence, so that megabytes are not copied on their way to a sheet.
+TEST(PageSheetTexts, TheEngineCarriesAPagesDialogTextUpToItsCapWholeCharactersOnly)
+{
+    EXPECT_EQ(carriedPageDialogText(nullptr), "");
+    EXPECT_EQ(carriedPageDialogText("Hi"), "Hi");
+    // A three-byte character across the cap is left out whole.
+    auto text = std::string(pageDialogCarriedBytes - 1, 'a') + "\u20AC" + "tail";
+    auto carried = carriedPageDialogText(text.c_str());
+    EXPECT_EQ(carried, std::string(pageDialogCarriedBytes - 1, 'a'));
+    // What the engine cut still reads as cut in the sheet.
+    EXPECT_TRUE(pageDialogMessage(carried).ends_with(ellipsis));
 }

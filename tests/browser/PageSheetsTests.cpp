@@ -5,39 +5,32 @@
 #include "UiFixture.h"
 
 #include "browser/BrowserWindow.h"
-#include "browser/PageSheetFileChooser.h"
+#include "browser/PageSheetTexts.h"
 #include "browser/PageSheetsView.h"
 #include "engine/PageScripts.h"
 #include "engine/PageSession.h"
 #include "engine/TavroWebView.h"
+#include "platform/Text.h"
 #include "favicon/FaviconStore.h"
 #include "site/SitePermissionStore.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestServer.h"
 
 #include <adwaita.h>
+#include <gio/gio.h>
+#include <unistd.h>
 #include <webkit/webkit.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <thread>
 
 using namespace tavro;
 using namespace tavro::testing;
 
 namespace {
-
-// The file chooser as the test answers it: the desktop's own may run in a
-// process of its own, out of the test's reach.
-struct FileChooserDouble final : PageSheetFileChooser {
-    std::vector<std::pair<FileChoice, GtkWindow*>> asked;
-    std::optional<std::vector<Url>> answer;
-
-    Task<std::optional<std::vector<Url>>> choose(FileChoice choice, GtkWindow* parent) override
-    {
-        asked.emplace_back(std::move(choice), parent);
-        co_return answer;
-    }
-};
 
 struct ScriptOutcome {
     bool done = false;
@@ -56,7 +49,6 @@ protected:
     std::shared_ptr<WindowState> window;
     BrowserWindow* view = nullptr;
     Gtk::Window* toplevel = nullptr;
-    std::shared_ptr<FileChooserDouble> chooser = std::make_shared<FileChooserDouble>();
     std::vector<Url> openedWithDesktop;
     std::shared_ptr<PageSheetsView> sheets;
 
@@ -77,7 +69,6 @@ protected:
 
         PageSheetsView::Collaborators parts;
         parts.windowFor = [this](const Uuid& id) -> GtkWindow* { return id == window->id() ? toplevel->gobj() : nullptr; };
-        parts.files = chooser;
         parts.openWithDesktop = [this](const Url& address) { openedWithDesktop.push_back(address); };
         sheets = std::make_shared<PageSheetsView>(std::move(parts));
         pages->setSheets(sheets);
@@ -88,6 +79,8 @@ protected:
     {
         for (auto* sheet : shownSheets())
             gtk_window_destroy(GTK_WINDOW(sheet));
+        if (auto* chooser = shownChooser())
+            gtk_window_close(chooser);
         if (view)
             view->detach();
         UiFixture::TearDown();
@@ -143,6 +136,46 @@ protected:
         }
         g_list_free(toplevels);
         return found;
+    }
+
+    // The desktop's file chooser over the window (without a portal, GTK's
+    // own dialog in this process); null when none is shown.
+    GtkWindow* shownChooser() const
+    {
+        GtkWindow* found = nullptr;
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint index = 0; index < g_list_model_get_n_items(toplevels); ++index) {
+            auto* candidate = GTK_WINDOW(g_list_model_get_item(toplevels, index));
+            if (GTK_IS_FILE_CHOOSER(candidate) && gtk_widget_get_mapped(GTK_WIDGET(candidate)))
+                found = candidate;
+            g_object_unref(candidate);
+        }
+        return found;
+    }
+
+    // As a person answers the chooser: types the path where the chooser
+    // takes a typed location (a "/" typed in its list opens that field),
+    // and presses Return in it.
+    static void typeLocationAndPressReturn(GtkWindow* chooser, const std::string& path)
+    {
+        std::function<GtkWidget*(GtkWidget*)> find = [&](GtkWidget* widget) -> GtkWidget* {
+            if (GTK_IS_FILE_CHOOSER_WIDGET(widget))
+                return widget;
+            for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+                if (auto* found = find(child))
+                    return found;
+            }
+            return nullptr;
+        };
+        auto* widget = find(GTK_WIDGET(chooser));
+        ASSERT_TRUE(widget);
+        g_signal_emit_by_name(widget, "location-popup", path.c_str());
+        ASSERT_TRUE(runMainLoopUntil([&] { return GTK_IS_TEXT(gtk_window_get_focus(chooser)); }))
+            << "the typed location takes the keys";
+        // Return comes once the chooser has taken in the typed path, as it
+        // does under a person's hands.
+        settle();
+        g_signal_emit_by_name(gtk_window_get_focus(chooser), "activate");
     }
 
     // The one sheet on the window, once it is up; null after a minute.
@@ -243,6 +276,11 @@ TEST_F(PageSheetsTest, TheStopChoiceSilencesThePageUntilItsNextVisit)
     auto* box = part(sheet, PageSheetsView::stopBoxName);
     ASSERT_TRUE(box);
     EXPECT_EQ(std::string(gtk_check_button_get_label(GTK_CHECK_BUTTON(box))), "Don\u2019t let this page show more dialogs");
+    // Return is for the answer: the default button has the keys, not the box.
+    auto* focus = gtk_window_get_focus(GTK_WINDOW(sheet));
+    ASSERT_TRUE(GTK_IS_BUTTON(focus));
+    EXPECT_EQ(focus, gtk_window_get_default_widget(GTK_WINDOW(sheet)));
+    EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(focus)), "OK");
     gtk_check_button_set_active(GTK_CHECK_BUTTON(box), TRUE);
     adw_message_dialog_response(sheet, PageSheetsView::okResponse);
     EXPECT_EQ(finish(second), "undefined");
@@ -262,29 +300,59 @@ TEST_F(PageSheetsTest, TheStopChoiceSilencesThePageUntilItsNextVisit)
     EXPECT_EQ(finish(again), "true");
 }
 
-TEST_F(PageSheetsTest, AFileInputReceivesTheChosenFile)
+// Through the desktop's real chooser, answered as a person answers it: the
+// page gets the file, and a cancelled chooser leaves its input empty.
+TEST_F(PageSheetsTest, AFileInputReceivesTheFileChosenInTheDesktopsChooser)
 {
     TemporaryDirectory folder;
     auto chosen = folder.path() / "notes.txt";
     std::ofstream(chosen) << "from the person";
-    chooser->answer = std::vector<Url> { *Url::parse("file://" + chosen.string()) };
-    server.route("/form", TestServer::Response { .body = page("<input id='file' type='file' accept='text/plain' multiple>") });
-    pages->loadInTab(url(server.url("/form").c_str()), *entry, DownloadAsker::person());
-    ASSERT_TRUE(waitForPage("/form"));
+    struct Row {
+        const char* name;
+        const char* attributes;
+        const char* title;
+        bool multiple;
+        const char* filter; // the chooser's filter shown first; null: none
+        bool cancel;
+        const char* expected;
+    } rows[] = {
+        { "one file of the accepted types", "accept='text/plain'", "Choose a File", false, "Accepted Files", false,
+            "change 1 notes.txt from the person" },
+        { "several files allowed", "multiple", "Choose Files", true, nullptr, false, "change 1 notes.txt from the person" },
+        { "cancelled", "", "Choose a File", false, nullptr, true, "cancel 0" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        server.route("/form", TestServer::Response { .body = page(std::string("<input id='file' type='file' ") + row.attributes + ">") });
+        pages->loadInTab(url(server.url("/form").c_str()), *entry, DownloadAsker::person());
+        ASSERT_TRUE(waitForPage("/form"));
 
-    auto outcome = start(
-        "var input = document.getElementById('file');"
-        "var changed = new Promise(function (resolve) { input.addEventListener('change', resolve, { once: true }); });"
-        "input.click();"
-        "await changed;"
-        "var file = input.files[0];"
-        "return input.files.length + ' ' + file.name + ' ' + (await file.text());");
-    EXPECT_EQ(finish(outcome), "1 notes.txt from the person");
-    ASSERT_EQ(chooser->asked.size(), 1u);
-    EXPECT_TRUE(chooser->asked[0].first.allowsMultiple);
-    EXPECT_FALSE(chooser->asked[0].first.allowsDirectories);
-    EXPECT_EQ(chooser->asked[0].first.acceptedMIMETypes, std::vector<std::string> { "text/plain" });
-    EXPECT_EQ(chooser->asked[0].second, toplevel->gobj()) << "the chooser belongs to the page's window";
+        auto outcome = start(
+            "var input = document.getElementById('file');"
+            "var ended = new Promise(function (resolve) {"
+            "  input.addEventListener('change', function () { resolve('change'); }, { once: true });"
+            "  input.addEventListener('cancel', function () { resolve('cancel'); }, { once: true });"
+            "});"
+            "input.click();"
+            "var how = await ended;"
+            "if (!input.files.length) return how + ' 0';"
+            "var file = input.files[0];"
+            "return how + ' ' + input.files.length + ' ' + file.name + ' ' + (await file.text());");
+        GtkWindow* chooser = nullptr;
+        ASSERT_TRUE(runMainLoopUntil([&] { return (chooser = shownChooser()) != nullptr; }));
+        EXPECT_EQ(std::string(gtk_window_get_title(chooser)), row.title);
+        EXPECT_TRUE(gtk_window_get_modal(chooser));
+        EXPECT_EQ(gtk_window_get_transient_for(chooser), toplevel->gobj()) << "the chooser belongs to the page's window";
+        EXPECT_EQ(bool(gtk_file_chooser_get_select_multiple(GTK_FILE_CHOOSER(chooser))), row.multiple);
+        GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+        EXPECT_EQ(filter ? std::string(gtk_file_filter_get_name(filter)) : "", row.filter ? row.filter : "");
+        if (row.cancel)
+            gtk_window_close(chooser);
+        else
+            typeLocationAndPressReturn(chooser, chosen.string());
+        EXPECT_EQ(finish(outcome), row.expected);
+        EXPECT_FALSE(shownChooser());
+    }
 }
 
 TEST_F(PageSheetsTest, SignInSendsTheTypedNameAndPasswordToTheServer)
@@ -421,6 +489,128 @@ TEST_F(PageSheetsTest, OnlyAClickAllowsADownloadOrTheCamera)
     }
 }
 
+namespace {
+
+// The longest time the main loop was held from the moment the engine asked
+// for a page's dialog: the widest gap between two turns of a timer that asks
+// for a turn every millisecond at high priority. What the engine does to
+// receive the page's text before it asks (megabytes come over its own
+// channel) is the engine's, and is not counted.
+class MainLoopHold {
+public:
+    MainLoopHold()
+    {
+        signal_ = g_signal_lookup("script-dialog", WEBKIT_TYPE_WEB_VIEW);
+        hook_ = g_signal_add_emission_hook(signal_, 0,
+            +[](GSignalInvocationHint*, guint, const GValue*, gpointer data) {
+                static_cast<MainLoopHold*>(data)->last_ = g_get_monotonic_time();
+                return gboolean(TRUE);
+            },
+            this, nullptr);
+        timer_ = g_timeout_add_full(G_PRIORITY_HIGH, 1,
+            +[](gpointer data) {
+                static_cast<MainLoopHold*>(data)->tick();
+                return gboolean(G_SOURCE_CONTINUE);
+            },
+            this, nullptr);
+    }
+    ~MainLoopHold()
+    {
+        g_source_remove(timer_);
+        g_signal_remove_emission_hook(signal_, hook_);
+    }
+    MainLoopHold(const MainLoopHold&) = delete;
+    MainLoopHold& operator=(const MainLoopHold&) = delete;
+
+    bool asked() const { return last_ != 0; }
+    std::chrono::milliseconds longest() const { return std::chrono::milliseconds(longest_ / 1000); }
+
+private:
+    void tick()
+    {
+        if (!last_)
+            return;
+        auto now = g_get_monotonic_time();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+
+    guint signal_ = 0;
+    gulong hook_ = 0;
+    guint timer_ = 0;
+    gint64 last_ = 0;
+    gint64 longest_ = 0;
+};
+
+} // namespace
+
+// A page's alert that is megabytes long, or one long word, shows at once: the
+// sheet shows it cut, and the main loop is free to draw meanwhile. The bound:
+// 100 ms of main-loop time more than a short alert takes on the same machine,
+// from the engine's question to the sheet's first frame. Each is shown up to
+// three times and the least time counts, so that a machine busy with other
+// work for a moment fails nothing, while a text laid out whole (seconds)
+// fails every time.
+TEST_F(PageSheetsTest, AHugeOrUnbrokenAlertShowsAtOnceCutToASheetsLength)
+{
+    struct Row {
+        const char* name;
+        const char* text; // a script expression
+        bool cut;
+    } rows[] = {
+        { "a short alert", "'Saved.'", false },
+        { "10 KB of one word", "'x'.repeat(10 * 1024)", true },
+        { "20 MB of words", "'lorem ipsum '.repeat(20 * 1024 * 1024 / 12)", true },
+        { "20 MB of one word", "'y'.repeat(20 * 1024 * 1024)", true },
+        { "20 000 lines", "'line\\n'.repeat(20000)", true },
+    };
+    auto show = [&](const Row& row) -> std::chrono::milliseconds {
+        // A page of its own for each: every alert is a visit's first.
+        pages->loadInTab(url(server.url("/page").c_str()), *entry, DownloadAsker::person());
+        EXPECT_TRUE(waitForPage("/page"));
+        settle();
+        std::chrono::milliseconds hold;
+        std::shared_ptr<ScriptOutcome> outcome;
+        AdwMessageDialog* sheet = nullptr;
+        {
+            MainLoopHold meter;
+            outcome = start(std::string("return String(alert(") + row.text + "));");
+            sheet = waitForSheet();
+            if (!sheet) {
+                ADD_FAILURE() << "no sheet";
+                return std::chrono::minutes(1);
+            }
+            // Drawn once, with its text laid out.
+            bool painted = false;
+            auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(sheet));
+            auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+            gtk_widget_queue_draw(GTK_WIDGET(sheet));
+            EXPECT_TRUE(runMainLoopUntil([&] { return painted; }));
+            g_signal_handler_disconnect(clock, handler);
+            EXPECT_TRUE(meter.asked());
+            hold = meter.longest();
+        }
+        auto shown = body(sheet);
+        EXPECT_LE(graphemeCount(shown), SessionAlerts::pageDialogCharacters + SessionAlerts::pageDialogCharacters / SessionAlerts::pageDialogUnbrokenRun)
+            << "the cut text and its break opportunities";
+        EXPECT_EQ(shown.ends_with("\u2026"), row.cut);
+        adw_message_dialog_response(sheet, PageSheetsView::okResponse);
+        EXPECT_EQ(finish(outcome), "undefined");
+        EXPECT_TRUE(runMainLoopUntil([&] { return shownSheets().empty(); }));
+        return hold;
+    };
+    auto shortHold = std::min({ show(rows[0]), show(rows[0]), show(rows[0]) });
+    for (const auto& row : std::span(rows).subspan(1)) {
+        SCOPED_TRACE(row.name);
+        auto bound = shortHold + std::chrono::milliseconds(100);
+        auto hold = show(row);
+        for (int again = 0; again < 2 && hold >= bound; ++again)
+            hold = std::min(hold, show(row));
+        ASSERT_LT(hold, bound) << "the main loop was held " << hold.count() << " ms; a short alert holds it "
+                               << shortHold.count() << " ms";
+    }
+}
+
 TEST_F(PageSheetsTest, AQuestionForNoOpenWindowIsAnsweredAtOnceWithoutASheet)
 {
     for (std::optional<Uuid> nowhere : { std::optional<Uuid>(), std::optional(Uuid::random()) }) {
@@ -446,7 +636,7 @@ TEST_F(PageSheetsTest, AQuestionForNoOpenWindowIsAnsweredAtOnceWithoutASheet)
         spawn(asked);
         EXPECT_EQ(answers, (std::vector<std::string> { "no", "no", "none", "none", "none", "cancel" }));
         EXPECT_TRUE(shownSheets().empty());
-        EXPECT_TRUE(chooser->asked.empty());
+        EXPECT_FALSE(shownChooser());
     }
 }
 
@@ -531,6 +721,197 @@ void askAndNote(Task<T> question, bool& done)
 }
 
 } // namespace
+
+namespace {
+
+// A node of the accessibility tree as a screen reader reads it.
+struct AccessibleNode {
+    std::string name;
+    std::string role;
+    std::vector<AccessibleNode> children;
+};
+
+// Reads a window of this program as a screen reader does, over the session's
+// accessibility bus, from a worker: the answers come from this thread's main
+// loop, which runs meanwhile. Gives the first window (a child of the
+// application, judged by its own name and role) that `wanted` takes, whole;
+// a window just shown is announced a moment later. None when the bus or the
+// window cannot be reached within a minute.
+class AccessibilityReader {
+public:
+    std::optional<AccessibleNode> read(std::function<bool(const AccessibleNode&)> wanted)
+    {
+        std::atomic<bool> done = false;
+        std::optional<AccessibleNode> windows;
+        std::thread worker([&] {
+            windows = readOnWorker(wanted);
+            done = true;
+        });
+        bool ended = runMainLoopUntil([&] { return done.load(); });
+        worker.join();
+        EXPECT_TRUE(ended);
+        return windows;
+    }
+
+private:
+    static constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
+    GDBusConnection* bus_ = nullptr;
+
+    GVariant* call(const char* name, const char* path, const char* interface, const char* method,
+        GVariant* parameters = nullptr)
+    {
+        GError* error = nullptr;
+        auto* reply = g_dbus_connection_call_sync(bus_, name, path, interface, method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &error);
+        if (error)
+            g_error_free(error);
+        return reply;
+    }
+
+    std::vector<std::pair<std::string, std::string>> children(const std::string& name, const std::string& path)
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetChildren")) {
+            GVariantIter* iter = nullptr;
+            const char* childName = nullptr;
+            const char* childPath = nullptr;
+            g_variant_get(reply, "(a(so))", &iter);
+            while (g_variant_iter_next(iter, "(&s&o)", &childName, &childPath))
+                found.emplace_back(childName, childPath);
+            g_variant_iter_free(iter);
+            g_variant_unref(reply);
+        }
+        return found;
+    }
+
+    AccessibleNode node(const std::string& name, const std::string& path, int depth = 0, bool whole = true)
+    {
+        AccessibleNode read;
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                g_variant_new("(ss)", "org.a11y.atspi.Accessible", "Name"))) {
+            GVariant* value = nullptr;
+            g_variant_get(reply, "(v)", &value);
+            read.name = g_variant_get_string(value, nullptr);
+            g_variant_unref(value);
+            g_variant_unref(reply);
+        }
+        if (auto* reply = call(name.c_str(), path.c_str(), "org.a11y.atspi.Accessible", "GetRoleName")) {
+            const char* role = nullptr;
+            g_variant_get(reply, "(&s)", &role);
+            read.role = role;
+            g_variant_unref(reply);
+        }
+        if (whole && depth < 40) {
+            for (const auto& [childName, childPath] : children(name, path))
+                read.children.push_back(node(childName, childPath, depth + 1));
+        }
+        return read;
+    }
+
+    std::optional<AccessibleNode> readOnWorker(const std::function<bool(const AccessibleNode&)>& wanted)
+    {
+        GError* error = nullptr;
+        auto* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        if (!session) {
+            g_error_free(error);
+            return std::nullopt;
+        }
+        auto* reply = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+            "GetAddress", nullptr, G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+        g_object_unref(session);
+        if (!reply)
+            return std::nullopt;
+        const char* address = nullptr;
+        g_variant_get(reply, "(&s)", &address);
+        bus_ = g_dbus_connection_new_for_address_sync(address,
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        g_variant_unref(reply);
+        if (!bus_)
+            return std::nullopt;
+        std::optional<AccessibleNode> windows;
+        // The registry lists the applications; this one is the connection of
+        // this process. It registers as its first window shows.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!windows && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& [name, path] : children("org.a11y.atspi.Registry", rootPath)) {
+                auto* pid = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                    "GetConnectionUnixProcessID", g_variant_new("(s)", name.c_str()));
+                guint32 process = 0;
+                if (pid) {
+                    g_variant_get(pid, "(u)", &process);
+                    g_variant_unref(pid);
+                }
+                if (process != guint32(getpid()))
+                    continue;
+                for (const auto& [windowName, windowPath] : children(name, path)) {
+                    if (!windows && wanted(node(windowName, windowPath, 0, false)))
+                        windows = node(windowName, windowPath);
+                }
+            }
+            if (!windows)
+                g_usleep(G_USEC_PER_SEC / 20);
+        }
+        g_object_unref(bus_);
+        return windows;
+    }
+};
+
+void collectNodes(const AccessibleNode& node, std::vector<const AccessibleNode*>& into)
+{
+    into.push_back(&node);
+    for (const auto& child : node.children)
+        collectNodes(child, into);
+}
+
+std::string describe(const AccessibleNode& node, int depth = 0)
+{
+    std::string text = std::string(size_t(depth) * 2, ' ') + node.role + " \"" + node.name + "\"\n";
+    for (const auto& child : node.children)
+        text += describe(child, depth + 1);
+    return text;
+}
+
+} // namespace
+
+// Read by a screen reader, a page's dialog says what it is, and each of its
+// parts is named by what it shows: no part is read out by a widget's class,
+// and no button's title twice. (One sheet per test program: a window shown
+// after another has closed is not announced on the accessibility bus.)
+TEST_F(PageSheetsTest, AScreenReaderReadsAPagesDialogByWhatItShows)
+{
+    bool done = false;
+    askAndNote(sheets->runPageDialog({ PageDialog::Kind::confirm, "Leave?", std::nullopt, "127.0.0.1" }, true, window->id()), done);
+    auto* sheet = waitForSheet();
+    ASSERT_TRUE(sheet);
+    settle();
+    auto found = AccessibilityReader().read(
+        [&](const AccessibleNode& node) { return node.role == "dialog" && node.name == heading(sheet); });
+    ASSERT_TRUE(found) << "the sheet is read as a dialog named by its heading";
+    const auto& tree = *found;
+    std::vector<const AccessibleNode*> nodes;
+    collectNodes(tree, nodes);
+    std::vector<std::string> buttons, checkBoxes, texts;
+    for (const auto* node : nodes) {
+        EXPECT_FALSE(!node->name.empty() && g_type_from_name(node->name.c_str()))
+            << "a " << node->role << " is read by its class: " << node->name << "\n" << describe(tree);
+        auto half = node->name.size() / 2;
+        EXPECT_FALSE(node->name.size() % 2 == 1 && node->name[half] == ' '
+            && node->name.substr(0, half) == node->name.substr(half + 1))
+            << "a name is read twice: " << node->name << "\n" << describe(tree);
+        if (node->role == "button")
+            buttons.push_back(node->name);
+        if (node->role == "checkbox")
+            checkBoxes.push_back(node->name);
+        if (node->role == "label")
+            texts.push_back(node->name);
+    }
+    EXPECT_EQ(buttons, (std::vector<std::string> { "OK", "Cancel" })) << describe(tree);
+    EXPECT_EQ(checkBoxes, std::vector<std::string> { SessionAlerts::stopDialogsTitle }) << describe(tree);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Leave?"), texts.end()) << describe(tree);
+    gtk_window_close(GTK_WINDOW(sheet));
+    ASSERT_TRUE(runMainLoopUntil([&] { return done; }));
+}
 
 // Pictures of every sheet for people to look at (build/screenshots/sheet-*.png);
 // scripts/screenshots runs it with the other pictures.

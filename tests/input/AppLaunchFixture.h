@@ -19,6 +19,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestProxy.h"
 #include "support/TestServer.h"
+#include "support/ToolkitLogWatch.h"
 #include "window/WindowRecords.h"
 
 #include <gio/gio.h>
@@ -55,10 +56,55 @@ inline std::filesystem::path programPath()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tavro";
 }
 
-// A child process, with its exit seen through the main loop.
+// A child process, with its exit seen through the main loop, and its error
+// output passed on to the test's and read for the faults that fail a test
+// (ToolkitLogWatch.h), as the test's own log is.
 struct Child {
     GPid pid = 0;
     std::optional<int> status;
+    GIOChannel* errors = nullptr;
+    guint errorsWatch = 0;
+    std::string unfinishedLine;
+
+    ~Child()
+    {
+        if (errorsWatch)
+            g_source_remove(errorsWatch);
+        if (errors)
+            g_io_channel_unref(errors);
+    }
+
+    void watchErrors(int fd)
+    {
+        errors = g_io_channel_unix_new(fd);
+        g_io_channel_set_close_on_unref(errors, TRUE);
+        g_io_channel_set_encoding(errors, nullptr, nullptr);
+        g_io_channel_set_buffered(errors, FALSE);
+        g_io_channel_set_flags(errors, G_IO_FLAG_NONBLOCK, nullptr);
+        errorsWatch = g_io_add_watch(errors, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
+            +[](GIOChannel*, GIOCondition, gpointer data) { return gboolean(static_cast<Child*>(data)->readErrors()); },
+            this);
+    }
+
+    // Passes on what has come, fails the test for each fault among its
+    // lines, and tells whether more may come.
+    bool readErrors()
+    {
+        char buffer[4096];
+        gsize count = 0;
+        auto status = g_io_channel_read_chars(errors, buffer, sizeof buffer, &count, nullptr);
+        fwrite(buffer, 1, count, stderr);
+        unfinishedLine.append(buffer, count);
+        for (auto end = unfinishedLine.find('\n'); end != std::string::npos; end = unfinishedLine.find('\n')) {
+            if (auto fault = toolkitFaultInOutput(std::string_view(unfinishedLine).substr(0, end)))
+                ADD_FAILURE() << "The program logged: " << *fault;
+            unfinishedLine.erase(0, end + 1);
+        }
+        if (status == G_IO_STATUS_NORMAL || status == G_IO_STATUS_AGAIN)
+            return true;
+        errorsWatch = 0;
+        return false;
+    }
 };
 
 class AppLaunchTest : public ::testing::Test {
@@ -123,8 +169,10 @@ protected:
     {
         for (auto& child : children)
             kill(-child->pid, SIGKILL);
+        // Ended, and all they wrote read.
         runMainLoopUntil([&] {
-            return std::all_of(children.begin(), children.end(), [](auto& child) { return child->status.has_value(); });
+            return std::all_of(children.begin(), children.end(),
+                [](auto& child) { return child->status.has_value() && !child->errorsWatch; });
         }, 60s);
         if (bus)
             kill(-bus, SIGTERM);
@@ -199,9 +247,12 @@ protected:
 
         auto child = std::make_unique<Child>();
         GError* error = nullptr;
-        bool spawned = g_spawn_async(folder ? folder->c_str() : nullptr, argv.data(), envp.data(),
-            G_SPAWN_DO_NOT_REAP_CHILD, leadOwnGroup, nullptr, &child->pid, &error);
+        int errors = -1;
+        bool spawned = g_spawn_async_with_pipes(folder ? folder->c_str() : nullptr, argv.data(), envp.data(),
+            G_SPAWN_DO_NOT_REAP_CHILD, leadOwnGroup, nullptr, &child->pid, nullptr, nullptr, &errors, &error);
         EXPECT_TRUE(spawned) << (error ? error->message : "");
+        if (spawned)
+            child->watchErrors(errors);
         g_child_watch_add(child->pid, +[](GPid pid, int status, gpointer data) {
             static_cast<Child*>(data)->status = status;
             g_spawn_close_pid(pid);

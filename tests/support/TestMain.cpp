@@ -1,11 +1,24 @@
+#include "support/ToolkitLogWatch.h"
+
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // First: a critical logged by anything that starts below fails the run.
+    tavro::testing::watchToolkitLog();
+    // Named as the program is by its application at launch: GTK's file
+    // chooser records chosen files under the program's name, and refuses
+    // without one.
+    if (argc > 0) {
+        char* name = g_path_get_basename(argv[0]);
+        g_set_prgname(name);
+        g_free(name);
+    }
     // Tests never touch the person's own settings, data or caches: every
     // XDG folder points into a scratch folder of this run.
     char* scratch = g_dir_make_tmp("tavro-tests-XXXXXX", nullptr);
@@ -22,6 +35,12 @@ int main(int argc, char** argv)
         std::error_code ignored;
         std::filesystem::remove_all(scratch, ignored);
         g_free(scratch);
+    }
+    // Logged while no test ran (in a suite's set-up or tear-down, or by work
+    // left running after the last test): no test took the failure.
+    if (auto faults = tavro::testing::faultsOutsideTests(); !faults.empty()) {
+        std::fprintf(stderr, "Logged while no test ran:\n%s", faults.c_str());
+        result = 1;
     }
     return result;
 }
