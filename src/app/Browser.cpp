@@ -139,6 +139,7 @@ Browser::Collaborators Browser::Collaborators::standard()
         });
         card.deepSearchAvailable = [deepSearch] { return deepSearch->isAvailable(); };
         card.makeDeepSearch = [deepSearch](const std::string& query) { return deepSearch->make(query); };
+        card.deepSearchUnavailableReason = [deepSearch] { return deepSearch->unavailableReason(); };
         parts.model = std::make_shared<QuickSearchModel>(std::move(card));
         parts.deepSearch = deepSearch;
         parts.registry = browser.registry();

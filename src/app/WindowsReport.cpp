@@ -231,6 +231,20 @@ void collectFolders(GtkWidget* widget, nlohmann::json& folders)
     }
 }
 
+// How many shown widgets still wear the toolkit's drop highlight.
+int countDropHighlighted(GtkWidget* widget)
+{
+    int count = 0;
+    for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (!isShown(child))
+            continue;
+        if (gtk_widget_get_state_flags(child) & GTK_STATE_FLAG_DROP_ACTIVE)
+            ++count;
+        count += countDropHighlighted(child);
+    }
+    return count;
+}
+
 // How many shown widgets show themselves lifted as dragged.
 int countLifted(GtkWidget* widget)
 {
@@ -419,6 +433,7 @@ nlohmann::json WindowsReport::describe(BrowserWindowRoot* root)
     view["folders"] = nlohmann::json::array();
     collectFolders(sidebar, view["folders"]);
     view["lifted"] = countLifted(sidebar);
+    view["dropHighlighted"] = countDropHighlighted(sidebar);
     view["dragging"] = SidebarDragSession::shared().dragged.get().has_value();
     auto* page = findMapped<SpacePage>(sidebar);
     view["page"] = nullptr;

@@ -3,9 +3,11 @@
 #include "design/AccessibleState.h"
 
 #include "design/KitColor.h"
+#include "design/TavroMark.h"
 #include "engine/PageSession.h"
 #include "host/LivePages.h"
 #include "store/BrowserStore.h"
+#include "store/SharedAnimations.h"
 #include "store/SidebarEntry.h"
 #include "browser/PopupPanel.h"
 #include "browser/PopupPlacement.h"
@@ -15,6 +17,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
+#include <gtkmm/revealer.h>
 #include <sigc++/adaptors/track_obj.h>
 
 namespace tavro {
@@ -30,10 +33,17 @@ PagePane::PagePane(std::shared_ptr<WindowState> window)
     set_hexpand(true);
     set_vexpand(true);
 
-    // The empty card; the product mark belongs here once the design kit
-    // draws it.
-    auto* empty = Gtk::make_managed<Gtk::Box>();
+    // With nothing selected: the faint product mark, centred on the pane
+    // colour, fading in and out.
+    mark_ = Gtk::make_managed<TavroMark>(emptyMarkSize, false, false);
+    mark_->set_opacity(emptyMarkOpacity);
+    mark_->set_halign(Gtk::Align::CENTER);
+    mark_->set_valign(Gtk::Align::CENTER);
+    auto* empty = Gtk::make_managed<Gtk::Revealer>();
     empty->add_css_class("page-pane-empty");
+    empty->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+    empty->set_transition_duration(guint(SharedAnimations::settleSpring.response * 1000));
+    empty->set_child(*mark_);
     setHiddenFromAccessibility(*empty, true);
     empty_ = empty;
     set_child(*empty_);
@@ -58,6 +68,11 @@ bool PagePane::isCovered() const
     return entry && window_->livePages()->attachedPopup(*entry).has_value();
 }
 
+bool PagePane::showsEmptyMark() const
+{
+    return empty_->get_reveal_child() && mark_->get_mapped();
+}
+
 void PagePane::refreshEntry()
 {
     auto entry = window_->selectedEntry();
@@ -73,7 +88,7 @@ void PagePane::refreshEntry()
         entryPage_ = nullptr;
     }
     shownEntryID_ = id;
-    empty_->set_visible(!entry);
+    empty_->set_reveal_child(!entry);
     if (entry) {
         // Showing the entry makes its page session when it has none.
         auto session = window_->livePages()->session(*entry);

@@ -10,6 +10,7 @@
 #include "platform/Uuid.h"
 
 #include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
 
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ class PopupPanel;
 class PopupPlacement;
 class PopupScrim;
 class SessionPage;
+class TavroMark;
 class WindowState;
 
 class PagePane : public Gtk::Overlay {
@@ -40,6 +42,12 @@ public:
     PopupPanel* popupPanel() const { return popupPanel_; }
     PopupPlacement* popupPlacement() const { return popupPlacement_; }
     PopupScrim* popupScrim() const { return popupScrim_; }
+    // The product mark the pane shows with nothing selected.
+    TavroMark& emptyMark() const { return *mark_; }
+    bool showsEmptyMark() const;
+
+    static constexpr int emptyMarkSize = 96;
+    static constexpr double emptyMarkOpacity = 0.12;
 
 private:
     void refreshEntry();
@@ -49,7 +57,8 @@ private:
     void dismissPopup(bool animated);
 
     std::shared_ptr<WindowState> window_;
-    Gtk::Widget* empty_ = nullptr; // owned by GTK as our child
+    Gtk::Revealer* empty_ = nullptr; // owned by GTK as our child
+    TavroMark* mark_ = nullptr; // owned by empty_
     SessionPage* entryPage_ = nullptr; // owned by GTK as our overlay
     // Owned by GTK as our overlays (the panel as the placement's card).
     PopupScrim* popupScrim_ = nullptr;

@@ -74,10 +74,12 @@ constexpr std::array symbolTable {
     IconCatalogue::Entry { "xmark.circle.fill", "edit-clear-symbolic" },
     IconCatalogue::Entry { "video", "camera-video-symbolic" },
     IconCatalogue::Entry { "mic", "audio-input-microphone-symbolic" },
-    IconCatalogue::Entry { "lock.open", "changes-allow-symbolic" },
+    // The site button draws these two at 11 pixels, where the theme's open
+    // padlock closes its gap and its record dot fills the whole square.
+    IconCatalogue::Entry { "lock.open", "tavro-lock-open-symbolic" },
     IconCatalogue::Entry { "lock.slash", "channel-insecure-symbolic" },
     IconCatalogue::Entry { "lock.laptopcomputer", "system-lock-screen-symbolic" },
-    IconCatalogue::Entry { "smallcircle.filled.circle", "media-record-symbolic" },
+    IconCatalogue::Entry { "smallcircle.filled.circle", "tavro-smallcircle-filled-circle-symbolic" },
     IconCatalogue::Entry { "exclamationmark.circle", "dialog-error-symbolic" },
     IconCatalogue::Entry { "exclamationmark.triangle", "dialog-warning-symbolic" },
     IconCatalogue::Entry { "exclamationmark.triangle.fill", "dialog-warning-symbolic" },

@@ -18,9 +18,15 @@ bool sameOrUnknown(const NavigationRef& a, const NavigationRef& b)
 }
 }
 
-void PageSession::noteMissingResponse(bool isForMainFrame, const NavigationRef& navigation)
+void PageSession::noteMissingResponse(bool isForMainFrame, const NavigationRef& navigation, const std::optional<Url>& loading)
 {
-    std::optional<Url> missing = webView() ? webView()->url() : std::nullopt;
+    // The address the main frame was loading. WebKitGTK's web view keeps the
+    // shown page's address until a move the page made itself commits, so its
+    // address alone would name the page being left, and the second try would
+    // never match the failure of the first.
+    std::optional<Url> missing = loading;
+    if (!missing && webView())
+        missing = webView()->url();
     if (!missing && askers_.record)
         missing = askers_.record->url;
     if (!missing && allowedMove_)

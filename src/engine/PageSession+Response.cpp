@@ -24,7 +24,7 @@ void PageSession::decidePolicyForNavigationResponse(TavroWebView& view, const Na
     }
     if (missing) {
         decision.ignore();
-        noteMissingResponse(response.isForMainFrame, nullptr);
+        noteMissingResponse(response.isForMainFrame, nullptr, response.url);
         return;
     }
     bool becomesDownload = !response.canShowMIMEType || (response.isForMainFrame && response.isAttachment);

@@ -367,7 +367,9 @@ private:
     void resetPageNotes(Standing, bool isBackForward);
 
     // ---- Loading again after a missing response (PageSession+MissingResponse.cpp) ----
-    void noteMissingResponse(bool isForMainFrame, const NavigationRef&);
+    // `loading`: the address the main frame was loading, when the engine
+    // told it.
+    void noteMissingResponse(bool isForMainFrame, const NavigationRef&, const std::optional<Url>& loading);
     std::optional<LoadAgain> takeLoadAgain(const NavigationRef&, const std::optional<Url>& failingAddress);
     void loadAgain(const LoadAgain&);
 

@@ -84,7 +84,11 @@ std::string FaviconLetter::siteLabel(std::string_view host)
 
 FaviconLetter FaviconLetter::forHost(std::string_view host)
 {
-    std::string label = isIPAddress(host) ? std::string() : siteLabel(host);
+    return forName(isIPAddress(host) ? std::string() : siteLabel(host));
+}
+
+FaviconLetter FaviconLetter::forName(const std::string& label)
+{
     FaviconLetter result;
     result.hue = label.empty() ? emptyLabelHue : double(fnv1a(label) % 3600) / 3600.0;
     if (!g_utf8_validate(label.data(), gssize(label.size()), nullptr))

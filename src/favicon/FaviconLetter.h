@@ -23,6 +23,8 @@ struct FaviconLetter {
     static std::string siteLabel(std::string_view host);
     // The host in its percent-encoded form; an empty host gives no letter.
     static FaviconLetter forHost(std::string_view host);
+    // The letter and hue of a name of the site's (its page's title, say).
+    static FaviconLetter forName(const std::string& name);
 
     // The square's colour for the hue, at the fixed saturation and
     // brightness every letter square shares; sRGB components 0 … 1.

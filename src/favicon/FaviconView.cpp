@@ -43,11 +43,21 @@ void FaviconView::observe()
         revisionConnection_ = revision_->value.changed.connect([this] { refresh(true); });
 }
 
+void FaviconView::setFallbackName(std::string name)
+{
+    if (name == fallbackName_)
+        return;
+    fallbackName_ = std::move(name);
+    refresh(false);
+}
+
 void FaviconView::refresh(bool animated)
 {
     GRef<GdkTexture> icon = url_ && store_ ? store_->image(*url_) : GRef<GdkTexture>();
     std::string host = url_ && url_->host() ? *url_->host() : std::string();
     letter_ = FaviconLetter::forHost(host);
+    if (!letter_.letter && !fallbackName_.empty() && !host.empty())
+        letter_ = FaviconLetter::forName(fallbackName_);
     // The globe has a colour of its own.
     if (letter_.letter)
         remove_css_class("globe");

@@ -34,6 +34,10 @@ public:
     ~FaviconView() override;
 
     void setUrl(std::optional<Url>);
+    // Where a view with nothing else beside it takes its letter from when
+    // the host gives none (an IP address): rather a letter of the page's
+    // name than a globe like every other such site's.
+    void setFallbackName(std::string);
     const std::optional<Url>& url() const { return url_; }
     int size() const { return size_; }
 
@@ -61,6 +65,7 @@ private:
     GRef<GdkTexture> icon_; // kept while it fades out after a clear
     bool hasIcon_ = false;
     FaviconLetter letter_;
+    std::string fallbackName_;
     // 1 shows the icon, 0 the fallback.
     SpringValue iconShare_;
 };

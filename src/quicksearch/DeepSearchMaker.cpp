@@ -1,6 +1,7 @@
 #include "quicksearch/DeepSearchMaker.h"
 
 #include "deepsearch/RedirectResolver.h"
+#include "deepsearch/SummaryEngine.h"
 #include "deepsearch/VisiblePageResultsProvider.h"
 #include "platform/Task.h"
 
@@ -68,6 +69,12 @@ bool DeepSearchMaker::isAvailable() const
 {
     return collaborators_.modelServer
         && collaborators_.modelServer->availability() == SummaryEngine::Availability::available;
+}
+
+std::optional<std::string> DeepSearchMaker::unavailableReason() const
+{
+    return SummaryEngine::unavailableReason(
+        collaborators_.modelServer ? collaborators_.modelServer->availability() : SummaryEngine::Availability::notEligible);
 }
 
 void DeepSearchMaker::refreshAvailability() const

@@ -41,6 +41,8 @@ public:
     // Whether the model can write an answer now: its last known state, so
     // that asking never waits.
     bool isAvailable() const;
+    // Why it cannot, in the person's words (none when it can).
+    std::optional<std::string> unavailableReason() const;
     // Asks the model again, in the background.
     void refreshAvailability() const;
     // A new, not yet started Deep Search of the query. It keeps its results

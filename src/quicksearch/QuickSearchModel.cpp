@@ -105,13 +105,25 @@ bool QuickSearchModel::isDeepSearchAvailable() const
     return collaborators_.deepSearchAvailable && collaborators_.makeDeepSearch && collaborators_.deepSearchAvailable();
 }
 
+void QuickSearchModel::refreshDeepSearchOffer()
+{
+    bool offered = isDeepSearchAvailable();
+    std::optional<std::string> reason;
+    if (!offered && collaborators_.makeDeepSearch && collaborators_.deepSearchUnavailableReason)
+        reason = collaborators_.deepSearchUnavailableReason();
+    // The reason first: an observer of the offer sees the reason that goes
+    // with it.
+    deepSearchUnavailable.set(std::move(reason));
+    isDeepSearchOffered.set(offered);
+}
+
 void QuickSearchModel::startDeepSearch()
 {
     std::string trimmed(trimmingWhitespace(text.get()));
     if (!isDeepSearchOffered.get())
         return;
     // The model may have gone since the card was shown: the offer goes with it.
-    isDeepSearchOffered.set(isDeepSearchAvailable());
+    refreshDeepSearchOffer();
     if (!isDeepSearchOffered.get() || trimmed.empty())
         return;
     SearchEngine engine = collaborators_.engine ? collaborators_.engine() : SearchEngine(SearchEngine::google);
@@ -155,7 +167,7 @@ void QuickSearchModel::prepareForShow()
 {
     completion.set(std::nullopt);
     completions_.reset();
-    isDeepSearchOffered.set(isDeepSearchAvailable());
+    refreshDeepSearchOffer();
     if (!isDeepSearchOffered.get() && deepSearch.get())
         backToResults();
     if (!searchedAt_)

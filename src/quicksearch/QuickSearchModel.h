@@ -70,6 +70,9 @@ public:
         std::function<bool()> deepSearchAvailable;
         // The Deep Search of a query, not yet started.
         std::function<std::shared_ptr<DeepSearchModel>(const std::string& query)> makeDeepSearch;
+        // Why the language model cannot write an answer now, in the
+        // person's words; none when it can or when no reason is known.
+        std::function<std::optional<std::string>()> deepSearchUnavailableReason;
     };
 
     // A search older than this is forgotten at the next show.
@@ -95,6 +98,8 @@ public:
     // Whether Ctrl+Return is offered: set at each show, withdrawn at once
     // when the model is found gone at Ctrl+Return.
     ObservedField<bool, QuickSearchModel> isDeepSearchOffered { false };
+    // While Deep Search is not offered: why, when the model says so.
+    ObservedField<std::optional<std::string>, QuickSearchModel> deepSearchUnavailable;
 
     // The last search shown or started, and when.
     struct Search {
@@ -144,6 +149,8 @@ private:
     void rememberResults(std::string query, Url url);
     [[nodiscard]] std::shared_ptr<DeepSearchModel> stopDeepSearch();
     bool isDeepSearchAvailable() const;
+    // Sets the offer, and the reason shown while there is none.
+    void refreshDeepSearchOffer();
 
     Collaborators collaborators_;
     std::optional<Search> results_;

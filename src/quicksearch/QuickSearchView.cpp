@@ -154,12 +154,32 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     hintReveal_->set_valign(Gtk::Align::CENTER);
     hintReveal_->set_child(*hint_);
 
+    // A narrow column of small print, so the field keeps most of the row;
+    // the tooltip holds the whole sentence should a translation run longer.
+    unavailable_ = Gtk::make_managed<Gtk::Label>();
+    unavailable_->add_css_class("quick-search-unavailable");
+    unavailable_->add_css_class(KitColor::Text::secondary);
+    unavailable_->set_wrap(true);
+    unavailable_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    unavailable_->set_lines(3);
+    unavailable_->set_ellipsize(Pango::EllipsizeMode::END);
+    unavailable_->set_width_chars(26);
+    unavailable_->set_max_width_chars(26);
+    unavailable_->set_justify(Gtk::Justification::RIGHT);
+    unavailable_->set_xalign(1);
+    unavailableReveal_ = Gtk::make_managed<Gtk::Revealer>();
+    unavailableReveal_->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+    unavailableReveal_->set_transition_duration(guint(SharedAnimations::settleSpring.response * 1000));
+    unavailableReveal_->set_valign(Gtk::Align::CENTER);
+    unavailableReveal_->set_child(*unavailable_);
+
     fieldRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     fieldRow_->add_css_class("quick-search-field-row");
     fieldRow_->set_size_request(-1, fieldRowHeight - 2 * glassEdge);
     fieldRow_->append(*magnifier_);
     fieldRow_->append(*field_);
     fieldRow_->append(*hintReveal_);
+    fieldRow_->append(*unavailableReveal_);
 
     track_ = Gtk::make_managed<QuickSearchTrack>();
     track_->set_visible(false);
@@ -222,7 +242,7 @@ QuickSearchView::QuickSearchView(QuickSearchModel& model, QuickSearchLook look, 
     glass_->set_parent(*this);
 
     for (auto* signal : { &model_.text.changed, &model_.completion.changed, &model_.content.changed,
-             &model_.deepSearch.changed, &model_.isDeepSearchOffered.changed })
+             &model_.deepSearch.changed, &model_.isDeepSearchOffered.changed, &model_.deepSearchUnavailable.changed })
         connections_.emplace_back(signal->connect(sigc::mem_fun(*this, &QuickSearchView::onModelChanged)));
     connections_.emplace_back(KitLook::changed().connect([this] { content_->queue_draw(); }));
 
@@ -303,6 +323,11 @@ bool QuickSearchView::showsBody() const
 bool QuickSearchView::showsHint() const
 {
     return !destroyed_ && hintReveal_->get_reveal_child();
+}
+
+bool QuickSearchView::showsUnavailableReason() const
+{
+    return !destroyed_ && unavailableReveal_->get_reveal_child();
 }
 
 bool QuickSearchView::showsAnswer() const
@@ -389,6 +414,13 @@ void QuickSearchView::update()
     value.onKey = [this](QuickSearchField::Key key) { onKey(key); };
     field_->update(std::move(value));
     hintReveal_->set_reveal_child(model_.isDeepSearchOffered.get());
+    const auto& reason = model_.deepSearchUnavailable.get();
+    bool showsReason = !model_.isDeepSearchOffered.get() && reason && !reason->empty();
+    if (showsReason) {
+        unavailable_->set_text(*reason);
+        unavailable_->set_tooltip_text(*reason);
+    }
+    unavailableReveal_->set_reveal_child(showsReason);
     followDeepSearch();
     updateBody();
 }

@@ -80,6 +80,9 @@ public:
     const QuickSearchResultsHost& resultsHost() const { return *host_; }
     DeepSearchAnswerView& answerView() { return *answer_; }
     Gtk::Button& hint() { return *hint_; }
+    // In the hint's place while Deep Search is not offered: why not.
+    Gtk::Label& unavailableReason() { return *unavailable_; }
+    bool showsUnavailableReason() const;
     // Whether the hint is shown (it fades in and out with the offer).
     bool showsHint() const;
     // Whether the answer is the child the content area shows.
@@ -146,6 +149,8 @@ private:
     Gtk::Label* failureText_ = nullptr; // owned by failure_
     Gtk::Revealer* hintReveal_ = nullptr; // owned by fieldRow_
     Gtk::Button* hint_ = nullptr; // owned by hintReveal_
+    Gtk::Revealer* unavailableReveal_ = nullptr; // owned by fieldRow_
+    Gtk::Label* unavailable_ = nullptr; // owned by unavailableReveal_
     DeepSearchAnswerView* answer_ = nullptr; // owned by results_
     // The Deep Search the answer view follows, and its changes.
     std::shared_ptr<DeepSearchModel> followed_;

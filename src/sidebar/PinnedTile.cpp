@@ -144,6 +144,9 @@ void PinnedTile::refreshTab()
     auto& address = tab_->url() ? tab_->url() : entry_->homeURL();
     if (favicon_->url() != address)
         favicon_->setUrl(address);
+    // A tile has no words beside its icon: sites on bare addresses would
+    // all show the same globe.
+    favicon_->setFallbackName(tab_->displayTitle());
     refreshTexts();
 }
 

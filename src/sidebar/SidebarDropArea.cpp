@@ -77,10 +77,14 @@ void onLeave(GtkDropTargetAsync*, GdkDrop*, gpointer data)
     state->delegate->exited();
 }
 
-gboolean onDrop(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer data)
+gboolean onDrop(GtkDropTargetAsync* target, GdkDrop* drop, double x, double y, gpointer data)
 {
     auto state = static_cast<AreaState*>(data);
     state->isInside = false;
+    // GTK 4.8 sends no leave after a drop it handed over, so the area would
+    // keep the toolkit's drop frame until a later drag crossed it.
+    if (auto* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(target)))
+        gtk_widget_unset_state_flags(widget, GTK_STATE_FLAG_DROP_ACTIVE);
     auto info = SidebarDropArea::infoOf(drop);
     auto action = info.offersSidebarItem ? GDK_ACTION_MOVE : GDK_ACTION_COPY;
     if (!(gdk_drop_get_actions(drop) & action))

@@ -10,6 +10,7 @@
 #include "browser/LoadFailureView.h"
 #include "browser/LoadLine.h"
 #include "browser/PagePane.h"
+#include "design/TavroMark.h"
 #include "browser/SessionPage.h"
 #include "browser/WebViewHost.h"
 
@@ -150,8 +151,22 @@ TEST_F(PagePaneTest, ShowsTheSelectedEntryAndNothingWithoutOne)
     window->select(other);
     EXPECT_EQ(pane->shownEntryID(), std::optional(other->id()));
     EXPECT_EQ(pane->entryPage()->session(), pages->session(*other)) << "another entry gets a page of its own";
+    EXPECT_FALSE(pane->showsEmptyMark());
     window->setSelectedEntryID(std::nullopt);
     EXPECT_EQ(pane->entryPage(), nullptr);
+
+    // Nothing selected: the faint product mark, 96 pixels, centred.
+    ASSERT_TRUE(runMainLoopUntil([&] { return pane->showsEmptyMark(); }));
+    auto& mark = pane->emptyMark();
+    EXPECT_EQ(std::pair(mark.get_width(), mark.get_height()), std::pair(96, 96));
+    EXPECT_NEAR(mark.get_opacity(), 0.12, 0.005);
+    auto bounds = boundsInWindow(mark);
+    auto paneBounds = boundsInWindow(*pane);
+    EXPECT_NEAR(bounds[0] + 48, paneBounds[0] + paneBounds[2] / 2, 1);
+    EXPECT_NEAR(bounds[1] + 48, paneBounds[1] + paneBounds[3] / 2, 1);
+
+    window->select(entry);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !pane->showsEmptyMark(); }));
 }
 
 TEST_F(PagePaneTest, TheNoticesButtonsActOnTheSession)

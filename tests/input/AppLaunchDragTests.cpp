@@ -358,6 +358,9 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
         EXPECT_TRUE(waitFor([&](const nlohmann::json& shown) {
             return shown["tiles"].empty() && titles() == std::vector<std::string> { "b.test", "c.test", "a.test" };
         })) << windows().dump();
+        // The drop taken, the list wears no highlight of the toolkit's.
+        EXPECT_TRUE(waitFor([](const nlohmann::json& shown) { return shown["dropHighlighted"] == 0; }))
+            << windows().dump();
     }
 
     // Drops from another process: our type naming a tab nobody holds, our

@@ -149,6 +149,40 @@ TEST_F(TabMenuInputTest, APressHandedToTheWrongRowOpensTheMenuOfTheRowUnderIt)
     EXPECT_FALSE(page->tabRow(tabs[1]->id())->menu().get_visible());
 }
 
+// The menu closed with the pointer elsewhere (it went into the menu, or
+// clicked beside it): the row shows no hover it no longer has.
+TEST_F(TabMenuInputTest, ARowKeepsNoHoverAfterItsMenuClosedWithThePointerElsewhere)
+{
+    auto tabs = looseTabs(space, { "a.example", "b.example", "c.example" });
+    showPage();
+    auto* row = page->tabRow(tabs[0]->id());
+    enum class Way { escapeInTheMenu, clickBeside, clickAnItem };
+    for (auto way : { Way::escapeInTheMenu, Way::clickBeside, Way::clickAnItem }) {
+        SCOPED_TRACE(int(way));
+        moveTo(restingCentreOf(*row));
+        ASSERT_TRUE(waitFor([&] { return row->isHovered(); }));
+        runWhileLooping("xdotool click 3");
+        ASSERT_TRUE(waitFor([&] { return row->menu().get_mapped(); }));
+        if (way == Way::escapeInTheMenu) {
+            auto* inside = row->menu().get_child();
+            ASSERT_TRUE(inside);
+            moveTo(surfacePoint(inside->gobj(), inside->get_width() / 2.0, inside->get_height() - 8.0));
+            pressKey("Escape");
+        } else if (way == Way::clickBeside) {
+            clickAt(surfacePoint(page->gobj(), 6, page->get_height() - 6.0));
+        } else {
+            Gtk::Widget* control = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (control = controlLabelled(row->menu(), "Copy Link")) != nullptr; }));
+            clickAt(restingCentreOf(*control));
+        }
+        ASSERT_TRUE(waitFor([&] { return !row->menu().get_visible(); }));
+        settle();
+        EXPECT_TRUE(waitFor([&] { return !row->isHovered(); })) << "the row kept its hover";
+        EXPECT_TRUE(waitFor([&] { return !(gtk_widget_get_state_flags(GTK_WIDGET(row->button().gobj())) & GTK_STATE_FLAG_PRELIGHT); }))
+            << "the row's button kept its hover";
+    }
+}
+
 TEST_F(TabMenuInputTest, TheMenuKeyAndShiftF10OpenTheMenuOfTheFocusedRow)
 {
     auto tabs = looseTabs(space, { "a.example", "b.example" });

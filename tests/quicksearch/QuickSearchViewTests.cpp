@@ -4,6 +4,7 @@
 // answer, and what its field's keys and edits reach.
 #include "QuickSearchWidgetTesting.h"
 
+#include "deepsearch/SummaryEngine.h"
 #include "design/HoverRow.h"
 #include "design/KitLook.h"
 #include "platform/GObjectRef.h"
@@ -152,6 +153,7 @@ protected:
                 return std::make_shared<DeepSearchModel>(
                     query, results, reader, modelServer, [] { return std::optional<std::string>(); }, "Google");
             },
+            [this] { return unavailableReason; },
         });
     }
 
@@ -165,6 +167,7 @@ protected:
     }
 
     bool deepSearchAvailable = false;
+    std::optional<std::string> unavailableReason;
     HeldResults results;
     EveryPageReads reader;
     // No address: every answer fails, its sources kept.
@@ -461,6 +464,42 @@ TEST_F(QuickSearchViewTests, TheHintShowsWhileDeepSearchIsOfferedAndItAndCtrlRet
     deepSearchAvailable = false;
     model->prepareForShow();
     EXPECT_FALSE(card.showsHint());
+}
+
+// Each way the model can be missing, as the card words it in the hint's
+// place; with the model back the hint returns and the reason goes.
+TEST_F(QuickSearchViewTests, WithoutTheModelTheCardSaysWhyInTheHintsPlace)
+{
+    auto& card = showCard();
+    struct Case {
+        SummaryEngine::Availability availability;
+        const char* words;
+    };
+    const Case cases[] = {
+        { SummaryEngine::Availability::notEligible, "Deep Search needs a language model running on this computer." },
+        { SummaryEngine::Availability::turnedOff, "Turn on the local language model in Settings to use Deep Search." },
+        { SummaryEngine::Availability::notReady, "The local language model is still getting ready. Try again shortly." },
+        { SummaryEngine::Availability::unavailable, "Deep Search isn't available right now." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        unavailableReason = SummaryEngine::unavailableReason(c.availability);
+        model->prepareForShow();
+        EXPECT_FALSE(card.showsHint());
+        ASSERT_TRUE(card.showsUnavailableReason());
+        ASSERT_TRUE(runMainLoopUntil([&] { return card.unavailableReason().get_mapped(); }));
+        EXPECT_EQ(card.unavailableReason().get_text(), c.words);
+        // The whole sentence is on the card, not cut short.
+        ASSERT_TRUE(runMainLoopUntil([&] { return card.unavailableReason().get_width() > 0; }));
+        EXPECT_FALSE(pango_layout_is_ellipsized(gtk_label_get_layout(card.unavailableReason().gobj())));
+    }
+    EXPECT_LE(card.unavailableReason().get_width(), card.get_width() / 3) << "the field keeps most of the row";
+
+    deepSearchAvailable = true;
+    unavailableReason.reset();
+    model->prepareForShow();
+    EXPECT_TRUE(card.showsHint());
+    EXPECT_FALSE(card.showsUnavailableReason());
 }
 
 TEST_F(QuickSearchViewTests, AnAnswerTakesTheResultsPlaceWithItsTrackAndBackReturnsToThePage)

@@ -8,6 +8,8 @@
 #include "engine/PageSession.h"
 #include "favicon/FaviconStore.h"
 #include "favicon/FaviconView.h"
+
+#include <set>
 #include "sidebar/CaptureGlyphSlot.h"
 #include "sidebar/PinnedGrid.h"
 #include "sidebar/PinnedGridLayout.h"
@@ -242,6 +244,43 @@ TEST_F(PinnedGridTest, ATileWithoutAnAddressShowsItsPinnedSitesIcon)
     store->tab(*entry)->setURL(url("https://other.example/"));
     EXPECT_EQ(tile->favicon().url(), std::optional(url("https://other.example/")));
     EXPECT_EQ(tile->accessibleLabel(), "mail.example");
+}
+
+// A tile has no words beside its icon: without an icon it shows a letter
+// square, and sites on bare addresses, which give no letter of their own,
+// take theirs from the page's name rather than all showing one globe.
+TEST_F(PinnedGridTest, TilesWithoutIconsShowLetterSquaresThatTellThemApart)
+{
+    struct Case {
+        const char* host;
+        const char* title;
+        const char* letter;
+    } cases[] = {
+        { "mail.example", "Inbox", "M" },
+        { "127.0.0.1:8080", "Build status", "B" },
+        { "127.0.0.2:8080", "Wiki", "W" },
+        { "[::1]:9000", "Queue", "Q" },
+    };
+    std::vector<std::shared_ptr<SidebarEntry>> entries;
+    for (auto& c : cases) {
+        entries.push_back(pinnedTab(c.host));
+        store->tab(*entries.back())->setTitle(c.title);
+    }
+    PinnedGrid grid(window, FaviconStore::inMemory());
+    auto shown = show(grid);
+    std::set<double> hues;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(cases[i].host);
+        auto& favicon = grid.tile(entries[i]->id())->favicon();
+        EXPECT_EQ(favicon.shown(), FaviconView::Shown::letter);
+        EXPECT_EQ(favicon.letter().letter, std::optional<std::string>(cases[i].letter));
+        hues.insert(favicon.letter().hue);
+    }
+    EXPECT_EQ(hues.size(), entries.size()) << "each square its own colour";
+
+    // A new name brings its letter.
+    store->tab(*entries[1])->setTitle("Alerts");
+    EXPECT_EQ(grid.tile(entries[1]->id())->favicon().letter().letter, std::optional<std::string>("A"));
 }
 
 TEST_F(PinnedGridTest, AnEmptyGridTakesDropsOnAStripWhileAnItemIsDraggedAndAHoverOpensOneGap)

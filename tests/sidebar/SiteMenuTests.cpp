@@ -15,8 +15,11 @@
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
 #include "store/BrowserStore.h"
+#include "support/RenderedWindow.h"
 
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/image.h>
+#include <gtkmm/stylecontext.h>
 
 namespace tavro::testing {
 namespace {
@@ -192,6 +195,88 @@ TEST_F(SiteMenuTest, TheButtonsLookFollowsTheScheme)
         auto look = SiteButton::lookOf(url(test.page));
         EXPECT_STREQ(look.symbol, test.symbol);
         EXPECT_STREQ(look.accessibilityLabel, test.label);
+    }
+}
+
+// The button's symbol as drawn at its 11 pixels: which pixels carry ink,
+// row by row, over the symbol's own box.
+std::vector<std::vector<bool>> inkOf(SiteButton& button, const RenderedWindow& picture)
+{
+    auto& image = *button.get_child();
+    int width = image.get_width(), height = image.get_height();
+    auto ground = *picture.at(image, 0, 0);
+    std::vector<std::vector<bool>> ink(height, std::vector<bool>(width));
+    int top = height, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            auto c = *picture.at(image, x + 0.5, y + 0.5);
+            double contrast = std::abs(c.red - ground.red) + std::abs(c.green - ground.green) + std::abs(c.blue - ground.blue);
+            if ((ink[y][x] = contrast > 0.45)) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+    std::vector<std::vector<bool>> box;
+    for (int y = top; y <= bottom; ++y)
+        box.emplace_back(ink[y].begin() + left, ink[y].begin() + right + 1);
+    return box;
+}
+
+TEST_F(SiteMenuTest, AnOpenPadlockForPlainHTTPAndADotInARingForHTTPS)
+{
+    // The pill's symbols are drawn for the sidebar's dark floor; the test's
+    // window lays one under them.
+    auto floor = Gtk::CssProvider::create();
+    floor->load_from_data("window.site-symbol-floor { background: #202020; }");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), floor, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10);
+    struct Lifted {
+        Glib::RefPtr<Gtk::CssProvider> floor;
+        ~Lifted() { Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), floor); }
+    } lifted { floor };
+    auto render = [](ShownWindow& shown) {
+        shown->add_css_class("site-symbol-floor");
+        EXPECT_TRUE(settleWindows());
+        return renderWindow(*shown.window);
+    };
+
+    // Plain HTTP: the shackle stands clear of the body on one side, as an
+    // open padlock's does; a closed one sits on the body.
+    showPage("http://site.example/a");
+    {
+        AddressPill pill(siteWindow);
+        auto shown = show(pill);
+        ASSERT_TRUE(pill.siteButton().get_mapped());
+        auto picture = render(shown);
+        ASSERT_TRUE(picture);
+        auto ink = inkOf(pill.siteButton(), *picture);
+        ASSERT_GE(ink.size(), 8u);
+        size_t rows = ink.size(), columns = ink[0].size();
+        bool open = false;
+        for (size_t x = 0; x < columns; ++x) {
+            bool shackle = false, body = false;
+            for (size_t y = 0; y < rows / 3; ++y)
+                shackle |= ink[y][x];
+            for (size_t y = rows * 2 / 3; y < rows; ++y)
+                body |= ink[y][x];
+            open |= shackle && !body;
+        }
+        EXPECT_TRUE(open) << "no column of the shackle stands beside the body";
+    }
+    // HTTPS: a small filled circle inside a ring, a clear gap between.
+    showPage("https://site.example/a");
+    {
+        AddressPill pill(siteWindow);
+        auto shown = show(pill);
+        auto picture = render(shown);
+        ASSERT_TRUE(picture);
+        auto ink = inkOf(pill.siteButton(), *picture);
+        ASSERT_GE(ink.size(), 8u);
+        const auto& middle = ink[ink.size() / 2];
+        std::string seen;
+        for (bool on : middle)
+            if (seen.empty() || seen.back() != (on ? '#' : '.'))
+                seen += on ? '#' : '.';
+        EXPECT_EQ(seen, "#.#.#") << "ring, gap, dot, gap, ring along the middle row";
     }
 }
 
