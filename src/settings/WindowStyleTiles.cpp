@@ -1,12 +1,14 @@
 #include "settings/WindowStyleTiles.h"
 
 #include "design/KitColor.h"
+#include "design/Springs.h"
 #include "settings/AccessibleLabel.h"
 #include "settings/WindowPicture.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/snapshot.h>
 
 #include <algorithm>
 
@@ -92,6 +94,29 @@ void WindowStyleTiles::setChosen(WindowStyle chosen)
         tile.caption->remove_css_class(isChosen ? KitColor::Text::secondary : KitColor::Text::primary);
         tile.caption->add_css_class(isChosen ? KitColor::Text::primary : KitColor::Text::secondary);
         gtk_accessible_update_state(GTK_ACCESSIBLE(tile.button->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, isChosen, -1);
+    }
+    // The ring glides with the same spring the choice itself moves with;
+    // under Reduce Motion it fades across instead of travelling.
+    bool glides = !reduceMotion(*this);
+    ring_.moveTo(tiles_[size_t(WindowStyle::Case(chosen))].frame, glides,
+        glides ? SharedAnimations::quickSpring : SharedAnimations::settleSpring);
+}
+
+void WindowStyleTiles::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    Gtk::Grid::snapshot_vfunc(snapshot);
+    // The ring is drawn over the tiles, not inside one, so that it can be
+    // between them; it is only paint and takes no clicks.
+    constexpr float width = 2;
+    for (auto& ring : ring_.rings()) {
+        if (ring.opacity <= 0)
+            continue;
+        GskRoundedRect shape;
+        gsk_rounded_rect_init_from_rect(&shape, &ring.frame, 8);
+        GdkRGBA sunset { 0.95f, 0.68f, 0.53f, float(ring.opacity) };
+        const float widths[4] = { width, width, width, width };
+        const GdkRGBA colours[4] = { sunset, sunset, sunset, sunset };
+        gtk_snapshot_append_border(snapshot->gobj(), &shape, widths, colours);
     }
 }
 

@@ -4,6 +4,7 @@
 // choice and passes it back with `setChosen`.
 #pragma once
 
+#include "design/RingGlide.h"
 #include "store/SidebarSide.h"
 #include "store/SpaceTheme.h"
 #include "store/WindowStyle.h"
@@ -35,6 +36,12 @@ public:
     void setChosen(WindowStyle);
     void setSide(SidebarSide);
     Gtk::Button& tile(WindowStyle style) { return *tiles_[size_t(WindowStyle::Case(style))].button; }
+    // The padded picture the ring covers when that style is chosen.
+    Gtk::Widget& ringFrame(WindowStyle style) { return *tiles_[size_t(WindowStyle::Case(style))].frame; }
+    const RingGlide& ring() const { return ring_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
 
 private:
     struct Tile {
@@ -45,6 +52,7 @@ private:
     };
     std::vector<Tile> tiles_;
     std::function<void(WindowStyle)> onChoose_;
+    RingGlide ring_ { *this };
 };
 
 } // namespace tavro

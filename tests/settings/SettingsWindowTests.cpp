@@ -4,6 +4,7 @@
 // answers the live pages read, and the General and Appearance panes write
 // only what the person picks.
 #include "SettingsFixture.h"
+#include "support/RenderedWindow.h"
 
 #include "deepsearch/LocalModelServer.h"
 #include "design/TavroSwitch.h"
@@ -512,4 +513,71 @@ TEST(SettingsRulesTest, WindowPicturePlacesThePageCardBySideAndStyle)
     EXPECT_EQ(WebsiteSettings::listHeight(1), 40);
     EXPECT_EQ(WebsiteSettings::listHeight(7), 286);
     EXPECT_EQ(WebsiteSettings::listHeight(8), 300);
+}
+
+// The chosen tile's ring travels from the old tile to the new one, passing
+// the places between; under Reduce Motion it never leaves either tile and the
+// old ring fades as the new one appears.
+TEST_F(SettingsWindowTest, TheStyleRingGlidesToTheChosenTileOrFadesAcrossUnderReduceMotion)
+{
+    struct Case {
+        bool animations;
+        WindowStyle from, to;
+    } cases[] = { { true, WindowStyle::glassControls, WindowStyle::solid },
+        { false, WindowStyle::solid, WindowStyle::glassSidebar } };
+    auto& window = openSettings();
+    showPane(SettingsNavigation::Pane::appearance);
+    auto& tiles = window.appearance().tiles();
+    auto frameOf = [&](WindowStyle style) {
+        graphene_rect_t bounds {};
+        EXPECT_TRUE(gtk_widget_compute_bounds(tiles.ringFrame(style).gobj(), GTK_WIDGET(tiles.gobj()), &bounds));
+        return bounds;
+    };
+    for (auto& step : cases) {
+        SCOPED_TRACE(step.animations);
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", gboolean(step.animations), nullptr);
+        press(tiles.tile(step.from));
+        EXPECT_TRUE(runMainLoopUntil([&] { return !tiles.ring().isMoving(); }, 60s));
+        graphene_rect_t old = frameOf(step.from), chosen = frameOf(step.to);
+        ASSERT_NE(old.origin.x, chosen.origin.x);
+
+        press(tiles.tile(step.to));
+        EXPECT_EQ(settingsRegistry->appearance()->windowStyle(), step.to);
+        bool passedBetween = false, leftTheTiles = false;
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] {
+                for (auto& ring : tiles.ring().rings()) {
+                    float x = ring.frame.origin.x;
+                    bool onATile = graphene_rect_equal(&ring.frame, &old) || graphene_rect_equal(&ring.frame, &chosen);
+                    leftTheTiles |= !onATile;
+                    passedBetween |= std::min(old.origin.x, chosen.origin.x) < x
+                        && x < std::max(old.origin.x, chosen.origin.x);
+                }
+                return !tiles.ring().isMoving();
+            },
+            60s));
+        EXPECT_EQ(passedBetween, step.animations);
+        EXPECT_EQ(leftTheTiles, step.animations);
+        auto rest = tiles.ring().rings();
+        std::erase_if(rest, [](auto& ring) { return ring.opacity == 0; });
+        ASSERT_EQ(rest.size(), 1u);
+        EXPECT_TRUE(graphene_rect_equal(&rest[0].frame, &chosen));
+        EXPECT_EQ(rest[0].opacity, 1.0);
+
+        // Drawn: the stroke's middle shows the sunset colour on the chosen
+        // tile's top edge and nothing of it on the one left.
+        auto* shown = dynamic_cast<Gtk::Window*>(tiles.get_root());
+        ASSERT_TRUE(shown);
+        settle();
+        auto rendered = renderWindow(*shown);
+        ASSERT_TRUE(rendered);
+        auto onNew = rendered->at(tiles.ringFrame(step.to), chosen.size.width / 2, 1);
+        auto onOld = rendered->at(tiles.ringFrame(step.from), old.size.width / 2, 1);
+        ASSERT_TRUE(onNew && onOld);
+        EXPECT_NEAR(onNew->red, 0.95, 0.06);
+        EXPECT_NEAR(onNew->green, 0.68, 0.06);
+        EXPECT_NEAR(onNew->blue, 0.53, 0.06);
+        EXPECT_LT(onOld->red, 0.6);
+    }
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
 }
