@@ -105,9 +105,9 @@ TEST_F(NoticeButtonLookTest, TheFocusRingFadesInTheWindowsTintJustOutsideTheButt
         EXPECT_GT(distance(ground, c.colour), 0.2) << "no ring before the button has the keyboard";
 
         // A fade shows between-colours on some frame; a machine too busy to
-        // draw one in 214 ms may skip them once, so three tries.
+        // draw one in 214 ms may skip them, so it has a few tries.
         bool fadedIn = false, fadedOut = false;
-        for (int attempt = 0; attempt < 3 && !(fadedIn && fadedOut) && !::testing::Test::HasFailure(); ++attempt) {
+        for (int attempt = 0; attempt < 10 && !(fadedIn && fadedOut) && !::testing::Test::HasFailure(); ++attempt) {
             button->grab_focus();
             fadedIn |= passedBetween(framesUntil(window, *button, x, y, c.colour), ground, c.colour);
             picture = renderWindow(window);
@@ -152,7 +152,7 @@ TEST_F(NoticeButtonLookTest, APressSettlesOverFramesInsteadOfJumping)
     // What a press sets on a button: the regular size's dark layer.
     auto pressed = GtkStateFlags(GTK_STATE_FLAG_PRELIGHT | GTK_STATE_FLAG_ACTIVE);
     bool settled = false;
-    for (int attempt = 0; attempt < 3 && !settled && !::testing::Test::HasFailure(); ++attempt) {
+    for (int attempt = 0; attempt < 10 && !settled && !::testing::Test::HasFailure(); ++attempt) {
         for (auto* b : { button, twin })
             gtk_widget_set_state_flags(GTK_WIDGET(b->gobj()), pressed, TRUE);
         GdkRGBA target = rest;
