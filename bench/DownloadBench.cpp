@@ -13,6 +13,7 @@
 #include "engine/WebKitDownloads.h"
 #include "store/DownloadStore.h"
 #include "FileServer.h"
+#include "BenchFigures.h"
 #include "PersonsRun.h"
 
 #include <benchmark/benchmark.h>
@@ -33,6 +34,8 @@ using tavro::bench::FileServer;
 using tavro::bench::PersonsRun;
 
 namespace {
+
+using tavro::bench::median;
 
 constexpr size_t fileSize = size_t(512) << 20;
 
@@ -87,15 +90,6 @@ struct TickWatch {
     }, this);
     ~TickWatch() { g_source_remove(source); }
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 double millisecondsBetween(gint64 from, gint64 to)
 {

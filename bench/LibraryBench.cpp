@@ -17,6 +17,7 @@
 // its style sheets; opening and scrolling are timed for the list alone and
 // inside the whole Library card over a browser window's size.
 // Run under a display: `xvfb-run -a build/bench_LibraryBench`.
+#include "BenchFigures.h"
 #include "BenchMainLoop.h"
 #include "BenchStore.h"
 #include "app/Stylesheets.h"
@@ -50,6 +51,8 @@
 using namespace tavro;
 
 namespace {
+
+using tavro::bench::median;
 
 struct LargeHistory {
     bench::BenchStore file;
@@ -92,15 +95,6 @@ bool initialiseGtk()
     GraphicsChoice::applyForThisMachine();
     static const bool ready = bench::initialiseGtk() && (loadStylesheets(), true);
     return ready;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double millisecondsSince(gint64 start)
