@@ -12,6 +12,8 @@ FolderNameField::FolderNameField(const std::string& name, std::function<void(std
 {
     add_css_class("folder-name-field");
     set_text(name);
+    text_ = name;
+    signal_changed().connect([this] { text_ = get_text(); });
     set_placeholder_text("Folder Name");
     set_has_frame(false);
     setAccessibleLabel(*this, "Folder Name");
@@ -51,7 +53,7 @@ FolderNameField::FolderNameField(const std::string& name, std::function<void(std
 FolderNameField::~FolderNameField()
 {
     // Taken away before it ended (the row went, another rename began).
-    commit();
+    end(text_);
 }
 
 void FolderNameField::commit()

@@ -25,6 +25,9 @@ private:
     void end(std::optional<std::string>);
 
     std::function<void(std::optional<std::string>)> onEnd_;
+    // The text as last typed: the destructor runs once the entry has let
+    // its text widget go, and can no longer read it there.
+    std::string text_;
     bool hasEnded_ = false;
     bool hadFocus_ = false;
 };

@@ -7,6 +7,7 @@
 #include "design/KitFont.h"
 #include "design/PageNotice.h"
 
+#include <gtkmm/grid.h>
 #include <gtkmm/image.h>
 
 namespace tavro {
@@ -18,15 +19,20 @@ UnsavedSessionNotice::UnsavedSessionNotice(std::function<void()> quit)
     add_css_class(KitColor::Fill::rest);
     add_css_class(KitColor::hairlineBorder);
 
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    row->set_baseline_position(Gtk::BaselinePosition::TOP);
+    auto* row = Gtk::make_managed<Gtk::Grid>();
+    row->set_column_spacing(8);
     auto* symbol = Gtk::make_managed<Gtk::Image>();
     symbol->set_from_icon_name(iconNameForSymbol("exclamationmark.triangle.fill"));
     symbol->add_css_class("unsaved-session-symbol");
     symbol->add_css_class(KitColor::Text::warning);
-    symbol->set_valign(Gtk::Align::BASELINE);
+    // Held to the first line from the top: a box row beside a wrapping label
+    // measured a pixel taller for a given width than for none, and GTK then
+    // lays such a row out overlapping; a grid measures alike both ways. The
+    // margin centres the symbol on a line of the small font.
+    symbol->set_valign(Gtk::Align::START);
+    symbol->set_margin_top(2);
     setHiddenFromAccessibility(*symbol, true);
-    row->append(*symbol);
+    row->attach(*symbol, 0, 0);
 
     message_ = Gtk::make_managed<Gtk::Label>(message);
     message_->add_css_class(KitFont::small.cssClass);
@@ -35,8 +41,8 @@ UnsavedSessionNotice::UnsavedSessionNotice(std::function<void()> quit)
     message_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     message_->set_xalign(0);
     message_->set_hexpand(true);
-    message_->set_valign(Gtk::Align::BASELINE);
-    row->append(*message_);
+    message_->set_valign(Gtk::Align::START);
+    row->attach(*message_, 1, 0);
     append(*row);
 
     quit_ = PageNotice::makeButton("Quit", PageNotice::ButtonKind::primary, PageNotice::ButtonSize::regular,
