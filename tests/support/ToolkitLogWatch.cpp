@@ -34,11 +34,12 @@ struct Known {
 constexpr std::array<Known, 0> knownMessages {};
 
 // The tests the watch fails so far: those of the sheets and the file chooser,
-// where a borrowed or freed object went unseen. Elsewhere a logged fault is
-// still printed, as it was before the watch; other suites join this list as
-// their faults are mended.
+// where a borrowed or freed object went unseen, of the fields' selection and
+// of the sidebar's own views. Elsewhere a logged fault is still printed, as it
+// was before the watch; other suites join this list as their faults are
+// mended.
 constexpr std::array watchedSuites { "PageSheetsTest", "PageDownloadSheetTest", "PageSheetTexts", "AppLaunchSheetTest",
-    "ToolkitLogWatch" };
+    "ToolkitLogWatch", "FieldSelectionTest", "UiFixture" };
 
 bool watchedSuite(const char* name)
 {
