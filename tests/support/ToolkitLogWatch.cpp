@@ -33,24 +33,28 @@ struct Known {
 };
 constexpr std::array<Known, 0> knownMessages {};
 
-// The tests the watch fails so far: those of the sheets and the file chooser,
-// where a borrowed or freed object went unseen, of the fields' selection and
-// of the sidebar's own views. Elsewhere a logged fault is still printed, as it
-// was before the watch; other suites join this list as their faults are
-// mended.
-constexpr std::array watchedSuites { "PageSheetsTest", "PageDownloadSheetTest", "PageSheetTexts", "AppLaunchSheetTest",
-    "ToolkitLogWatch", "FieldSelectionTest", "UiFixture" };
+// The tests the watch still lets log, each with the reason; every other
+// test fails on a logged fault. The real program's orderly quit: the engine's
+// sandboxed processes (named "process" in the log) reach the session bus
+// through a proxy that ends with the program, and one still busy at that
+// moment logs criticals of its own (a closed connection, a freed object).
+constexpr std::array unwatchedSuites { "AppLaunchQuitTest" };
 
 bool watchedSuite(const char* name)
 {
-    return name && std::any_of(watchedSuites.begin(), watchedSuites.end(), [&](const char* watched) {
-        return std::string_view(name) == watched;
-    });
+    if (!name)
+        return true;
+    // A parameterised suite is named "Instances/Suite".
+    std::string_view suite(name);
+    if (auto slash = suite.rfind('/'); slash != std::string_view::npos)
+        suite.remove_prefix(slash + 1);
+    return std::none_of(
+        unwatchedSuites.begin(), unwatchedSuites.end(), [&](const char* unwatched) { return suite == unwatched; });
 }
 
 // Whether the test that runs, or ran last, is watched: work a watched test
 // left running is told after it.
-std::atomic<bool> lastTestWatched = false;
+std::atomic<bool> lastTestWatched = true;
 
 class WatchedTests : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo& test) override { lastTestWatched = watchedSuite(test.test_suite_name()); }

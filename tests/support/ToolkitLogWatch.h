@@ -16,8 +16,9 @@
 namespace tavro::testing {
 
 // Installs the log writer; the test programs' main calls it before anything
-// logs. GLib takes one writer per process, set once. The faults fail the
-// tests of the watched suites (ToolkitLogWatch.cpp) and are printed elsewhere.
+// logs. GLib takes one writer per process, set once. The faults fail every
+// test but the few suites ToolkitLogWatch.cpp lets log, where they are only
+// printed.
 void watchToolkitLog();
 
 // Whether a record is a fault the tests stop on: not one of the few known
