@@ -34,11 +34,11 @@ struct Known {
 constexpr std::array<Known, 0> knownMessages {};
 
 // The tests the watch still lets log, each with the reason; every other
-// test fails on a logged fault. The real program's orderly quit: the engine's
-// sandboxed processes (named "process" in the log) reach the session bus
+// test fails on a logged fault. The real program's orderly quit in these:
+// the engine's sandboxed processes (named "process" in the log) reach the bus
 // through a proxy that ends with the program, and one still busy at that
 // moment logs criticals of its own (a closed connection, a freed object).
-constexpr std::array unwatchedSuites { "AppLaunchQuitTest" };
+constexpr std::array unwatchedSuites { "AppLaunchQuitTest", "AppLaunchSetupTest" };
 
 bool watchedSuite(const char* name)
 {
