@@ -4,6 +4,7 @@
 #include "UiFixture.h"
 
 #include "design/PageNotice.h"
+#include "support/PrivateDisplay.h"
 #include "support/RenderedWindow.h"
 
 #include <gtkmm/box.h>
@@ -60,6 +61,9 @@ protected:
 
 TEST_F(NoticeButtonLookTest, TheFocusRingFadesInTheWindowsTintJustOutsideTheButtonAndOutAgain)
 {
+    // The focus shows only in the active window: another test's window
+    // must not take that from it.
+    TAVRO_ON_PRIVATE_DISPLAY();
     struct Case {
         const char* tint;
         GdkRGBA colour;

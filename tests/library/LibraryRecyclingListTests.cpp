@@ -72,7 +72,7 @@ protected:
             bool inView = list->topOf(index + 1) > top && list->topOf(index) < bottom;
             auto found = list->boundCells().find(index);
             if (!inView) {
-                if (found != list->boundCells().end() && !found->second->has_focus()) {
+                if (found != list->boundCells().end() && !found->second->is_focus()) {
                     EXPECT_TRUE(list->topOf(index + 1) > top - 50 && list->topOf(index) < bottom + 50)
                         << "a cell for row " << index << " far out of view";
                 }

@@ -31,6 +31,8 @@ TEST(ToolkitLogWatch, TheProgramsErrorOutputIsReadForTheSameFaults)
         { "(tavro:4242): Gtk-CRITICAL **: 21:03:07.124: gtk_editable_get_text: assertion 'GTK_IS_EDITABLE (editable)' failed",
             "Gtk-CRITICAL: gtk_editable_get_text: assertion 'GTK_IS_EDITABLE (editable)' failed" },
         { "(tavro:4242): tavro-WARNING **: 21:03:07.125: The page did not load", std::nullopt },
+        { "(process:2): GLib-GIO-CRITICAL **: 21:03:07.126: Error while sending AddMatch() message: The connection is closed",
+            std::nullopt },
         { "(tavro:4242): Gtk-DEBUG: 21:03:07.125: nothing wrong", std::nullopt },
         { "A plain line a program printed", std::nullopt },
     };

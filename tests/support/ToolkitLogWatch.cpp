@@ -34,11 +34,8 @@ struct Known {
 constexpr std::array<Known, 0> knownMessages {};
 
 // The tests the watch still lets log, each with the reason; every other
-// test fails on a logged fault. The real program's orderly quit in these:
-// the engine's sandboxed processes (named "process" in the log) reach the bus
-// through a proxy that ends with the program, and one still busy at that
-// moment logs criticals of its own (a closed connection, a freed object).
-constexpr std::array unwatchedSuites { "AppLaunchQuitTest", "AppLaunchSetupTest" };
+// test fails on a logged fault.
+constexpr std::array<const char*, 0> unwatchedSuites {};
 
 bool watchedSuite(const char* name)
 {
@@ -146,6 +143,12 @@ std::optional<std::string> toolkitFaultInOutput(std::string_view line)
     auto close = line.find("): ", open);
     auto stars = line.find(" **: ", close);
     if (open == std::string_view::npos || close == std::string_view::npos || stars == std::string_view::npos)
+        return std::nullopt;
+    // The engine's sandboxed processes share the program's error output under
+    // the name "process": at an orderly quit one still ending logs its closed
+    // bus proxy (the proxy ends with the program). Their faults are the
+    // engine's, not the program's.
+    if (line.substr(open + 1).starts_with("process:"))
         return std::nullopt;
     auto origin = line.substr(close + 3, stars - close - 3);
     auto dash = origin.rfind('-');
