@@ -61,6 +61,9 @@ protected:
         menu = std::make_unique<MainMenu>(window, *actions);
         menu->attach(view->titleBar(), *actions);
         runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
+        // The X server gives the focus at once; the keys reach the window's
+        // accelerators only once GTK has taken it in as well.
+        ASSERT_TRUE(runMainLoopUntil([&] { return toplevel->is_active(); }, std::chrono::seconds(60))) << "the window has the keyboard";
         settleInput();
     }
 
