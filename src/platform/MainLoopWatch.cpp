@@ -62,6 +62,8 @@ constexpr int mostFrames = 64;
 constexpr int handlerFrames = 2;
 
 std::atomic<unsigned> looksSoFar { 0 };
+std::mutex lookMutex;
+std::condition_variable lookTaken;
 
 // What the main thread noted of itself in the signal handler. Only one look
 // is asked for at a time.
@@ -287,7 +289,11 @@ private:
                 lock.unlock();
                 Look look = lookAtMainThread();
                 lock.lock();
-                looksSoFar.fetch_add(1, std::memory_order_release);
+                {
+                    std::lock_guard taken(lookMutex);
+                    looksSoFar.fetch_add(1, std::memory_order_release);
+                }
+                lookTaken.notify_all();
                 // The beat may have come meanwhile: the look belongs to no hold.
                 if (lookedAt == generation_)
                     looks_.push_back(std::move(look));
@@ -374,6 +380,12 @@ bool isRunning()
 unsigned looksTaken()
 {
     return looksSoFar.load(std::memory_order_acquire);
+}
+
+bool awaitLookAfter(unsigned seen, std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(lookMutex);
+    return lookTaken.wait_for(lock, limit, [seen] { return looksSoFar.load(std::memory_order_acquire) != seen; });
 }
 
 } // namespace tavro::MainLoopWatch

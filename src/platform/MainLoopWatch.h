@@ -32,6 +32,9 @@ bool isRunning();
 // How many times the watch has looked at a main loop held past the
 // threshold. A test's hold lasts until the watch has seen it.
 unsigned looksTaken();
+// Waits until the watch has taken more looks than `seen`, for at most
+// `limit`; tells whether it has.
+bool awaitLookAfter(unsigned seen, std::chrono::milliseconds limit);
 
 namespace detail {
 extern std::atomic<bool> watching;

@@ -823,12 +823,30 @@ private:
             return std::nullopt;
         const char* address = nullptr;
         g_variant_get(reply, "(&s)", &address);
+        // The worker's own context delivers the bus's signals, which tell
+        // that the tree may have changed.
+        auto* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
         bus_ = g_dbus_connection_new_for_address_sync(address,
             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr);
         g_variant_unref(reply);
-        if (!bus_)
+        if (!bus_) {
+            g_main_context_pop_thread_default(context);
+            g_main_context_unref(context);
             return std::nullopt;
+        }
+        bool stirred = false;
+        auto subscription = g_dbus_connection_signal_subscribe(bus_, nullptr, nullptr, nullptr, nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            +[](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*, gpointer data) {
+                *static_cast<bool*>(data) = true;
+            },
+            &stirred, nullptr);
+        auto* limit = g_timeout_source_new_seconds(60);
+        g_source_set_callback(limit, +[](gpointer data) { *static_cast<bool*>(data) = true; return G_SOURCE_REMOVE; },
+            &stirred, nullptr);
+        g_source_attach(limit, context);
         std::optional<AccessibleNode> windows;
         // The registry lists the applications; this one is the connection of
         // this process. It registers as its first window shows.
@@ -849,10 +867,18 @@ private:
                         windows = node(windowName, windowPath);
                 }
             }
-            if (!windows)
-                g_usleep(G_USEC_PER_SEC / 20);
+            // Look again once the bus says something happened (the program
+            // registering, a window added), or at the minute's end.
+            while (!windows && !stirred)
+                g_main_context_iteration(context, TRUE);
+            stirred = false;
         }
+        g_source_destroy(limit);
+        g_source_unref(limit);
+        g_dbus_connection_signal_unsubscribe(bus_, subscription);
         g_object_unref(bus_);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
         return windows;
     }
 };

@@ -23,14 +23,7 @@ namespace {
 // machine is. Gives false when the watch never looked within a minute.
 bool holdUntilLookedAt()
 {
-    unsigned before = MainLoopWatch::looksTaken();
-    gint64 limit = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-    while (MainLoopWatch::looksTaken() == before) {
-        if (g_get_monotonic_time() > limit)
-            return false;
-        g_usleep(1000);
-    }
-    return true;
+    return MainLoopWatch::awaitLookAfter(MainLoopWatch::looksTaken(), 60s);
 }
 
 // Attaches a source of this name to the main context that runs `body` once.
@@ -130,6 +123,8 @@ TEST(MainLoopWatch, AHoldPastTheThresholdIsReportedWithWhatRan)
             [](Hold& hold) {
                 hold.looksBefore = MainLoopWatch::looksTaken();
                 hold.step = [&hold] {
+                    // Each callback is 2 ms of work: short, but together
+                    // they keep the loop from drawing.
                     g_usleep(2000);
                     if (MainLoopWatch::looksTaken() - hold.looksBefore >= 2)
                         hold.held = true;
