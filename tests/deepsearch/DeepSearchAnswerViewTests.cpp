@@ -173,10 +173,8 @@ TEST_F(DeepSearchAnswerViewTest, AFailureShowsItsMessageKeepsTheSourcesAndHasNoF
 
 TEST_F(DeepSearchAnswerViewTest, WhenNoPageCanBeReadOnlyTheMessageShows)
 {
-    std::string refused = [] {
-        TestServer gone;
-        return gone.url("/page");
-    }();
+    UnheardPort unheard;
+    std::string refused = unheard.url("/page");
     tavro::testing::FixedResults results({ refused, refused + "?2" });
     DeepSearchModel model("glacier retreat", results, reader, modelServer, [] { return std::nullopt; }, "Brave");
     runAndWatch(model);

@@ -7,7 +7,6 @@
 #include "support/ManualScheduler.h"
 #include "support/TestServer.h"
 
-#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
@@ -127,19 +126,9 @@ TEST_F(OffscreenPageReaderTest, TheAnswerNamesTheAddressTheRedirectsEndedOn)
 
 TEST_F(OffscreenPageReaderTest, FailuresAnswerNoneAtOnceAndNothingIsSaved)
 {
-    // A port nobody listens on, held bound for the whole test so that no
-    // other test's server can take it meanwhile.
-    GSocket* unheard = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-    ASSERT_TRUE(unheard);
-    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
-    ASSERT_TRUE(g_socket_bind(unheard, any, FALSE, nullptr));
-    g_object_unref(any);
-    g_object_unref(loopback);
-    GSocketAddress* bound = g_socket_get_local_address(unheard, nullptr);
-    std::string refused = "http://127.0.0.1:"
-        + std::to_string(g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound))) + "/page";
-    g_object_unref(bound);
+    UnheardPort unheard;
+    ASSERT_NE(unheard.port(), 0);
+    std::string refused = unheard.url("/page");
     server.route("/file", TestServer::Response { .contentType = "application/octet-stream",
         .body = std::string(1000, 'z'), .headers = { { "Content-Disposition", "attachment; filename=\"file.bin\"" } } });
     server.route("/elsewhere", TestServer::Response { .status = 302, .headers = { { "Location", "file:///etc/hostname" } } });
@@ -161,7 +150,6 @@ TEST_F(OffscreenPageReaderTest, FailuresAnswerNoneAtOnceAndNothingIsSaved)
         EXPECT_EQ(read.content, std::nullopt) << c.name;
     }
     EXPECT_EQ(reader.pendingReads(), 0u);
-    g_object_unref(unheard);
 }
 
 TEST_F(OffscreenPageReaderTest, ASlowPageTimesOutAndItsLateTextChangesNothing)

@@ -61,11 +61,8 @@ TEST_F(WebViewTest, IssuedLoadCarriesOneNavigationThroughRedirectCommitAndFinish
 
 TEST_F(WebViewTest, FailedLoadsReportTheirErrorAndNoFinish)
 {
-    std::uint16_t closedPort = 0;
-    {
-        TestServer gone;
-        closedPort = gone.port();
-    }
+    UnheardPort unheard;
+    std::uint16_t closedPort = unheard.port();
     struct Case {
         const char* name;
         std::string address;

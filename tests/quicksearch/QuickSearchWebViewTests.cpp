@@ -349,11 +349,8 @@ TEST_F(QuickSearchWebViewTest, FailuresShowTheirMessageButACancelledLoadIsNone)
         EXPECT_NE(state, QuickSearchWebView::LoadState::Kind::failed);
 
     // An engine that cannot be reached.
-    std::string unreachable;
-    {
-        TestServer gone;
-        unreachable = gone.url("/search") + "?q=%@";
-    }
+    UnheardPort unheard;
+    std::string unreachable = unheard.url("/search") + "?q=%@";
     SearchEngine::setResultsAddressForTesting(unreachable);
     view->load(searchFor("tea"));
     ASSERT_TRUE(runMainLoopUntil([&] { return view->loadState().kind == QuickSearchWebView::LoadState::Kind::failed; }));

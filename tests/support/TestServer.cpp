@@ -204,4 +204,33 @@ void TestServer::send(SoupServerMessage* message, const Response& response)
         SOUP_MEMORY_COPY, response.body.data(), response.body.size());
 }
 
+UnheardPort::UnheardPort()
+{
+    socket_ = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+    if (!socket_)
+        return;
+    GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
+    GSocketAddress* any = g_inet_socket_address_new(loopback, 0);
+    bool bound = g_socket_bind(socket_, any, FALSE, nullptr);
+    g_object_unref(any);
+    g_object_unref(loopback);
+    if (!bound)
+        return;
+    if (GSocketAddress* local = g_socket_get_local_address(socket_, nullptr)) {
+        port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(local));
+        g_object_unref(local);
+    }
+}
+
+UnheardPort::~UnheardPort()
+{
+    if (socket_)
+        g_object_unref(socket_);
+}
+
+std::string UnheardPort::url(std::string_view path) const
+{
+    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
 } // namespace tavro

@@ -94,4 +94,22 @@ private:
     std::uint64_t nextHeldAnswer_ = 0;
 };
 
+// A loopback port that refuses every connection: bound but never listening,
+// and held for the object's life so that no other test's server can take it
+// meanwhile (a server made and dropped frees its port to the next taker).
+class UnheardPort {
+public:
+    UnheardPort();
+    ~UnheardPort();
+    UnheardPort(const UnheardPort&) = delete;
+    UnheardPort& operator=(const UnheardPort&) = delete;
+
+    uint16_t port() const { return port_; }
+    std::string url(std::string_view path) const;
+
+private:
+    GSocket* socket_ = nullptr;
+    uint16_t port_ = 0;
+};
+
 } // namespace tavro
