@@ -4,6 +4,7 @@
 // the space menu of the title's "Space Options" button moves a space left and
 // right and asks before deleting a space that holds tabs.
 #include "input/AppLaunchFixture.h"
+#include "support/PrivateDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -292,6 +293,10 @@ TEST_F(AppLaunchSpacesTest, CtrlAltRightSlidesToTheNextSpaceAndTheSpaceMenuMoves
 
 TEST_F(AppLaunchSpacesTest, WithAnimationsOffCtrlAltRightSwapsThePagesWithoutMovement)
 {
+    // Every frame on screen is filmed: on the shared display whatever the
+    // tests before left there (the pointer resting over the sidebar, a
+    // tooltip, a window on its way out) would be filmed with the pages.
+    TAVRO_ON_PRIVATE_DISPLAY();
     ScreenReader screen;
     if (!realInputAvailable() || !screen.isOpen())
         GTEST_SKIP() << "needs an X display and xdotool";
