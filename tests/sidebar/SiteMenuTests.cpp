@@ -15,6 +15,7 @@
 #include "sidebar/SiteButton.h"
 #include "sidebar/SiteMenu.h"
 #include "store/BrowserStore.h"
+#include "support/PrivateDisplay.h"
 #include "support/RenderedWindow.h"
 
 #include <gtkmm/cssprovider.h>
@@ -282,6 +283,9 @@ TEST_F(SiteMenuTest, AnOpenPadlockForPlainHTTPAndADotInARingForHTTPS)
 
 TEST_F(SiteMenuTest, ThePillsButtonPresentsTheWindowsMenu)
 {
+    // An open popover closes when its window loses the keyboard: another
+    // test's window on the shared display would take it mid-test.
+    TAVRO_ON_PRIVATE_DISPLAY();
     showPage("https://site.example/a");
     AddressPill pill(siteWindow);
     auto shown = show(pill);
