@@ -6,6 +6,7 @@
 #include "sidebar/FolderRow.h"
 #include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpacePage.h"
+#include "sidebar/TabRow.h"
 
 namespace tavro::testing {
 namespace {
@@ -103,6 +104,39 @@ TEST_F(SpacePageScrollingTest, NoRevealWhileAsleepOrForAnotherSpace)
     page->revealSelection(tabs.back()->id());
     turnMainLoop();
     EXPECT_EQ(offset(), 0);
+}
+
+// A page of many tabs makes the rows near the view as it is built and the
+// rest while the main loop idles; a row far down is there, selected, the
+// moment the window selects its tab, and the page scrolls to it.
+TEST_F(SpacePageScrollingTest, ARowFarDownALongPageIsThereTheMomentItsTabIsSelected)
+{
+    std::vector<std::shared_ptr<SidebarEntry>> many;
+    for (int index = 0; index < 300; ++index)
+        many.push_back(store->openNewTab(url(("https://many" + std::to_string(index) + ".example/").c_str()), space));
+    auto* longPage = Gtk::make_managed<SpacePage>(window, store->space(space), FaviconStore::inMemory());
+    ASSERT_FALSE(longPage->list().isComplete());
+    auto& farDown = tabs.back(); // below the 300 newer tabs
+    window->setSelectedEntryID(farDown->id());
+    auto* row = longPage->tabRow(farDown->id());
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isSelected());
+
+    shown.reset();
+    shown.emplace(show(*longPage, 260, 400));
+    longPage->revealSelection(farDown->id());
+    EXPECT_TRUE(waitFor([&] {
+        auto scroll = longPage->listScroll();
+        return scroll.offset > 0 && std::abs(scroll.offset - (scroll.content - scroll.viewport)) < 1
+            && !longPage->isScrolling();
+    }));
+    EXPECT_TRUE(waitFor([&] { return longPage->list().isComplete(); }));
+    for (auto& entry : many) {
+        auto* made = longPage->tabRow(entry->id());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->get_parent(), &longPage->list());
+    }
+    EXPECT_EQ(longPage->tabRow(farDown->id()), row);
 }
 
 } // namespace
