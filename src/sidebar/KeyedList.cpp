@@ -20,6 +20,53 @@ constexpr double firstReach = 1600;
 // Rows left for later are made in pieces of at most this much main-thread
 // time, so that the frames drawn meanwhile keep their pace.
 constexpr gint64 pieceBudget = 8 * 1000;
+// A list going with more rows than this lets them go in pieces too.
+constexpr size_t rowsFreedAtOnce = 48;
+
+// Rows of lists that went, each held by one reference of ours. Freeing a
+// row disposes its every part (its menu, its controllers, its springs); a
+// window of a thousand rows closing would hold the main loop for a second,
+// so they are freed a piece at a time once their window has gone.
+class FreedRows {
+public:
+    static void take(Gtk::Widget& row)
+    {
+        auto& rows = pending();
+        rows.push_back(GTK_WIDGET(g_object_ref(row.gobj())));
+        row.unparent();
+        if (!source())
+            source() = g_idle_add(freeSome, nullptr);
+    }
+
+private:
+    static std::vector<GtkWidget*>& pending()
+    {
+        static std::vector<GtkWidget*> rows;
+        return rows;
+    }
+    static guint& source()
+    {
+        static guint id = 0;
+        return id;
+    }
+    static gboolean freeSome(gpointer)
+    {
+        auto& rows = pending();
+        gint64 started = g_get_monotonic_time();
+        gint64 slowest = 0;
+        while (!rows.empty()) {
+            gint64 before = g_get_monotonic_time();
+            if (before - started + slowest > pieceBudget)
+                return G_SOURCE_CONTINUE;
+            GtkWidget* row = rows.back();
+            rows.pop_back();
+            g_object_unref(row);
+            slowest = std::max(slowest, g_get_monotonic_time() - before);
+        }
+        source() = 0;
+        return G_SOURCE_REMOVE;
+    }
+};
 
 } // namespace
 
@@ -45,6 +92,13 @@ void KeyedList::releaseRows()
     inViewConnection_.disconnect();
     unmade_ = 0;
     present_.clear();
+    if (slots_.size() > rowsFreedAtOnce) {
+        // Freed last first, so the rows near the top, made first, go last.
+        for (auto& slot : slots_) {
+            if (slot->widget)
+                FreedRows::take(*slot->widget);
+        }
+    }
     slots_.clear();
     ChildWidgets::unparentChildren(*this);
 }

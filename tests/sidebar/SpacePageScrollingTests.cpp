@@ -2,10 +2,12 @@
 // selected row into view with room to spare.
 #include "SidebarFixture.h"
 
+#include "design/IconButton.h"
 #include "favicon/FaviconStore.h"
 #include "sidebar/FolderRow.h"
 #include "sidebar/ScrollEdgeFade.h"
 #include "sidebar/SpacePage.h"
+#include "sidebar/TabMenuPopover.h"
 #include "sidebar/TabRow.h"
 
 namespace tavro::testing {
@@ -137,6 +139,40 @@ TEST_F(SpacePageScrollingTest, ARowFarDownALongPageIsThereTheMomentItsTabIsSelec
         EXPECT_EQ(made->get_parent(), &longPage->list());
     }
     EXPECT_EQ(longPage->tabRow(farDown->id()), row);
+}
+
+// A page of many rows going with its window lets its rows go a piece at a
+// time, and in the end every one of them, with its parts, is freed.
+TEST_F(SpacePageScrollingTest, APageOfManyRowsGoingWithItsWindowFreesEveryRow)
+{
+    for (int index = 0; index < 200; ++index)
+        store->openNewTab(url(("https://many" + std::to_string(index) + ".example/").c_str()), space);
+    EXPECT_TRUE(waitFor([&] { return page->list().isComplete(); }));
+    std::vector<std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>> rows;
+    for (auto& key : page->list().keys()) {
+        auto* row = dynamic_cast<TabRow*>(page->list().row(key));
+        if (!row)
+            continue;
+        for (GObject* part : { G_OBJECT(row->gobj()), G_OBJECT(row->menu().gobj()), G_OBJECT(row->closeButton().gobj()) }) {
+            rows.emplace_back(new GWeakRef, [](GWeakRef* weak) {
+                g_weak_ref_clear(weak);
+                delete weak;
+            });
+            g_weak_ref_init(rows.back().get(), part);
+        }
+    }
+    ASSERT_EQ(rows.size(), 3 * (200 + tabs.size()));
+    shown.reset();
+    page = nullptr;
+    auto alive = [&] {
+        return std::count_if(rows.begin(), rows.end(), [](auto& weak) {
+            GObject* object = G_OBJECT(g_weak_ref_get(weak.get()));
+            if (object)
+                g_object_unref(object);
+            return object != nullptr;
+        });
+    };
+    EXPECT_TRUE(waitFor([&] { return alive() == 0; })) << alive() << " parts of rows left";
 }
 
 } // namespace
