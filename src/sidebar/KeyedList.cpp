@@ -135,8 +135,8 @@ bool KeyedList::grows(const Slot& slot) const
 
 double KeyedList::naturalHeight(const Slot& slot, int width) const
 {
-    if (!slot.widget)
-        return slot.heightUntilMade;
+    if (!slot.widget || slot.knownHeight > 0)
+        return slot.knownHeight;
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
     slot.widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     return natural;
@@ -313,11 +313,12 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Ch
             slot->fractionFrom = 0;
         }
         slot->transition = item.transition;
+        slot->knownHeight = item.knownHeight.value_or(0);
         slot->isLeaving = false;
         slot->fractionTo = 1;
         if (slot->widget)
             slot->widget->set_can_target(true);
-        y += std::max(slot->height, slot->heightUntilMade) + spacing_;
+        y += std::max(slot->height, slot->knownHeight) + spacing_;
         present[slot->key] = slot.get();
         ordered.push_back(std::move(slot));
     }
@@ -371,7 +372,7 @@ void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make
     double y = 0;
     for (auto& item : items) {
         auto slot = newSlot(item, y);
-        y += std::max(slot->height, slot->heightUntilMade) + spacing_;
+        y += std::max(slot->height, slot->knownHeight) + spacing_;
         slot->transition = item.transition;
         slot->inWholeChange = true;
         slot->fractionFrom = 0;
@@ -407,10 +408,10 @@ std::unique_ptr<KeyedList::Slot> KeyedList::newSlot(const Item& item, double y)
 {
     auto slot = std::make_unique<Slot>();
     slot->key = item.key;
-    if (item.heightUntilMade) {
-        slot->heightUntilMade = *item.heightUntilMade;
+    if (item.knownHeight) {
+        slot->knownHeight = *item.knownHeight;
         auto [top, bottom] = eagerSpan();
-        if (y > bottom || y + slot->heightUntilMade < top) {
+        if (y > bottom || y + slot->knownHeight < top) {
             ++unmade_;
             return slot;
         }
@@ -461,7 +462,8 @@ bool KeyedList::makeSomeRows()
         make(*slot);
         // The row's style and size are worked out in this piece, not in the
         // next frame's layout.
-        naturalHeight(*slot, width);
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        slot->widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
         slowest = std::max(slowest, g_get_monotonic_time() - before);
     }
     return false;
@@ -470,7 +472,7 @@ bool KeyedList::makeSomeRows()
 bool KeyedList::hasUnmadeRowsIn(std::pair<double, double> span) const
 {
     for (auto& slot : slots_) {
-        if (!slot->widget && slot->layoutY <= span.second && slot->layoutY + slot->heightUntilMade >= span.first)
+        if (!slot->widget && slot->layoutY <= span.second && slot->layoutY + slot->knownHeight >= span.first)
             return true;
     }
     return false;

@@ -29,11 +29,13 @@ public:
     struct Item {
         Uuid key;
         Transition transition = Transition::reveal;
-        // A row of a known height may be made later, standing until then as
-        // that much room: a list of a thousand rows makes at once only those
-        // near the part that shows, and the rest a few at a time while the
-        // main loop is idle. A row asked for by `row` is made at once.
-        std::optional<double> heightUntilMade;
+        // A row of a known height is laid out by it, never measured, and may
+        // be made later, standing until then as that much room: a list of a
+        // thousand rows makes at once only those near the part that shows,
+        // and the rest a few at a time while the main loop is idle, and a
+        // change relayouts it without asking every row its size. A row asked
+        // for by `row` is made at once.
+        std::optional<double> knownHeight;
     };
     // Makes the row for a new key: a managed widget the list takes over.
     using Factory = std::function<Gtk::Widget*(const Uuid&)>;
@@ -90,7 +92,7 @@ private:
     struct Slot {
         Uuid key;
         Gtk::Widget* widget = nullptr; // managed, parented to the list; none until made
-        double heightUntilMade = 0;
+        double knownHeight = 0; // none when 0
         Transition transition = Transition::reveal;
         bool isLeaving = false;
         // Coming or going with the whole list: at full height, fading only.

@@ -6,6 +6,7 @@
 #include "favicon/FaviconStore.h"
 #include "sidebar/FolderRow.h"
 #include "sidebar/ScrollEdgeFade.h"
+#include "sidebar/SidebarConstants.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/TabMenuPopover.h"
 #include "sidebar/TabRow.h"
@@ -123,6 +124,10 @@ TEST_F(SpacePageScrollingTest, ARowFarDownALongPageIsThereTheMomentItsTabIsSelec
     auto* row = longPage->tabRow(farDown->id());
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->isSelected());
+    // The height the page lays its tab rows out by, unmeasured.
+    int minimum = 0, natural = 0, baseline1 = -1, baseline2 = -1;
+    row->measure(Gtk::Orientation::VERTICAL, 260, minimum, natural, baseline1, baseline2);
+    EXPECT_EQ(natural, sidebarConstants::rowHeight);
 
     shown.reset();
     shown.emplace(show(*longPage, 260, 400));
