@@ -138,7 +138,7 @@ HoverRow::HoverRow(double height, std::function<void()> action) : height_(height
     selectedOpacity_ = std::make_unique<SpringValue>(*this, 0, [this](double value) {
         selectedFill_->set_opacity(std::clamp(value, 0.0, 1.0));
     });
-    environmentConnection_ = KitEnvironment::changed().connect([this](Gtk::Widget&) { updateEnvironment(); });
+    environmentConnection_ = KitEnvironment::watch(*this, [this] { updateEnvironment(); });
     destroyConnection_ = signal_destroy().connect(sigc::mem_fun(*this, &HoverRow::releaseChildren));
     hoverFillClass_ = KitColor::Fill::hover;
     updateEnvironment();

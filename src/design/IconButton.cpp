@@ -32,7 +32,7 @@ IconButton::IconButton(std::string symbol, std::string help, std::string label, 
     });
     pointer_ = std::make_unique<PointerHover>(*this);
     pointer_->hoverChanged.connect(sigc::mem_fun(*this, &IconButton::updateHoverClass));
-    environmentConnection_ = KitEnvironment::changed().connect([this](Gtk::Widget&) { updateFocusability(); });
+    environmentConnection_ = KitEnvironment::watch(*this, [this] { updateFocusability(); });
     updateFocusability();
 }
 

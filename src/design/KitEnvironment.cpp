@@ -3,6 +3,7 @@
 #include "design/KitColor.h"
 
 #include <optional>
+#include <vector>
 
 namespace tavro {
 
@@ -20,6 +21,37 @@ struct OwnValues {
 };
 
 constexpr const char* valuesKey = "tavro-kit-environment";
+constexpr const char* watchersKey = "tavro-kit-environment-watchers";
+
+using Watchers = sigc::signal<void()>;
+
+// Tells the watchers under `widget`, itself included. They are found
+// first and told after, each holding a reference, as a watcher may change
+// the widgets around it.
+void tellWatchersUnder(Gtk::Widget& widget)
+{
+    std::vector<GtkWidget*> found;
+    std::vector<GtkWidget*> toVisit { widget.gobj() };
+    while (!toVisit.empty()) {
+        GtkWidget* current = toVisit.back();
+        toVisit.pop_back();
+        if (g_object_get_data(G_OBJECT(current), watchersKey))
+            found.push_back(GTK_WIDGET(g_object_ref(current)));
+        for (GtkWidget* child = gtk_widget_get_first_child(current); child; child = gtk_widget_get_next_sibling(child))
+            toVisit.push_back(child);
+    }
+    for (GtkWidget* watched : found) {
+        if (auto* watchers = static_cast<Watchers*>(g_object_get_data(G_OBJECT(watched), watchersKey)))
+            watchers->emit();
+        g_object_unref(watched);
+    }
+}
+
+void announce(Gtk::Widget& widget)
+{
+    tellWatchersUnder(widget);
+    KitEnvironment::changed().emit(widget);
+}
 
 const OwnValues* ownValues(const Gtk::Widget& widget)
 {
@@ -57,7 +89,7 @@ void store(Gtk::Widget& widget, std::optional<T> OwnValues::*key, T value)
     if (values.*key == value)
         return;
     values.*key = std::move(value);
-    KitEnvironment::changed().emit(widget);
+    announce(widget);
 }
 
 } // namespace
@@ -127,13 +159,24 @@ void KitEnvironment::clear(Gtk::Widget& widget)
     if (!ownValues(widget))
         return;
     g_object_set_data(G_OBJECT(widget.gobj()), valuesKey, nullptr);
-    changed().emit(widget);
+    announce(widget);
 }
 
 sigc::signal<void(Gtk::Widget&)>& KitEnvironment::changed()
 {
     static sigc::signal<void(Gtk::Widget&)> signal;
     return signal;
+}
+
+sigc::connection KitEnvironment::watch(Gtk::Widget& widget, sigc::slot<void()> react)
+{
+    auto* watchers = static_cast<Watchers*>(g_object_get_data(G_OBJECT(widget.gobj()), watchersKey));
+    if (!watchers) {
+        watchers = new Watchers;
+        g_object_set_data_full(G_OBJECT(widget.gobj()), watchersKey, watchers,
+            [](gpointer data) { delete static_cast<Watchers*>(data); });
+    }
+    return watchers->connect(std::move(react));
 }
 
 } // namespace tavro

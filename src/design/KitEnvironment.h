@@ -1,8 +1,9 @@
 // Values a window or container hands down to the kit's views inside it, the
 // way an inherited property would: a value set on a widget applies to
 // it and to every widget below it, unless a nearer ancestor sets its own.
-// Kit views read them when they are mapped and again whenever `changed`
-// fires, so a window that switches to opaque glass redraws its controls.
+// Kit views read them when they are mapped and again whenever a value that
+// reaches them changes, so a window that switches to opaque glass redraws its
+// controls.
 #pragma once
 
 #include "store/WindowStyle.h"
@@ -48,6 +49,12 @@ public:
 
     // Emitted after any widget's value changed, with that widget.
     static sigc::signal<void(Gtk::Widget&)>& changed();
+
+    // Calls `react` after a value set on the widget or an ancestor changed.
+    // Only the widgets under the one that changed are told, so a change costs
+    // what lies under it, not what every window holds: the many rows of a
+    // long sidebar watch through this rather than through `changed`.
+    static sigc::connection watch(Gtk::Widget&, sigc::slot<void()> react);
 };
 
 } // namespace tavro

@@ -12,10 +12,8 @@
 #include "store/ListScroll.h"
 
 #include <adwaita.h>
-#include <giomm/liststore.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <memory>
@@ -25,6 +23,7 @@
 namespace tavro {
 
 class FaviconStore;
+class LibraryRecyclingList;
 class LibraryFooterButton;
 class LibraryScrollList;
 class WindowState;
@@ -56,7 +55,6 @@ public:
     LibraryScrollList& scrollList() { return *scrollList_; }
 
     class Cell;
-    class Item;
 
 private:
     void refreshRows();
@@ -69,12 +67,11 @@ private:
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<LibraryListModel<LibraryArchivedTab>> model_;
-    Glib::RefPtr<Gio::ListStore<Item>> items_;
     std::vector<LibraryArchivedTab> shown_;
     std::set<Cell*> boundCells_;
 
     LibraryScrollList* scrollList_ = nullptr; // managed
-    Gtk::ListView* list_ = nullptr;
+    LibraryRecyclingList* list_ = nullptr; // managed, in the scroll list
     Gtk::Label empty_;
     Gtk::Box footer_;
     Gtk::Label summary_;

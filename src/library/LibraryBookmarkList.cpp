@@ -5,6 +5,7 @@
 #include "design/Tooltip.h"
 #include "favicon/FaviconView.h"
 #include "library/LibraryCount.h"
+#include "library/LibraryRecyclingList.h"
 #include "library/LibraryRenameDraft.h"
 #include "store/BrowserStore.h"
 #include "store/LibraryListLayout.h"
@@ -19,8 +20,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/noselection.h>
-#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/viewport.h>
 
 namespace tavro {
 
@@ -273,35 +273,34 @@ private:
 
 LibraryBookmarkList::LibraryBookmarkList(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), window_(std::move(window)), favicons_(std::move(favicons)),
-      items_(Gio::ListStore<Item>::create()), footer_(Gtk::Orientation::HORIZONTAL, 8)
+      footer_(Gtk::Orientation::HORIZONTAL, 8)
 {
     add_css_class("library-bookmark-list");
     model_ = window_->store()->bookmarkListModel();
 
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        listItem->set_activatable(false);
-        listItem->set_child(*Gtk::make_managed<Cell>(*this));
-    });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        auto* cell = dynamic_cast<Cell*>(listItem->get_child());
-        auto item = std::dynamic_pointer_cast<Item>(listItem->get_item());
-        if (!cell || !item)
-            return;
-        cell->bind(item);
-        cellBound(cell, true);
-    });
-    factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& listItem) {
-        if (auto* cell = dynamic_cast<Cell*>(listItem->get_child())) {
-            cell->unbind();
-            cellBound(cell, false);
-        }
-    });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
+    // Cells only for the rows in view, as a long list opens with the few a
+    // card shows.
+    list_ = Gtk::make_managed<LibraryRecyclingList>(
+        LibraryRecyclingList::Cells {
+            [this] { return Gtk::make_managed<Cell>(*this); },
+            [this](Gtk::Widget& widget, size_t index) {
+                auto& cell = static_cast<Cell&>(widget);
+                cell.bind(items_.at(index));
+                cellBound(&cell, true);
+            },
+            [this](Gtk::Widget& widget) {
+                auto& cell = static_cast<Cell&>(widget);
+                cell.unbind();
+                cellBound(&cell, false);
+            } },
+        int(libraryListGeometry::topInset));
     list_->add_css_class("library-list");
-    list_->set_margin_top(int(libraryListGeometry::topInset));
-    scrollList_ = Gtk::make_managed<LibraryScrollList>(*list_);
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
+    viewport->set_scroll_to_focus(true);
+    viewport->set_child(*list_);
+    scrollList_ = Gtk::make_managed<LibraryScrollList>(*viewport);
     scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
+    list_->follow(scrollList_->scroller().get_vadjustment());
     append(*scrollList_);
 
     empty_.add_css_class("library-empty-state");
@@ -427,17 +426,17 @@ void LibraryBookmarkList::refreshRows()
         // A rename changes one row's text: the rows stay, so a cell whose
         // name field is open is never rebuilt under it.
         shown_ = model_->rows();
-        for (guint index = 0; index < items_->get_n_items(); ++index)
-            items_->get_item(index)->setBookmark(shown_[index]);
+        for (size_t index = 0; index < items_.size(); ++index)
+            items_[index]->setBookmark(shown_[index]);
         for (auto* cell : boundCells_)
             cell->rebind();
     } else if (model_->rows() != shown_) {
         shown_ = model_->rows();
-        std::vector<Glib::RefPtr<Item>> items;
-        items.reserve(shown_.size());
+        items_.clear();
+        items_.reserve(shown_.size());
         for (auto& bookmark : shown_)
-            items.push_back(Item::make(bookmark));
-        items_->splice(0, items_->get_n_items(), items);
+            items_.push_back(Item::make(bookmark));
+        list_->setHeights(std::vector<int>(items_.size(), int(libraryListGeometry::rowHeight + libraryListGeometry::rowSpacing)));
     }
     bool empty = shown_.empty();
     scrollList_->set_visible(!empty);

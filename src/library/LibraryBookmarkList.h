@@ -12,10 +12,8 @@
 #include "store/LibraryListModel.h"
 #include "store/ListScroll.h"
 
-#include <giomm/liststore.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listview.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include <memory>
@@ -25,6 +23,7 @@
 namespace tavro {
 
 class FaviconStore;
+class LibraryRecyclingList;
 class LibraryScrollList;
 class WindowState;
 
@@ -71,12 +70,12 @@ private:
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<FaviconStore> favicons_;
     std::shared_ptr<LibraryListModel<LibraryBookmark>> model_;
-    Glib::RefPtr<Gio::ListStore<Item>> items_;
+    std::vector<Glib::RefPtr<Item>> items_; // one for each row shown
     std::vector<LibraryBookmark> shown_;
     std::set<Cell*> boundCells_;
 
     LibraryScrollList* scrollList_ = nullptr; // managed
-    Gtk::ListView* list_ = nullptr;
+    LibraryRecyclingList* list_ = nullptr; // managed, in the scroll list
     Gtk::Label empty_;
     Gtk::Box footer_;
     Gtk::Label summary_;

@@ -3,6 +3,7 @@
 #include "design/ChildWidgets.h"
 #include "sidebar/RowRevealClip.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -10,6 +11,64 @@
 #include <gtkmm/snapshot.h>
 
 namespace tavro {
+
+namespace {
+
+// Where nothing is known of the part that shows yet (before the first
+// layout), rows this far from the top are made at once: a tall screen's worth.
+constexpr double firstReach = 1600;
+// Rows left for later are made in pieces of at most this much main-thread
+// time, so that the frames drawn meanwhile keep their pace.
+constexpr gint64 pieceBudget = 8 * 1000;
+// A list going with more rows than this lets them go in pieces too.
+constexpr size_t rowsFreedAtOnce = 48;
+
+// Rows of lists that went, each held by one reference of ours. Freeing a
+// row disposes its every part (its menu, its controllers, its springs); a
+// window of a thousand rows closing would hold the main loop for a second,
+// so they are freed a piece at a time once their window has gone.
+class FreedRows {
+public:
+    static void take(Gtk::Widget& row)
+    {
+        auto& rows = pending();
+        rows.push_back(GTK_WIDGET(g_object_ref(row.gobj())));
+        row.unparent();
+        if (!source())
+            source() = g_idle_add(freeSome, nullptr);
+    }
+
+private:
+    static std::vector<GtkWidget*>& pending()
+    {
+        static std::vector<GtkWidget*> rows;
+        return rows;
+    }
+    static guint& source()
+    {
+        static guint id = 0;
+        return id;
+    }
+    static gboolean freeSome(gpointer)
+    {
+        auto& rows = pending();
+        gint64 started = g_get_monotonic_time();
+        gint64 slowest = 0;
+        while (!rows.empty()) {
+            gint64 before = g_get_monotonic_time();
+            if (before - started + slowest > pieceBudget)
+                return G_SOURCE_CONTINUE;
+            GtkWidget* row = rows.back();
+            rows.pop_back();
+            g_object_unref(row);
+            slowest = std::max(slowest, g_get_monotonic_time() - before);
+        }
+        source() = 0;
+        return G_SOURCE_REMOVE;
+    }
+};
+
+} // namespace
 
 KeyedList::KeyedList(int spacing, int leadingSpacing)
     : spacing_(spacing)
@@ -29,7 +88,17 @@ KeyedList::~KeyedList()
 
 void KeyedList::releaseRows()
 {
+    makingConnection_.disconnect();
+    inViewConnection_.disconnect();
+    unmade_ = 0;
     present_.clear();
+    if (slots_.size() > rowsFreedAtOnce) {
+        // Freed last first, so the rows near the top, made first, go last.
+        for (auto& slot : slots_) {
+            if (slot->widget)
+                FreedRows::take(*slot->widget);
+        }
+    }
     slots_.clear();
     ChildWidgets::unparentChildren(*this);
 }
@@ -66,6 +135,8 @@ bool KeyedList::grows(const Slot& slot) const
 
 double KeyedList::naturalHeight(const Slot& slot, int width) const
 {
+    if (!slot.widget || slot.knownHeight > 0)
+        return slot.knownHeight;
     int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
     slot.widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
     return natural;
@@ -102,6 +173,8 @@ void KeyedList::measure_vfunc(Gtk::Orientation orientation, int forSize, int& mi
     minimum = natural = 0;
     if (orientation == Gtk::Orientation::HORIZONTAL) {
         for (auto& slot : slots_) {
+            if (!slot->widget)
+                continue;
             int childMinimum = 0, childNatural = 0, unused1 = -1, unused2 = -1;
             slot->widget->measure(orientation, -1, childMinimum, childNatural, unused1, unused2);
             minimum = std::max(minimum, childMinimum);
@@ -133,6 +206,8 @@ void KeyedList::size_allocate_vfunc(int width, int, int)
     for (auto& slot : slots_) {
         if (!takesSpace(*slot))
             slot->height = naturalHeight(*slot, width);
+        if (!slot->widget)
+            continue;
         Gtk::Allocation allocation(0, int(std::lround(drawnY(*slot))), width, int(std::ceil(slot->height)));
         slot->widget->size_allocate(allocation, -1);
     }
@@ -152,7 +227,19 @@ void KeyedList::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     // reach in, and a spring may carry them in before the next frame.
     constexpr double drawnBeyond = 64;
     auto visible = visibleSpan_ ? visibleSpan_() : std::nullopt;
+    // Rows left for later that came into view (the list grew or moved under
+    // a still view) are made before the next frame.
+    if (unmade_ && visible && !inViewConnection_.connected() && hasUnmadeRowsIn(*visible)) {
+        inViewConnection_ = Glib::signal_idle().connect(
+            [this] {
+                makeRowsInView();
+                return false;
+            },
+            G_PRIORITY_HIGH_IDLE);
+    }
     for (auto& slot : slots_) {
+        if (!slot->widget)
+            continue;
         if (visible) {
             double top = drawnY(*slot);
             if (top > visible->second + drawnBeyond || top + slot->height < visible->first - drawnBeyond)
@@ -211,25 +298,27 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Ch
         pool[slot->key] = std::move(slot);
     }
 
+    factory_ = make;
     std::vector<std::unique_ptr<Slot>> ordered;
     ordered.reserve(items.size() + pool.size());
     std::unordered_map<Uuid, Slot*> present;
+    double y = 0;
     for (auto& item : items) {
         std::unique_ptr<Slot> slot;
         if (auto found = pool.find(item.key); found != pool.end()) {
             slot = std::move(found->second);
             pool.erase(found);
         } else {
-            slot = std::make_unique<Slot>();
-            slot->key = item.key;
-            slot->widget = make(item.key);
-            slot->widget->set_parent(*this);
+            slot = newSlot(item, y);
             slot->fractionFrom = 0;
         }
         slot->transition = item.transition;
+        slot->knownHeight = item.knownHeight.value_or(0);
         slot->isLeaving = false;
         slot->fractionTo = 1;
-        slot->widget->set_can_target(true);
+        if (slot->widget)
+            slot->widget->set_can_target(true);
+        y += std::max(slot->height, slot->knownHeight) + spacing_;
         present[slot->key] = slot.get();
         ordered.push_back(std::move(slot));
     }
@@ -244,6 +333,11 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Ch
         }
         auto slot = std::move(found->second);
         pool.erase(found);
+        if (!slot->widget) {
+            // Never made, so never seen: it simply goes.
+            --unmade_;
+            continue;
+        }
         if (!slot->isLeaving)
             slot->frozenY = slot->drawnYBeforeChange.value_or(0);
         slot->isLeaving = true;
@@ -265,19 +359,20 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Ch
     motion_.jump(0);
     motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
     queue_resize();
+    scheduleMaking();
 }
 
 void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make)
 {
     // The rows shown now fade out where they are drawn and take no room; the
     // new list fades in over them at full height.
+    factory_ = make;
     std::vector<std::unique_ptr<Slot>> ordered;
     std::unordered_map<Uuid, Slot*> present;
+    double y = 0;
     for (auto& item : items) {
-        auto slot = std::make_unique<Slot>();
-        slot->key = item.key;
-        slot->widget = make(item.key);
-        slot->widget->set_parent(*this);
+        auto slot = newSlot(item, y);
+        y += std::max(slot->height, slot->knownHeight) + spacing_;
         slot->transition = item.transition;
         slot->inWholeChange = true;
         slot->fractionFrom = 0;
@@ -285,6 +380,10 @@ void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make
         ordered.push_back(std::move(slot));
     }
     for (auto& slot : slots_) {
+        if (!slot->widget) {
+            --unmade_;
+            continue;
+        }
         slot->frozenY = drawnY(*slot);
         slot->fractionFrom = fraction(*slot);
         slot->fractionTo = 0;
@@ -302,6 +401,98 @@ void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make
     motion_.jump(0);
     motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
     queue_resize();
+    scheduleMaking();
+}
+
+std::unique_ptr<KeyedList::Slot> KeyedList::newSlot(const Item& item, double y)
+{
+    auto slot = std::make_unique<Slot>();
+    slot->key = item.key;
+    if (item.knownHeight) {
+        slot->knownHeight = *item.knownHeight;
+        auto [top, bottom] = eagerSpan();
+        if (y > bottom || y + slot->knownHeight < top) {
+            ++unmade_;
+            return slot;
+        }
+    }
+    slot->widget = factory_(item.key);
+    slot->widget->set_parent(*this);
+    return slot;
+}
+
+std::pair<double, double> KeyedList::eagerSpan() const
+{
+    auto visible = visibleSpan_ ? visibleSpan_() : std::nullopt;
+    if (!visible)
+        return { 0, firstReach };
+    double page = std::max(visible->second - visible->first, firstReach / 2);
+    return { visible->first - page, visible->second + page };
+}
+
+void KeyedList::make(Slot& slot)
+{
+    slot.widget = factory_(slot.key);
+    slot.widget->set_parent(*this);
+    slot.widget->set_can_target(!slot.isLeaving);
+    --unmade_;
+    if (!unmade_)
+        makingConnection_.disconnect();
+}
+
+void KeyedList::scheduleMaking()
+{
+    if (!unmade_ || makingConnection_.connected())
+        return;
+    makingConnection_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &KeyedList::makeSomeRows));
+}
+
+bool KeyedList::makeSomeRows()
+{
+    gint64 started = g_get_monotonic_time();
+    int width = get_width() > 0 ? get_width() : -1;
+    gint64 slowest = 0;
+    for (auto& slot : slots_) {
+        if (slot->widget)
+            continue;
+        gint64 before = g_get_monotonic_time();
+        // Stops short of the budget when one more row would pass it.
+        if (before - started + slowest > pieceBudget)
+            return true;
+        make(*slot);
+        // The row's style and size are worked out in this piece, not in the
+        // next frame's layout.
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        slot->widget->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+        slowest = std::max(slowest, g_get_monotonic_time() - before);
+    }
+    return false;
+}
+
+bool KeyedList::hasUnmadeRowsIn(std::pair<double, double> span) const
+{
+    for (auto& slot : slots_) {
+        if (!slot->widget && slot->layoutY <= span.second && slot->layoutY + slot->knownHeight >= span.first)
+            return true;
+    }
+    return false;
+}
+
+void KeyedList::makeRowsInView()
+{
+    if (!unmade_)
+        return;
+    auto [top, bottom] = eagerSpan();
+    std::vector<Slot*> near;
+    int width = get_width() > 0 ? get_width() : -1;
+    layout(width, [this](const Slot& slot) { return fraction(slot); }, [&](Slot& slot, double y, double height) {
+        if (!slot.widget && y <= bottom && y + height >= top)
+            near.push_back(&slot);
+    });
+    for (auto* slot : near)
+        make(*slot);
+    if (!near.empty())
+        queue_resize();
 }
 
 void KeyedList::changeEnded()
@@ -309,7 +500,8 @@ void KeyedList::changeEnded()
     std::erase_if(slots_, [](auto& slot) {
         if (!slot->isLeaving)
             return false;
-        slot->widget->unparent();
+        if (slot->widget)
+            slot->widget->unparent();
         return true;
     });
     pendingMoves_ = false;
@@ -337,7 +529,13 @@ void KeyedList::finishAnimations()
 Gtk::Widget* KeyedList::row(const Uuid& key) const
 {
     auto found = present_.find(key);
-    return found == present_.end() ? nullptr : found->second->widget;
+    if (found == present_.end())
+        return nullptr;
+    // Asking for a row is what makes a row left for later exist: callers
+    // (a selection, a key, a drop) act on it at once.
+    if (!found->second->widget)
+        const_cast<KeyedList*>(this)->make(*found->second);
+    return found->second->widget;
 }
 
 std::vector<Uuid> KeyedList::keys() const

@@ -29,6 +29,13 @@ public:
     struct Item {
         Uuid key;
         Transition transition = Transition::reveal;
+        // A row of a known height is laid out by it, never measured, and may
+        // be made later, standing until then as that much room: a list of a
+        // thousand rows makes at once only those near the part that shows,
+        // and the rest a few at a time while the main loop is idle, and a
+        // change relayouts it without asking every row its size. A row asked
+        // for by `row` is made at once.
+        std::optional<double> knownHeight;
     };
     // Makes the row for a new key: a managed widget the list takes over.
     using Factory = std::function<Gtk::Widget*(const Uuid&)>;
@@ -46,8 +53,11 @@ public:
     // rows are made only for new keys.
     void setItems(const std::vector<Item>&, const Factory&, Change = Change::byRow);
 
-    // The row shown for a key; none for a key that is absent or going.
+    // The row shown for a key, made now if it was left for later; none for a
+    // key that is absent or going.
     Gtk::Widget* row(const Uuid&) const;
+    // Whether every row is made (none left for later).
+    bool isComplete() const { return unmade_ == 0; }
     std::vector<Uuid> keys() const;
     // The top and bottom of a row once every running change has ended, in
     // the list's coordinates: where a newly selected row is scrolled to.
@@ -62,8 +72,10 @@ public:
     // The part of the list that shows (top and bottom in the list's
     // coordinates), when it scrolls: only rows near it are drawn, so a long
     // list costs what its visible rows cost. The owner redraws the list when
-    // the part changes.
+    // the part changes, and calls `makeRowsInView` as it scrolls.
     void setVisibleSpan(std::function<std::optional<std::pair<double, double>>()>);
+    // Makes the rows left for later that lie near the part that shows.
+    void makeRowsInView();
 
     // Told on every frame of a change, so that what follows the rows (the
     // selection fill) redraws with them.
@@ -79,7 +91,8 @@ protected:
 private:
     struct Slot {
         Uuid key;
-        Gtk::Widget* widget = nullptr; // managed, parented to the list
+        Gtk::Widget* widget = nullptr; // managed, parented to the list; none until made
+        double knownHeight = 0; // none when 0
         Transition transition = Transition::reveal;
         bool isLeaving = false;
         // Coming or going with the whole list: at full height, fading only.
@@ -103,6 +116,16 @@ private:
     double layout(int width, const std::function<double(const Slot&)>& fractionOf,
         const std::function<void(Slot&, double y, double height)>& place) const;
     void replaceWhole(const std::vector<Item>&, const Factory&);
+    // A slot for a new key, its row made now or left for later by where the
+    // row would stand (`y`, in the list's coordinates).
+    std::unique_ptr<Slot> newSlot(const Item&, double y);
+    // The part of the list whose rows are made at once: the part that shows,
+    // and a screen's worth around it.
+    std::pair<double, double> eagerSpan() const;
+    void make(Slot&);
+    void scheduleMaking();
+    bool makeSomeRows();
+    bool hasUnmadeRowsIn(std::pair<double, double> span) const;
     void changeEnded();
     void releaseRows();
     void progressChanged();
@@ -114,6 +137,10 @@ private:
     std::unordered_map<Uuid, Slot*> present_;
     SpringMotion motion_;
     bool pendingMoves_ = false;
+    Factory factory_;
+    size_t unmade_ = 0;
+    sigc::connection makingConnection_;
+    sigc::connection inViewConnection_;
     // Disconnected with the members: GTK disposes the widget only after them.
     Connection destroyConnection_;
 };

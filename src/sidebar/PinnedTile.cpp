@@ -44,7 +44,7 @@ PinnedTile::PinnedTile(
 
     // The tab's own menu, as on its row: the right button, the Menu key and
     // Shift+F10.
-    menu_ = TabMenuPopover::attach(*this, entry_, window_);
+    TabMenuPopover::attach(*this, entry_, window_);
     SidebarDragSource::attach(*button_, *this, SidebarDragged::entry(entry_->id()), [this] {
         auto tab = window_->store()->tab(*entry_);
         return tab ? tab->url() : std::nullopt;
@@ -114,7 +114,8 @@ void PinnedTile::showBlocked()
 void PinnedTile::size_allocate_vfunc(int width, int height, int baseline)
 {
     Gtk::Overlay::size_allocate_vfunc(width, height, baseline);
-    menu_->present();
+    if (auto* menu = TabMenuPopover::madeFor(*this))
+        menu->present();
 }
 
 std::string PinnedTile::helpText() const
@@ -175,6 +176,11 @@ void PinnedTile::refreshPageState()
     mark_->set_visible(count >= 1);
     badge_->setDevices(capture);
     refreshTexts();
+}
+
+TabMenuPopover& PinnedTile::menu()
+{
+    return TabMenuPopover::of(*this);
 }
 
 } // namespace tavro

@@ -36,7 +36,7 @@ public:
 
     void select();
     void showBlocked();
-    TabMenuPopover& menu() { return *menu_; }
+    TabMenuPopover& menu();
 
     bool isSelected() const { return selected_; }
     int blockedCount() const { return blockedCount_; }
@@ -61,7 +61,6 @@ private:
     std::shared_ptr<SidebarEntry> entry_;
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<Tab> tab_;
-    TabMenuPopover* menu_ = nullptr; // managed, parented to the tile
 
     Gtk::Button* button_ = nullptr; // managed children
     FaviconView* favicon_ = nullptr;

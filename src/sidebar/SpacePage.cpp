@@ -67,6 +67,7 @@ SpacePage::SpacePage(
         return std::pair(shown->get_value(), shown->get_value() + shown->get_page_size());
     });
     adjustment->signal_value_changed().connect([this] {
+        list_->makeRowsInView();
         list_->queue_draw();
         scrollGeometryChanged();
     });
@@ -153,8 +154,10 @@ void SpacePage::rebuild()
         if (!shape_.folders.empty())
             items.push_back({ dividerKey, KeyedList::Transition::fade });
         items.push_back({ newTabKey, KeyedList::Transition::fade });
+        // Tab rows are all of one height, so a long list makes them as they
+        // come near the part that shows, and the rest while the loop idles.
         for (auto& id : shape_.tabs)
-            items.push_back({ id, KeyedList::Transition::reveal });
+            items.push_back({ id, KeyedList::Transition::reveal, double(sidebarConstants::rowHeight) });
         list_->setItems(items, [this](const Uuid& key) { return makeRow(key); },
             whole ? KeyedList::Change::whole : KeyedList::Change::byRow);
     }
@@ -213,6 +216,9 @@ std::optional<SelectionFillKey> SpacePage::selectedKey() const
 
 void SpacePage::refreshSelection()
 {
+    // The fill needs the selected row itself, also one not made yet.
+    if (auto key = selectedKey(); key && !key->list)
+        list_->row(key->id);
     layer_->update(selectedKey(), shape_.presentKeys(), reduceMotion(*this));
     applyFillByLayer();
 }

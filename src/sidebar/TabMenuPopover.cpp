@@ -47,13 +47,25 @@ private:
 
 constexpr const char* groupName = "tabmenu";
 
-// The widget a menu is attached to carries it under this key, so that a
-// press can find the menu of whatever row or tile lies under it.
+// The widget a menu is attached to carries what its menu is made of, and
+// the menu once made, under this key, so that a press can find the menu of
+// whatever row or tile lies under it.
 constexpr const char* menuKey = "tavro-tab-menu";
 
-TabMenuPopover* menuOf(const Gtk::Widget& widget)
+struct AttachedMenu {
+    std::shared_ptr<SidebarEntry> entry;
+    std::shared_ptr<WindowState> window;
+    TabMenuPopover* menu = nullptr; // managed, parented to the row once made
+};
+
+AttachedMenu* attachedTo(const Gtk::Widget& widget)
 {
-    return static_cast<TabMenuPopover*>(g_object_get_data(G_OBJECT(widget.gobj()), menuKey));
+    return static_cast<AttachedMenu*>(g_object_get_data(G_OBJECT(widget.gobj()), menuKey));
+}
+
+TabMenuPopover* menuOf(Gtk::Widget& widget)
+{
+    return attachedTo(widget) ? &TabMenuPopover::of(widget) : nullptr;
 }
 
 // The menu of the row or tile under a point of `widget` (in its own
@@ -106,25 +118,45 @@ TabMenuPopover::TabMenuPopover(std::shared_ptr<SidebarEntry> entry, std::shared_
     releaseSurfaceWhenClosed(*this);
 }
 
-TabMenuPopover* TabMenuPopover::attach(
+TabMenuPopover& TabMenuPopover::of(Gtk::Widget& row)
+{
+    auto* attached = attachedTo(row);
+    g_assert(attached);
+    if (!attached->menu) {
+        auto* menu = Gtk::make_managed<TabMenuPopover>(attached->entry, attached->window);
+        menu->set_parent(row);
+        attached->menu = menu;
+        menu->signal_destroy().connect([&row] {
+            if (auto* attached = attachedTo(row))
+                attached->menu = nullptr;
+        });
+        row.signal_destroy().connect(sigc::track_obj([menu] { menu->unparent(); }, *menu));
+    }
+    return *attached->menu;
+}
+
+TabMenuPopover* TabMenuPopover::madeFor(const Gtk::Widget& row)
+{
+    auto* attached = attachedTo(row);
+    return attached ? attached->menu : nullptr;
+}
+
+void TabMenuPopover::attach(
     Gtk::Widget& row, std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState> window)
 {
-    auto* menu = Gtk::make_managed<TabMenuPopover>(std::move(entry), std::move(window));
-    menu->set_parent(row);
-    g_object_set_data(G_OBJECT(row.gobj()), menuKey, menu);
-    row.signal_destroy().connect(sigc::track_obj([menu, &row] {
-        g_object_set_data(G_OBJECT(row.gobj()), menuKey, nullptr);
-        menu->unparent();
-    }, *menu));
+    g_object_set_data_full(G_OBJECT(row.gobj()), menuKey, new AttachedMenu { std::move(entry), std::move(window) },
+        [](gpointer data) { delete static_cast<AttachedMenu*>(data); });
+    row.signal_destroy().connect([&row] { g_object_set_data(G_OBJECT(row.gobj()), menuKey, nullptr); });
 
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([menu, &row, gesture = secondary.get()](int, double x, double y) {
+    secondary->signal_pressed().connect([&row, gesture = secondary.get()](int, double x, double y) {
         gesture->set_state(Gtk::EventSequenceState::CLAIMED);
         auto under = menuUnder(row, x, y);
         if (!under)
             return;
         auto [target, point] = *under;
+        auto* menu = madeFor(row);
         if (target == menu) {
             menu->open(point);
             return;
@@ -136,13 +168,12 @@ TabMenuPopover* TabMenuPopover::attach(
     row.add_controller(secondary);
 
     auto keys = Gtk::ShortcutController::create();
-    auto openAtRow = Gtk::CallbackAction::create([menu](Gtk::Widget&, const Glib::VariantBase&) {
-        menu->open();
+    auto openAtRow = Gtk::CallbackAction::create([&row](Gtk::Widget&, const Glib::VariantBase&) {
+        of(row).open();
         return true;
     });
     keys->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Menu|<Shift>F10"), openAtRow));
     row.add_controller(keys);
-    return menu;
 }
 
 void TabMenuPopover::open(std::optional<Gdk::Rectangle> pointingTo)

@@ -27,8 +27,14 @@ public:
 
     // Gives the row its menu: a secondary click opens it where it landed,
     // the Menu key and Shift+F10 open it for the row with keyboard focus.
-    // The row lets go of the menu as it goes.
-    static TabMenuPopover* attach(Gtk::Widget& row, std::shared_ptr<SidebarEntry>, std::shared_ptr<WindowState>);
+    // The menu itself is made when first asked for (`of`): a long sidebar's
+    // rows are made, restyled and freed quicker without one each. The row
+    // lets go of the menu as it goes.
+    static void attach(Gtk::Widget& row, std::shared_ptr<SidebarEntry>, std::shared_ptr<WindowState>);
+    // The menu of a row it was attached to, made now if it was not yet.
+    static TabMenuPopover& of(Gtk::Widget& row);
+    // The menu of a row if it was made; none otherwise.
+    static TabMenuPopover* madeFor(const Gtk::Widget& row);
 
     // Builds the menu from the window's items and opens it pointing at the
     // spot in the parent's coordinates, or at the whole parent.

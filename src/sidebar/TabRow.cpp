@@ -82,7 +82,7 @@ TabRow::TabRow(std::shared_ptr<SidebarEntry> entry, std::shared_ptr<WindowState>
     trailing_->append(*glyphs_);
     setTrailing(trailing_);
     revealChanged.connect([this] { refreshReveal(); });
-    menu_ = TabMenuPopover::attach(*this, entry_, window_);
+    TabMenuPopover::attach(*this, entry_, window_);
     SidebarDragSource::attach(button(), *this, SidebarDragged::entry(entry_->id()), [this] { return tab_ ? tab_->url() : std::nullopt; });
     SidebarDropHooks::attachEntryIndicator(*this, window_, entry_->id());
     watchMiddleClicks();
@@ -299,7 +299,13 @@ void TabRow::size_allocate_vfunc(int width, int height, int baseline)
         note_->setForm(blockedNoteForm(room));
     setRestingTrailingWidth(tavro::restingTrailingWidth(room));
     HoverRow::size_allocate_vfunc(width, height, baseline);
-    menu_->present();
+    if (auto* menu = TabMenuPopover::madeFor(*this))
+        menu->present();
+}
+
+TabMenuPopover& TabRow::menu()
+{
+    return TabMenuPopover::of(*this);
 }
 
 } // namespace tavro

@@ -56,7 +56,7 @@ public:
     CaptureGlyphSlot& leadingGlyph();
     CaptureGlyphSlot& trailingGlyph();
     FaviconView& favicon() { return *favicon_; }
-    TabMenuPopover& menu() { return *menu_; }
+    TabMenuPopover& menu();
     // The room the row keeps for its trailing controls at rest, and the
     // note's form, for the width the row has now.
     double restingTrailingWidth() const;
@@ -92,7 +92,6 @@ private:
     CaptureGlyphSlot* leadingGlyph_ = nullptr;
     Gtk::Overlay* closePlace_ = nullptr;
     IconButton* close_ = nullptr;
-    TabMenuPopover* menu_ = nullptr;
     CaptureGlyphSlot* trailingGlyph_ = nullptr;
 
     int blockedCount_ = 0;

@@ -103,6 +103,54 @@ TEST_F(IconButtonTest, RowsThatTakeNoKeyboardKeepItOutOfTheFocusChain)
     EXPECT_TRUE(button->get_focusable());
 }
 
+// A value changed on one widget reaches the watchers under it, however deep,
+// and no other: a list of a thousand rows costs nothing to a change beside it.
+TEST_F(IconButtonTest, AChangeReachesOnlyTheButtonsUnderTheWidgetThatChanged)
+{
+    auto* left = Gtk::make_managed<Gtk::Box>();
+    auto* deeper = Gtk::make_managed<Gtk::Box>();
+    auto* right = Gtk::make_managed<Gtk::Box>();
+    box->append(*left);
+    left->append(*deeper);
+    box->append(*right);
+    auto* inLeft = Gtk::make_managed<IconButton>("xmark", "Close", "Close", true, 22, KitFont::body, [] {});
+    auto* inRight = Gtk::make_managed<IconButton>("xmark", "Close", "Close", true, 22, KitFont::body, [] {});
+    deeper->append(*inLeft);
+    right->append(*inRight);
+    present();
+    int toldLeft = 0, toldRight = 0;
+    auto leftWatch = KitEnvironment::watch(*inLeft, [&] { ++toldLeft; });
+    auto rightWatch = KitEnvironment::watch(*inRight, [&] { ++toldRight; });
+
+    KitEnvironment::setRowControlsTakeKeyboard(*left, false);
+    EXPECT_FALSE(inLeft->get_focusable());
+    EXPECT_TRUE(inRight->get_focusable());
+    EXPECT_EQ(toldLeft, 1);
+    EXPECT_EQ(toldRight, 0);
+
+    KitEnvironment::setSelectionFillByLayer(*right, true);
+    KitEnvironment::clear(*right);
+    EXPECT_EQ(toldLeft, 1);
+    EXPECT_EQ(toldRight, 2);
+
+    // Set on an ancestor of both, or cleared where it was set, it reaches
+    // them again.
+    KitEnvironment::setRowControlsTakeKeyboard(*box, false);
+    EXPECT_FALSE(inRight->get_focusable());
+    KitEnvironment::clear(*left);
+    KitEnvironment::clear(*box);
+    EXPECT_TRUE(inLeft->get_focusable());
+    EXPECT_TRUE(inRight->get_focusable());
+    EXPECT_EQ(toldLeft, 4);
+    EXPECT_EQ(toldRight, 4);
+
+    leftWatch.disconnect();
+    KitEnvironment::setRowControlsTakeKeyboard(*box, false);
+    EXPECT_EQ(toldLeft, 4);
+    EXPECT_FALSE(inLeft->get_focusable());
+    KitEnvironment::clear(*box);
+}
+
 TEST_F(IconButtonTest, HoverIsFollowedWhileDisabledButCountsOnlyWhenEnabled)
 {
     IconButton* button = addButton(false, [] {});

@@ -5,6 +5,10 @@
 #include "favicon/FaviconStore.h"
 #include "library/LibraryArchiveList.h"
 #include "library/LibraryFooterButton.h"
+#include "library/LibraryScrollList.h"
+
+#include <gtkmm/adjustment.h>
+#include <gtkmm/label.h>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -88,6 +92,46 @@ TEST_F(LibraryArchiveTest, RestoringBehindKeepsTheLibraryAndInFrontSelects)
     EXPECT_EQ(selectedHost(*window), "two.example");
     EXPECT_EQ(hosts(*list), (std::vector<std::string> { "three.example" }));
     EXPECT_EQ(list->footerLabel().get_text(), "1 archived tab");
+}
+
+// Opened on a long archive, the list makes cells for the rows in view
+// only, and a row scrolled to gets one.
+TEST_F(LibraryArchiveTest, ALongArchiveOpensWithCellsForTheRowsInViewOnly)
+{
+    std::vector<std::string> names;
+    for (int index = 0; index < 200; ++index)
+        names.push_back("site" + std::to_string(index) + ".example");
+    for (auto& name : names) {
+        auto tab = store->openNewTab(*Url::parse("https://" + name + "/"), space);
+        store->archiveEntries({ tab }, clock);
+        clock += 1min;
+    }
+    auto* list = showList();
+    ASSERT_EQ(list->model()->rows().size(), 200u);
+    auto shownTitles = [&] {
+        std::vector<std::string> titles;
+        std::vector<Gtk::Widget*> toVisit { list };
+        while (!toVisit.empty()) {
+            auto* widget = toVisit.back();
+            toVisit.pop_back();
+            if (widget->has_css_class("library-row-title") && widget->get_child_visible() && widget->get_parent()->get_child_visible())
+                titles.push_back(static_cast<Gtk::Label*>(widget)->get_text());
+            for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+                toVisit.push_back(child);
+        }
+        return titles;
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return !shownTitles().empty(); }, 60s));
+    EXPECT_LT(shownTitles().size(), 40u);
+
+    auto adjustment = list->scrollList().scroller().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    auto last = list->model()->rows().back().title;
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        auto titles = shownTitles();
+        return std::find(titles.begin(), titles.end(), last) != titles.end();
+    }, 60s)) << last;
+    EXPECT_LT(shownTitles().size(), 40u);
 }
 
 TEST_F(LibraryArchiveTest, RemoveKeyDeletesOneTabForGood)

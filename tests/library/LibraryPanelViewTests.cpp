@@ -16,6 +16,7 @@
 #include "store/HistoryEntry.h"
 #include "store/LibraryListModel.h"
 
+#include <gtkmm/adjustment.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>

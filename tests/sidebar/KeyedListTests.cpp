@@ -7,6 +7,8 @@
 
 #include <gtkmm/label.h>
 
+#include <set>
+
 namespace tavro::testing {
 namespace {
 
@@ -141,6 +143,68 @@ TEST_F(KeyedListTest, AWholeChangeCrossFadesTheListInPlace)
     EXPECT_TRUE(sawBoth);
     EXPECT_EQ(list->keys(), (std::vector { a, c }));
     EXPECT_EQ(list->get_first_child()->get_next_sibling(), list->get_last_child()) << "the old rows have gone";
+}
+
+// A long list of rows whose height is known makes at once only those near
+// the top (nothing shows yet), stands the others in as room of their height,
+// makes one the moment it is asked for or scrolled near, and the rest while
+// the main loop idles.
+TEST_F(KeyedListTest, RowsOfAKnownHeightAreMadeNearTheViewAtOnceAndTheRestWhileIdle)
+{
+    std::vector<Uuid> keys;
+    std::vector<KeyedList::Item> longList;
+    for (int index = 0; index < 1000; ++index) {
+        keys.push_back(Uuid::random());
+        longList.push_back({ keys.back(), KeyedList::Transition::reveal, 32.0 });
+    }
+    std::set<Uuid> madeKeys;
+    KeyedList::Factory recording = [&](const Uuid& key) {
+        madeKeys.insert(key);
+        return factory(key);
+    };
+    auto childCount = [](Gtk::Widget& list) {
+        int count = 0;
+        for (auto* child = list.get_first_child(); child; child = child->get_next_sibling())
+            ++count;
+        return count;
+    };
+    auto list = std::make_unique<KeyedList>(2);
+    list->setItems(longList, recording);
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 100);
+    EXPECT_TRUE(madeKeys.contains(keys.front()));
+    EXPECT_FALSE(list->isComplete());
+    EXPECT_EQ(list->keys(), keys);
+    EXPECT_EQ(list->settledSpan(keys[500]), std::pair(500 * 34.0, 500 * 34.0 + 32));
+    EXPECT_EQ(list->settledHeight(), 1000 * 34.0 - 2);
+
+    // Asked for, a row far down is made at once, and only it.
+    int before = made;
+    auto* far = list->row(keys[900]);
+    ASSERT_TRUE(far);
+    EXPECT_EQ(made, before + 1);
+    EXPECT_EQ(list->row(keys[900]), far);
+
+    // Scrolled to, the rows around the view are there before it draws.
+    list->setVisibleSpan([] { return std::pair(20000.0, 20400.0); });
+    list->makeRowsInView();
+    for (int index = 588; index <= 600; ++index)
+        EXPECT_TRUE(madeKeys.contains(keys[index])) << index;
+    EXPECT_FALSE(madeKeys.contains(keys[300]));
+
+    // Keys that go before their rows were made simply go; the others are
+    // made while idle, each once.
+    std::vector<KeyedList::Item> shorter(longList.begin(), longList.begin() + 600);
+    list->setItems(shorter, recording);
+    int madeBeforeIdle = made;
+    EXPECT_TRUE(waitFor([&] { return list->isComplete(); }));
+    EXPECT_GT(made, madeBeforeIdle);
+    list->finishAnimations();
+    EXPECT_EQ(childCount(*list), 600);
+    EXPECT_EQ(made, int(madeKeys.size()));
+    for (int index = 0; index < 600; ++index)
+        EXPECT_EQ(list->row(keys[index])->get_parent(), list.get());
+    EXPECT_EQ(made, int(madeKeys.size())) << "asking for made rows makes none";
 }
 
 } // namespace
