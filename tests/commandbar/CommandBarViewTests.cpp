@@ -284,15 +284,26 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     view.model()->edit("g", true);
     ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
     DrawnNodes open(view.placement());
-    ASSERT_GT(open[GSK_OUTSET_SHADOW_NODE], 0) << "the open bar casts its shadow";
     ASSERT_GT(open[GSK_TEXT_NODE], 0);
-    const auto& openBounds = open.bounds.at(GSK_OUTSET_SHADOW_NODE);
+    // The software renderer would blur a shadow node again in every frame:
+    // there the bar's shadow is one picture, blurred once. Either way it
+    // reaches well beyond the panel (its blur is 80 wide, 18 down).
+    bool software = GSK_IS_CAIRO_RENDERER(gtk_native_get_renderer(GTK_NATIVE(frame.gobj())));
+    auto shadowKind = software ? GSK_CAIRO_NODE : GSK_OUTSET_SHADOW_NODE;
+    ASSERT_GE(open[shadowKind], 1) << "the open bar casts its shadow";
+    const auto openBounds = open.bounds.at(shadowKind);
+    const auto& panel = *view.panel();
+    EXPECT_GT(openBounds.size.width, panel.get_width() + 100);
+    EXPECT_GT(openBounds.size.height, panel.get_height() + 100);
+    if (software && open[GSK_OUTSET_SHADOW_NODE] > 0)
+        EXPECT_LT(open.bounds.at(GSK_OUTSET_SHADOW_NODE).size.width, panel.get_width() + 50)
+            << "only small shadows within the panel are left to the renderer";
 
     window->dismissCommandBar();
     // Once the fade shows: nothing changes in the first frame.
     ASSERT_TRUE(runMainLoopUntil([&] {
         DrawnNodes drawn(view.placement());
-        return drawn[GSK_CAIRO_NODE] + drawn[GSK_TEXTURE_NODE] > 0 || !view.placement().get_mapped();
+        return drawn[GSK_TEXT_NODE] == 0 || !view.placement().get_mapped();
     }));
     ASSERT_TRUE(view.placement().get_mapped()) << "the bar is still on its way out";
     DrawnNodes leaving(view.placement());
@@ -300,7 +311,7 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     EXPECT_EQ(leaving[GSK_TEXT_NODE], 0);
     EXPECT_EQ(leaving[GSK_CAIRO_NODE] + leaving[GSK_TEXTURE_NODE], 1) << "one picture of the bar";
     auto picture = leaving[GSK_CAIRO_NODE] ? leaving.bounds.at(GSK_CAIRO_NODE) : leaving.bounds.at(GSK_TEXTURE_NODE);
-    // Shadow and all (the shadow's bounds are the bar's own, the picture's ours).
+    // Shadow and all.
     EXPECT_GE(picture.size.width, openBounds.size.width);
     EXPECT_GE(picture.size.height, openBounds.size.height);
 
