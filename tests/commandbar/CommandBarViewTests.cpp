@@ -3,12 +3,17 @@
 // scrim do, and a picture of the bar open over a window for the record.
 #include "CommandBarWidgetTesting.h"
 
+#include "browser/PagePane.h"
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
 #include "favicon/FaviconStore.h"
 #include "favicon/FaviconView.h"
 #include "support/MainLoop.h"
+#include "support/ManualScheduler.h"
+#include "support/TestServer.h"
 #include "window/WindowFixture.h"
 
 #include "design/KitColor.h"
@@ -19,10 +24,12 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
+#include <webkit/webkit.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tavro::testing {
@@ -322,6 +329,163 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     EXPECT_GT(scrim.colors[0].alpha, 0);
     EXPECT_LE(scrim.colors[0].alpha, KitColor::scrim.alpha + 1e-6);
     EXPECT_EQ(scrim.colors[0].red, 0);
+}
+
+// A bar closed on an address it opened stays drawn as it was while that page
+// starts loading, so that no frame of its fade holds up the page's first
+// steps; clicks go through to the page at once, and the fade starts once the
+// page has loaded or after the hold's limit, whichever comes first.
+class CommandBarDepartureTests : public CommandBarViewTests {
+protected:
+    ManualScheduler answers; // releases the held page's answer
+    TestServer server { answers.scheduleFunction() };
+    std::optional<Gtk::Window> frame; // made once the toolkit is started
+    std::optional<Gtk::Overlay> layers;
+    std::optional<CommandBarView> view;
+
+    void SetUp() override
+    {
+        CommandBarViewTests::SetUp();
+        if (IsSkipped())
+            return;
+        // Awake, so that the pages the bar opens load.
+        keepAsleep.disconnect();
+        store->setIsHibernating(false);
+        server.route("/page", TestServer::Response { .body = "<title>Page</title><p>Opened from the bar.</p>" });
+        server.route("/held", TestServer::Response { .body = "<title>Held</title>", .delay = std::chrono::hours(1) });
+        frame.emplace();
+        frame->set_default_size(900, 600);
+        // The bar over the page pane, as the browser window lays them.
+        layers.emplace();
+        layers->set_child(*Gtk::make_managed<PagePane>(window));
+        view.emplace(window, FaviconStore::inMemory());
+        layers->add_overlay(*view);
+        frame->set_child(*layers);
+        frame->present();
+    }
+
+    void TearDown() override
+    {
+        if (frame)
+            frame->unset_child();
+        if (layers)
+            layers->remove_overlay(*view);
+        view.reset();
+        layers.reset();
+        frame.reset();
+        CommandBarViewTests::TearDown();
+    }
+
+    // Opens the bar in `mode`, types the address and clicks its row.
+    void openFromTheBar(CommandBarMode mode, const std::string& address)
+    {
+        window->openCommandBar(mode);
+        view->model()->edit(address, true);
+        ASSERT_TRUE(runMainLoopUntil([&] { return view->panel()->get_mapped() && !view->panel()->rows().empty(); }));
+        auto* row = view->panel()->rows().front();
+        ASSERT_TRUE(row->result().kind.url());
+        g_signal_emit_by_name(row->gobj(), "clicked");
+        ASSERT_FALSE(window->commandBar.get());
+    }
+
+    bool drawsTheLivePanel() { return DrawnNodes(view->placement())[GSK_TEXT_NODE] > 0; }
+
+    // Until the window has drawn a frame: what a test then reads is laid out.
+    void waitForAFrame()
+    {
+        bool painted = false;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(frame->gobj()));
+        gulong handler = g_signal_connect_swapped(
+            clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+        frame->queue_draw();
+        EXPECT_TRUE(runMainLoopUntil([&] { return painted; }));
+        g_signal_handler_disconnect(clock, handler);
+    }
+};
+
+TEST_F(CommandBarDepartureTests, TheBarLeavesOnceItsPageHasLoaded)
+{
+    view->setDepartureHoldLimit(std::chrono::minutes(1));
+    for (auto mode : { CommandBarMode::newTab, CommandBarMode::editCurrent }) {
+        SCOPED_TRACE(int(mode));
+        auto address = server.url("/held?" + std::to_string(int(mode)));
+        openFromTheBar(mode, address);
+        auto session = window->selectedSession();
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(view->holdsDeparture());
+        EXPECT_FALSE(view->get_can_target()) << "clicks reach the page at once";
+        waitForAFrame();
+        EXPECT_TRUE(view->holdsDeparture());
+        EXPECT_TRUE(drawsTheLivePanel());
+        DrawnNodes scrim(view->scrim());
+        ASSERT_EQ(scrim.colors.size(), 1u);
+        EXPECT_NEAR(scrim.colors[0].alpha, KitColor::scrim.alpha, 1e-6) << "the scrim has not started fading";
+
+        // The page's answer, once asked for.
+        ASSERT_TRUE(runMainLoopUntil([&] { return answers.pendingCount() > 0; }));
+        answers.advance(std::chrono::hours(1));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->holdsDeparture(); }));
+        EXPECT_EQ(session->committedPage.get(), url(address.c_str()));
+        EXPECT_FALSE(session->loadingAsRead.get());
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->get_visible(); })) << "then it fades and goes";
+    }
+}
+
+TEST_F(CommandBarDepartureTests, AnAddressOpenedInANewTabIsLoadedOnce)
+{
+    // The tab's page starts before the page pane shows the tab: shown first,
+    // the tab would start a load of the address it was opened with, which
+    // the typed address then replaced.
+    openFromTheBar(CommandBarMode::newTab, server.url("/page"));
+    auto session = window->selectedSession();
+    ASSERT_TRUE(session && session->webView());
+    // Every navigation the engine asks about, before any handler answers.
+    struct Count {
+        WebKitWebView* engine;
+        int asked = 0;
+    } count { session->webView()->engineView() };
+    guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    gulong hook = g_signal_add_emission_hook(signal, 0,
+        +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* count = static_cast<Count*>(data);
+            if (g_value_get_object(&values[0]) == count->engine
+                && g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+                ++count->asked;
+            return TRUE;
+        },
+        &count, nullptr);
+    ASSERT_TRUE(runMainLoopUntil([&] { return session->committedPage.get() && !session->loadingAsRead.get(); }));
+    g_signal_remove_emission_hook(signal, hook);
+    EXPECT_EQ(count.asked, 1);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(CommandBarDepartureTests, ASlowPageHoldsTheBarOnlyUpToTheLimit)
+{
+    view->setDepartureHoldLimit(std::chrono::milliseconds(50));
+    openFromTheBar(CommandBarMode::newTab, server.url("/held"));
+    auto session = window->selectedSession();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->holdsDeparture(); }));
+    EXPECT_TRUE(session->loadingAsRead.get()) << "the page is still waiting for its answer";
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->get_visible(); }));
+}
+
+TEST_F(CommandBarDepartureTests, OtherClosingsFadeAtOnce)
+{
+    // Dismissed, or closed on a tab it switched to: no page of its own starts.
+    window->openCommandBar(CommandBarMode::newTab);
+    window->dismissCommandBar();
+    EXPECT_FALSE(view->holdsDeparture());
+    EXPECT_FALSE(view->get_can_target());
+
+    looseTabs(space, { "one.example" });
+    window->openCommandBar(CommandBarMode::newTab);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->panel() && !view->panel()->rows().empty(); }));
+    auto* row = view->panel()->rows().front();
+    ASSERT_TRUE(row->result().kind.entryID());
+    g_signal_emit_by_name(row->gobj(), "clicked");
+    EXPECT_FALSE(view->holdsDeparture());
 }
 
 TEST_F(CommandBarViewTests, APictureOfTheBarOverAWindow)
