@@ -17,7 +17,7 @@ namespace {
 // As the kit's CSS classes draw them (CSS blurs by twice a shadow's radius):
 // the panel's floating shadow, and beneath the glass inside it, which fills
 // the panel, the glass's own.
-GskRenderNode* panelShadows(int width, int height, double opacity)
+GskRenderNode* panelShadows(int width, int height)
 {
     GskRoundedRect outline;
     graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
@@ -26,7 +26,7 @@ GskRenderNode* panelShadows(int width, int height, double opacity)
     int count = 0;
     for (const auto* shadow : { &ThemeShadow::floating, &ThemeShadow::panel }) {
         GdkRGBA color { float(shadow->color.red), float(shadow->color.green), float(shadow->color.blue),
-            float(shadow->color.alpha * opacity) };
+            float(shadow->color.alpha) };
         shadows[count++]
             = gsk_outset_shadow_node_new(&outline, &color, float(shadow->x), float(shadow->y), 0, float(2 * shadow->radius));
     }
@@ -212,36 +212,60 @@ void CommandBarPlacement::appendShadow(GtkSnapshot* target, double opacity)
     int height = bar_ ? bar_->get_height() : 0;
     if (width <= 0 || height <= 0 || opacity <= 0)
         return;
+    GskRenderNode* shadows = shadowNode(width, height);
+    if (!shadows)
+        return;
     gtk_snapshot_save(target);
     gtk_snapshot_translate(target, &barOrigin_);
     gtk_snapshot_scale(target, float(barScale_), float(barScale_));
-    if (!drawsInSoftware(GTK_WIDGET(gobj()))) {
-        // A graphics card blurs it cheaply, and keeps it.
-        GskRenderNode* node = panelShadows(width, height, opacity);
-        gtk_snapshot_append_node(target, node);
-        gsk_render_node_unref(node);
-    } else if (auto* shadow = shadowPicture(width, height)) {
-        cairo_t* cr = gtk_snapshot_append_cairo(target, &shadow->bounds);
-        cairo_set_source_surface(cr, shadow->surface.get(), shadow->bounds.origin.x, shadow->bounds.origin.y);
-        cairo_paint_with_alpha(cr, std::clamp(opacity, 0.0, 1.0));
+    if (opacity >= 1) {
+        gtk_snapshot_append_node(target, shadows);
+    } else if (shadow_->picture) {
+        // While the panel fades in, one blend of the stored pixels at its
+        // strength: an opacity node would have them copied twice more.
+        const auto& bounds = shadow_->picture->bounds;
+        cairo_t* cr = gtk_snapshot_append_cairo(target, &bounds);
+        cairo_set_source_surface(cr, shadow_->picture->surface.get(), bounds.origin.x, bounds.origin.y);
+        cairo_paint_with_alpha(cr, opacity);
         cairo_destroy(cr);
+    } else {
+        gtk_snapshot_push_opacity(target, opacity);
+        gtk_snapshot_append_node(target, shadows);
+        gtk_snapshot_pop(target);
     }
     gtk_snapshot_restore(target);
 }
 
-const CommandBarPlacement::Picture* CommandBarPlacement::shadowPicture(int width, int height)
+GskRenderNode* CommandBarPlacement::shadowNode(int width, int height)
 {
     int scale = get_scale_factor();
-    if (shadow_ && shadow_->width == width && shadow_->height == height && shadow_->scale == scale)
-        return &shadow_->picture;
+    bool software = drawsInSoftware(GTK_WIDGET(gobj()));
+    if (shadow_ && shadow_->width == width && shadow_->height == height && shadow_->scale == scale
+        && shadow_->software == software)
+        return shadow_->node.get();
     shadow_.reset();
-    GskRenderNode* node = panelShadows(width, height, 1);
-    auto picture = drawnPicture(node);
-    gsk_render_node_unref(node);
-    if (!picture)
+    Shadow made { width, height, scale, software, std::nullopt, nullptr };
+    GskRenderNode* shadows = panelShadows(width, height);
+    if (!software) {
+        // A graphics card blurs them cheaply, and keeps them.
+        made.node.reset(shadows);
+    } else {
+        made.picture = drawnPicture(shadows);
+        gsk_render_node_unref(shadows);
+        if (!made.picture)
+            return nullptr;
+        const auto& bounds = made.picture->bounds;
+        GtkSnapshot* drawing = gtk_snapshot_new();
+        cairo_t* cr = gtk_snapshot_append_cairo(drawing, &bounds);
+        cairo_set_source_surface(cr, made.picture->surface.get(), bounds.origin.x, bounds.origin.y);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        made.node.reset(gtk_snapshot_free_to_node(drawing));
+    }
+    if (!made.node)
         return nullptr;
-    shadow_ = ShadowPicture { width, height, scale, std::move(*picture) };
-    return &shadow_->picture;
+    shadow_ = std::move(made);
+    return shadow_->node.get();
 }
 
 std::optional<CommandBarPlacement::Picture> CommandBarPlacement::drawnPicture(GskRenderNode* node) const

@@ -85,20 +85,27 @@ private:
     // Draws `node` into a picture by the software renderer, at the screen's
     // scale and on whole pixels; none when it cannot.
     std::optional<Picture> drawnPicture(GskRenderNode*) const;
-    // The shadows of a panel of this size, blurred once for that size.
-    const Picture* shadowPicture(int width, int height);
-    struct ShadowPicture {
+    // The shadows of a panel of this size, in its coordinates, as one node
+    // made once for that size: drawn again, the same node counts as
+    // unchanged, so that a change inside the panel redraws no more than it.
+    GskRenderNode* shadowNode(int width, int height);
+    struct NodeRelease {
+        void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
+    };
+    struct Shadow {
         int width = 0;
         int height = 0;
         int scale = 0;
-        Picture picture; // in the panel's coordinates
+        bool software = false;
+        std::optional<Picture> picture; // the software renderer's blur, drawn once
+        std::unique_ptr<GskRenderNode, NodeRelease> node;
     };
 
     Gtk::Widget* bar_ = nullptr; // a child of this widget; its owner keeps it
     // The panel's place as last allocated: its top left corner and scale.
     graphene_point_t barOrigin_ {};
     double barScale_ = 1;
-    std::optional<ShadowPicture> shadow_;
+    std::optional<Shadow> shadow_;
     SpringValue arrival_;
     SpringValue height_;
     bool hasHeight_ = false;

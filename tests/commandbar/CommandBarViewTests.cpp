@@ -221,24 +221,34 @@ TEST_F(CommandBarViewTests, AClickOnTheScrimClosesTheBar)
 struct DrawnNodes {
     std::map<GskRenderNodeType, int> counts;
     std::map<GskRenderNodeType, graphene_rect_t> bounds;
+    std::map<GskRenderNodeType, std::vector<GskRenderNode*>> nodes; // alive while this is
     std::vector<GdkRGBA> colors;
 
     explicit DrawnNodes(Gtk::Widget& widget)
     {
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gtk_widget_snapshot_child(GTK_WIDGET(widget.get_parent()->gobj()), GTK_WIDGET(widget.gobj()), snapshot);
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            add(node);
-            gsk_render_node_unref(node);
-        }
+        root_ = gtk_snapshot_free_to_node(snapshot);
+        if (root_)
+            add(root_);
     }
+    ~DrawnNodes()
+    {
+        if (root_)
+            gsk_render_node_unref(root_);
+    }
+    DrawnNodes(const DrawnNodes&) = delete;
+    DrawnNodes& operator=(const DrawnNodes&) = delete;
 
     int operator[](GskRenderNodeType type) const { return counts.contains(type) ? counts.at(type) : 0; }
 
 private:
+    GskRenderNode* root_ = nullptr;
+
     void add(GskRenderNode* node)
     {
         auto type = gsk_render_node_get_node_type(node);
+        nodes[type].push_back(node);
         graphene_rect_t box;
         gsk_render_node_get_bounds(node, &box);
         auto [it, fresh] = bounds.try_emplace(type, box);
@@ -302,6 +312,11 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     const auto& panel = *view.panel();
     EXPECT_GT(openBounds.size.width, panel.get_width() + 100);
     EXPECT_GT(openBounds.size.height, panel.get_height() + 100);
+    // Drawn again, the shadow is the same node: nothing of it counts as
+    // changed when only something inside the panel is redrawn.
+    view.placement().queue_draw();
+    DrawnNodes again(view.placement());
+    EXPECT_EQ(again.nodes[shadowKind], open.nodes[shadowKind]);
     if (software && open[GSK_OUTSET_SHADOW_NODE] > 0)
         EXPECT_LT(open.bounds.at(GSK_OUTSET_SHADOW_NODE).size.width, panel.get_width() + 50)
             << "only small shadows within the panel are left to the renderer";
