@@ -20,10 +20,9 @@ CommandBarPanel::CommandBarPanel(
     , resultsShown_(*this, 0, [this](double value) { hairline_.set_opacity(value); })
     , listFade_(*this, 1, [this](double value) { listArea_.set_opacity(value); })
 {
-    // The floating shadow is drawn by this outer box, the same rounded shape
-    // as the glass inside it.
+    // The placement draws the floating shadow around this outer box (see
+    // CommandBarPlacement), the same rounded shape as the glass inside it.
     add_css_class("command-bar-panel");
-    add_css_class(ThemeShadow::floating.cssClass());
 
     magnifier_.set_from_icon_name(iconNameForSymbol("magnifyingglass"));
     magnifier_.add_css_class(CommandBarFont::symbol.cssClass);

@@ -1,5 +1,7 @@
 #include "commandbar/CommandBarPlacement.h"
 
+#include "commandbar/CommandBarPanel.h"
+#include "design/ThemeShadow.h"
 #include "store/SharedAnimations.h"
 
 #include <gtkmm/snapshot.h>
@@ -9,6 +11,39 @@
 #include <cmath>
 
 namespace tavro {
+
+namespace {
+
+// As the kit's CSS classes draw them (CSS blurs by twice a shadow's radius):
+// the panel's floating shadow, and beneath the glass inside it, which fills
+// the panel, the glass's own.
+GskRenderNode* panelShadows(int width, int height)
+{
+    GskRoundedRect outline;
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+    gsk_rounded_rect_init_from_rect(&outline, &box, float(CommandBarPanel::cornerRadius));
+    GskRenderNode* shadows[2];
+    int count = 0;
+    for (const auto* shadow : { &ThemeShadow::floating, &ThemeShadow::panel }) {
+        GdkRGBA color { float(shadow->color.red), float(shadow->color.green), float(shadow->color.blue),
+            float(shadow->color.alpha) };
+        shadows[count++]
+            = gsk_outset_shadow_node_new(&outline, &color, float(shadow->x), float(shadow->y), 0, float(2 * shadow->radius));
+    }
+    GskRenderNode* both = gsk_container_node_new(shadows, count);
+    for (auto* shadow : shadows)
+        gsk_render_node_unref(shadow);
+    return both;
+}
+
+bool drawsInSoftware(GtkWidget* widget)
+{
+    auto* native = gtk_widget_get_native(widget);
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer);
+}
+
+} // namespace
 
 CommandBarPlacement::Frame CommandBarPlacement::frame(double width, double height)
 {
@@ -130,6 +165,8 @@ void CommandBarPlacement::size_allocate_vfunc(int width, int height, int)
     double scale = scales_ ? arrivalScale + (1 - arrivalScale) * std::clamp(arrival_.value(), 0.0, 1.0) : 1.0;
     // Grows from its top centre.
     graphene_point_t origin = GRAPHENE_POINT_INIT(float(place.x + barWidth * (1 - scale) / 2), float(place.y));
+    barOrigin_ = origin;
+    barScale_ = scale;
     GskTransform* transform = gsk_transform_translate(nullptr, &origin);
     transform = gsk_transform_scale(transform, float(scale), float(scale));
     gtk_widget_allocate(bar_->gobj(), barWidth, barHeight, -1, transform);
@@ -147,6 +184,8 @@ void CommandBarPlacement::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
         takePicture();
     }
     if (!departing_ || !picture_) {
+        if (bar_ && bar_->get_visible())
+            appendShadow(snapshot->gobj(), bar_->get_opacity());
         Gtk::Widget::snapshot_vfunc(snapshot);
         return;
     }
@@ -167,6 +206,91 @@ void CommandBarPlacement::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
     gtk_snapshot_pop(target);
 }
 
+void CommandBarPlacement::appendShadow(GtkSnapshot* target, double opacity)
+{
+    int width = bar_ ? bar_->get_width() : 0;
+    int height = bar_ ? bar_->get_height() : 0;
+    if (width <= 0 || height <= 0 || opacity <= 0)
+        return;
+    GskRenderNode* shadows = shadowNode(width, height);
+    if (!shadows)
+        return;
+    gtk_snapshot_save(target);
+    gtk_snapshot_translate(target, &barOrigin_);
+    gtk_snapshot_scale(target, float(barScale_), float(barScale_));
+    if (opacity >= 1) {
+        gtk_snapshot_append_node(target, shadows);
+    } else if (shadow_->picture) {
+        // While the panel fades in, one blend of the stored pixels at its
+        // strength: an opacity node would have them copied twice more.
+        const auto& bounds = shadow_->picture->bounds;
+        cairo_t* cr = gtk_snapshot_append_cairo(target, &bounds);
+        cairo_set_source_surface(cr, shadow_->picture->surface.get(), bounds.origin.x, bounds.origin.y);
+        cairo_paint_with_alpha(cr, opacity);
+        cairo_destroy(cr);
+    } else {
+        gtk_snapshot_push_opacity(target, opacity);
+        gtk_snapshot_append_node(target, shadows);
+        gtk_snapshot_pop(target);
+    }
+    gtk_snapshot_restore(target);
+}
+
+GskRenderNode* CommandBarPlacement::shadowNode(int width, int height)
+{
+    int scale = get_scale_factor();
+    bool software = drawsInSoftware(GTK_WIDGET(gobj()));
+    if (shadow_ && shadow_->width == width && shadow_->height == height && shadow_->scale == scale
+        && shadow_->software == software)
+        return shadow_->node.get();
+    shadow_.reset();
+    Shadow made { width, height, scale, software, std::nullopt, nullptr };
+    GskRenderNode* shadows = panelShadows(width, height);
+    if (!software) {
+        // A graphics card blurs them cheaply, and keeps them.
+        made.node.reset(shadows);
+    } else {
+        made.picture = drawnPicture(shadows);
+        gsk_render_node_unref(shadows);
+        if (!made.picture)
+            return nullptr;
+        const auto& bounds = made.picture->bounds;
+        GtkSnapshot* drawing = gtk_snapshot_new();
+        cairo_t* cr = gtk_snapshot_append_cairo(drawing, &bounds);
+        cairo_set_source_surface(cr, made.picture->surface.get(), bounds.origin.x, bounds.origin.y);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        made.node.reset(gtk_snapshot_free_to_node(drawing));
+    }
+    if (!made.node)
+        return nullptr;
+    shadow_ = std::move(made);
+    return shadow_->node.get();
+}
+
+std::optional<CommandBarPlacement::Picture> CommandBarPlacement::drawnPicture(GskRenderNode* node) const
+{
+    Picture picture;
+    gsk_render_node_get_bounds(node, &picture.bounds);
+    // Whole pixels, so the picture lies on the screen's grid as the panel did.
+    graphene_rect_round_extents(&picture.bounds, &picture.bounds);
+    const auto& bounds = picture.bounds;
+    if (bounds.size.width <= 0 || bounds.size.height <= 0)
+        return std::nullopt;
+    // Drawn at the screen's scale, so text stays as sharp as it was.
+    int scale = get_scale_factor();
+    picture.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bounds.size.width) * scale,
+        int(bounds.size.height) * scale));
+    if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    cairo_surface_set_device_scale(picture.surface.get(), scale, scale);
+    cairo_t* cr = cairo_create(picture.surface.get());
+    cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
+    gsk_render_node_draw(node, cr);
+    cairo_destroy(cr);
+    return picture;
+}
+
 void CommandBarPlacement::takePicture()
 {
     auto* self = GTK_WIDGET(gobj());
@@ -175,41 +299,31 @@ void CommandBarPlacement::takePicture()
     if (!bar_ || !renderer || bar_->get_width() <= 0 || bar_->get_height() <= 0)
         return;
     GtkSnapshot* drawing = gtk_snapshot_new();
+    appendShadow(drawing, bar_->get_opacity());
     gtk_widget_snapshot_child(self, bar_->gobj(), drawing);
     GskRenderNode* node = gtk_snapshot_free_to_node(drawing);
     if (!node)
         return;
+    if (GSK_IS_CAIRO_RENDERER(renderer)) {
+        picture_ = drawnPicture(node);
+        gsk_render_node_unref(node);
+        return;
+    }
     Picture picture;
     gsk_render_node_get_bounds(node, &picture.bounds);
-    // Whole pixels, so the picture lies on the screen's grid as the panel did.
     graphene_rect_round_extents(&picture.bounds, &picture.bounds);
     const auto& bounds = picture.bounds;
-    // Drawn at the screen's scale, so text stays as sharp as it was.
     int scale = get_scale_factor();
-    if (GSK_IS_CAIRO_RENDERER(renderer)) {
-        picture.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(bounds.size.width) * scale,
-            int(bounds.size.height) * scale));
-        if (cairo_surface_status(picture.surface.get()) != CAIRO_STATUS_SUCCESS) {
-            gsk_render_node_unref(node);
-            return;
-        }
-        cairo_surface_set_device_scale(picture.surface.get(), scale, scale);
-        cairo_t* cr = cairo_create(picture.surface.get());
-        cairo_translate(cr, -bounds.origin.x, -bounds.origin.y);
-        gsk_render_node_draw(node, cr);
-        cairo_destroy(cr);
-    } else {
-        GtkSnapshot* scaled = gtk_snapshot_new();
-        gtk_snapshot_scale(scaled, float(scale), float(scale));
-        gtk_snapshot_append_node(scaled, node);
-        GskRenderNode* scaledNode = gtk_snapshot_free_to_node(scaled);
-        graphene_rect_t viewport = GRAPHENE_RECT_INIT(bounds.origin.x * scale, bounds.origin.y * scale,
-            bounds.size.width * scale, bounds.size.height * scale);
-        picture.texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, scaledNode, &viewport));
-        gsk_render_node_unref(scaledNode);
-    }
+    GtkSnapshot* scaled = gtk_snapshot_new();
+    gtk_snapshot_scale(scaled, float(scale), float(scale));
+    gtk_snapshot_append_node(scaled, node);
+    GskRenderNode* scaledNode = gtk_snapshot_free_to_node(scaled);
+    graphene_rect_t viewport = GRAPHENE_RECT_INIT(bounds.origin.x * scale, bounds.origin.y * scale,
+        bounds.size.width * scale, bounds.size.height * scale);
+    picture.texture = GRef<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, scaledNode, &viewport));
+    gsk_render_node_unref(scaledNode);
     gsk_render_node_unref(node);
-    if (picture.surface || picture.texture)
+    if (picture.texture)
         picture_ = std::move(picture);
 }
 

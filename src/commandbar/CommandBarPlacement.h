@@ -5,10 +5,18 @@
 // springs the panel's height when its rows change. Only the panel takes
 // clicks; the rest of the space lets them through to the scrim below.
 //
-// The departure fades a picture of the panel taken in its first frame: the
-// panel's shadow and glass cost a frame's worth of drawing each time they
-// are drawn without a graphics card, and the bar leaves just as the page the
-// person asked for starts loading, which waits for every such frame.
+// The placement draws the panel's shadows beneath it (the panel's floating
+// one and its glass's). Without a graphics card their wide blur costs most
+// of a frame each time they are drawn, and they are drawn again whenever
+// anything beneath the panel changes, such as the page loading under a bar
+// that waits to leave (CommandBarView): so they are blurred once for each
+// size of the panel and kept as a picture.
+//
+// The departure fades a picture of the panel and its shadows taken in its
+// first frame: the panel's glass and text cost a frame's worth of drawing
+// each time they are drawn without a graphics card, and the bar leaves just
+// as the page the person asked for starts loading, which waits for every
+// such frame.
 #pragma once
 
 #include "design/SpringValue.h"
@@ -59,8 +67,11 @@ protected:
 private:
     void onArrival(double);
     void onHeight(double);
-    // Draws the panel once into `picture_`; leaves none when it cannot.
+    // Draws the panel and its shadow once into `picture_`; leaves none when
+    // it cannot.
     void takePicture();
+    // The panel's shadows where the panel is, at `opacity`.
+    void appendShadow(GtkSnapshot*, double opacity);
 
     struct SurfaceRelease {
         void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -71,8 +82,30 @@ private:
         std::unique_ptr<cairo_surface_t, SurfaceRelease> surface;
         GRef<GdkTexture> texture;
     };
+    // Draws `node` into a picture by the software renderer, at the screen's
+    // scale and on whole pixels; none when it cannot.
+    std::optional<Picture> drawnPicture(GskRenderNode*) const;
+    // The shadows of a panel of this size, in its coordinates, as one node
+    // made once for that size: drawn again, the same node counts as
+    // unchanged, so that a change inside the panel redraws no more than it.
+    GskRenderNode* shadowNode(int width, int height);
+    struct NodeRelease {
+        void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
+    };
+    struct Shadow {
+        int width = 0;
+        int height = 0;
+        int scale = 0;
+        bool software = false;
+        std::optional<Picture> picture; // the software renderer's blur, drawn once
+        std::unique_ptr<GskRenderNode, NodeRelease> node;
+    };
 
     Gtk::Widget* bar_ = nullptr; // a child of this widget; its owner keeps it
+    // The panel's place as last allocated: its top left corner and scale.
+    graphene_point_t barOrigin_ {};
+    double barScale_ = 1;
+    std::optional<Shadow> shadow_;
     SpringValue arrival_;
     SpringValue height_;
     bool hasHeight_ = false;

@@ -13,6 +13,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/binlayout.h>
 
+#include <utility>
+
 namespace tavro {
 
 CommandBarView::CommandBarView(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
@@ -73,6 +75,8 @@ std::shared_ptr<CommandBarModel> CommandBarView::makeModel(CommandBarMode mode) 
 
 void CommandBarView::open(CommandBarMode mode)
 {
+    endDepartureHold();
+    departsAfterCommit_ = false;
     if (panel_) {
         panel_->setActive(false);
         closedPanels_.push_back(std::move(panel_));
@@ -99,12 +103,52 @@ void CommandBarView::close()
         return;
     panel_->setActive(false);
     set_can_target(false);
-    scrim_.fadeOut();
     closedPanels_.push_back(std::move(panel_));
     closedModels_.push_back(std::move(model_));
+    // The page the address opens is known once the commit has shown it.
+    if (commitOpensAnAddress_ && get_mapped()) {
+        departsAfterCommit_ = true;
+        return;
+    }
+    depart();
+}
+
+void CommandBarView::holdDeparture(const std::shared_ptr<PageSession>& session)
+{
+    if (!session) {
+        depart();
+        return;
+    }
+    // A web view made ahead reads as loading only once the engine says so.
+    departureHold_ = session->loadingAsRead.changed.connect(
+        [this, weakSession = std::weak_ptr(session), sawLoading = session->loadingAsRead.get()]() mutable {
+            auto session = weakSession.lock();
+            if (session && session->loadingAsRead.get())
+                sawLoading = true;
+            else if (!session || sawLoading)
+                depart();
+        });
+    departureLimit_ = Glib::signal_timeout().connect(
+        [this] {
+            depart();
+            return false;
+        },
+        guint(holdLimit_.count()));
+}
+
+void CommandBarView::depart()
+{
+    endDepartureHold();
+    scrim_.fadeOut();
     placement_.disappear([this] {
         Glib::signal_idle().connect_once(sigc::mem_fun(*this, &CommandBarView::dropClosedPanels));
     });
+}
+
+void CommandBarView::endDepartureHold()
+{
+    departureHold_.disconnect();
+    departureLimit_.disconnect();
 }
 
 void CommandBarView::dropClosedPanels()
@@ -129,7 +173,11 @@ void CommandBarView::commit(const CommandBarResult& result)
         return;
     CommandBarMode mode = model_->mode;
     auto window = window_;
+    commitOpensAnAddress_ = result.kind.url() != nullptr;
     window->withAnimation(SharedAnimations::quickSpring, [&] { window->performCommandBarResult(result, mode); });
+    commitOpensAnAddress_ = false;
+    if (std::exchange(departsAfterCommit_, false))
+        holdDeparture(window->selectedSession());
 }
 
 void CommandBarView::cancel()

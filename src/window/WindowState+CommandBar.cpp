@@ -87,10 +87,15 @@ bool WindowState::openTypedResult(const std::string& text, CommandBarMode mode)
     Uuid spaceID = validCurrentSpaceID();
     auto selected = selectedEntry();
     bool editsCurrent = mode == CommandBarMode::editCurrent && selected;
-    if (editsCurrent)
+    if (editsCurrent) {
         livePages_->loadInTab(*url, *selected, DownloadAsker::person());
-    else
-        showOpenedEntry(livePages_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person()));
+    } else {
+        auto opened = livePages_->openNewTab(*url, spaceID, nullptr, DownloadAsker::person());
+        // Its page starts loading before the page pane shows the tab, which
+        // would otherwise start a load of its own first.
+        livePages_->activateEntry(*opened);
+        showOpenedEntry(opened);
+    }
     setCommandBar(std::nullopt);
     // Asked once the bar is gone: a page under the bar gives up the
     // keyboard, and a request made while it lay over the page was spent.

@@ -3,12 +3,17 @@
 // scrim do, and a picture of the bar open over a window for the record.
 #include "CommandBarWidgetTesting.h"
 
+#include "browser/PagePane.h"
 #include "commandbar/CommandBarModel.h"
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
+#include "engine/PageSession.h"
+#include "engine/TavroWebView.h"
 #include "favicon/FaviconStore.h"
 #include "favicon/FaviconView.h"
 #include "support/MainLoop.h"
+#include "support/ManualScheduler.h"
+#include "support/TestServer.h"
 #include "window/WindowFixture.h"
 
 #include "design/KitColor.h"
@@ -19,10 +24,12 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
+#include <webkit/webkit.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace tavro::testing {
@@ -214,24 +221,34 @@ TEST_F(CommandBarViewTests, AClickOnTheScrimClosesTheBar)
 struct DrawnNodes {
     std::map<GskRenderNodeType, int> counts;
     std::map<GskRenderNodeType, graphene_rect_t> bounds;
+    std::map<GskRenderNodeType, std::vector<GskRenderNode*>> nodes; // alive while this is
     std::vector<GdkRGBA> colors;
 
     explicit DrawnNodes(Gtk::Widget& widget)
     {
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gtk_widget_snapshot_child(GTK_WIDGET(widget.get_parent()->gobj()), GTK_WIDGET(widget.gobj()), snapshot);
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            add(node);
-            gsk_render_node_unref(node);
-        }
+        root_ = gtk_snapshot_free_to_node(snapshot);
+        if (root_)
+            add(root_);
     }
+    ~DrawnNodes()
+    {
+        if (root_)
+            gsk_render_node_unref(root_);
+    }
+    DrawnNodes(const DrawnNodes&) = delete;
+    DrawnNodes& operator=(const DrawnNodes&) = delete;
 
     int operator[](GskRenderNodeType type) const { return counts.contains(type) ? counts.at(type) : 0; }
 
 private:
+    GskRenderNode* root_ = nullptr;
+
     void add(GskRenderNode* node)
     {
         auto type = gsk_render_node_get_node_type(node);
+        nodes[type].push_back(node);
         graphene_rect_t box;
         gsk_render_node_get_bounds(node, &box);
         auto [it, fresh] = bounds.try_emplace(type, box);
@@ -284,15 +301,31 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     view.model()->edit("g", true);
     ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
     DrawnNodes open(view.placement());
-    ASSERT_GT(open[GSK_OUTSET_SHADOW_NODE], 0) << "the open bar casts its shadow";
     ASSERT_GT(open[GSK_TEXT_NODE], 0);
-    const auto& openBounds = open.bounds.at(GSK_OUTSET_SHADOW_NODE);
+    // The software renderer would blur a shadow node again in every frame:
+    // there the bar's shadow is one picture, blurred once. Either way it
+    // reaches well beyond the panel (its blur is 80 wide, 18 down).
+    bool software = GSK_IS_CAIRO_RENDERER(gtk_native_get_renderer(GTK_NATIVE(frame.gobj())));
+    auto shadowKind = software ? GSK_CAIRO_NODE : GSK_OUTSET_SHADOW_NODE;
+    ASSERT_GE(open[shadowKind], 1) << "the open bar casts its shadow";
+    const auto openBounds = open.bounds.at(shadowKind);
+    const auto& panel = *view.panel();
+    EXPECT_GT(openBounds.size.width, panel.get_width() + 100);
+    EXPECT_GT(openBounds.size.height, panel.get_height() + 100);
+    // Drawn again, the shadow is the same node: nothing of it counts as
+    // changed when only something inside the panel is redrawn.
+    view.placement().queue_draw();
+    DrawnNodes again(view.placement());
+    EXPECT_EQ(again.nodes[shadowKind], open.nodes[shadowKind]);
+    if (software && open[GSK_OUTSET_SHADOW_NODE] > 0)
+        EXPECT_LT(open.bounds.at(GSK_OUTSET_SHADOW_NODE).size.width, panel.get_width() + 50)
+            << "only small shadows within the panel are left to the renderer";
 
     window->dismissCommandBar();
     // Once the fade shows: nothing changes in the first frame.
     ASSERT_TRUE(runMainLoopUntil([&] {
         DrawnNodes drawn(view.placement());
-        return drawn[GSK_CAIRO_NODE] + drawn[GSK_TEXTURE_NODE] > 0 || !view.placement().get_mapped();
+        return drawn[GSK_TEXT_NODE] == 0 || !view.placement().get_mapped();
     }));
     ASSERT_TRUE(view.placement().get_mapped()) << "the bar is still on its way out";
     DrawnNodes leaving(view.placement());
@@ -300,7 +333,7 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     EXPECT_EQ(leaving[GSK_TEXT_NODE], 0);
     EXPECT_EQ(leaving[GSK_CAIRO_NODE] + leaving[GSK_TEXTURE_NODE], 1) << "one picture of the bar";
     auto picture = leaving[GSK_CAIRO_NODE] ? leaving.bounds.at(GSK_CAIRO_NODE) : leaving.bounds.at(GSK_TEXTURE_NODE);
-    // Shadow and all (the shadow's bounds are the bar's own, the picture's ours).
+    // Shadow and all.
     EXPECT_GE(picture.size.width, openBounds.size.width);
     EXPECT_GE(picture.size.height, openBounds.size.height);
 
@@ -311,6 +344,163 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     EXPECT_GT(scrim.colors[0].alpha, 0);
     EXPECT_LE(scrim.colors[0].alpha, KitColor::scrim.alpha + 1e-6);
     EXPECT_EQ(scrim.colors[0].red, 0);
+}
+
+// A bar closed on an address it opened stays drawn as it was while that page
+// starts loading, so that no frame of its fade holds up the page's first
+// steps; clicks go through to the page at once, and the fade starts once the
+// page has loaded or after the hold's limit, whichever comes first.
+class CommandBarDepartureTests : public CommandBarViewTests {
+protected:
+    ManualScheduler answers; // releases the held page's answer
+    TestServer server { answers.scheduleFunction() };
+    std::optional<Gtk::Window> frame; // made once the toolkit is started
+    std::optional<Gtk::Overlay> layers;
+    std::optional<CommandBarView> view;
+
+    void SetUp() override
+    {
+        CommandBarViewTests::SetUp();
+        if (IsSkipped())
+            return;
+        // Awake, so that the pages the bar opens load.
+        keepAsleep.disconnect();
+        store->setIsHibernating(false);
+        server.route("/page", TestServer::Response { .body = "<title>Page</title><p>Opened from the bar.</p>" });
+        server.route("/held", TestServer::Response { .body = "<title>Held</title>", .delay = std::chrono::hours(1) });
+        frame.emplace();
+        frame->set_default_size(900, 600);
+        // The bar over the page pane, as the browser window lays them.
+        layers.emplace();
+        layers->set_child(*Gtk::make_managed<PagePane>(window));
+        view.emplace(window, FaviconStore::inMemory());
+        layers->add_overlay(*view);
+        frame->set_child(*layers);
+        frame->present();
+    }
+
+    void TearDown() override
+    {
+        if (frame)
+            frame->unset_child();
+        if (layers)
+            layers->remove_overlay(*view);
+        view.reset();
+        layers.reset();
+        frame.reset();
+        CommandBarViewTests::TearDown();
+    }
+
+    // Opens the bar in `mode`, types the address and clicks its row.
+    void openFromTheBar(CommandBarMode mode, const std::string& address)
+    {
+        window->openCommandBar(mode);
+        view->model()->edit(address, true);
+        ASSERT_TRUE(runMainLoopUntil([&] { return view->panel()->get_mapped() && !view->panel()->rows().empty(); }));
+        auto* row = view->panel()->rows().front();
+        ASSERT_TRUE(row->result().kind.url());
+        g_signal_emit_by_name(row->gobj(), "clicked");
+        ASSERT_FALSE(window->commandBar.get());
+    }
+
+    bool drawsTheLivePanel() { return DrawnNodes(view->placement())[GSK_TEXT_NODE] > 0; }
+
+    // Until the window has drawn a frame: what a test then reads is laid out.
+    void waitForAFrame()
+    {
+        bool painted = false;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(frame->gobj()));
+        gulong handler = g_signal_connect_swapped(
+            clock, "after-paint", G_CALLBACK(+[](bool* done) { *done = true; }), &painted);
+        frame->queue_draw();
+        EXPECT_TRUE(runMainLoopUntil([&] { return painted; }));
+        g_signal_handler_disconnect(clock, handler);
+    }
+};
+
+TEST_F(CommandBarDepartureTests, TheBarLeavesOnceItsPageHasLoaded)
+{
+    view->setDepartureHoldLimit(std::chrono::minutes(1));
+    for (auto mode : { CommandBarMode::newTab, CommandBarMode::editCurrent }) {
+        SCOPED_TRACE(int(mode));
+        auto address = server.url("/held?" + std::to_string(int(mode)));
+        openFromTheBar(mode, address);
+        auto session = window->selectedSession();
+        ASSERT_TRUE(session);
+        EXPECT_TRUE(view->holdsDeparture());
+        EXPECT_FALSE(view->get_can_target()) << "clicks reach the page at once";
+        waitForAFrame();
+        EXPECT_TRUE(view->holdsDeparture());
+        EXPECT_TRUE(drawsTheLivePanel());
+        DrawnNodes scrim(view->scrim());
+        ASSERT_EQ(scrim.colors.size(), 1u);
+        EXPECT_NEAR(scrim.colors[0].alpha, KitColor::scrim.alpha, 1e-6) << "the scrim has not started fading";
+
+        // The page's answer, once asked for.
+        ASSERT_TRUE(runMainLoopUntil([&] { return answers.pendingCount() > 0; }));
+        answers.advance(std::chrono::hours(1));
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->holdsDeparture(); }));
+        EXPECT_EQ(session->committedPage.get(), url(address.c_str()));
+        EXPECT_FALSE(session->loadingAsRead.get());
+        ASSERT_TRUE(runMainLoopUntil([&] { return !view->get_visible(); })) << "then it fades and goes";
+    }
+}
+
+TEST_F(CommandBarDepartureTests, AnAddressOpenedInANewTabIsLoadedOnce)
+{
+    // The tab's page starts before the page pane shows the tab: shown first,
+    // the tab would start a load of the address it was opened with, which
+    // the typed address then replaced.
+    openFromTheBar(CommandBarMode::newTab, server.url("/page"));
+    auto session = window->selectedSession();
+    ASSERT_TRUE(session && session->webView());
+    // Every navigation the engine asks about, before any handler answers.
+    struct Count {
+        WebKitWebView* engine;
+        int asked = 0;
+    } count { session->webView()->engineView() };
+    guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    gulong hook = g_signal_add_emission_hook(signal, 0,
+        +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* count = static_cast<Count*>(data);
+            if (g_value_get_object(&values[0]) == count->engine
+                && g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+                ++count->asked;
+            return TRUE;
+        },
+        &count, nullptr);
+    ASSERT_TRUE(runMainLoopUntil([&] { return session->committedPage.get() && !session->loadingAsRead.get(); }));
+    g_signal_remove_emission_hook(signal, hook);
+    EXPECT_EQ(count.asked, 1);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(CommandBarDepartureTests, ASlowPageHoldsTheBarOnlyUpToTheLimit)
+{
+    view->setDepartureHoldLimit(std::chrono::milliseconds(50));
+    openFromTheBar(CommandBarMode::newTab, server.url("/held"));
+    auto session = window->selectedSession();
+    ASSERT_TRUE(session);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->holdsDeparture(); }));
+    EXPECT_TRUE(session->loadingAsRead.get()) << "the page is still waiting for its answer";
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->get_visible(); }));
+}
+
+TEST_F(CommandBarDepartureTests, OtherClosingsFadeAtOnce)
+{
+    // Dismissed, or closed on a tab it switched to: no page of its own starts.
+    window->openCommandBar(CommandBarMode::newTab);
+    window->dismissCommandBar();
+    EXPECT_FALSE(view->holdsDeparture());
+    EXPECT_FALSE(view->get_can_target());
+
+    looseTabs(space, { "one.example" });
+    window->openCommandBar(CommandBarMode::newTab);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->panel() && !view->panel()->rows().empty(); }));
+    auto* row = view->panel()->rows().front();
+    ASSERT_TRUE(row->result().kind.entryID());
+    g_signal_emit_by_name(row->gobj(), "clicked");
+    EXPECT_FALSE(view->holdsDeparture());
 }
 
 TEST_F(CommandBarViewTests, APictureOfTheBarOverAWindow)
