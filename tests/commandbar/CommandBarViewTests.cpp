@@ -322,11 +322,21 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
             << "only small shadows within the panel are left to the renderer";
 
     window->dismissCommandBar();
-    // Once the fade shows: nothing changes in the first frame.
+    // Once the fade shows: nothing changes in the first frame. Read only
+    // after a frame of the window's own, which lays the leaving bar out
+    // before it is drawn; drawn here first, the bar would be pictured with
+    // rows not yet placed.
+    int painted = 0;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(frame.gobj()));
+    gulong handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](int* count) { ++*count; }), &painted);
+    frame.queue_draw();
     ASSERT_TRUE(runMainLoopUntil([&] {
+        if (!painted)
+            return false;
         DrawnNodes drawn(view.placement());
         return drawn[GSK_TEXT_NODE] == 0 || !view.placement().get_mapped();
     }));
+    g_signal_handler_disconnect(clock, handler);
     ASSERT_TRUE(view.placement().get_mapped()) << "the bar is still on its way out";
     DrawnNodes leaving(view.placement());
     EXPECT_EQ(leaving[GSK_OUTSET_SHADOW_NODE], 0);
