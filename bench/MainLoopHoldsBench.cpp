@@ -1,8 +1,8 @@
 // The main loop's longest hold in what a person does in a first hour, with a
 // profile of 1,000 tabs, 5,000 visits, 100 bookmarks and 200 archived tabs:
 // the launch, each Library section, the settings window and its panes, the
-// command bar, Quick Search, clearing history, a download from 127.0.0.1 and
-// closing a window of the 1,000 tabs. One program runs them in turn, as a
+// command bar, Quick Search, clearing history, a download from 127.0.0.1, a
+// second window over the 1,000 tabs and closing the first. One program runs them in turn, as a
 // person runs it (PersonsRun.h), with its main-loop watch on
 // (G_MESSAGES_DEBUG=com.tavro.browser). A flow lasts from its first step until
 // the program answers five calls in a row at once; its counter is the
@@ -427,15 +427,17 @@ void BM_Download(benchmark::State& state)
 }
 BENCHMARK(BM_Download)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A second window keeps the program running when the first one, with the
-// 1,000 tabs, closes.
+// A second window, over the same space of 1,000 tabs, keeps the program
+// running when the first one closes; each is a flow of its own.
+void BM_NewWindowOver1000Tabs(benchmark::State& state)
+{
+    flow(state, [](Program& program) { return program.activate(application, "new-window"); });
+}
+BENCHMARK(BM_NewWindowOver1000Tabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 void BM_CloseWindowOf1000Tabs(benchmark::State& state)
 {
-    flow(state, [](Program& program) {
-        if (!program.activate(application, "new-window") || !program.settle())
-            return false;
-        return program.activate(window1, "close-window");
-    });
+    flow(state, [](Program& program) { return program.activate(window1, "close-window"); });
 }
 BENCHMARK(BM_CloseWindowOf1000Tabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

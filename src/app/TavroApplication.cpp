@@ -33,6 +33,7 @@
 #include "window/QuickSearchMenuBarItem.h"
 #include "settings/GuideWindow.h"
 #include "settings/SetupOverlay.h"
+#include "sidebar/KeyedList.h"
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>
@@ -658,6 +659,7 @@ void TavroApplication::on_shutdown()
         g_signal_remove_emission_hook(closeRequestSignal_, hook);
     for (auto* window : get_windows())
         gtk_window_destroy(window->gobj());
+    KeyedList::freeRowsLetGo();
     Gtk::Application::on_shutdown();
     // Settings reach their files a moment after they change; the main loop
     // that would have run those saves has ended.

@@ -14,7 +14,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
 namespace tavro {
@@ -138,12 +137,8 @@ LibraryArchiveList::LibraryArchiveList(std::shared_ptr<WindowState> window, std:
             } },
         int(libraryListGeometry::topInset));
     list_->add_css_class("library-list");
-    auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
-    viewport->set_scroll_to_focus(true);
-    viewport->set_child(*list_);
-    scrollList_ = Gtk::make_managed<LibraryScrollList>(*viewport);
+    scrollList_ = LibraryScrollList::over(*list_);
     scrollList_->reveal = [this](const ListScroll& scroll) { return revealOffset(scroll); };
-    list_->follow(scrollList_->scroller().get_vadjustment());
     append(*scrollList_);
 
     empty_.add_css_class("library-empty-state");

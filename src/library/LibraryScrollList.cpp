@@ -2,14 +2,26 @@
 
 #include "design/ChildWidgets.h"
 #include "design/Springs.h"
+#include "library/LibraryRecyclingList.h"
 #include "sidebar/ScrollEdgeFade.h"
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/binlayout.h>
+#include <gtkmm/viewport.h>
 
 #include <cmath>
 
 namespace tavro {
+
+LibraryScrollList* LibraryScrollList::over(LibraryRecyclingList& list)
+{
+    auto* viewport = Gtk::make_managed<Gtk::Viewport>(Glib::RefPtr<Gtk::Adjustment>(), Glib::RefPtr<Gtk::Adjustment>());
+    viewport->set_scroll_to_focus(true);
+    viewport->set_child(list);
+    auto* scrollList = Gtk::make_managed<LibraryScrollList>(*viewport);
+    list.follow(scrollList->scroller().get_vadjustment());
+    return scrollList;
+}
 
 LibraryScrollList::LibraryScrollList(Gtk::Widget& content)
     : Glib::ObjectBase("TavroLibraryScrollList")

@@ -22,6 +22,7 @@
 
 namespace tavro {
 
+class LibraryRecyclingList;
 class ScrollEdgeFade;
 
 class LibraryScrollList : public Gtk::Widget {
@@ -31,6 +32,10 @@ public:
     // `content` (managed) is what scrolls: a list view, or a viewport.
     explicit LibraryScrollList(Gtk::Widget& content);
     ~LibraryScrollList() override;
+    // A managed scroll list over a list that makes cells only for the rows
+    // in view: the list sits in a viewport that scrolls a focused cell into
+    // view, and follows the scroller.
+    static LibraryScrollList* over(LibraryRecyclingList&);
 
     // The offset that shows the highlighted row, or none; set by the list.
     std::function<std::optional<double>(const ListScroll&)> reveal;

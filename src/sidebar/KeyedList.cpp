@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <gtkmm/snapshot.h>
 
 namespace tavro {
@@ -36,6 +37,18 @@ public:
         row.unparent();
         if (!source())
             source() = g_idle_add(freeSome, nullptr);
+    }
+
+    static void freeAll()
+    {
+        if (auto id = std::exchange(source(), 0))
+            g_source_remove(id);
+        // Freeing a row may let a list go that lets more rows go.
+        while (!pending().empty()) {
+            GtkWidget* row = pending().back();
+            pending().pop_back();
+            g_object_unref(row);
+        }
     }
 
 private:
@@ -84,6 +97,11 @@ KeyedList::KeyedList(int spacing, int leadingSpacing)
 KeyedList::~KeyedList()
 {
     releaseRows();
+}
+
+void KeyedList::freeRowsLetGo()
+{
+    FreedRows::freeAll();
 }
 
 void KeyedList::releaseRows()

@@ -81,6 +81,11 @@ public:
     // selection fill) redraws with them.
     sigc::signal<void()> frameChanged;
 
+    // Frees now the rows of long lists that went and wait to be freed a
+    // piece at a time: at quit, where no main loop will run those pieces,
+    // so that what the rows hold (a window's state, its store) goes too.
+    static void freeRowsLetGo();
+
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

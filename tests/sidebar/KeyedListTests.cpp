@@ -207,5 +207,35 @@ TEST_F(KeyedListTest, RowsOfAKnownHeightAreMadeNearTheViewAtOnceAndTheRestWhileI
     EXPECT_EQ(made, int(madeKeys.size())) << "asking for made rows makes none";
 }
 
+// A long list going lets its rows go to be freed in pieces; at quit they
+// are freed at once.
+TEST_F(KeyedListTest, RowsOfALongListGoneAreFreedAtOnceWhenAskedAtQuit)
+{
+    std::vector<KeyedList::Item> longList;
+    for (int index = 0; index < 100; ++index)
+        longList.push_back({ Uuid::random(), KeyedList::Transition::reveal });
+    auto list = std::make_unique<KeyedList>(2);
+    list->setItems(longList, factory);
+    std::vector<GWeakRef> rows(longList.size());
+    for (size_t index = 0; index < rows.size(); ++index)
+        g_weak_ref_init(&rows[index], list->row(longList[index].key)->gobj());
+    auto alive = [&] {
+        int count = 0;
+        for (auto& weak : rows) {
+            if (GObject* row = G_OBJECT(g_weak_ref_get(&weak))) {
+                ++count;
+                g_object_unref(row);
+            }
+        }
+        return count;
+    };
+    list.reset();
+    EXPECT_EQ(alive(), 100) << "held to be freed in pieces";
+    KeyedList::freeRowsLetGo();
+    EXPECT_EQ(alive(), 0);
+    for (auto& weak : rows)
+        g_weak_ref_clear(&weak);
+}
+
 } // namespace
 } // namespace tavro::testing
