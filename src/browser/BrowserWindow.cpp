@@ -107,12 +107,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);
     spaceEditor_ = std::make_unique<SpaceEditorPresenter>(window_, *sidebarFrame_);
-    tintHolders_ = { titleBar_, pageArea_, gutterToggle_, peekEdge_ };
-    Gtk::Widget* pages = &sidebar->pager();
-    for (auto* parent = pages->get_parent(); parent && pages != sidebarFrame_; pages = parent, parent = parent->get_parent())
-        for (auto* sibling = parent->get_first_child(); sibling; sibling = sibling->get_next_sibling())
-            if (sibling != pages)
-                tintHolders_.push_back(sibling);
+    pager_ = &sidebar->pager();
 
     // The window buttons float over everything, in the corners the desktop's
     // decoration layout puts them.
@@ -379,7 +374,15 @@ void BrowserWindow::refreshTheme()
     auto tint = "tint-" + std::string(theme.colors.front().rawValue());
     if (tint == tintClass_)
         return;
-    for (auto* holder : tintHolders_) {
+    std::vector<Gtk::Widget*> holders { titleBar_, pageArea_, gutterToggle_, peekEdge_ };
+    // The sidebar's parts beside the pager at each level up to the frame;
+    // a popover there (the space editor) is a surface with a tint of its own.
+    for (auto* within = pager_; within && within != sidebarFrame_ && within != this; within = within->get_parent())
+        for (auto* sibling = within->get_parent() ? within->get_parent()->get_first_child() : nullptr; sibling;
+             sibling = sibling->get_next_sibling())
+            if (sibling != within && !GTK_IS_NATIVE(sibling->gobj()))
+                holders.push_back(sibling);
+    for (auto* holder : holders) {
         if (!tintClass_.empty())
             holder->remove_css_class(tintClass_);
         holder->add_css_class(tint);

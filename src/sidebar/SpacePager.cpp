@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The widget the swipe tracker watches: AdwSwipeable is a C interface, so
 // the area is a small GObject type of its own that hands its layout and
@@ -165,6 +166,9 @@ SpacePager::SpacePager(
     pagerArea(area_)->owner = this;
     gtk_widget_set_parent(area_, gobj());
     destroyConnection_ = signal_destroy().connect([this] {
+        // While the widget is still whole: by our destructor it may be gone.
+        if (slideTick_)
+            remove_tick_callback(std::exchange(slideTick_, 0));
         if (area_) {
             pagerArea(area_)->owner = nullptr;
             gtk_widget_unparent(area_);
