@@ -11,6 +11,9 @@
 // the slide is what could make it stutter. The spaces share one colour;
 // with BENCH_SPACE_COLOURS=many in the environment they take the nine
 // colours in turn, so that each switch changes the window's tint too.
+// What a switch leaves for later (the pages beside the new one readied) runs
+// once it is drawn, in turns of the main loop of its own; the longest such
+// turn is reported too, as it could hold the next key.
 // Run under a display and a bus, away from the network:
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a dbus-run-session -- build/bench_SpaceSwitchBench'
 #include "BenchMainLoop.h"
@@ -261,6 +264,24 @@ Window* shownWindow()
     return made;
 }
 
+// Lets the window finish what a switch left for later: the main-thread
+// processor time that took, and its longest single turn of the main loop.
+struct Settling {
+    double cpu = 0, longestTurn = 0;
+};
+Settling settleAfterSwitch()
+{
+    Settling settling;
+    for (;;) {
+        double before = threadCpuMs();
+        if (!g_main_context_iteration(nullptr, FALSE))
+            return settling;
+        double turn = threadCpuMs() - before;
+        settling.cpu += turn;
+        settling.longestTurn = std::max(settling.longestTurn, turn);
+    }
+}
+
 void setAnimations(bool on)
 {
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on, nullptr);
@@ -278,11 +299,11 @@ void keyToSpaceDrawn(benchmark::State& state, bool animations)
     bench::runUntil([&] { return window->restsOnCurrentSpace(); });
     SwitchWatch watch(*window);
     watch.clearPhases();
-    double cpu = 0, longest = 0, worstCpu = 0;
+    double cpu = 0, longest = 0, worstCpu = 0, afterCpu = 0, longestAfter = 0;
     int frames = 0;
+    bench::drainMainLoop();
     for (auto _ : state) {
         state.PauseTiming();
-        bench::drainMainLoop();
         watch.reset();
         auto from = window->root->window()->currentSpaceID.get();
         state.ResumeTiming();
@@ -293,11 +314,18 @@ void keyToSpaceDrawn(benchmark::State& state, bool animations)
         worstCpu = std::max(worstCpu, watch.drawnCpu - watch.keyCpu);
         longest = std::max(longest, watch.longestBetweenFrames);
         frames += watch.frames;
+        state.PauseTiming();
+        auto settling = settleAfterSwitch();
+        afterCpu += settling.cpu;
+        longestAfter = std::max(longestAfter, settling.longestTurn);
+        state.ResumeTiming();
     }
     double switches = double(state.iterations());
     state.counters["mainThreadCpuMs"] = cpu / switches;
     state.counters["worstMainThreadCpuMs"] = worstCpu;
     state.counters["longestFrameWorkMs"] = longest;
+    state.counters["afterCpuMs"] = afterCpu / switches;
+    state.counters["longestTurnAfterMs"] = longestAfter;
     state.counters["framesPerSwitch"] = frames / switches;
     state.counters["betweenFramesCpuMs"] = watch.betweenFrames / switches;
     state.counters["updateCpuMs"] = watch.updating / switches;

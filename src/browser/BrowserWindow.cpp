@@ -11,6 +11,7 @@
 #include "engine/PageSession.h"
 #include "sidebar/AddressPill.h"
 #include "sidebar/SpaceEditorPresenter.h"
+#include "sidebar/SpacePager.h"
 #include "sidebar/SidebarView.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
@@ -106,6 +107,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     sidebarFrame_->setFirstKeyboardStop(sidebar->addressPill());
     add_overlay(*sidebarFrame_);
     spaceEditor_ = std::make_unique<SpaceEditorPresenter>(window_, *sidebarFrame_);
+    pager_ = &sidebar->pager();
 
     // The window buttons float over everything, in the corners the desktop's
     // decoration layout puts them.
@@ -365,16 +367,27 @@ void BrowserWindow::refreshTheme()
     auto theme = window_->currentTheme();
     backdrop_->setTheme(theme);
     seeThrough_->setTheme(theme);
-    // The window's tint, which primary buttons and the selection take on.
-    // A change of class restyles every row of every built page: only a new
-    // tint is worth it.
+    // The window's tint, which primary buttons and the Library's progress
+    // take on. A class changed on an ancestor of the sidebar's pages would
+    // restyle every row of every built page, so the pages carry their own
+    // space's tint and the window's goes only on the parts around them.
     auto tint = "tint-" + std::string(theme.colors.front().rawValue());
     if (tint == tintClass_)
         return;
-    if (!tintClass_.empty())
-        remove_css_class(tintClass_);
+    std::vector<Gtk::Widget*> holders { titleBar_, pageArea_, gutterToggle_, peekEdge_ };
+    // The sidebar's parts beside the pager at each level up to the frame;
+    // a popover there (the space editor) is a surface with a tint of its own.
+    for (auto* within = pager_; within && within != sidebarFrame_ && within != this; within = within->get_parent())
+        for (auto* sibling = within->get_parent() ? within->get_parent()->get_first_child() : nullptr; sibling;
+             sibling = sibling->get_next_sibling())
+            if (sibling != within && !GTK_IS_NATIVE(sibling->gobj()))
+                holders.push_back(sibling);
+    for (auto* holder : holders) {
+        if (!tintClass_.empty())
+            holder->remove_css_class(tintClass_);
+        holder->add_css_class(tint);
+    }
     tintClass_ = tint;
-    add_css_class(tintClass_);
 }
 
 void BrowserWindow::cancelOverlay()

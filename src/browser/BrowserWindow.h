@@ -129,6 +129,9 @@ private:
     std::unique_ptr<SpringValue> insetsProgress_;
     PageInsets insetsFrom_;
     std::string tintClass_;
+    // The sidebar's pager: the window's tint goes on the parts around it,
+    // never on it or its ancestors.
+    Gtk::Widget* pager_ = nullptr;
     std::vector<Connection> connections_;
     // The handler of our disposal; as a member it goes before GTK disposes a
     // widget that is not managed, whose members are gone by then.

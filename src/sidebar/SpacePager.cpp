@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 // The widget the swipe tracker watches: AdwSwipeable is a C interface, so
 // the area is a small GObject type of its own that hands its layout and
@@ -165,6 +166,9 @@ SpacePager::SpacePager(
     pagerArea(area_)->owner = this;
     gtk_widget_set_parent(area_, gobj());
     destroyConnection_ = signal_destroy().connect([this] {
+        // While the widget is still whole: by our destructor it may be gone.
+        if (slideTick_)
+            remove_tick_callback(std::exchange(slideTick_, 0));
         if (area_) {
             pagerArea(area_)->owner = nullptr;
             gtk_widget_unparent(area_);
@@ -192,6 +196,7 @@ SpacePager::SpacePager(
 
     connections_.emplace_back(window_->store()->spacesChanged.connect([this] { refreshSpaces(); }));
     connections_.emplace_back(window_->currentSpaceID.changed.connect([this] { currentSpaceChanged(); }));
+    connections_.emplace_back(window_->themePreview.changed.connect([this] { refreshTints(); }));
     auto settings = Gtk::Settings::get_default();
     connections_.emplace_back(settings->property_gtk_enable_animations().signal_changed().connect([this] {
         state_.setReduceMotion(reduceMotion(*this));
@@ -235,6 +240,7 @@ SpacePage* SpacePager::page(const Uuid& spaceID)
     setHiddenFromAccessibility(*page, true);
     gtk_widget_set_parent(page->gobj(), area_);
     pages_[spaceID] = page;
+    refreshTints();
     placePages();
     return page;
 }
@@ -264,8 +270,10 @@ void SpacePager::refreshSpaces()
             continue;
         }
         it->second->unparent();
+        tints_.erase(it->first);
         it = pages_.erase(it);
     }
+    refreshTints();
     state_.idsChanged(std::move(ids));
     if (auto i = state_.index(currentSpaceID()))
         buildAround(*i);
@@ -280,6 +288,7 @@ void SpacePager::currentSpaceChanged()
     if (auto i = state_.index(to))
         buildAround(*i);
     state_.currentSpaceChanged(from, to);
+    refreshTints();
     // Under Reduce Motion only the current page takes input.
     placePages();
 }
@@ -408,6 +417,27 @@ void SpacePager::setOnScreen(SpacePage& page, bool shown)
     if (area_)
         gtk_widget_queue_draw(area_);
     page.setOnScreen(shown);
+}
+
+void SpacePager::refreshTints()
+{
+    auto current = window_->currentSpaceID.get();
+    for (auto& [id, page] : pages_) {
+        auto space = window_->store()->space(id);
+        if (!space)
+            continue;
+        // Only a theme being previewed sets a page apart from its space's
+        // own colour; a switch between spaces changes no page's class.
+        auto theme = id == current ? window_->currentTheme() : SpaceTheme::fromText(space->colorName());
+        auto tint = "tint-" + std::string(theme.colors.front().rawValue());
+        auto& carried = tints_[id];
+        if (tint == carried)
+            continue;
+        if (!carried.empty())
+            page->remove_css_class(carried);
+        page->add_css_class(tint);
+        carried = std::move(tint);
+    }
 }
 
 void SpacePager::reportLayout()

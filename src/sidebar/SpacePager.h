@@ -5,7 +5,8 @@
 // Reduce Motion). The decisions are SpacePagerState's; this widget moves the
 // pages, builds them (the current page and its neighbours at once, others
 // when they first come near the screen) and tints the window while a swipe
-// is under way.
+// is under way. Each page carries the tint of its own space, so that a
+// change of the window's tint restyles none of them.
 #pragma once
 
 #include "platform/Connection.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _AdwSwipeTracker AdwSwipeTracker;
@@ -83,6 +85,9 @@ private:
     void buildPagesNear(double position);
     void reportLayout();
     void setOnScreen(SpacePage&, bool);
+    // Gives each page the tint class of its space's theme (the previewed
+    // theme for the current space).
+    void refreshTints();
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<SpaceSwipeColor> swipe_;
@@ -99,6 +104,7 @@ private:
     std::optional<Slide> slide_;
     guint slideTick_ = 0;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
+    std::map<Uuid, std::string> tints_; // the tint class each page carries
     double position_ = 0;
     int width_ = 0;
     int reportedWidth_ = 0;

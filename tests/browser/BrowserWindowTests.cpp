@@ -8,6 +8,7 @@
 #include "favicon/FaviconStore.h"
 #include "store/AppearancePreferences.h"
 #include "store/Space.h"
+#include "store/SpaceTheme.h"
 #include "browser/BrowserWindow.h"
 #include "browser/KeyMonitors.h"
 #include "support/TestServer.h"
@@ -16,6 +17,7 @@
 #include "browser/SidebarFrame.h"
 #include "browser/WebViewHost.h"
 #include "browser/WindowChrome.h"
+#include "sidebar/SpacePage.h"
 #include "support/PrivateDisplay.h"
 
 #include <adwaita.h>
@@ -254,6 +256,83 @@ TEST_F(BrowserWindowTest, ClosingTheWindowTakesItOffTheRegistry)
     view->chrome()->closeRequested();
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(registry->windows().empty());
+}
+
+namespace {
+
+// The tint classes a widget carries.
+std::vector<std::string> tintsOf(GtkWidget* widget)
+{
+    std::vector<std::string> tints;
+    char** classes = gtk_widget_get_css_classes(widget);
+    for (char** name = classes; *name; ++name)
+        if (std::string_view(*name).starts_with("tint-"))
+            tints.emplace_back(*name);
+    g_strfreev(classes);
+    return tints;
+}
+
+GdkRGBA colourOf(GtkWidget* widget)
+{
+    GdkRGBA colour {};
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_style_context_get_color(gtk_widget_get_style_context(widget), &colour);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    return colour;
+}
+
+} // namespace
+
+TEST_F(BrowserWindowTest, EachPageWearsItsSpacesTintAndTheWindowsTintStaysOffThePagesAncestors)
+{
+    auto teal = store->createSpace("Teal", SpaceTheme::fromText("teal"), "book");
+    auto rose = store->createSpace("Rose", SpaceTheme::fromText("rose"), "star");
+    auto switchTo = [&](const Uuid& id) {
+        window->switchToSpace(id, false);
+        settle();
+    };
+    switchTo(teal->id());
+    switchTo(rose->id());
+    auto pages = withClass(*view, "space-page");
+    ASSERT_EQ(pages.size(), 3u) << "every space's page is built";
+
+    auto libraryTint = withClass(*view, "library-tint");
+    ASSERT_FALSE(libraryTint.empty());
+    auto accent = [&](const char* colour) {
+        auto symbols = withClass(*view, ("space-accent-" + std::string(colour)).c_str());
+        EXPECT_FALSE(symbols.empty()) << colour;
+        return symbols.empty() ? GdkRGBA {} : colourOf(symbols.front());
+    };
+    auto expectTint = [&](const char* colour, const char* step) {
+        SCOPED_TRACE(step);
+        for (auto* page : pages) {
+            auto* spacePage = dynamic_cast<SpacePage*>(Glib::wrap(page));
+            ASSERT_TRUE(spacePage);
+            auto own = spacePage->space()->id() == window->currentSpaceID.get()
+                ? window->currentTheme()
+                : SpaceTheme::fromText(spacePage->space()->colorName());
+            EXPECT_EQ(tintsOf(page), std::vector<std::string> { "tint-" + std::string(own.colors.front().rawValue()) })
+                << spacePage->space()->name();
+            // A tint on an ancestor would restyle every row of every page
+            // each time the window's tint changes.
+            for (auto* above = gtk_widget_get_parent(page); above; above = gtk_widget_get_parent(above))
+                EXPECT_TRUE(tintsOf(above).empty()) << G_OBJECT_TYPE_NAME(above) << " carries a tint";
+        }
+        // What takes the window's tint outside the pages still does.
+        auto shown = colourOf(libraryTint.front()), wanted = accent(colour);
+        EXPECT_TRUE(gdk_rgba_equal(&shown, &wanted)) << "the Library button's tint";
+    };
+    expectTint("rose", "on the third space");
+    switchTo(teal->id());
+    expectTint("teal", "back on the second");
+
+    // A previewed theme tints the window and the current page alone.
+    window->setThemePreview(ThemePreview { teal->id(), SpaceTheme::fromText("rose") });
+    settle();
+    expectTint("rose", "previewing rose on the second");
+    window->setThemePreview(std::nullopt);
+    settle();
+    expectTint("teal", "after the preview");
 }
 
 TEST_F(BrowserWindowTest, TheActiveWindowIsTheLastKeyWindow)
