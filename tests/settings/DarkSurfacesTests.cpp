@@ -9,6 +9,7 @@
 #include "browser/BrowserWindowRoot.h"
 #include "browser/TitleBarArea.h"
 #include "sidebar/TabMenuPopover.h"
+#include "sidebar/TabRow.h"
 #include "support/RenderedWindow.h"
 #include "support/ScreenshotFile.h"
 
@@ -113,12 +114,12 @@ TEST_F(DarkSurfacesTest, TheBrowserWindowsMenusAreDarkUnderALightDesktop)
     }
     gtk_popover_popdown(GTK_POPOVER(mainMenu));
 
-    auto menus = descendants(GTK_WIDGET(root.view().gobj()), [](GtkWidget* widget) {
-        return GTK_IS_POPOVER_MENU(widget) && gtk_widget_has_css_class(widget, "tab-menu");
+    // A row makes its menu when first asked for, as a right click does.
+    auto rows = descendants(GTK_WIDGET(root.view().gobj()), [](GtkWidget* widget) {
+        return dynamic_cast<TabRow*>(Glib::wrap(widget)) != nullptr && gtk_widget_get_mapped(widget);
     });
-    ASSERT_FALSE(menus.empty()) << "the tab's row has its menu";
-    auto* tabMenu = dynamic_cast<TabMenuPopover*>(Glib::wrap(menus.front()));
-    ASSERT_TRUE(tabMenu);
+    ASSERT_FALSE(rows.empty()) << "the tab's row shows";
+    auto* tabMenu = &dynamic_cast<TabRow*>(Glib::wrap(rows.front()))->menu();
     tabMenu->open();
     SCOPED_TRACE("tab menu");
     expectDark(openedPopover(GTK_WIDGET(tabMenu->gobj())));
