@@ -123,18 +123,9 @@ LibraryArchiveList::LibraryArchiveList(std::shared_ptr<WindowState> window, std:
     // Cells only for the rows in view, as a long list opens with the few a
     // card shows.
     list_ = Gtk::make_managed<LibraryRecyclingList>(
-        LibraryRecyclingList::Cells {
-            [this] { return Gtk::make_managed<Cell>(*this); },
-            [this](Gtk::Widget& widget, size_t index) {
-                auto& cell = static_cast<Cell&>(widget);
-                cell.bind(shown_.at(index), window_->store()->now());
-                cellBound(&cell, true);
-            },
-            [this](Gtk::Widget& widget) {
-                auto& cell = static_cast<Cell&>(widget);
-                cell.unbind();
-                cellBound(&cell, false);
-            } },
+        LibraryRecyclingList::Cells::of<Cell>([this] { return Gtk::make_managed<Cell>(*this); },
+            [this](Cell& cell, size_t index) { cell.bind(shown_.at(index), window_->store()->now()); },
+            [this](Cell* cell, bool bound) { cellBound(cell, bound); }),
         int(libraryListGeometry::topInset));
     list_->add_css_class("library-list");
     scrollList_ = LibraryScrollList::over(*list_);

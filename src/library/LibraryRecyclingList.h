@@ -30,6 +30,27 @@ public:
         std::function<void(Gtk::Widget&, size_t index)> bind;
         // The cell no longer shows a row.
         std::function<void(Gtk::Widget&)> unbind;
+
+        // Cells of one type, which let go of their row by `unbind()`: `show`
+        // binds one to the row at an index, and `told` hears of each cell
+        // as it starts (true) and stops (false) showing a row.
+        template <typename Cell>
+        static Cells of(std::function<Cell*()> make, std::function<void(Cell&, size_t index)> show,
+            std::function<void(Cell*, bool bound)> told)
+        {
+            return Cells {
+                std::move(make),
+                [show, told](Gtk::Widget& widget, size_t index) {
+                    auto& cell = static_cast<Cell&>(widget);
+                    show(cell, index);
+                    told(&cell, true);
+                },
+                [told](Gtk::Widget& widget) {
+                    auto& cell = static_cast<Cell&>(widget);
+                    cell.unbind();
+                    told(&cell, false);
+                } };
+        }
     };
 
     // `topInset` lies above the first row.
