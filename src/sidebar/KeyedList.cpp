@@ -370,14 +370,7 @@ void KeyedList::setItems(const std::vector<Item>& items, const Factory& make, Ch
         previous = key;
         ordered.insert(at, std::move(slot));
     }
-    slots_ = std::move(ordered);
-    present_ = std::move(present);
-
-    pendingMoves_ = true;
-    motion_.jump(0);
-    motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
-    queue_resize();
-    scheduleMaking();
+    startChange(std::move(ordered), std::move(present), true);
 }
 
 void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make)
@@ -412,10 +405,15 @@ void KeyedList::replaceWhole(const std::vector<Item>& items, const Factory& make
         slot->widget->set_can_target(false);
         ordered.push_back(std::move(slot));
     }
+    startChange(std::move(ordered), std::move(present), false);
+}
+
+void KeyedList::startChange(
+    std::vector<std::unique_ptr<Slot>> ordered, std::unordered_map<Uuid, Slot*> present, bool movesPending)
+{
     slots_ = std::move(ordered);
     present_ = std::move(present);
-
-    pendingMoves_ = false;
+    pendingMoves_ = movesPending;
     motion_.jump(0);
     motion_.animate(0, 1, SharedAnimations::quickSpring, [this] { changeEnded(); });
     queue_resize();

@@ -121,6 +121,9 @@ private:
     double layout(int width, const std::function<double(const Slot&)>& fractionOf,
         const std::function<void(Slot&, double y, double height)>& place) const;
     void replaceWhole(const std::vector<Item>&, const Factory&);
+    // Takes the rows in their new order and plays the change from its start.
+    void startChange(std::vector<std::unique_ptr<Slot>> ordered, std::unordered_map<Uuid, Slot*> present,
+        bool movesPending);
     // A slot for a new key, its row made now or left for later by where the
     // row would stand (`y`, in the list's coordinates).
     std::unique_ptr<Slot> newSlot(const Item&, double y);
