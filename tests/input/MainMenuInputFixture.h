@@ -116,14 +116,7 @@ protected:
         settleInput();
     }
 
-    // A round trip through the X server, then the main loop until idle.
-    void settleInput()
-    {
-        gdk_display_sync(gdk_display_get_default());
-        bool turned = false;
-        Glib::signal_idle().connect_once([&] { turned = true; }, Glib::PRIORITY_LOW);
-        ASSERT_TRUE(runMainLoopUntil([&] { return turned; }, std::chrono::seconds(60)));
-    }
+    void settleInput() { settleRealInput(); }
 
     // The menu's item with the label, once the menu shows it and lets it be
     // chosen.
