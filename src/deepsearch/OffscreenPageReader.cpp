@@ -58,49 +58,21 @@ public:
         , handler_(std::move(handler))
     {
         reader.prepare();
-        auto configuration = makeWebViewConfiguration(true, reader.session_, false);
-        // Only the reader's script and its handler, in their own world.
-        manager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-        webkit_user_content_manager_add_script(manager_.get(), pageTextScript());
-        webkit_user_content_manager_register_script_message_handler(manager_.get(), messageHandler, scriptWorld);
-        webkit_settings_set_media_playback_requires_user_gesture(configuration.settings.get(), TRUE);
-        // The pages of one reader share one web content process (and the
-        // reader's session): starting a process for each page would cost
-        // more than reading it.
-        view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-            "related-view", reader.processAnchor_.get(),
-            "user-content-manager", manager_.get(),
-            "settings", configuration.settings.get(),
-            nullptr)));
-
-        std::string message = std::string("script-message-received::") + messageHandler;
-        connect(manager_.get(), message.c_str(), G_CALLBACK(onPageText));
-        connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed));
-        connect(view_.get(), "web-process-terminated", G_CALLBACK(onProcessTerminated));
-        connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy));
-        connect(view_.get(), "create", G_CALLBACK(onCreate));
-        connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest));
-        connect(view_.get(), "query-permission-state", G_CALLBACK(onQueryPermissionState));
-        connect(view_.get(), "script-dialog", G_CALLBACK(onHandled));
-        connect(view_.get(), "show-notification", G_CALLBACK(onHandled));
-        connect(view_.get(), "enter-fullscreen", G_CALLBACK(onHandled));
-        connect(view_.get(), "run-file-chooser", G_CALLBACK(onFileChooser));
-        connect(view_.get(), "run-color-chooser", G_CALLBACK(onColorChooser));
-        connect(view_.get(), "authenticate", G_CALLBACK(onAuthenticate));
+        makeView(true);
     }
 
     ~PageLoad()
     {
         if (timer_)
             timer_();
-        signals_.clear();
-        webkit_web_view_stop_loading(view_.get());
-        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), messageHandler, scriptWorld);
-        releaseLater(std::move(view_), std::move(manager_));
+        if (stallCheck_)
+            stallCheck_();
+        letGoOfView();
     }
 
     void start(const std::string& address)
     {
+        address_ = address;
         std::weak_ptr<bool> alive = reader_.alive_;
         OffscreenPageReader* reader = &reader_;
         std::uint64_t id = id_;
@@ -108,7 +80,25 @@ public:
             if (alive.lock())
                 reader->finish(id, std::nullopt);
         });
+        stallCheck_ = reader_.schedule_(stallLimit, [alive, reader, id] {
+            if (alive.lock())
+                reader->checkStall(id);
+        });
         webkit_web_view_load_uri(view_.get(), address.c_str());
+    }
+
+    // A content process can go away without a word while the pages that
+    // share it wait for their first answer: those pages then never load. A
+    // page that has not begun to arrive is asked for again, once, in a view
+    // with a process of its own.
+    void checkStall()
+    {
+        stallCheck_ = nullptr;
+        if (committed_)
+            return;
+        letGoOfView();
+        makeView(false);
+        webkit_web_view_load_uri(view_.get(), address_.c_str());
     }
 
     // Ends the read and calls its handler; nothing of the load is touched
@@ -125,6 +115,62 @@ public:
     }
 
 private:
+    // A view sharing the reader's content process, or one with its own.
+    void makeView(bool sharesProcess)
+    {
+        auto configuration = makeWebViewConfiguration(true, reader_.session_, false);
+        // Only the reader's script and its handler, in their own world.
+        manager_ = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+        webkit_user_content_manager_add_script(manager_.get(), pageTextScript());
+        webkit_user_content_manager_register_script_message_handler(manager_.get(), messageHandler, scriptWorld);
+        webkit_settings_set_media_playback_requires_user_gesture(configuration.settings.get(), TRUE);
+        // The pages of one reader share one web content process (and the
+        // reader's session): starting a process for each page would cost
+        // more than reading it. A page asked for again has its own.
+        view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(sharesProcess
+                ? g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                      "related-view", reader_.processAnchor_.get(),
+                      "user-content-manager", manager_.get(),
+                      "settings", configuration.settings.get(),
+                      nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                      "network-session", reader_.session_.get(),
+                      "user-content-manager", manager_.get(),
+                      "settings", configuration.settings.get(),
+                      nullptr)));
+        committed_ = false;
+
+        std::string message = std::string("script-message-received::") + messageHandler;
+        connect(manager_.get(), message.c_str(), G_CALLBACK(onPageText));
+        connect(view_.get(), "load-changed", G_CALLBACK(onLoadChanged));
+        connect(view_.get(), "load-failed", G_CALLBACK(onLoadFailed));
+        connect(view_.get(), "web-process-terminated", G_CALLBACK(onProcessTerminated));
+        connect(view_.get(), "decide-policy", G_CALLBACK(onDecidePolicy));
+        connect(view_.get(), "create", G_CALLBACK(onCreate));
+        connect(view_.get(), "permission-request", G_CALLBACK(onPermissionRequest));
+        connect(view_.get(), "query-permission-state", G_CALLBACK(onQueryPermissionState));
+        connect(view_.get(), "script-dialog", G_CALLBACK(onHandled));
+        connect(view_.get(), "show-notification", G_CALLBACK(onHandled));
+        connect(view_.get(), "enter-fullscreen", G_CALLBACK(onHandled));
+        connect(view_.get(), "run-file-chooser", G_CALLBACK(onFileChooser));
+        connect(view_.get(), "run-color-chooser", G_CALLBACK(onColorChooser));
+        connect(view_.get(), "authenticate", G_CALLBACK(onAuthenticate));
+    }
+
+    void letGoOfView()
+    {
+        signals_.clear();
+        webkit_web_view_stop_loading(view_.get());
+        webkit_user_content_manager_unregister_script_message_handler(manager_.get(), messageHandler, scriptWorld);
+        releaseLater(std::move(view_), std::move(manager_));
+    }
+
+    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self)
+    {
+        if (event == WEBKIT_LOAD_COMMITTED)
+            static_cast<PageLoad*>(self)->committed_ = true;
+    }
+
     void connect(gpointer instance, const char* signal, GCallback callback)
     {
         signals_.emplace_back(instance, g_signal_connect(instance, signal, callback, this));
@@ -228,7 +274,10 @@ private:
     GRef<WebKitUserContentManager> manager_;
     GRef<WebKitWebView> view_;
     std::vector<SignalHandler> signals_;
+    std::string address_;
+    bool committed_ = false;
     CancelFunction timer_;
+    CancelFunction stallCheck_;
 };
 
 OffscreenPageReader::OffscreenPageReader(Duration timeout, ScheduleFunction schedule)
@@ -302,6 +351,13 @@ std::unique_ptr<OffscreenPageReader::PageLoad> OffscreenPageReader::take(std::ui
     auto load = std::move(found->second);
     loads_.erase(found);
     return load;
+}
+
+void OffscreenPageReader::checkStall(std::uint64_t id)
+{
+    auto found = loads_.find(id);
+    if (found != loads_.end())
+        found->second->checkStall();
 }
 
 void OffscreenPageReader::finish(std::uint64_t id, std::optional<PageContent> content)

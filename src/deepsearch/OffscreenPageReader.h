@@ -29,6 +29,9 @@ class OffscreenPageReader final : public DeepSearchPageReader {
 public:
     // The longest wait for one page.
     static constexpr Duration standardTimeout = std::chrono::seconds(6);
+    // How long a page may take to begin arriving before it is asked for
+    // again in a view of its own.
+    static constexpr Duration stallLimit = std::chrono::seconds(3);
 
     // `schedule` times each read's time limit.
     explicit OffscreenPageReader(Duration timeout = standardTimeout, ScheduleFunction schedule = scheduleOnMainLoop);
@@ -64,6 +67,8 @@ private:
     class PageLoad;
     // Takes the load out of the reader; the caller ends it.
     std::unique_ptr<PageLoad> take(std::uint64_t id);
+    // Asks again for a page of that read that has not begun to arrive.
+    void checkStall(std::uint64_t id);
     // Ends the read with that answer, when it is still under way.
     void finish(std::uint64_t id, std::optional<PageContent>);
 

@@ -181,6 +181,36 @@ TEST_F(OffscreenPageReaderTest, ASlowPageTimesOutAndItsLateTextChangesNothing)
     EXPECT_EQ(read.calls, 1);
 }
 
+TEST_F(OffscreenPageReaderTest, APageThatDoesNotBeginToArriveIsAskedForAgainOnceAndAnswersOnce)
+{
+    ManualScheduler serverClock;
+    TestServer slowServer(serverClock.scheduleFunction());
+    slowServer.route("/silent", TestServer::Response { .body = articlePage, .delay = std::chrono::seconds(30) });
+    ManualScheduler readerClock;
+    OffscreenPageReader reader(OffscreenPageReader::standardTimeout, readerClock.scheduleFunction());
+    Read read;
+    reader.read(slowServer.url("/silent"), [&](std::optional<PageContent> content) {
+        ++read.calls;
+        read.content = std::move(content);
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return slowServer.requestsTo("/silent").size() == 1; }, longestWait));
+    readerClock.advance(OffscreenPageReader::stallLimit - std::chrono::milliseconds(1));
+    readerClock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(runMainLoopUntil([&] { return slowServer.requestsTo("/silent").size() == 2; }, longestWait));
+    EXPECT_EQ(read.calls, 0);
+
+    // Both answers come; the page asked for again is the one read. It is
+    // not asked for a third time.
+    serverClock.fireAll();
+    ASSERT_TRUE(runMainLoopUntil([&] { return read.calls > 0; }, longestWait));
+    ASSERT_TRUE(read.content);
+    EXPECT_EQ(read.content->title, "Moraine lakes");
+    readerClock.advance(OffscreenPageReader::standardTimeout);
+    EXPECT_EQ(read.calls, 1);
+    EXPECT_EQ(slowServer.requestsTo("/silent").size(), 2u);
+    EXPECT_EQ(reader.pendingReads(), 0u);
+}
+
 TEST_F(OffscreenPageReaderTest, ACancelledReadNeverAnswersAndAGoneReaderEndsItsReads)
 {
     ManualScheduler serverClock;
