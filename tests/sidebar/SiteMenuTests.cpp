@@ -319,6 +319,9 @@ TEST_F(SiteMenuTest, ThePillsButtonPresentsTheWindowsMenu)
 
 TEST_F(SiteMenuTest, AMenuThatCannotBeSeenHoldsNoPeek)
 {
+    // An open popover closes when its window loses the keyboard: another
+    // test's window on the shared display would take it mid-test.
+    TAVRO_ON_PRIVATE_DISPLAY();
     showPage("https://site.example/a");
     AddressPill pill(siteWindow);
     auto shown = show(pill);
