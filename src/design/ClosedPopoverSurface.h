@@ -10,7 +10,8 @@
 // each further layout of the window (rows sliding after the item's work)
 // renews that, and the next press is handed to the hidden menu and lost before
 // any widget of the window sees it. A popover with no surface gets no such
-// motion.
+// motion. GTK's pending tooltip, which may hang on the popover, goes with the
+// surface: when its delay ended it would ask a surface that is gone.
 #pragma once
 
 #include <gtkmm/popover.h>
