@@ -32,6 +32,8 @@ protected:
     GSimpleActionGroup* group = nullptr;
     std::unique_ptr<WindowActions> actions;
     std::unique_ptr<MainMenu> menu;
+    int windowKeys = 0; // key presses that reached the window
+    int pressesSeen = 0; // button presses that reached the window or its menu
 
     void SetUp() override
     {
@@ -60,6 +62,23 @@ protected:
         actions = std::make_unique<WindowActions>(G_ACTION_MAP(group), window, [] {});
         menu = std::make_unique<MainMenu>(window, *actions);
         menu->attach(view->titleBar(), *actions);
+        auto* keys = gtk_event_controller_key_new();
+        gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+        g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint, guint, GdkModifierType, gpointer count) {
+            ++*static_cast<int*>(count);
+            return gboolean(FALSE);
+        }), &windowKeys);
+        gtk_widget_add_controller(GTK_WIDGET(toplevel->gobj()), keys);
+        for (auto* native : { GTK_WIDGET(toplevel->gobj()), GTK_WIDGET(popover().gobj()) }) {
+            auto* presses = gtk_event_controller_legacy_new();
+            gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
+            g_signal_connect(presses, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer count) {
+                if (gdk_event_get_event_type(event) == GDK_BUTTON_PRESS)
+                    ++*static_cast<int*>(count);
+                return gboolean(FALSE);
+            }), &pressesSeen);
+            gtk_widget_add_controller(native, presses);
+        }
         runWhileLooping("xdotool windowfocus --sync " + std::to_string(xid()));
         // The X server gives the focus at once; the keys reach the window's
         // accelerators only once GTK has taken it in as well.
@@ -102,18 +121,42 @@ protected:
         settleInput();
     }
 
+    // On the window or its menu. A click lost as a key can be (see
+    // pressWindowKey) is made again.
     void clickAt(std::pair<int, int> point)
     {
-        moveTo({ point.first - 4, point.second });
-        moveTo(point);
-        runWhileLooping("xdotool click 1");
-        settleInput();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int before = pressesSeen;
+            moveTo({ point.first - 4, point.second });
+            moveTo(point);
+            runWhileLooping("xdotool click 1");
+            settleInput();
+            if (pressesSeen != before)
+                return;
+        }
+        ADD_FAILURE() << "no click reached the window";
     }
 
     void pressKey(const std::string& key)
     {
         runWhileLooping("xdotool key --clearmodifiers " + key);
         settleInput();
+    }
+
+    // A key for the window itself, with no popover of it open. Under load the
+    // X server now and then loses an event made up by xdotool: the window had the
+    // X focus and was active, and no key event at all came in the minute that
+    // followed. A key that has not reached the window once what the server
+    // delivered has been handled is made again.
+    void pressWindowKey(const std::string& key)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            int before = windowKeys;
+            pressKey(key);
+            if (windowKeys != before)
+                return;
+        }
+        ADD_FAILURE() << key << " never reached the window";
     }
 
     void settleInput() { settleRealInput(); }

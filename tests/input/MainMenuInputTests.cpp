@@ -30,7 +30,7 @@ TEST_F(MainMenuInputTest, F10AndTheMenuButtonOpenTheMenuAndItsItemsDoWhatTheirKe
     window->select(tabs[1]);
     settleInput();
 
-    pressKey("F10");
+    pressWindowKey("F10");
     ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s)) << "F10 opens the menu";
     choose({ "File", "New Tab" });
     EXPECT_TRUE(runMainLoopUntil([&] { return window->commandBar.get() == CommandBarMode::newTab; }, 60s));
@@ -51,7 +51,7 @@ TEST_F(MainMenuInputTest, F10AndTheMenuButtonOpenTheMenuAndItsItemsDoWhatTheirKe
 
     // A fresh tab cannot go back: Back is shown, disabled; the held-move
     // items are absent while no move is held.
-    pressKey("F10");
+    pressWindowKey("F10");
     ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
     openSubmenu("View");
     ASSERT_TRUE(itemLabelled(popover(), "Reload", false));
@@ -126,7 +126,7 @@ TEST_F(MainMenuInputTest, TheMenuAndEachOfItsSubmenusFitASmallScreenAndShowEvery
         }
     };
 
-    pressKey("F10");
+    pressWindowKey("F10");
     ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
     auto sections = menu->sections();
     EXPECT_LE(shownBottom(), 768) << "the menu's first page";

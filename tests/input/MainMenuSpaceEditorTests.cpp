@@ -100,7 +100,7 @@ TEST_F(MainMenuSpaceEditorTest, NewSpaceShowsTheEditorAndTheSpaceItCreatesBecome
 {
     TAVRO_ON_PRIVATE_DISPLAY();
     openBrowserWindow();
-    pressKey("F10");
+    pressWindowKey("F10");
     ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
     choose({ "File", "New Space…" });
     auto* shown = openedEditor();
@@ -143,7 +143,7 @@ TEST_F(MainMenuSpaceEditorTest, EditSpaceShowsTheEditorInsideTheWindowOverTheTit
         if (from == std::string("the space menu")) {
             window->requestEditSpace(store->spaces()[1]->id());
         } else {
-            pressKey("F10");
+            pressWindowKey("F10");
             ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
             choose({ "File", "Edit Space…" });
         }
@@ -168,7 +168,7 @@ TEST_F(MainMenuSpaceEditorTest, EscapeClosesTheEditorAndTheSidebarThatPeekedForI
     ASSERT_TRUE(runMainLoopUntil([&] { return view->sidebarFrame().offset() == view->sidebarFrame().targetOffset(); }, 60s));
     settleInput();
 
-    pressKey("F10");
+    pressWindowKey("F10");
     ASSERT_TRUE(runMainLoopUntil([&] { return popover().get_mapped(); }, 60s));
     choose({ "File", "Edit Space…" });
     EXPECT_TRUE(window->isSidebarPeeking.get()) << "the sidebar peeks in for the editor";
