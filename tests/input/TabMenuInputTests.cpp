@@ -45,9 +45,12 @@ protected:
         return last;
     }
 
+    // Rows take their hover only from a real move inside them: the pointer
+    // comes to the point in steps. Under load the X server now and then loses
+    // a made-up event; one lost step still leaves a move.
     void moveTo(std::pair<int, int> point)
     {
-        for (int dx : { -4, 0 }) {
+        for (int dx : { -4, 4, 0 }) {
             runWhileLooping("xdotool mousemove --window " + std::to_string(xid()) + " "
                 + std::to_string(point.first + dx) + " " + std::to_string(point.second));
             settle();
