@@ -14,6 +14,10 @@
 // What a switch leaves for later (the pages beside the new one readied) runs
 // once it is drawn, in turns of the main loop of its own; the longest such
 // turn is reported too, as it could hold the next key.
+// The pointer moving from one row of the shown page to the next is timed
+// too, from the motion reaching the window to the frame that follows it (its
+// main-thread work): a change of hover at the top of the window reaches
+// every row of the twenty pages.
 // Run under a display and a bus, away from the network:
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a dbus-run-session -- build/bench_SpaceSwitchBench'
 #include "BenchMainLoop.h"
@@ -26,6 +30,7 @@
 #include "platform/GraphicsChoice.h"
 #include "sidebar/SpacePage.h"
 #include "sidebar/SpacePager.h"
+#include "sidebar/TabRow.h"
 #include "store/AppearancePreferences.h"
 #include "store/BrowserStore.h"
 #include "store/Space.h"
@@ -334,6 +339,91 @@ void keyToSpaceDrawn(benchmark::State& state, bool animations)
     state.counters["pagesBuilt"] = double(window->pager->builtPageCount());
 }
 
+// Two rows of the shown page, wholly in view, in the window's coordinates.
+std::vector<graphene_point_t> rowsInView(Window& window)
+{
+    std::vector<graphene_point_t> points;
+    auto& store = *window.browser->store();
+    auto* page = window.pager->builtPage(window.root->window()->currentSpaceID.get());
+    auto* top = GTK_WIDGET(window.root->toplevel());
+    for (auto& entry : store.looseEntries(window.root->window()->currentSpaceID.get())) {
+        auto* row = page ? page->tabRow(entry->id()) : nullptr;
+        if (!row || !row->get_mapped())
+            continue;
+        graphene_point_t inRow = GRAPHENE_POINT_INIT(40.f, float(row->get_height()) / 2), inWindow;
+        if (!gtk_widget_compute_point(GTK_WIDGET(row->gobj()), top, &inRow, &inWindow))
+            continue;
+        if (inWindow.y > 100 && inWindow.y < float(gtk_widget_get_height(top)) - 100)
+            points.push_back(inWindow);
+        if (points.size() == 2)
+            break;
+    }
+    return points;
+}
+
+void PointerToNextRowDrawn(benchmark::State& state)
+{
+    auto* window = shownWindow();
+    if (!window) {
+        state.SkipWithError("no display");
+        return;
+    }
+    setAnimations(false);
+    bench::runUntil([&] { return window->restsOnCurrentSpace(); });
+    auto rows = rowsInView(*window);
+    if (rows.size() < 2) {
+        state.SkipWithError("no two rows in view");
+        return;
+    }
+    auto xid = gdk_x11_surface_get_xid(gtk_native_get_surface(GTK_NATIVE(window->root->toplevel())));
+    auto moveTo = [&](const graphene_point_t& point) {
+        Window::run("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(int(point.x)) + " "
+            + std::to_string(int(point.y)));
+    };
+    // Seen at the window before any widget in it, after GTK moved the
+    // hover: from there on the work is the frame's.
+    struct Seen {
+        bool moved = false;
+        int paints = 0;
+        double movedCpu = 0, paintedCpu = 0;
+    } seen;
+    auto* motion = gtk_event_controller_motion_new();
+    gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+    g_signal_connect_swapped(motion, "motion", G_CALLBACK(+[](Seen* seen) {
+        if (!seen->moved)
+            seen->movedCpu = threadCpuMs();
+        seen->moved = true;
+    }), &seen);
+    gtk_widget_add_controller(GTK_WIDGET(window->root->toplevel()), motion);
+    auto painted = g_signal_connect_swapped(window->frameClock(), "after-paint", G_CALLBACK(+[](Seen* seen) {
+        if (seen->moved && ++seen->paints == 1)
+            seen->paintedCpu = threadCpuMs();
+    }), &seen);
+    moveTo(rows[1]);
+    bench::drainMainLoop();
+    double cpu = 0, worst = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        seen = {};
+        auto from = Clock::now();
+        moveTo(rows[next]);
+        // The move's own frame, then the one its hover asks for.
+        bench::runUntil([&] { return seen.moved && seen.paints >= 1; });
+        state.SetIterationTime(msBetween(from, Clock::now()) / 1000.0);
+        double spent = seen.paintedCpu - seen.movedCpu;
+        cpu += spent;
+        worst = std::max(worst, spent);
+        state.PauseTiming();
+        settleAfterSwitch();
+        next = 1 - next;
+        state.ResumeTiming();
+    }
+    g_signal_handler_disconnect(window->frameClock(), painted);
+    gtk_widget_remove_controller(GTK_WIDGET(window->root->toplevel()), motion);
+    state.counters["mainThreadCpuMs"] = cpu / double(state.iterations());
+    state.counters["worstMainThreadCpuMs"] = worst;
+}
+
 void CtrlAltRightToNewSpaceDrawnWithoutAnimations(benchmark::State& state) { keyToSpaceDrawn(state, false); }
 void CtrlAltRightToNewSpaceDrawnSliding(benchmark::State& state) { keyToSpaceDrawn(state, true); }
 
@@ -341,5 +431,6 @@ void CtrlAltRightToNewSpaceDrawnSliding(benchmark::State& state) { keyToSpaceDra
 
 BENCHMARK(CtrlAltRightToNewSpaceDrawnWithoutAnimations)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(CtrlAltRightToNewSpaceDrawnSliding)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(PointerToNextRowDrawn)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

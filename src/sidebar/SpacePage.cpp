@@ -106,6 +106,13 @@ SpacePage::~SpacePage()
 
 Gtk::Widget* SpacePage::makeRow(const Uuid& key)
 {
+    auto* row = makeRowWidget(key);
+    restyle_.add(*row);
+    return row;
+}
+
+Gtk::Widget* SpacePage::makeRowWidget(const Uuid& key)
+{
     SidebarRowContext context { selectionRows_, favicons_, feed_ };
     if (key == titleKey)
         return Gtk::make_managed<SpaceTitleRow>(window_, space_);

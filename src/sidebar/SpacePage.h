@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/Connection.h"
+#include "sidebar/SpacePageRestyle.h"
 #include "platform/Uuid.h"
 #include "store/ListScroll.h"
 #include "sidebar/ScrollOverflow.h"
@@ -92,6 +93,7 @@ private:
     void scheduleReveal();
     std::optional<std::pair<double, double>> revealSpan(const Uuid& entryID) const;
     Gtk::Widget* makeRow(const Uuid& key);
+    Gtk::Widget* makeRowWidget(const Uuid& key);
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<Space> space_;
@@ -112,6 +114,7 @@ private:
     ListScroll scroll_;
     ScrollOverflow overflow_;
     SpringMotion scrollMotion_;
+    SpacePageRestyle restyle_ { *this };
 
     Connection foldersConnection_;
     Connection entriesConnection_;

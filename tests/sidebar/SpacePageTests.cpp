@@ -356,6 +356,28 @@ TEST_F(SpacePageTest, UnderReduceMotionAChangeOfTheOutlineReplacesTheWholeListIn
     }
 }
 
+// Rows made while the page is in a window are styled knowing their
+// ancestors: a change of hover above them (the pointer passing between any
+// two widgets of the window) does not style them again.
+TEST_F(SpacePageTest, RowsMadeInAWindowDependOnNoAncestorsHover)
+{
+    auto page = makePage();
+    auto shown = show(*page);
+    auto loose = looseTabs(space, { "a.example", "b.example", "c.example" });
+    turnMainLoop();
+    for (auto& entry : loose) {
+        auto* row = page->tabRow(entry->id());
+        ASSERT_TRUE(row);
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        char* described = gtk_style_context_to_string(gtk_widget_get_style_context(GTK_WIDGET(row->gobj())),
+            GtkStyleContextPrintFlags(GTK_STYLE_CONTEXT_PRINT_RECURSE | GTK_STYLE_CONTEXT_PRINT_SHOW_CHANGE));
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        std::string text = described;
+        g_free(described);
+        EXPECT_EQ(text.find("parent-hover"), std::string::npos) << text;
+    }
+}
+
 TEST_F(SpacePageTest, TheTitleShowsTheSpacesSymbolInItsColour)
 {
     auto held = store->space(space);
