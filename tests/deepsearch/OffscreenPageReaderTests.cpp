@@ -61,14 +61,22 @@ protected:
     Read readOnce(OffscreenPageReader& reader, const std::string& address)
     {
         Read read;
-        reader.read(address, [&](std::optional<PageContent> content) {
-            ++read.calls;
-            read.content = std::move(content);
-        });
+        startRead(reader, address, read);
         EXPECT_TRUE(runMainLoopUntil([&] { return read.calls > 0; }, longestWait)) << address;
         return read;
     }
 
+public:
+    // Starts reading the address; its answers are noted in `read`.
+    static void startRead(OffscreenPageReader& reader, const std::string& address, Read& read)
+    {
+        reader.read(address, [&read](std::optional<PageContent> content) {
+            ++read.calls;
+            read.content = std::move(content);
+        });
+    }
+
+protected:
     TestServer server;
 };
 
@@ -152,63 +160,61 @@ TEST_F(OffscreenPageReaderTest, FailuresAnswerNoneAtOnceAndNothingIsSaved)
     EXPECT_EQ(reader.pendingReads(), 0u);
 }
 
+// A read of a page that a server of the test's own holds back, with the
+// server's and the reader's time in the test's hands; started, and asked for.
+struct HeldBackRead {
+    explicit HeldBackRead(const std::string& path) : path(path)
+    {
+        server.route(path, TestServer::Response { .body = articlePage, .delay = std::chrono::seconds(30) });
+        OffscreenPageReaderTest::startRead(reader, server.url(path), read);
+        EXPECT_TRUE(runMainLoopUntil([&] { return requests() == 1; }, longestWait));
+    }
+    std::size_t requests() const { return server.requestsTo(path).size(); }
+
+    std::string path;
+    ManualScheduler serverClock;
+    TestServer server { serverClock.scheduleFunction() };
+    ManualScheduler readerClock;
+    OffscreenPageReader reader { OffscreenPageReader::standardTimeout, readerClock.scheduleFunction() };
+    Read read;
+};
+
 TEST_F(OffscreenPageReaderTest, ASlowPageTimesOutAndItsLateTextChangesNothing)
 {
-    ManualScheduler serverClock;
-    TestServer slowServer(serverClock.scheduleFunction());
-    slowServer.route("/slow", TestServer::Response { .body = articlePage, .delay = std::chrono::seconds(30) });
-    ManualScheduler readerClock;
-    OffscreenPageReader reader(OffscreenPageReader::standardTimeout, readerClock.scheduleFunction());
-    Read read;
-    reader.read(slowServer.url("/slow"), [&](std::optional<PageContent> content) {
-        ++read.calls;
-        read.content = std::move(content);
-    });
-    ASSERT_TRUE(runMainLoopUntil([&] { return slowServer.requestsTo("/slow").size() == 1; }, longestWait));
-    readerClock.advance(OffscreenPageReader::standardTimeout - std::chrono::milliseconds(1));
-    EXPECT_EQ(read.calls, 0);
-    readerClock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(read.calls, 1);
-    EXPECT_EQ(read.content, std::nullopt);
-    EXPECT_EQ(reader.pendingReads(), 0u);
+    HeldBackRead slow("/slow");
+    slow.readerClock.advance(OffscreenPageReader::standardTimeout - std::chrono::milliseconds(1));
+    EXPECT_EQ(slow.read.calls, 0);
+    slow.readerClock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(slow.read.calls, 1);
+    EXPECT_EQ(slow.read.content, std::nullopt);
+    EXPECT_EQ(slow.reader.pendingReads(), 0u);
 
     // The page comes after all; by the end of a later read it would have
     // been posted, and the ended read is not answered again.
-    serverClock.fireAll();
+    slow.serverClock.fireAll();
     server.route("/article", TestServer::Response { .body = articlePage });
-    Read later = readOnce(reader, server.url("/article"));
+    Read later = readOnce(slow.reader, server.url("/article"));
     EXPECT_TRUE(later.content);
-    EXPECT_EQ(read.calls, 1);
+    EXPECT_EQ(slow.read.calls, 1);
 }
 
 TEST_F(OffscreenPageReaderTest, APageThatDoesNotBeginToArriveIsAskedForAgainOnceAndAnswersOnce)
 {
-    ManualScheduler serverClock;
-    TestServer slowServer(serverClock.scheduleFunction());
-    slowServer.route("/silent", TestServer::Response { .body = articlePage, .delay = std::chrono::seconds(30) });
-    ManualScheduler readerClock;
-    OffscreenPageReader reader(OffscreenPageReader::standardTimeout, readerClock.scheduleFunction());
-    Read read;
-    reader.read(slowServer.url("/silent"), [&](std::optional<PageContent> content) {
-        ++read.calls;
-        read.content = std::move(content);
-    });
-    ASSERT_TRUE(runMainLoopUntil([&] { return slowServer.requestsTo("/silent").size() == 1; }, longestWait));
-    readerClock.advance(OffscreenPageReader::stallLimit - std::chrono::milliseconds(1));
-    readerClock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(runMainLoopUntil([&] { return slowServer.requestsTo("/silent").size() == 2; }, longestWait));
-    EXPECT_EQ(read.calls, 0);
+    HeldBackRead silent("/silent");
+    silent.readerClock.advance(OffscreenPageReader::stallLimit);
+    ASSERT_TRUE(runMainLoopUntil([&] { return silent.requests() == 2; }, longestWait));
+    EXPECT_EQ(silent.read.calls, 0);
 
     // Both answers come; the page asked for again is the one read. It is
     // not asked for a third time.
-    serverClock.fireAll();
-    ASSERT_TRUE(runMainLoopUntil([&] { return read.calls > 0; }, longestWait));
-    ASSERT_TRUE(read.content);
-    EXPECT_EQ(read.content->title, "Moraine lakes");
-    readerClock.advance(OffscreenPageReader::standardTimeout);
-    EXPECT_EQ(read.calls, 1);
-    EXPECT_EQ(slowServer.requestsTo("/silent").size(), 2u);
-    EXPECT_EQ(reader.pendingReads(), 0u);
+    silent.serverClock.fireAll();
+    ASSERT_TRUE(runMainLoopUntil([&] { return silent.read.calls > 0; }, longestWait));
+    ASSERT_TRUE(silent.read.content);
+    EXPECT_EQ(silent.read.content->title, "Moraine lakes");
+    silent.readerClock.advance(OffscreenPageReader::standardTimeout);
+    EXPECT_EQ(silent.read.calls, 1);
+    EXPECT_EQ(silent.requests(), 2u);
+    EXPECT_EQ(silent.reader.pendingReads(), 0u);
 }
 
 TEST_F(OffscreenPageReaderTest, ACancelledReadNeverAnswersAndAGoneReaderEndsItsReads)
