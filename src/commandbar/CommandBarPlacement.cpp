@@ -161,6 +161,7 @@ void CommandBarPlacement::size_allocate_vfunc(int width, int height, int)
             height_.jumpTo(target);
     }
     int barHeight = std::max(minimumHeight, int(std::lround(height_.value())));
+    restingHeight_ = std::max(minimumHeight, int(std::lround(height_.target())));
 
     double scale = scales_ ? arrivalScale + (1 - arrivalScale) * std::clamp(arrival_.value(), 0.0, 1.0) : 1.0;
     // Grows from its top centre.
@@ -223,10 +224,9 @@ void CommandBarPlacement::appendShadow(GtkSnapshot* target, double opacity)
     } else if (shadow_->picture) {
         // While the panel fades in, one blend of the stored pixels at its
         // strength: an opacity node would have them copied twice more.
-        const auto& bounds = shadow_->picture->bounds;
+        graphene_rect_t bounds = fittedBounds(*shadow_->picture, shadow_->height, height);
         cairo_t* cr = gtk_snapshot_append_cairo(target, &bounds);
-        cairo_set_source_surface(cr, shadow_->picture->surface.get(), bounds.origin.x, bounds.origin.y);
-        cairo_paint_with_alpha(cr, opacity);
+        paintFitted(cr, *shadow_->picture, shadow_->height, height, opacity);
         cairo_destroy(cr);
     } else {
         gtk_snapshot_push_opacity(target, opacity);
@@ -240,6 +240,24 @@ GskRenderNode* CommandBarPlacement::shadowNode(int width, int height)
 {
     int scale = get_scale_factor();
     bool software = drawsInSoftware(GTK_WIDGET(gobj()));
+    if (!software || height == restingHeight_ || restingHeight_ <= 0)
+        return blurredShadow(width, height, scale, software);
+    // The height springs: the software renderer blurs a panel shorter than
+    // its corners and blur together in full, most of a frame each time, so
+    // each height on the way is not blurred but the resting one's fitted.
+    if (!blurredShadow(width, restingHeight_, scale, software) || !shadow_->picture)
+        return nullptr;
+    graphene_rect_t bounds = fittedBounds(*shadow_->picture, shadow_->height, height);
+    GtkSnapshot* drawing = gtk_snapshot_new();
+    cairo_t* cr = gtk_snapshot_append_cairo(drawing, &bounds);
+    paintFitted(cr, *shadow_->picture, shadow_->height, height, 1);
+    cairo_destroy(cr);
+    fitted_.reset(gtk_snapshot_free_to_node(drawing));
+    return fitted_.get();
+}
+
+GskRenderNode* CommandBarPlacement::blurredShadow(int width, int height, int scale, bool software)
+{
     if (shadow_ && shadow_->width == width && shadow_->height == height && shadow_->scale == scale
         && shadow_->software == software)
         return shadow_->node.get();
@@ -266,6 +284,61 @@ GskRenderNode* CommandBarPlacement::shadowNode(int width, int height)
         return nullptr;
     shadow_ = std::move(made);
     return shadow_->node.get();
+}
+
+graphene_rect_t CommandBarPlacement::fittedBounds(const Picture& picture, int blurredHeight, int height)
+{
+    graphene_rect_t bounds = picture.bounds;
+    bounds.size.height += float(height - blurredHeight);
+    return bounds;
+}
+
+// The rows above the panel's middle stay where they were blurred, those
+// below move with its bottom edge, and between them the middle row, where
+// the side shadows run straight, is stretched; a shorter panel loses rows
+// from its middle instead.
+void CommandBarPlacement::paintFitted(cairo_t* cr, const Picture& picture, int blurredHeight, int height, double alpha)
+{
+    const auto& bounds = picture.bounds;
+    cairo_surface_t* surface = picture.surface.get();
+    double left = bounds.origin.x;
+    double top = bounds.origin.y;
+    double right = left + bounds.size.width;
+    double bottom = top + bounds.size.height;
+    if (height == blurredHeight) {
+        cairo_set_source_surface(cr, surface, left, top);
+        cairo_paint_with_alpha(cr, alpha);
+        return;
+    }
+    double middle = std::min(height, blurredHeight) / 2;
+    double shift = height - blurredHeight;
+
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, right - left, middle - top);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, left, top);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+
+    double lower = middle + std::max(shift, 0.0);
+    cairo_save(cr);
+    cairo_rectangle(cr, left, lower, right - left, bottom + shift - lower);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, surface, left, top + shift);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+
+    if (shift > 0) {
+        cairo_save(cr);
+        cairo_rectangle(cr, left, middle, right - left, shift);
+        cairo_clip(cr);
+        cairo_translate(cr, 0, middle);
+        cairo_scale(cr, 1, shift);
+        cairo_set_source_surface(cr, surface, left, top - middle);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+    }
 }
 
 std::optional<CommandBarPlacement::Picture> CommandBarPlacement::drawnPicture(GskRenderNode* node) const

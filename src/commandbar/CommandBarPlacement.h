@@ -10,7 +10,9 @@
 // of a frame each time they are drawn, and they are drawn again whenever
 // anything beneath the panel changes, such as the page loading under a bar
 // that waits to leave (CommandBarView): so they are blurred once for each
-// size of the panel and kept as a picture.
+// size of the panel and kept as a picture. The heights a key's new rows
+// spring through are not blurred at all: each is drawn from the resting
+// height's picture, stretched or cut at its middle.
 //
 // The departure fades a picture of the panel and its shadows taken in its
 // first frame: the panel's glass and text cost a frame's worth of drawing
@@ -85,13 +87,21 @@ private:
     // Draws `node` into a picture by the software renderer, at the screen's
     // scale and on whole pixels; none when it cannot.
     std::optional<Picture> drawnPicture(GskRenderNode*) const;
-    // The shadows of a panel of this size, in its coordinates, as one node
-    // made once for that size: drawn again, the same node counts as
-    // unchanged, so that a change inside the panel redraws no more than it.
+    // The shadows of a panel of this size, in its coordinates: while the
+    // height springs without a graphics card, the resting height's fitted to
+    // this one; else `blurredShadow`'s.
     GskRenderNode* shadowNode(int width, int height);
+    // The shadows of a panel of this size as one node made once for that
+    // size: drawn again, the same node counts as unchanged, so that a change
+    // inside the panel redraws no more than it.
+    GskRenderNode* blurredShadow(int width, int height, int scale, bool software);
     struct NodeRelease {
         void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
     };
+    // A picture of the shadows blurred for a panel `blurredHeight` tall,
+    // drawn for one `height` tall, in the panel's coordinates.
+    static graphene_rect_t fittedBounds(const Picture&, int blurredHeight, int height);
+    static void paintFitted(cairo_t*, const Picture&, int blurredHeight, int height, double alpha);
     struct Shadow {
         int width = 0;
         int height = 0;
@@ -106,6 +116,10 @@ private:
     graphene_point_t barOrigin_ {};
     double barScale_ = 1;
     std::optional<Shadow> shadow_;
+    // The resting height's shadow fitted to the height drawn last.
+    std::unique_ptr<GskRenderNode, NodeRelease> fitted_;
+    // Where the height's spring comes to rest.
+    int restingHeight_ = 0;
     SpringValue arrival_;
     SpringValue height_;
     bool hasHeight_ = false;

@@ -17,6 +17,7 @@
 #include "window/WindowFixture.h"
 
 #include "design/KitColor.h"
+#include "design/ThemeShadow.h"
 #include "store/HistoryEntry.h"
 
 #include <glibmm/main.h>
@@ -284,19 +285,32 @@ private:
     }
 };
 
+// A command bar view in a window of its own, shown with its animations on
+// until this goes.
+struct AnimatedBarFrame {
+    struct AnimationsOn {
+        AnimationsOn() { prepareWidgets(true); }
+        ~AnimationsOn() { prepareWidgets(false); }
+    } animations;
+    Gtk::Window frame;
+    CommandBarView view;
+
+    explicit AnimatedBarFrame(std::shared_ptr<WindowState> window)
+        : view(std::move(window), FaviconStore::inMemory())
+    {
+        frame.set_default_size(900, 600);
+        frame.set_child(view);
+        frame.present();
+    }
+};
+
 TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFill)
 {
     // The bar leaves as the page the person asked for starts loading, and the
     // page's first steps wait for each frame: each must be cheap to draw.
-    prepareWidgets(true);
-    struct AnimationsOffAgain {
-        ~AnimationsOffAgain() { prepareWidgets(false); }
-    } animationsOffAgain;
-    Gtk::Window frame;
-    frame.set_default_size(900, 600);
-    CommandBarView view(window, FaviconStore::inMemory());
-    frame.set_child(view);
-    frame.present();
+    AnimatedBarFrame shown(window);
+    auto& frame = shown.frame;
+    auto& view = shown.view;
     window->openCommandBar(CommandBarMode::newTab);
     view.model()->edit("g", true);
     ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
@@ -354,6 +368,97 @@ TEST_F(CommandBarViewTests, TheLeavingBarFadesAsOnePictureOverTheFadingScrimsFil
     EXPECT_GT(scrim.colors[0].alpha, 0);
     EXPECT_LE(scrim.colors[0].alpha, KitColor::scrim.alpha + 1e-6);
     EXPECT_EQ(scrim.colors[0].red, 0);
+}
+
+namespace {
+
+// The alpha of `node`'s pixels within `area`, one byte each, row by row.
+std::vector<unsigned char> alphaOf(GskRenderNode* node, const graphene_rect_t& area)
+{
+    int width = int(area.size.width), height = int(area.size.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -area.origin.x, -area.origin.y);
+    gsk_render_node_draw(node, cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    std::vector<unsigned char> alpha;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < width; ++x)
+            alpha.push_back(row[x] >> 24);
+    }
+    cairo_surface_destroy(surface);
+    return alpha;
+}
+
+} // namespace
+
+TEST_F(CommandBarViewTests, WhileTheHeightSpringsTheShadowFollowsThePanelWithoutABlurForEachHeight)
+{
+    // Without a graphics card a panel shorter than its shadow's corners and
+    // blur together is blurred in full, most of a frame: the heights on the
+    // way to the resting one are fitted from its shadow instead, and must
+    // still fit the panel drawn.
+    AnimatedBarFrame shown(window);
+    auto& frame = shown.frame;
+    auto& view = shown.view;
+    window->openCommandBar(CommandBarMode::newTab);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view.panel()->get_width() > 0 && view.panel()->get_mapped(); }));
+    if (!GSK_IS_CAIRO_RENDERER(gtk_native_get_renderer(GTK_NATIVE(frame.gobj()))))
+        GTEST_SKIP() << "a graphics card draws the shadow as it is";
+    auto& panel = *view.panel();
+    auto naturalHeight = [&] {
+        int minimum = 0, natural = 0, ignored = 0;
+        panel.measure(Gtk::Orientation::VERTICAL, panel.get_width(), minimum, natural, ignored, ignored);
+        return natural;
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel.get_height() == naturalHeight(); }));
+    graphene_rect_t resting;
+    {
+        DrawnNodes atRest(view.placement());
+        ASSERT_EQ(atRest[GSK_CAIRO_NODE], 1);
+        resting = atRest.bounds.at(GSK_CAIRO_NODE);
+    }
+    float reach = resting.size.height - float(panel.get_height());
+
+    view.model()->edit("g", true);
+    int springing = 0;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        int height = panel.get_height();
+        if (height == naturalHeight() || height == int(resting.size.height - reach))
+            return false;
+        springing = height;
+        return true;
+    })) << "the panel's height springs to its rows";
+    DrawnNodes drawn(view.placement());
+    ASSERT_EQ(drawn[GSK_CAIRO_NODE], 1);
+    auto bounds = drawn.bounds.at(GSK_CAIRO_NODE);
+    EXPECT_FLOAT_EQ(bounds.size.height - float(springing), reach) << "the shadow reaches as far past the panel";
+    EXPECT_FLOAT_EQ(bounds.size.width, resting.size.width);
+
+    // Drawn near enough to the kit's shadows blurred for that height for a
+    // frame in motion: a slice out of place would be off by the shadow's
+    // full strength (the floating one's is 115).
+    GskRoundedRect outline;
+    graphene_rect_t box = GRAPHENE_RECT_INIT(0, 0, float(panel.get_width()), float(springing));
+    gsk_rounded_rect_init_from_rect(&outline, &box, float(CommandBarPanel::cornerRadius));
+    std::vector<GskRenderNode*> shadows;
+    for (const auto* shadow : { &ThemeShadow::floating, &ThemeShadow::panel }) {
+        GdkRGBA color { float(shadow->color.red), float(shadow->color.green), float(shadow->color.blue), float(shadow->color.alpha) };
+        shadows.push_back(gsk_outset_shadow_node_new(&outline, &color, float(shadow->x), float(shadow->y), 0, float(2 * shadow->radius)));
+    }
+    GskRenderNode* blurred = gsk_container_node_new(shadows.data(), guint(shadows.size()));
+    for (auto* shadow : shadows)
+        gsk_render_node_unref(shadow);
+    // Both in the panel's coordinates.
+    auto fitted = alphaOf(drawn.nodes[GSK_CAIRO_NODE][0], bounds);
+    auto expected = alphaOf(blurred, bounds);
+    gsk_render_node_unref(blurred);
+    int worst = 0;
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+        worst = std::max(worst, std::abs(int(fitted[i]) - int(expected[i])));
+    EXPECT_LE(worst, 32) << "at a height of " << springing;
 }
 
 // A bar closed on an address it opened stays drawn as it was while that page
