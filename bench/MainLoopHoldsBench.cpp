@@ -369,16 +369,23 @@ void BM_FilterLists(benchmark::State& state)
 }
 BENCHMARK(BM_FilterLists)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Besides the whole flow's, `typingHoldMs` is the longest hold from the
+// first key typed until the program is quiet again.
 void BM_CommandBar(benchmark::State& state)
 {
-    flow(state, [](Program& program) {
+    flow(state, [&state](Program& program) {
         auto main = program.window(isMainWindow);
         bench::outputOf({ "xdotool", "windowfocus", "--sync", main.id });
         if (!program.activate(window1, "open-location") || !program.settle())
             return false;
+        gint64 typing = g_get_monotonic_time();
         bench::outputOf({ "xdotool", "type", "--delay", "50", "visit 12" });
         if (!program.settle())
             return false;
+        double longest = 0;
+        for (const auto& hold : program.holds(typing, g_get_monotonic_time()))
+            longest = std::max(longest, hold.milliseconds);
+        state.counters["typingHoldMs"] = longest;
         bench::outputOf({ "xdotool", "key", "Escape" });
         return true;
     });
