@@ -73,17 +73,8 @@ public:
     void start(const std::string& address)
     {
         address_ = address;
-        std::weak_ptr<bool> alive = reader_.alive_;
-        OffscreenPageReader* reader = &reader_;
-        std::uint64_t id = id_;
-        timer_ = reader_.schedule_(reader_.timeout_, [alive, reader, id] {
-            if (alive.lock())
-                reader->finish(id, std::nullopt);
-        });
-        stallCheck_ = reader_.schedule_(stallLimit, [alive, reader, id] {
-            if (alive.lock())
-                reader->checkStall(id);
-        });
+        timer_ = later(reader_.timeout_, [](PageLoad& load) { load.finish(std::nullopt); });
+        stallCheck_ = later(stallLimit, [](PageLoad& load) { load.checkStall(); });
         webkit_web_view_load_uri(view_.get(), address.c_str());
     }
 
@@ -115,6 +106,21 @@ public:
     }
 
 private:
+    // Runs `step` on this load after `delay`, when it is still under way.
+    CancelFunction later(Duration delay, void (*step)(PageLoad&))
+    {
+        std::weak_ptr<bool> alive = reader_.alive_;
+        OffscreenPageReader* reader = &reader_;
+        std::uint64_t id = id_;
+        return reader_.schedule_(delay, [alive, reader, id, step] {
+            if (!alive.lock())
+                return;
+            auto found = reader->loads_.find(id);
+            if (found != reader->loads_.end())
+                step(*found->second);
+        });
+    }
+
     // A view sharing the reader's content process, or one with its own.
     void makeView(bool sharesProcess)
     {
@@ -127,17 +133,12 @@ private:
         // The pages of one reader share one web content process (and the
         // reader's session): starting a process for each page would cost
         // more than reading it. A page asked for again has its own.
-        view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(sharesProcess
-                ? g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                      "related-view", reader_.processAnchor_.get(),
-                      "user-content-manager", manager_.get(),
-                      "settings", configuration.settings.get(),
-                      nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                      "network-session", reader_.session_.get(),
-                      "user-content-manager", manager_.get(),
-                      "settings", configuration.settings.get(),
-                      nullptr)));
+        view_ = GRef<WebKitWebView>::retain(WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+            sharesProcess ? "related-view" : "network-session",
+            sharesProcess ? gpointer(reader_.processAnchor_.get()) : gpointer(reader_.session_.get()),
+            "user-content-manager", manager_.get(),
+            "settings", configuration.settings.get(),
+            nullptr)));
         committed_ = false;
 
         std::string message = std::string("script-message-received::") + messageHandler;
@@ -351,20 +352,6 @@ std::unique_ptr<OffscreenPageReader::PageLoad> OffscreenPageReader::take(std::ui
     auto load = std::move(found->second);
     loads_.erase(found);
     return load;
-}
-
-void OffscreenPageReader::checkStall(std::uint64_t id)
-{
-    auto found = loads_.find(id);
-    if (found != loads_.end())
-        found->second->checkStall();
-}
-
-void OffscreenPageReader::finish(std::uint64_t id, std::optional<PageContent> content)
-{
-    auto found = loads_.find(id);
-    if (found != loads_.end())
-        found->second->finish(std::move(content));
 }
 
 CancelFunction OffscreenPageReader::read(const std::string& address, std::function<void(std::optional<PageContent>)> handler)

@@ -67,10 +67,6 @@ private:
     class PageLoad;
     // Takes the load out of the reader; the caller ends it.
     std::unique_ptr<PageLoad> take(std::uint64_t id);
-    // Asks again for a page of that read that has not begun to arrive.
-    void checkStall(std::uint64_t id);
-    // Ends the read with that answer, when it is still under way.
-    void finish(std::uint64_t id, std::optional<PageContent>);
 
     Duration timeout_;
     ScheduleFunction schedule_;

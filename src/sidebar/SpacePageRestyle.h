@@ -28,7 +28,6 @@ public:
     SpacePageRestyle& operator=(const SpacePageRestyle&) = delete;
 
     void add(Gtk::Widget& row);
-    size_t pendingCount() const { return rows_.size(); }
 
 private:
     struct Held;
