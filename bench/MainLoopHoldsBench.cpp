@@ -418,12 +418,27 @@ void BM_ClearHistory(benchmark::State& state)
 BENCHMARK(BM_ClearHistory)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A second launch with the file's address, which the running program opens;
-// its question is answered "Allow Once" (its left button).
+// its question, found by its words ("Allow a download…": an earlier flow's
+// sheet may still be up), is answered "Allow Once" (its left button).
 void BM_Download(benchmark::State& state)
 {
     flow(state, [](Program& program) {
         program.run.runToEnd({ programBesideThisOne().string(), program.server.url() });
-        auto question = program.window([](const bench::ShownWindow& window) { return window.width > 0 && window.width < 450; });
+        bench::ShownWindow question;
+        bool asked = Program::until([&] {
+            std::istringstream ids(bench::outputOf({ "xdotool", "search", "--all", "--onlyvisible", "--pid",
+                std::to_string(program.run.pid()), "--name", "^Allow " }));
+            std::string id;
+            if (!std::getline(ids, id))
+                return false;
+            for (const auto& shown : bench::shownWindowsOf(program.run.pid())) {
+                if (shown.id == id)
+                    question = shown;
+            }
+            return question.width > 0;
+        });
+        if (!asked)
+            return false;
         bench::clickAt(question.x + question.width / 4, question.y + question.height - 20);
         auto placed = program.run.home() / "Downloads" / "file.bin";
         return Program::until([&] {

@@ -75,6 +75,11 @@ GtkWindow* SettingsWindow::present(GtkApplication* application, Collaborators co
         openWindow->showPane();
         gtk_window_present(openWindow->toplevel_);
         openWindow->showConfirmation();
+        // A sheet put up while the window lay behind (Clear History from a
+        // browser window) would now lie under it where no window manager
+        // keeps sheets above their windows: it comes forward too.
+        if (openWindow->dialog_)
+            gtk_window_present(GTK_WINDOW(openWindow->dialog_));
         return openWindow->toplevel_;
     }
     auto* window = new SettingsWindow(std::move(collaborators));

@@ -167,6 +167,45 @@ TEST_F(SettingsKeyboardTest, InAConfirmationReturnDoesNotConfirmAndEscapeCancels
     EXPECT_EQ(window.websitesModel()->sites().size(), 1u);
 }
 
+// Clear History from a browser window while the settings are open behind
+// it: the sheet comes up with the window brought forward, and a click on its
+// Cancel reaches the sheet, not the settings beneath (this display has no
+// window manager to keep a sheet above its window).
+TEST_F(SettingsKeyboardTest, ClearingAskedWhileTheSettingsAreOpenTakesTheClickOnItsButton)
+{
+    auto clearing = std::make_shared<CountedClearing>();
+    store->setWebsiteData(clearing);
+    SettingsWindow::present(application, collaborators());
+    auto& window = openedWindow();
+    focus(host);
+
+    navigation->showClearData();
+    SettingsWindow::present(application, collaborators());
+    auto* dialog = window.confirmationDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(dialog)); }));
+    settleRealInput();
+    GtkWidget* cancel = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* widget) {
+        for (auto* child = gtk_widget_get_first_child(widget); child && !cancel; child = gtk_widget_get_next_sibling(child)) {
+            if (GTK_IS_BUTTON(child) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(child)), "Cancel") == 0)
+                cancel = child;
+            else
+                find(child);
+        }
+    };
+    find(GTK_WIDGET(dialog));
+    ASSERT_TRUE(cancel);
+    // Its title holds a question mark, which the input tool reads as a pattern.
+    nameWindowForInput(GTK_WINDOW(dialog));
+    settleRealInput();
+    auto [x, y] = surfaceCentre(cancel);
+    ASSERT_TRUE(clickInWindow(GTK_WINDOW(dialog), x, y));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !window.confirmationDialog(); })) << "the click reached the sheet";
+    EXPECT_EQ(navigation->confirmation(), std::nullopt);
+    EXPECT_EQ(clearing->removals, 0);
+}
+
 TEST_F(SettingsKeyboardTest, CtrlQuestionOpensTheGuideAndEscapeOrCtrlWClosesItAndTheSettings)
 {
     struct Row {
