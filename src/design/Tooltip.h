@@ -11,9 +11,12 @@ namespace tavro {
 // milliseconds. Rows built by the hundred (a window's 1,000 tabs, a list's
 // recycled cells) would wait on the display once each. A widget not drawn
 // has no tooltip on screen: its text is set while it is briefly hidden,
-// which skips the question.
+// which skips the question. A text that stays the same (a button refreshed
+// at each step of a download) asks nothing either.
 inline void setTooltipText(Gtk::Widget& widget, const Glib::ustring& text)
 {
+    if (widget.get_tooltip_text() == text)
+        return;
     if (widget.get_mapped() || !widget.get_visible()) {
         widget.set_tooltip_text(text);
         return;

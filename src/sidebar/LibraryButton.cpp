@@ -3,6 +3,7 @@
 #include "design/AccessibleState.h"
 #include "design/PointerHover.h"
 #include "design/Springs.h"
+#include "design/Tooltip.h"
 #include "sidebar/LibraryButtonFace.h"
 #include "store/BrowserStore.h"
 #include "store/DownloadStore.h"
@@ -222,7 +223,7 @@ void LibraryButton::refresh(bool animated)
     follow(dotOpacity_, facts.unseenCount > 0);
     follow(dividerOpacity_, spacesReachIt_ && !ring);
 
-    set_tooltip_text(libraryHelpText(facts));
+    setTooltipText(*this, libraryHelpText(facts));
     setAccessibleDescription(*this, libraryAccessibilityValueText(facts));
 }
 
