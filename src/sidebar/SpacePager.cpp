@@ -169,6 +169,10 @@ SpacePager::SpacePager(
         // While the widget is still whole: by our destructor it may be gone.
         if (slideTick_)
             remove_tick_callback(std::exchange(slideTick_, 0));
+        if (turnTick_)
+            remove_tick_callback(std::exchange(turnTick_, 0));
+        turnIdle_.disconnect();
+        nextTurn_.clear();
         if (area_) {
             pagerArea(area_)->owner = nullptr;
             gtk_widget_unparent(area_);
@@ -207,8 +211,11 @@ SpacePager::SpacePager(
 SpacePager::~SpacePager()
 {
     connections_.clear();
+    turnIdle_.disconnect();
     if (slideTick_)
         remove_tick_callback(slideTick_);
+    if (turnTick_)
+        remove_tick_callback(turnTick_);
     if (tracker_) {
         g_signal_handlers_disconnect_by_data(tracker_, this);
         g_object_unref(tracker_);
@@ -522,9 +529,35 @@ void SpacePager::showJump(bool animated)
 
 void SpacePager::runOnNextTurn(std::function<void()> work)
 {
+    nextTurn_.push_back(std::move(work));
+    if (!turnIdle_.connected())
+        turnIdle_ = Glib::signal_idle().connect([this] { runQueuedTurns(); return false; }, Glib::PRIORITY_HIGH_IDLE);
     // Ahead of the window's next frame: the steps of an instant cross-fade
     // land in the frame that follows the switch instead of one frame apart.
-    Glib::signal_idle().connect_once(sigc::track_obj(std::move(work), *this), Glib::PRIORITY_HIGH_IDLE);
+    // An idle turn alone comes too late after a switch that took longer than
+    // a frame: the frame clock then paints straight after the key's event,
+    // ahead of every idle, with the old page still held on screen.
+    if (!turnTick_)
+        turnTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            turnTick_ = 0;
+            runQueuedTurns();
+            return false;
+        });
+}
+
+void SpacePager::runQueuedTurns()
+{
+    turnIdle_.disconnect();
+    if (turnTick_)
+        remove_tick_callback(std::exchange(turnTick_, 0));
+    // Work queued by this work (the end of the instant fade) runs now too,
+    // inside the same frame.
+    while (!nextTurn_.empty()) {
+        auto work = std::move(nextTurn_);
+        nextTurn_.clear();
+        for (auto& step : work)
+            step();
+    }
 }
 
 } // namespace tavro

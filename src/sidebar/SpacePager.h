@@ -16,6 +16,7 @@
 
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <memory>
@@ -88,6 +89,8 @@ private:
     // Gives each page the tint class of its space's theme (the previewed
     // theme for the current space).
     void refreshTints();
+    // Runs the work queued for the next turn, also work that it queues.
+    void runQueuedTurns();
 
     std::shared_ptr<WindowState> window_;
     std::shared_ptr<SpaceSwipeColor> swipe_;
@@ -103,6 +106,11 @@ private:
     };
     std::optional<Slide> slide_;
     guint slideTick_ = 0;
+    // Work for the next turn of the main loop, and the two ways it is
+    // reached: the next frame's start or an idle turn, whichever comes first.
+    std::vector<std::function<void()>> nextTurn_;
+    guint turnTick_ = 0;
+    sigc::connection turnIdle_;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
     std::map<Uuid, std::string> tints_; // the tint class each page carries
     double position_ = 0;

@@ -193,6 +193,9 @@ TEST_F(SpacePagerTest, UnderReduceMotionPagesSwapInPlaceAndOnlyTheCurrentTakesIn
 
 // Under Reduce Motion a switch shows the new page in the very next frame the
 // window draws: the old page's hold and the instant fade come before it.
+// That holds too for a switch whose frame is already due as it is made (the
+// switch took longer than a frame): the frame clock then paints before any
+// idle turn of the main loop.
 TEST_F(SpacePagerTest, UnderReduceMotionTheNextFrameShowsTheNewPage)
 {
     addSpaces(3);
@@ -205,23 +208,44 @@ TEST_F(SpacePagerTest, UnderReduceMotionTheNextFrameShowsTheNewPage)
     ASSERT_TRUE(clock);
     struct Seen {
         SpacePager* pager;
+        std::shared_ptr<WindowState> window;
         Uuid from, to;
+        bool inFrame = false, switched = false;
         int frames = 0;
         bool oldShown = false, newShown = false;
-    } seen { &pager, ids[0], ids[1] };
-    auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Seen* seen) {
-        if (seen->frames++ > 0)
-            return;
-        seen->oldShown = seen->pager->builtPage(seen->from)->isOnScreen();
-        seen->newShown = seen->pager->builtPage(seen->to)->isOnScreen();
-    }), &seen);
+    };
+    for (bool inFrame : { false, true }) {
+        SCOPED_TRACE(inFrame ? "made as a frame begins" : "made between frames");
+        auto from = window->currentSpaceID.get();
+        auto to = ids[*pager.state().index(from) + 1];
+        Seen seen { &pager, window, from, to, inFrame };
+        auto begins = g_signal_connect_swapped(clock, "before-paint", G_CALLBACK(+[](Seen* seen) {
+            if (seen->inFrame && !seen->switched) {
+                seen->window->switchToSpace(seen->to, true);
+                seen->switched = true;
+            }
+        }), &seen);
+        auto painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Seen* seen) {
+            if (!seen->switched || seen->frames++ > 0)
+                return;
+            seen->oldShown = seen->pager->builtPage(seen->from)->isOnScreen();
+            seen->newShown = seen->pager->builtPage(seen->to)->isOnScreen();
+        }), &seen);
 
-    window->switchToSpace(ids[1], true);
-    EXPECT_TRUE(waitFor([&] { return seen.frames > 0; }));
-    g_signal_handler_disconnect(clock, handler);
-    EXPECT_TRUE(seen.newShown);
-    EXPECT_FALSE(seen.oldShown);
-    EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, 1); }));
+        if (inFrame) {
+            gtk_widget_queue_draw(pager.Gtk::Widget::gobj());
+        } else {
+            window->switchToSpace(to, true);
+            seen.switched = true;
+        }
+        EXPECT_TRUE(waitFor([&] { return seen.frames > 0; }));
+        g_signal_handler_disconnect(clock, begins);
+        g_signal_handler_disconnect(clock, painted);
+        EXPECT_TRUE(seen.newShown);
+        EXPECT_FALSE(seen.oldShown);
+        EXPECT_TRUE(waitFor([&] { return !pager.state().jump() && restsOn(pager, *pager.state().index(to)); }));
+        turnMainLoop();
+    }
 }
 
 // The pager decides which pages show as it switches, not while the window
