@@ -3,6 +3,8 @@
 #include "design/KitColor.h"
 #include <gtkmm/snapshot.h>
 
+#include <cmath>
+
 namespace tavro {
 
 SpaceBackdrop::SpaceBackdrop(SpaceTheme theme, std::optional<SpaceColorBlend> blend, std::shared_ptr<SpaceSwipeColor> swipe)
@@ -74,12 +76,76 @@ BackdropWash SpaceBackdrop::currentWash() const
     return BackdropWash::interpolate(animationStart_, { targetStops() }, themeProgress_->value());
 }
 
+bool SpaceBackdrop::isAtRest() const
+{
+    // A swipe's blend and a theme's spring change the colours every frame:
+    // keeping a picture of each would only add to the frame.
+    return !(swipe_ && swipe_->blend.get()) && !themeProgress_->isAnimating();
+}
+
+namespace {
+
+bool drawsInSoftware(GtkWidget* widget)
+{
+    auto* native = gtk_widget_get_native(widget);
+    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
+    // A picture is kept at one pixel per point: on a denser screen the
+    // gradient itself stays sharper.
+    return renderer && GSK_IS_CAIRO_RENDERER(renderer) && gtk_widget_get_scale_factor(widget) == 1;
+}
+
+} // namespace
+
+GskRenderNode* SpaceBackdrop::restingNode(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft)
+{
+    bool software = drawsInSoftware(GTK_WIDGET(gobj()));
+    if (resting_ && resting_->wash == wash && resting_->width == bounds.size.width
+        && resting_->height == bounds.size.height && resting_->rightToLeft == rightToLeft
+        && resting_->drawnInSoftware == software)
+        return resting_->node.get();
+    GtkSnapshot* drawing = gtk_snapshot_new();
+    wash.draw(drawing, bounds, rightToLeft);
+    std::unique_ptr<GskRenderNode, NodeRelease> gradient(gtk_snapshot_free_to_node(drawing));
+    if (!gradient)
+        return nullptr;
+    resting_ = Resting { wash, bounds.size.width, bounds.size.height, rightToLeft, software, std::move(gradient) };
+    if (software) {
+        // Drawn once by the renderer's own code into a picture that later
+        // frames copy: the same pixels, without the gradient's arithmetic.
+        // (A cairo node records what is drawn into it and plays it back each
+        // frame, so the gradient goes into an image first.)
+        int width = int(std::ceil(bounds.size.width)), height = int(std::ceil(bounds.size.height));
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(image);
+        gsk_render_node_draw(resting_->node.get(), cr);
+        cairo_destroy(cr);
+        std::unique_ptr<GskRenderNode, NodeRelease> picture(gsk_cairo_node_new(&bounds));
+        cr = gsk_cairo_node_get_draw_context(picture.get());
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_destroy(image);
+        resting_->node = std::move(picture);
+    }
+    return resting_->node.get();
+}
+
 void SpaceBackdrop::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
 {
     BackdropWash wash = currentWash();
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-    wash.draw(snapshot->gobj(), bounds, get_direction() == Gtk::TextDirection::RTL);
+    bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
     lastDrawn_ = wash;
+    if (isAtRest()) {
+        // The same node as last frame when nothing changed: the renderer
+        // then finds nothing to redraw beneath the widgets above it.
+        if (auto* node = restingNode(wash, bounds, rightToLeft)) {
+            gtk_snapshot_append_node(snapshot->gobj(), node);
+            return;
+        }
+    }
+    resting_.reset();
+    wash.draw(snapshot->gobj(), bounds, rightToLeft);
 }
 
 } // namespace tavro
