@@ -96,19 +96,23 @@ bool drawsInSoftware(GtkWidget* widget)
 
 } // namespace
 
-GskRenderNode* SpaceBackdrop::restingNode(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft)
+GskRenderNode* SpaceBackdrop::keptNode(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft) const
+{
+    bool software = drawsInSoftware(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    bool same = kept_ && kept_->wash == wash && kept_->width == bounds.size.width && kept_->height == bounds.size.height
+        && kept_->rightToLeft == rightToLeft && kept_->drawnInSoftware == software;
+    return same ? kept_->node.get() : nullptr;
+}
+
+GskRenderNode* SpaceBackdrop::keepNode(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft)
 {
     bool software = drawsInSoftware(GTK_WIDGET(gobj()));
-    if (resting_ && resting_->wash == wash && resting_->width == bounds.size.width
-        && resting_->height == bounds.size.height && resting_->rightToLeft == rightToLeft
-        && resting_->drawnInSoftware == software)
-        return resting_->node.get();
     GtkSnapshot* drawing = gtk_snapshot_new();
     wash.draw(drawing, bounds, rightToLeft);
     std::unique_ptr<GskRenderNode, NodeRelease> gradient(gtk_snapshot_free_to_node(drawing));
     if (!gradient)
         return nullptr;
-    resting_ = Resting { wash, bounds.size.width, bounds.size.height, rightToLeft, software, std::move(gradient) };
+    kept_ = Kept { wash, bounds.size.width, bounds.size.height, rightToLeft, software, std::move(gradient) };
     if (software) {
         // Drawn once by the renderer's own code into a picture that later
         // frames copy: the same pixels, without the gradient's arithmetic.
@@ -117,7 +121,7 @@ GskRenderNode* SpaceBackdrop::restingNode(const BackdropWash& wash, const graphe
         int width = int(std::ceil(bounds.size.width)), height = int(std::ceil(bounds.size.height));
         cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
         cairo_t* cr = cairo_create(image);
-        gsk_render_node_draw(resting_->node.get(), cr);
+        gsk_render_node_draw(kept_->node.get(), cr);
         cairo_destroy(cr);
         std::unique_ptr<GskRenderNode, NodeRelease> picture(gsk_cairo_node_new(&bounds));
         cr = gsk_cairo_node_get_draw_context(picture.get());
@@ -125,9 +129,9 @@ GskRenderNode* SpaceBackdrop::restingNode(const BackdropWash& wash, const graphe
         cairo_paint(cr);
         cairo_destroy(cr);
         cairo_surface_destroy(image);
-        resting_->node = std::move(picture);
+        kept_->node = std::move(picture);
     }
-    return resting_->node.get();
+    return kept_->node.get();
 }
 
 void SpaceBackdrop::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
@@ -136,16 +140,16 @@ void SpaceBackdrop::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     bool rightToLeft = get_direction() == Gtk::TextDirection::RTL;
     lastDrawn_ = wash;
-    if (isAtRest()) {
-        // The same node as last frame when nothing changed: the renderer
-        // then finds nothing to redraw beneath the widgets above it.
-        if (auto* node = restingNode(wash, bounds, rightToLeft)) {
-            gtk_snapshot_append_node(snapshot->gobj(), node);
-            return;
-        }
-    }
-    resting_.reset();
-    wash.draw(snapshot->gobj(), bounds, rightToLeft);
+    // The same node as last frame when nothing changed (a swipe between
+    // spaces of one theme included): the renderer then finds nothing to
+    // redraw beneath the widgets above it.
+    auto* node = keptNode(wash, bounds, rightToLeft);
+    if (!node && isAtRest())
+        node = keepNode(wash, bounds, rightToLeft);
+    if (node)
+        gtk_snapshot_append_node(snapshot->gobj(), node);
+    else
+        wash.draw(snapshot->gobj(), bounds, rightToLeft);
 }
 
 } // namespace tavro

@@ -45,22 +45,23 @@ protected:
 private:
     void onSourcesChanged();
     bool isAtRest() const;
-    GskRenderNode* restingNode(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft);
+    GskRenderNode* keptNode(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft) const;
+    GskRenderNode* keepNode(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft);
 
     struct NodeRelease {
         void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
     };
-    // The wash at rest, drawn once: a gradient over the whole window costs
-    // the software renderer several milliseconds each frame it is redrawn,
-    // and a node made anew each time damages the whole window.
-    struct Resting {
+    // The wash last drawn at rest, drawn once: a gradient over the whole
+    // window costs the software renderer several milliseconds each frame it
+    // is redrawn, and a node made anew each time damages the whole window.
+    struct Kept {
         BackdropWash wash;
         float width = 0, height = 0;
         bool rightToLeft = false;
         bool drawnInSoftware = false;
         std::unique_ptr<GskRenderNode, NodeRelease> node;
     };
-    std::optional<Resting> resting_;
+    std::optional<Kept> kept_;
 
     SpaceTheme theme_;
     std::optional<SpaceColorBlend> blend_;

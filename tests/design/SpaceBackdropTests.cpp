@@ -268,9 +268,10 @@ TEST_F(SpaceBackdropTest, AtRestDrawsTheGradientsOwnPixelsInSoftware)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(SpaceBackdropTest, AtRestAFreshDrawGivesTheSameNodeSoNothingBeneathIsRedrawn)
+TEST_F(SpaceBackdropTest, AFreshDrawOfTheSameWashGivesTheSameNodeSoNothingBeneathIsRedrawn)
 {
-    auto* backdrop = Gtk::make_managed<SpaceBackdrop>(lagoon);
+    auto swipe = std::make_shared<SpaceSwipeColor>();
+    auto* backdrop = Gtk::make_managed<SpaceBackdrop>(lagoon, std::nullopt, swipe);
     window->set_child(*backdrop);
     present();
     auto nodeDrawn = [&] {
@@ -290,6 +291,9 @@ TEST_F(SpaceBackdropTest, AtRestAFreshDrawGivesTheSameNodeSoNothingBeneathIsRedr
     ASSERT_NE(first, nullptr);
     gsk_render_node_ref(first);
     EXPECT_EQ(nodeDrawn(), first);
+    swipe->blend.set(SpaceColorBlend { lagoon, lagoon, 0.4 });
+    EXPECT_EQ(nodeDrawn(), first) << "a swipe between two spaces of one theme";
+    swipe->blend.set(std::nullopt);
     backdrop->setBlend(SpaceColorBlend { lagoon, orchid, 0.5 });
     ASSERT_TRUE(testing::settleWindows());
     EXPECT_NE(nodeDrawn(), first) << "a new wash is drawn anew";
