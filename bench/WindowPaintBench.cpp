@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace tavro;
 
@@ -153,6 +154,25 @@ const char* typeName(GskRenderNodeType type)
     return size_t(type) < std::size(names) ? names[type] : "?";
 }
 
+GskRenderNode* onlyChild(GskRenderNode* node)
+{
+    using Child = GskRenderNode* (*)(const GskRenderNode*);
+    static const std::pair<GskRenderNodeType, Child> kinds[] = {
+        { GSK_TRANSFORM_NODE, gsk_transform_node_get_child },
+        { GSK_OPACITY_NODE, gsk_opacity_node_get_child },
+        { GSK_CLIP_NODE, gsk_clip_node_get_child },
+        { GSK_ROUNDED_CLIP_NODE, gsk_rounded_clip_node_get_child },
+        { GSK_SHADOW_NODE, gsk_shadow_node_get_child },
+        { GSK_COLOR_MATRIX_NODE, gsk_color_matrix_node_get_child },
+        { GSK_DEBUG_NODE, gsk_debug_node_get_child },
+        { GSK_BLUR_NODE, gsk_blur_node_get_child },
+    };
+    for (const auto& [type, child] : kinds)
+        if (gsk_render_node_get_node_type(node) == type)
+            return child(node);
+    return nullptr;
+}
+
 void printCosts(GskRenderNode* node, cairo_surface_t* surface, int depth)
 {
     double ms = drawMs(node, surface, 3);
@@ -169,37 +189,11 @@ void printCosts(GskRenderNode* node, cairo_surface_t* surface, int depth)
         bounds.size.height, bounds.origin.x, bounds.origin.y, ms, detail.c_str());
     if (ms < 0.2)
         return;
-    switch (type) {
-    case GSK_CONTAINER_NODE:
+    if (type == GSK_CONTAINER_NODE) {
         for (guint index = 0; index < gsk_container_node_get_n_children(node); ++index)
             printCosts(gsk_container_node_get_child(node, index), surface, depth + 1);
-        break;
-    case GSK_TRANSFORM_NODE:
-        printCosts(gsk_transform_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_OPACITY_NODE:
-        printCosts(gsk_opacity_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_CLIP_NODE:
-        printCosts(gsk_clip_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_ROUNDED_CLIP_NODE:
-        printCosts(gsk_rounded_clip_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_SHADOW_NODE:
-        printCosts(gsk_shadow_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_COLOR_MATRIX_NODE:
-        printCosts(gsk_color_matrix_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_DEBUG_NODE:
-        printCosts(gsk_debug_node_get_child(node), surface, depth + 1);
-        break;
-    case GSK_BLUR_NODE:
-        printCosts(gsk_blur_node_get_child(node), surface, depth + 1);
-        break;
-    default:
-        break;
+    } else if (auto* child = onlyChild(node)) {
+        printCosts(child, surface, depth + 1);
     }
 }
 
