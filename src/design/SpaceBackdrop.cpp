@@ -1,8 +1,10 @@
 #include "design/SpaceBackdrop.h"
 
 #include "design/KitColor.h"
+#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavro {
@@ -104,34 +106,58 @@ GskRenderNode* SpaceBackdrop::keptNode(const BackdropWash& wash, const graphene_
     return same ? kept_->node.get() : nullptr;
 }
 
-GskRenderNode* SpaceBackdrop::keepNode(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft)
+GskRenderNode* SpaceBackdrop::keepGradient(const BackdropWash& wash, const graphene_rect_t& bounds, bool rightToLeft)
 {
-    bool software = drawsInSoftware(GTK_WIDGET(gobj()));
     GtkSnapshot* drawing = gtk_snapshot_new();
     wash.draw(drawing, bounds, rightToLeft);
     std::unique_ptr<GskRenderNode, NodeRelease> gradient(gtk_snapshot_free_to_node(drawing));
-    if (!gradient)
+    if (!gradient) {
+        kept_.reset();
         return nullptr;
-    kept_ = Kept { wash, bounds.size.width, bounds.size.height, rightToLeft, software, std::move(gradient) };
-    if (software) {
-        // Drawn once by the renderer's own code into a picture that later
-        // frames copy: the same pixels, without the gradient's arithmetic.
-        // (A cairo node records what is drawn into it and plays it back each
-        // frame, so the gradient goes into an image first.)
-        int width = int(std::ceil(bounds.size.width)), height = int(std::ceil(bounds.size.height));
-        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-        cairo_t* cr = cairo_create(image);
-        gsk_render_node_draw(kept_->node.get(), cr);
-        cairo_destroy(cr);
-        std::unique_ptr<GskRenderNode, NodeRelease> picture(gsk_cairo_node_new(&bounds));
-        cr = gsk_cairo_node_get_draw_context(picture.get());
-        cairo_set_source_surface(cr, image, 0, 0);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_destroy(image);
-        kept_->node = std::move(picture);
     }
+    bool software = drawsInSoftware(GTK_WIDGET(gobj()));
+    kept_ = Kept { wash, bounds.size.width, bounds.size.height, rightToLeft, software, false, std::move(gradient) };
     return kept_->node.get();
+}
+
+bool SpaceBackdrop::drawPicturePiece()
+{
+    if (!kept_ || kept_->isPicture || !kept_->drawnInSoftware || !isAtRest()) {
+        if (kept_)
+            kept_->image.reset();
+        return false;
+    }
+    // Drawn by the renderer's own code into a picture that later frames
+    // copy: the same pixels, without the gradient's arithmetic. A band of
+    // rows at a time, so that no turn of the main loop holds it long.
+    int width = int(std::ceil(kept_->width)), height = int(std::ceil(kept_->height));
+    if (!kept_->image) {
+        kept_->image.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        kept_->rowsDrawn = 0;
+    }
+    int rows = std::min(pictureRowsPerTurn, height - kept_->rowsDrawn);
+    cairo_t* cr = cairo_create(kept_->image.get());
+    cairo_rectangle(cr, 0, kept_->rowsDrawn, width, rows);
+    cairo_clip(cr);
+    gsk_render_node_draw(kept_->node.get(), cr);
+    cairo_destroy(cr);
+    kept_->rowsDrawn += rows;
+    if (kept_->rowsDrawn < height)
+        return true;
+    // A cairo node records what is drawn into it and plays it back each
+    // frame: what it records is the copy of the finished image.
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, kept_->width, kept_->height);
+    std::unique_ptr<GskRenderNode, NodeRelease> picture(gsk_cairo_node_new(&bounds));
+    cr = gsk_cairo_node_get_draw_context(picture.get());
+    cairo_surface_flush(kept_->image.get());
+    cairo_set_source_surface(cr, kept_->image.get(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    kept_->image.reset();
+    kept_->node = std::move(picture);
+    kept_->isPicture = true;
+    queue_draw();
+    return false;
 }
 
 void SpaceBackdrop::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
@@ -144,8 +170,13 @@ void SpaceBackdrop::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     // spaces of one theme included): the renderer then finds nothing to
     // redraw beneath the widgets above it.
     auto* node = keptNode(wash, bounds, rightToLeft);
-    if (!node && isAtRest())
-        node = keepNode(wash, bounds, rightToLeft);
+    if (!node)
+        node = keepGradient(wash, bounds, rightToLeft);
+    // A new wash is drawn as a gradient in the frame that shows it; the
+    // picture, which costs more than one such frame, is made when the
+    // program has nothing else to do, and only for a wash at rest.
+    if (node && kept_->drawnInSoftware && !kept_->isPicture && isAtRest() && !pictureIdle_.connected())
+        pictureIdle_ = Glib::signal_idle().connect(sigc::mem_fun(*this, &SpaceBackdrop::drawPicturePiece), G_PRIORITY_LOW);
     if (node)
         gtk_snapshot_append_node(snapshot->gobj(), node);
     else

@@ -46,22 +46,33 @@ private:
     void onSourcesChanged();
     bool isAtRest() const;
     GskRenderNode* keptNode(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft) const;
-    GskRenderNode* keepNode(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft);
+    GskRenderNode* keepGradient(const BackdropWash&, const graphene_rect_t& bounds, bool rightToLeft);
+    bool drawPicturePiece();
 
     struct NodeRelease {
         void operator()(GskRenderNode* node) const { gsk_render_node_unref(node); }
     };
-    // The wash last drawn at rest, drawn once: a gradient over the whole
-    // window costs the software renderer several milliseconds each frame it
-    // is redrawn, and a node made anew each time damages the whole window.
+    struct SurfaceRelease {
+        void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+    };
+    static constexpr int pictureRowsPerTurn = 128;
+    // The wash last drawn, and at rest its picture: a gradient over the
+    // whole window costs the software renderer several milliseconds each
+    // frame it is redrawn, and a node made anew each time damages the whole
+    // window.
     struct Kept {
         BackdropWash wash;
         float width = 0, height = 0;
         bool rightToLeft = false;
         bool drawnInSoftware = false;
+        bool isPicture = false;
         std::unique_ptr<GskRenderNode, NodeRelease> node;
+        // The picture while it is drawn, and how far.
+        std::unique_ptr<cairo_surface_t, SurfaceRelease> image;
+        int rowsDrawn = 0;
     };
     std::optional<Kept> kept_;
+    Connection pictureIdle_;
 
     SpaceTheme theme_;
     std::optional<SpaceColorBlend> blend_;

@@ -106,6 +106,13 @@ TEST_F(SpaceBackdropTest, DrawsTheGradientFromTopLeadingToBottomTrailing)
     expectColorNear(*topTrailing, stops.middle);
 }
 
+// Until the program has nothing left to do, what waits for an idle moment
+// done too.
+bool untilIdle()
+{
+    return runMainLoopUntil([] { return !g_main_context_pending(nullptr); }) && testing::settleWindows();
+}
+
 // The backdrop as the window's renderer draws it, as premultiplied B, G, R,
 // A bytes, row after row.
 std::vector<guchar> drawnByWindowRenderer(Gtk::Window& window, SpaceBackdrop& backdrop)
@@ -196,7 +203,7 @@ std::string drawsAsItsGradient(Gtk::Window& window, int tolerance)
         return "the backdrop was never shown";
     auto compare = [&](const std::string& name, const SpaceTheme& theme) {
         if (!runMainLoopUntil([&] { return backdrop->currentWash().stops == SpaceBackdrop::stopsOf(theme); })
-            || !testing::settleWindows()) {
+            || !testing::settleWindows() || !untilIdle()) {
             faults << name << ": the backdrop never came to rest\n";
             return;
         }
@@ -209,6 +216,7 @@ std::string drawsAsItsGradient(Gtk::Window& window, int tolerance)
                 faults << name << ", " << width << "x" << height << ", drawn " << when << ": " << found << "\n";
             backdrop->queue_draw();
             testing::settleWindows();
+            untilIdle();
         }
     };
     const SpaceTheme* theme = &lagoon;
@@ -276,7 +284,7 @@ TEST_F(SpaceBackdropTest, AFreshDrawOfTheSameWashGivesTheSameNodeSoNothingBeneat
     present();
     auto nodeDrawn = [&] {
         backdrop->queue_draw();
-        EXPECT_TRUE(testing::settleWindows());
+        EXPECT_TRUE(untilIdle());
         GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(backdrop->gobj()));
         GtkSnapshot* snapshot = gtk_snapshot_new();
         gdk_paintable_snapshot(paintable, snapshot, backdrop->get_width(), backdrop->get_height());
