@@ -196,7 +196,9 @@ public:
             if (!std::regex_search(line, match, held))
                 continue;
             Hold hold { std::stod(match[1]), std::stod(match[2]), line };
-            if (hold.from * 1e6 >= double(from) - 1000 && hold.from * 1e6 <= double(to))
+            // A hold counts from when the watch's beat was due, which may be
+            // up to a beat (10 ms) before the work that held the loop began.
+            if (hold.from * 1e6 >= double(from) - 20000 && hold.from * 1e6 <= double(to))
                 found.push_back(hold);
         }
         return found;
