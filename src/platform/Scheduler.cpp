@@ -131,4 +131,32 @@ CancelFunction scheduleOnMainLoop(Duration duration, Action action)
     return [delay] { delay->end(); };
 }
 
+CancelFunction scheduleWhenIdle(Action action)
+{
+    struct Idle {
+        Action action;
+        const char* name;
+    };
+    const char* name = action.target_type().name();
+    GSource* made = g_idle_source_new();
+    g_source_set_priority(made, G_PRIORITY_DEFAULT_IDLE);
+    g_source_set_static_name(made, name);
+    g_source_set_callback(made,
+        [](gpointer data) {
+            auto& idle = *static_cast<Idle*>(data);
+            MainLoopWatch::Activity activity(idle.name);
+            // Moved out first: the action may cancel itself.
+            Action action = std::move(idle.action);
+            if (action)
+                action();
+            return gboolean(G_SOURCE_REMOVE);
+        },
+        new Idle { std::move(action), name }, [](gpointer data) { delete static_cast<Idle*>(data); });
+    g_source_attach(made, nullptr);
+    // The cancel function keeps its own reference, so that it stays harmless
+    // once the source has run.
+    std::shared_ptr<GSource> source(made, g_source_unref);
+    return [source] { g_source_destroy(source.get()); };
+}
+
 } // namespace tavro

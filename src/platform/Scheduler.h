@@ -34,4 +34,10 @@ Duration continuousNow();
 // can hand in one they drive by hand.
 CancelFunction scheduleOnMainLoop(Duration, Action);
 
+// Runs the action on the main context once nothing that outranks an idle is
+// waiting: frames due, input and timers come first. For work that must not
+// lengthen the turn of the main loop that asked for it. Main thread; the
+// cancel function stays harmless once the action has run.
+CancelFunction scheduleWhenIdle(Action);
+
 } // namespace tavro

@@ -140,7 +140,16 @@ void WindowState::restore(bool selectsRestoredEntry, const std::optional<SceneSe
     } else {
         if (entry)
             livePages_->noteEntryHidden(entry->id());
-        setCommandBar(CommandBarMode::newTab);
+        // The bar shows in the window's first frame; the new tab's web view,
+        // which takes as long to make as that frame, is made right after it,
+        // while the person starts typing.
+        commandBar.value_ = CommandBarMode::newTab;
+        std::weak_ptr<WindowState> weakSelf = weak_from_this();
+        scheduleWhenIdle([weakSelf] {
+            auto self = weakSelf.lock();
+            if (self && !self->isClosed_ && self->commandBar.get() == CommandBarMode::newTab)
+                self->livePages_->prepareNewTabWebView();
+        });
     }
 
     std::weak_ptr<WindowState> weakSelf = weak_from_this();

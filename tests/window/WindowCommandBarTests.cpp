@@ -146,10 +146,17 @@ TEST_F(WindowCommandBarTest, ABarForANewTabStartsTheTabsWebViewWhileTheAddressIs
         pagesEnvironment());
     registry = makeRegistry();
 
+    // A window whose bar goes before its first turn of the main loop is
+    // over makes none.
+    auto dismissed = openWindow();
+    ASSERT_EQ(dismissed->commandBar.get(), CommandBarMode::newTab);
+    dismissed->dismissCommandBar();
+    EXPECT_TRUE(runQueuedWork());
+    EXPECT_FALSE(pages->newTabWebView());
+
     auto window = openWindow();
     ASSERT_EQ(window->commandBar.get(), CommandBarMode::newTab);
-    auto* ahead = pages->newTabWebView();
-    ASSERT_TRUE(ahead);
-    EXPECT_TRUE(ahead->view());
-    EXPECT_TRUE(runMainLoopUntil([&] { return ahead->isReady(); })) << "its web process started";
+    // Made once the window's own turn of the main loop is over.
+    EXPECT_TRUE(runMainLoopUntil([&] { return pages->newTabWebView() && pages->newTabWebView()->view(); }));
+    EXPECT_TRUE(runMainLoopUntil([&] { return pages->newTabWebView()->isReady(); })) << "its web process started";
 }
