@@ -33,18 +33,6 @@ SpaceMenu::SpaceMenu(std::shared_ptr<WindowState> window, std::shared_ptr<Space>
     menu_->append_section(section);
     anchor_.insert_action_group(groupName, group_);
 
-    context_ = std::make_unique<Gtk::PopoverMenu>(menu_);
-    context_->add_css_class("space-menu");
-    context_->set_has_arrow(false);
-    context_->set_parent(anchor_);
-    context_->signal_show().connect([this] { refresh(); });
-    releaseSurfaceWhenClosed(*context_);
-    // A button keeps extra children to the end: the menu leaves as the
-    // anchor is disposed, before the anchor is finalised.
-    anchor_.signal_destroy().connect(sigc::track_obj([popover = context_.get()] {
-        if (popover->get_parent())
-            popover->unparent();
-    }, *context_));
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_pressed().connect([this](int, double x, double y) { popupAt(x, y); });
@@ -58,8 +46,27 @@ SpaceMenu::SpaceMenu(std::shared_ptr<WindowState> window, std::shared_ptr<Space>
 SpaceMenu::~SpaceMenu()
 {
     connections_.clear();
-    if (context_->get_parent())
+    if (context_ && context_->get_parent())
         context_->unparent();
+}
+
+Gtk::PopoverMenu& SpaceMenu::contextMenu()
+{
+    if (context_)
+        return *context_;
+    context_ = std::make_unique<Gtk::PopoverMenu>(menu_);
+    context_->add_css_class("space-menu");
+    context_->set_has_arrow(false);
+    context_->set_parent(anchor_);
+    context_->signal_show().connect([this] { refresh(); });
+    releaseSurfaceWhenClosed(*context_);
+    // A button keeps extra children to the end: the menu leaves as the
+    // anchor is disposed, before the anchor is finalised.
+    anchor_.signal_destroy().connect(sigc::track_obj([popover = context_.get()] {
+        if (popover->get_parent())
+            popover->unparent();
+    }, *context_));
+    return *context_;
 }
 
 Gtk::PopoverMenu* SpaceMenu::makePopover()
@@ -90,8 +97,9 @@ void SpaceMenu::activate(SpaceMenuItem item)
 void SpaceMenu::popupAt(double x, double y)
 {
     refresh();
-    context_->set_pointing_to(Gdk::Rectangle(int(x), int(y), 1, 1));
-    context_->popup();
+    auto& context = contextMenu();
+    context.set_pointing_to(Gdk::Rectangle(int(x), int(y), 1, 1));
+    context.popup();
 }
 
 } // namespace tavro

@@ -38,7 +38,11 @@ SpaceTitleRow::SpaceTitleRow(std::shared_ptr<WindowState> window, std::shared_pt
     append(name_);
     append(options_);
     menu_ = std::make_unique<SpaceMenu>(std::move(window), space_, *this);
-    options_.set_popover(*menu_->makePopover());
+    // The button opens a menu made at its first press.
+    options_.set_create_popup_func([this] {
+        if (!options_.get_popover())
+            options_.set_popover(*menu_->makePopover());
+    });
 
     hover_ = std::make_unique<PointerHover>(*this);
     hover_->hoverChanged.connect([this] { refreshHover(); });

@@ -110,8 +110,26 @@ TEST_F(SpaceMenuTest, TheTitlesOptionsButtonOpensTheMenuInOrderWithItsDividers)
     auto* title = page.titleRow();
     ASSERT_TRUE(title);
     auto& options = title->optionsButton();
-    ASSERT_TRUE(options.get_popover()) << "the button is no longer a dead control";
     EXPECT_TRUE(options.get_sensitive());
+    // The menus are made when first opened, the button's and the title's
+    // context menu alike, over the one menu model.
+    EXPECT_FALSE(options.get_popover());
+    EXPECT_FALSE(title->menu().contextPopover());
+    options.popup();
+    auto* popover = dynamic_cast<Gtk::PopoverMenu*>(options.get_popover());
+    ASSERT_TRUE(popover) << "the button is no longer a dead control";
+    EXPECT_TRUE(runMainLoopUntil([&] { return popover->get_mapped(); }));
+    EXPECT_EQ(popover->get_menu_model(), title->menu().menuModel());
+    options.popdown();
+    options.popup();
+    EXPECT_EQ(options.get_popover(), popover) << "made once";
+    options.popdown();
+    title->menu().popupAt(4, 4);
+    auto* context = title->menu().contextPopover();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(runMainLoopUntil([&] { return context->get_mapped(); }));
+    EXPECT_EQ(context->get_menu_model(), title->menu().menuModel());
+    context->popdown();
 
     auto model = title->menu().menuModel();
     std::vector<std::vector<std::string>> sections;
