@@ -139,8 +139,12 @@ void MainMenu::attach(TitleBarArea& titleBar, WindowActions& actions)
     titleBar.setMenuModel(model());
     // The title strip lives as long as the toplevel, which holds the actions.
     actions.onOpenMainMenu = [&titleBar] { titleBar.popupMenu(); };
+    auto follow = [this](Gtk::Popover& popover) {
+        shownConnection_ = popover.signal_show().connect([this, &popover] { menuShown(popover); });
+    };
+    madeConnection_ = titleBar.menuMade.connect(follow);
     if (auto* popover = titleBar.menuButton().get_popover())
-        shownConnection_ = popover->signal_show().connect([this, popover] { menuShown(*popover); });
+        follow(*popover);
 }
 
 void MainMenu::menuShown(Gtk::Widget& popover)

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace Gtk {
+class Popover;
 class Widget;
 }
 
@@ -74,6 +75,7 @@ private:
     Connection updatesConnection_;
     // What had the keyboard focus when the menu opened (a weak reference).
     GWeakRef focusBefore_;
+    Connection madeConnection_;
     Connection shownConnection_;
     Connection focusConnection_;
 };

@@ -5,6 +5,7 @@
 #include "store/AppearancePreferences.h"
 #include "window/WindowState.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 namespace tavro {
@@ -48,11 +49,35 @@ TitleBarArea::TitleBarArea(std::shared_ptr<WindowState> window)
 
 void TitleBarArea::setMenuModel(GMenuModel* model)
 {
-    gtk_menu_button_set_menu_model(menuButton_.gobj(), model);
+    menuModel_ = model ? GRef<GMenuModel>::retain(model) : GRef<GMenuModel>();
+    makingConnection_.disconnect();
     // The button makes a new menu for each model.
-    if (auto* menu = gtk_menu_button_get_popover(menuButton_.gobj()))
-        releaseSurfaceWhenClosed(menu);
+    gtk_menu_button_set_popover(menuButton_.gobj(), nullptr);
     menuButton_.set_visible(model != nullptr);
+    if (!model) {
+        menuButton_.unset_create_popup_func();
+        return;
+    }
+    menuButton_.set_create_popup_func([this] { makeMenu(); });
+    makingConnection_ = Glib::signal_idle().connect(
+        [this] {
+            makeMenu();
+            return false;
+        },
+        G_PRIORITY_DEFAULT_IDLE);
+}
+
+void TitleBarArea::makeMenu()
+{
+    makingConnection_.disconnect();
+    if (!menuModel_ || menuButton_.get_popover())
+        return;
+    gtk_menu_button_set_menu_model(menuButton_.gobj(), menuModel_.get());
+    auto* menu = menuButton_.get_popover();
+    if (!menu)
+        return;
+    releaseSurfaceWhenClosed(menu->gobj());
+    menuMade.emit(*menu);
 }
 
 void TitleBarArea::popupMenu()

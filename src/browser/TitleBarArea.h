@@ -4,10 +4,13 @@
 // (maximise, minimise or nothing, by the desktop's setting). The page and
 // the sidebar reach the window's top edge around it. It holds the button of
 // the window's main menu, on the side away from the sidebar, beside the
-// window buttons there; the menu itself is handed in.
+// window buttons there; the menu itself is handed in. The menu's popover, a
+// widget for every item, is made once the window is idle after its first
+// frame, or at once when the menu is opened before then.
 #pragma once
 
 #include "platform/Connection.h"
+#include "platform/GObjectRef.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/menubutton.h>
@@ -31,11 +34,14 @@ public:
     // Opens the menu, as a click on the button does.
     void popupMenu();
     Gtk::MenuButton& menuButton() { return menuButton_; }
+    // Told when the menu's popover has been made for the model set.
+    sigc::signal<void(Gtk::Popover&)> menuMade;
 
     static constexpr int height = 38;
 
 private:
     void placeMenuButton();
+    void makeMenu();
 
     std::shared_ptr<WindowState> window_;
     Gtk::Box row_;
@@ -45,7 +51,9 @@ private:
     Gtk::WindowControls endClearance_ { Gtk::PackType::END };
     Gtk::Box spacer_;
     Gtk::MenuButton menuButton_;
+    GRef<GMenuModel> menuModel_;
     Connection sideConnection_;
+    Connection makingConnection_;
 };
 
 } // namespace tavro

@@ -15,12 +15,14 @@
 #include "browser/PagePane.h"
 #include "browser/SessionPage.h"
 #include "browser/SidebarFrame.h"
+#include "browser/TitleBarArea.h"
 #include "browser/WebViewHost.h"
 #include "browser/WindowChrome.h"
 #include "sidebar/SpacePage.h"
 #include "support/PrivateDisplay.h"
 
 #include <adwaita.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/windowcontrols.h>
 
 using namespace tavro;
@@ -180,6 +182,39 @@ TEST_F(BrowserWindowTest, ThePageCardFollowsTheSidebarLayout)
         EXPECT_EQ(view->showsGutterToggle(), row.gutterToggle);
         EXPECT_EQ(view->showsPeekEdge(), row.peekEdge);
     }
+}
+
+TEST_F(BrowserWindowTest, TheMainMenuOpensAtOnceBeforeItsPopoverIsMadeAndItIsMadeOnce)
+{
+    auto& titleBar = view->titleBar();
+    int made = 0;
+    titleBar.menuMade.connect([&](Gtk::Popover&) { ++made; });
+    auto model = GRef<GMenu>::adopt(g_menu_new());
+    g_menu_append(model.get(), "Reopen Closed Tab", "win.reopen-closed-tab");
+
+    // Opened in the same turn of the main loop as the window got its menu.
+    titleBar.setMenuModel(G_MENU_MODEL(model.get()));
+    EXPECT_TRUE(titleBar.menuButton().get_visible()) << "the button is there from the first frame";
+    EXPECT_FALSE(titleBar.menuButton().get_popover());
+    titleBar.popupMenu();
+    auto* popover = dynamic_cast<Gtk::PopoverMenu*>(titleBar.menuButton().get_popover());
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(popover->get_menu_model()->gobj(), G_MENU_MODEL(model.get()));
+    EXPECT_TRUE(runMainLoopUntil([&] { return popover->get_mapped(); }));
+    settle();
+    EXPECT_EQ(titleBar.menuButton().get_popover(), popover) << "the idle making finds it made";
+    EXPECT_EQ(made, 1);
+    popover->popdown();
+
+    // Left alone, a new model's menu is made once the window is idle.
+    auto other = GRef<GMenu>::adopt(g_menu_new());
+    g_menu_append(other.get(), "Quit", "app.quit");
+    titleBar.setMenuModel(G_MENU_MODEL(other.get()));
+    EXPECT_FALSE(titleBar.menuButton().get_popover());
+    EXPECT_TRUE(runMainLoopUntil([&] { return titleBar.menuButton().get_popover() != nullptr; }));
+    EXPECT_EQ(made, 2);
+    EXPECT_FALSE(titleBar.menuButton().get_popover()->get_visible());
 }
 
 TEST_F(BrowserWindowTest, AHiddenSidebarSlidesOutOfTheWindow)

@@ -69,6 +69,9 @@ protected:
             return gboolean(FALSE);
         }), &windowKeys);
         gtk_widget_add_controller(GTK_WIDGET(toplevel->gobj()), keys);
+        // The menu's popover is made once the window is idle.
+        ASSERT_TRUE(runMainLoopUntil([&] { return view->titleBar().menuButton().get_popover() != nullptr; },
+            std::chrono::seconds(60)));
         for (auto* native : { GTK_WIDGET(toplevel->gobj()), GTK_WIDGET(popover().gobj()) }) {
             auto* presses = gtk_event_controller_legacy_new();
             gtk_event_controller_set_propagation_phase(presses, GTK_PHASE_CAPTURE);
@@ -89,7 +92,8 @@ protected:
     void TearDown() override
     {
         if (view) {
-            popover().set_visible(false);
+            if (view->titleBar().menuButton().get_popover())
+                popover().set_visible(false);
             gtk_widget_insert_action_group(GTK_WIDGET(toplevel->gobj()), "win", nullptr);
             gtk_window_set_application(toplevel->gobj(), nullptr);
             view->detach();
