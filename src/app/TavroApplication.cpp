@@ -631,7 +631,8 @@ void TavroApplication::presentLinkTarget()
 bool TavroApplication::noWindowCanBecomeMain()
 {
     for (auto* window : get_windows()) {
-        if (window->get_visible())
+        auto* root = BrowserWindowRoot::of(window->gobj());
+        if (window->get_visible() || (root && root->isPresentPending()))
             return false;
     }
     return true;

@@ -4,12 +4,15 @@
 #include "window/WindowRegistry.h"
 
 #include <adwaita.h>
+#include <glibmm/main.h>
 
 namespace tavro {
 
 namespace {
 
 constexpr const char* rootKey = "tavro-browser-window-root";
+// After frames due and the main loop's own beat, before idle work.
+constexpr int presentPriority = G_PRIORITY_HIGH_IDLE + 30;
 
 } // namespace
 
@@ -39,7 +42,17 @@ BrowserWindowRoot* BrowserWindowRoot::open(GtkApplication* application,
     root->view_->attach(toplevel);
     if (restore.isFullScreen)
         gtk_window_fullscreen(toplevel);
-    gtk_window_present(toplevel);
+    // Shown in a turn of the main loop of its own: its first frame (realizing,
+    // measuring and drawing every part) takes about as long as building it,
+    // and the two in one turn would hold the loop for both. Frames due and
+    // the loop's other work of a higher priority run between them; idle work
+    // (rows made a piece at a time) waits for the frame.
+    root->presenting_ = Glib::signal_idle().connect(
+        [toplevel] {
+            gtk_window_present(toplevel);
+            return false;
+        },
+        presentPriority);
     return root;
 }
 
@@ -53,6 +66,7 @@ void BrowserWindowRoot::onDestroy(GtkWidget*, gpointer self)
     // The view lets go of the toplevel's controllers and signals before the
     // toplevel takes its content down.
     auto* root = static_cast<BrowserWindowRoot*>(self);
+    root->presenting_.disconnect();
     if (root->view_)
         root->view_->detach();
     root->view_ = nullptr;

@@ -5,6 +5,7 @@
 // content. It goes when the toplevel is destroyed.
 #pragma once
 
+#include "platform/Connection.h"
 #include "window/WindowRecords.h"
 #include "window/WindowState.h"
 
@@ -32,9 +33,10 @@ public:
         static Restore from(const WindowRecords::Record&);
     };
 
-    // Makes the window, registers its state and shows it; its lists show
-    // site icons from `favicons`. The root lives as long as the toplevel;
-    // the returned pointer is not owned.
+    // Makes the window and registers its state; the window shows in the
+    // next turn of the main loop. Its lists show site icons from `favicons`.
+    // The root lives as long as the toplevel; the returned pointer is not
+    // owned.
     static BrowserWindowRoot* open(GtkApplication*, const std::shared_ptr<WindowRegistry>&,
         const std::shared_ptr<FaviconStore>& favicons, const Restore&);
     // The root of a toplevel, if it is a browser window.
@@ -43,6 +45,8 @@ public:
     GtkWindow* toplevel() const { return toplevel_; }
     const std::shared_ptr<WindowState>& window() const { return window_; }
     BrowserWindow& view() const { return *view_; }
+    // Made, and not yet shown: it shows in a moment.
+    bool isPresentPending() const { return presenting_.connected(); }
 
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 760;
@@ -54,6 +58,7 @@ private:
     GtkWindow* toplevel_ = nullptr; // owned by the application's window list
     std::shared_ptr<WindowState> window_;
     BrowserWindow* view_ = nullptr; // owned by GTK as the window's content
+    Connection presenting_;
 };
 
 } // namespace tavro

@@ -10,6 +10,7 @@
 #include "store/Space.h"
 #include "store/SpaceTheme.h"
 #include "browser/BrowserWindow.h"
+#include "browser/BrowserWindowRoot.h"
 #include "browser/KeyMonitors.h"
 #include "support/TestServer.h"
 #include "browser/PagePane.h"
@@ -283,6 +284,34 @@ TEST_F(BrowserWindowTest, DeletingASpaceWithTabsAsksFirst)
     adw_message_dialog_response(ADW_MESSAGE_DIALOG(view->deleteSpaceDialog()), "delete");
     EXPECT_FALSE(store->hasSpace(*doomed));
     EXPECT_FALSE(view->deleteSpaceDialog());
+}
+
+TEST_F(BrowserWindowTest, AWindowIsBuiltInOneTurnOfTheMainLoopAndShownInTheNext)
+{
+    auto* application = gtk_application_new("com.tavro.tests.window-root", G_APPLICATION_NON_UNIQUE);
+    ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+    auto windowsBefore = registry->windows().size();
+
+    auto* root = BrowserWindowRoot::open(application, registry, FaviconStore::inMemory(), {});
+    auto* toplevel = GTK_WIDGET(root->toplevel());
+    EXPECT_EQ(registry->windows().size(), windowsBefore + 1) << "its state is there at once";
+    EXPECT_TRUE(gtk_widget_is_ancestor(GTK_WIDGET(root->view().gobj()), toplevel)) << "built at once";
+    EXPECT_FALSE(gtk_widget_get_visible(toplevel));
+    EXPECT_TRUE(root->isPresentPending());
+    EXPECT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(toplevel); }));
+    EXPECT_FALSE(root->isPresentPending());
+
+    // A window closed before its turn came is never shown.
+    auto* closed = BrowserWindowRoot::open(application, registry, FaviconStore::inMemory(), {});
+    gtk_window_destroy(closed->toplevel());
+    EXPECT_TRUE(runQueuedWork());
+    GList* windows = gtk_application_get_windows(application);
+    EXPECT_EQ(g_list_length(windows), 1u);
+    EXPECT_EQ(windows ? windows->data : nullptr, root->toplevel());
+
+    gtk_window_destroy(root->toplevel());
+    settle();
+    g_object_unref(application);
 }
 
 TEST_F(BrowserWindowTest, ClosingTheWindowTakesItOffTheRegistry)
