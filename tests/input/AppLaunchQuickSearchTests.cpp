@@ -6,6 +6,7 @@
 #include "app/Browser.h"
 #include "store/QuickSearchPreferences.h"
 #include "store/QuickSearchShortcut.h"
+#include "support/XErrorTrap.h"
 #include "window/QuickSearchPlacement.h"
 
 // Xlib's macros (None, Bool, Status) clash with names of other headers.
@@ -79,6 +80,7 @@ protected:
         ::Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
         unsigned count = 0;
         std::optional<std::pair<int, int>> origin;
+        XErrorTrap trap(display);
         if (!XQueryTree(display, root, &root, &parent, &children, &count))
             return origin;
         for (unsigned i = 0; i < count && !origin; ++i) {

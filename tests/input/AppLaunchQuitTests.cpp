@@ -2,6 +2,7 @@
 // closed while Settings or the Guide stays on screen leaves the program
 // running with that window, and closing that window then quits it.
 #include "AppLaunchFixture.h"
+#include "support/XErrorTrap.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,6 +59,7 @@ std::optional<Window> programWindow(Display* display, GPid program, const std::s
     Window* children = nullptr;
     unsigned count = 0;
     std::optional<Window> found;
+    XErrorTrap trap(display);
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return found;
     for (unsigned i = 0; i < count && !found; ++i) {

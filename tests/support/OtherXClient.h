@@ -2,6 +2,8 @@
 // and grabs keys on the root window, as a desktop's shortcut daemon would.
 #pragma once
 
+#include "support/XErrorTrap.h"
+
 #include <X11/Xlib.h>
 
 namespace tavro::testing {
@@ -21,17 +23,9 @@ public:
     // modifiers.
     bool grab(unsigned keyCode, unsigned modifiers)
     {
-        XSync(display_, False);
-        refused() = false;
-        auto previous = XSetErrorHandler([](Display*, XErrorEvent* event) {
-            if (event->error_code == BadAccess)
-                refused() = true;
-            return 0;
-        });
+        XErrorTrap trap(display_);
         XGrabKey(display_, int(keyCode), modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
-        XSync(display_, False);
-        XSetErrorHandler(previous);
-        return !refused();
+        return trap.lastErrorCode() != BadAccess;
     }
     void ungrab(unsigned keyCode, unsigned modifiers)
     {
@@ -40,11 +34,6 @@ public:
     }
 
 private:
-    static bool& refused()
-    {
-        static bool value = false;
-        return value;
-    }
     Display* display_;
 };
 
