@@ -71,7 +71,10 @@ void SelectionFillLayer::update(const std::optional<SelectionFillKey>& selected,
 {
     bool selectionMoved = !hasRun_ || selected != selected_;
     selected_ = selected;
-    present_ = present;
+    // Compared before copied: the page hands over the same thousand keys at
+    // each move of its selection.
+    if (present != present_)
+        present_ = present;
     reduceMotion_ = reduceMotion;
     if (selectionMoved) {
         hasRun_ = true;
