@@ -157,6 +157,7 @@ void HoverRow::releaseChildren()
         connection.disconnect();
     buttonConnections_.clear();
     environmentConnection_.disconnect();
+    fillFollowConnection_.disconnect();
     // Springs call back into children; stop them before the children go.
     reserve_.reset();
     selectedOpacity_.reset();
@@ -292,13 +293,22 @@ void HoverRow::updateState()
         stateLayer_->remove_css_class(hoverFillClass_);
 
     double selectedTarget = selected_ && !fillByLayer ? 1 : 0;
-    // A change of the layer flag is applied without animation.
-    if (fillByLayer || fillByLayer != lastFillByLayer_)
+    // A change of the layer flag is applied without animation. A row that
+    // did not follow the flag showed no fill it could change.
+    bool followed = fillFollowConnection_.connected();
+    if (fillByLayer || (followed && fillByLayer != lastFillByLayer_))
         selectedOpacity_->jumpTo(selectedTarget);
     else
         selectedOpacity_->animateTo(selectedTarget, SharedAnimations::settleSpring);
 
     lastFillByLayer_ = fillByLayer;
+    // Only a row whose selected fill shows, or is on its way in or out,
+    // hears of the flag: a change costs the few rows it concerns.
+    bool follows = selected_ || selectedOpacity_->value() != 0 || selectedOpacity_->target() != 0;
+    if (follows && !followed)
+        fillFollowConnection_ = KitEnvironment::followSelectionFillByLayer(*this, [this] { updateState(); });
+    else if (!follows && followed)
+        fillFollowConnection_.disconnect();
 
     bool revealed = isRevealed();
     bool hoverChangedNow = hovered != lastHovered_;

@@ -121,6 +121,7 @@ private:
     std::unique_ptr<SpringValue> selectedOpacity_;
     std::string hoverFillClass_;
     sigc::connection environmentConnection_;
+    sigc::connection fillFollowConnection_;
     sigc::connection destroyConnection_;
     std::vector<sigc::connection> buttonConnections_;
 };

@@ -3,6 +3,7 @@
 #include "design/KitColor.h"
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tavro {
@@ -47,9 +48,43 @@ void tellWatchersUnder(Gtk::Widget& widget)
     }
 }
 
+// The widgets that follow the selection-fill value, few at any time (the
+// rows showing a selected fill), so a change looks only at them.
+constexpr const char* followersKey = "tavro-kit-environment-selection-fill-followers";
+
+std::set<GtkWidget*>& followingWidgets()
+{
+    static std::set<GtkWidget*> widgets;
+    return widgets;
+}
+
+struct Followers {
+    GtkWidget* widget;
+    Watchers signal;
+};
+
+void tellFollowersUnder(Gtk::Widget& widget)
+{
+    std::vector<GtkWidget*> found;
+    for (GtkWidget* following : followingWidgets()) {
+        if (following == widget.gobj() || gtk_widget_is_ancestor(following, widget.gobj()))
+            found.push_back(GTK_WIDGET(g_object_ref(following)));
+    }
+    for (GtkWidget* following : found) {
+        if (auto* followers = static_cast<Followers*>(g_object_get_data(G_OBJECT(following), followersKey))) {
+            followers->signal.emit();
+            // A widget that stopped following leaves the set.
+            if (followers->signal.empty())
+                g_object_set_data(G_OBJECT(following), followersKey, nullptr);
+        }
+        g_object_unref(following);
+    }
+}
+
 void announce(Gtk::Widget& widget)
 {
     tellWatchersUnder(widget);
+    tellFollowersUnder(widget);
     KitEnvironment::changed().emit(widget);
 }
 
@@ -146,7 +181,11 @@ std::string KitEnvironment::rowHoverFill(const Gtk::Widget& widget)
 
 void KitEnvironment::setSelectionFillByLayer(Gtk::Widget& widget, bool value)
 {
-    store(widget, &OwnValues::selectionFillByLayer, value);
+    OwnValues& values = ownValuesToChange(widget);
+    if (values.selectionFillByLayer == value)
+        return;
+    values.selectionFillByLayer = value;
+    tellFollowersUnder(widget);
 }
 
 bool KitEnvironment::selectionFillByLayer(const Gtk::Widget& widget)
@@ -177,6 +216,21 @@ sigc::connection KitEnvironment::watch(Gtk::Widget& widget, sigc::slot<void()> r
             [](gpointer data) { delete static_cast<Watchers*>(data); });
     }
     return watchers->connect(std::move(react));
+}
+
+sigc::connection KitEnvironment::followSelectionFillByLayer(Gtk::Widget& widget, sigc::slot<void()> react)
+{
+    auto* followers = static_cast<Followers*>(g_object_get_data(G_OBJECT(widget.gobj()), followersKey));
+    if (!followers) {
+        followers = new Followers { widget.gobj(), {} };
+        g_object_set_data_full(G_OBJECT(widget.gobj()), followersKey, followers, [](gpointer data) {
+            auto* followers = static_cast<Followers*>(data);
+            followingWidgets().erase(followers->widget);
+            delete followers;
+        });
+        followingWidgets().insert(widget.gobj());
+    }
+    return followers->signal.connect(std::move(react));
 }
 
 } // namespace tavro

@@ -40,14 +40,21 @@ public:
     static std::string rowHoverFill(const Gtk::Widget&);
 
     // A selection layer draws one moving highlight, so selected hover rows
-    // draw no selected fill of their own.
+    // draw no selected fill of their own. Only a row that shows a selected
+    // fill depends on it, and a list flips it at each move of its selection:
+    // a change is told only to the widgets under the changed one that follow
+    // it, neither to every watcher nor through `changed`.
     static void setSelectionFillByLayer(Gtk::Widget&, bool);
     static bool selectionFillByLayer(const Gtk::Widget&);
+    // Calls `react` after the selection-fill value set on the widget or an
+    // ancestor changed, or was cleared. Costs nothing while disconnected.
+    static sigc::connection followSelectionFillByLayer(Gtk::Widget&, sigc::slot<void()> react);
 
     // Forgets the widget's own value of every key, so it inherits again.
     static void clear(Gtk::Widget&);
 
-    // Emitted after any widget's value changed, with that widget.
+    // Emitted after any widget's value changed, with that widget (a change
+    // of the selection-fill value alone aside).
     static sigc::signal<void(Gtk::Widget&)>& changed();
 
     // Calls `react` after a value set on the widget or an ancestor changed.

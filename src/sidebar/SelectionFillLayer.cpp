@@ -71,7 +71,10 @@ void SelectionFillLayer::update(const std::optional<SelectionFillKey>& selected,
 {
     bool selectionMoved = !hasRun_ || selected != selected_;
     selected_ = selected;
-    present_ = present;
+    // Compared before copied: the page hands over the same thousand keys at
+    // each move of its selection.
+    if (present != present_)
+        present_ = present;
     reduceMotion_ = reduceMotion;
     if (selectionMoved) {
         hasRun_ = true;
@@ -166,7 +169,20 @@ void SelectionFillLayer::finishAnimations()
 
 void SelectionFillLayer::refreshFrames()
 {
-    for (auto& [key, row] : rows_->rows()) {
+    // Only the rows the fill travels between, and the newly selected one: a
+    // space holds a thousand rows, and this runs in each frame of a slide.
+    std::set<SelectionFillKey> wanted;
+    if (selected_)
+        wanted.insert(*selected_);
+    for (auto& trackEnd : { track_.from, track_.to }) {
+        if (trackEnd && trackEnd->key)
+            wanted.insert(*trackEnd->key);
+    }
+    for (auto& key : wanted) {
+        auto found = rows_->rows().find(key);
+        if (found == rows_->rows().end())
+            continue;
+        Gtk::Widget* row = found->second;
         // A row on its way out no longer counts as a place for the fill.
         auto* list = dynamic_cast<KeyedList*>(row->get_parent());
         if (list && list->row(key.id) != row)

@@ -51,7 +51,7 @@ public:
     bool isLifted() const { return isLifted_; }
     // The fill's opacity for the lift now, 1 … `liftedOpacity`.
     double liftOpacity() const { return lift_.value(); }
-    // The last rectangle of every row the layer has seen.
+    // The last rectangle of every row the fill has travelled from or to.
     const std::map<SelectionFillKey, SidebarRect>& rowFrames() const { return drawn_.frames; }
     // Ends a running slide or fade at once.
     void finishAnimations();

@@ -150,6 +150,8 @@ void SpacePage::rebuild()
     bool isFirst = !hasShape_;
     shape_ = std::move(shape);
     hasShape_ = true;
+    if (changed)
+        presentKeys_ = shape_.presentKeys();
     // Under Reduce Motion no row moves: any change of the outline (a folder
     // opened or closed included) replaces the whole list in a cross-fade.
     bool whole = changed && !isFirst && reduceMotion(*this);
@@ -226,7 +228,7 @@ void SpacePage::refreshSelection()
     // The fill needs the selected row itself, also one not made yet.
     if (auto key = selectedKey(); key && !key->list)
         list_->row(key->id);
-    layer_->update(selectedKey(), shape_.presentKeys(), reduceMotion(*this));
+    layer_->update(selectedKey(), presentKeys_, reduceMotion(*this));
     applyFillByLayer();
 }
 

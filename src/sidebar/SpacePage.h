@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tavro {
@@ -110,6 +111,9 @@ private:
     ScrollEdgeFade* fade_ = nullptr; // managed, the page's child
 
     SpacePageShape shape_;
+    // The shape's rows as the selection fill knows them, made once per shape
+    // rather than at each move of the selection over a thousand rows.
+    std::set<SelectionFillKey> presentKeys_;
     bool hasShape_ = false;
     ListScroll scroll_;
     ScrollOverflow overflow_;

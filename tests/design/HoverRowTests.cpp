@@ -238,6 +238,76 @@ TEST_F(HoverRowFillTest, SelectedRowsShowNoHoverFillAndNoOwnFillUnderASelectionL
     EXPECT_TRUE(row->selectionBounds(*list));
 }
 
+TEST_F(HoverRowFillTest, TheLayerFlagReachesRowsSelectedOnEitherSideOfIt)
+{
+    HoverRow* before = addRow();
+    HoverRow* during = addRow();
+    HoverRow* plainRow = addRow();
+    GdkRGBA plain = fillOf(*plainRow);
+    before->setSelected(true);
+    GdkRGBA selected = fillOf(*before);
+
+    KitEnvironment::setSelectionFillByLayer(*list, true);
+    // The selection moves while the layer draws it.
+    before->setSelected(false);
+    during->setSelected(true);
+    EXPECT_TRUE(same(fillOf(*before), plain));
+    EXPECT_TRUE(same(fillOf(*during), plain));
+
+    // The layer hands the fill back to the row selected meanwhile alone.
+    KitEnvironment::setSelectionFillByLayer(*list, false);
+    EXPECT_TRUE(same(fillOf(*during), selected));
+    EXPECT_TRUE(same(fillOf(*before), plain));
+    EXPECT_TRUE(same(fillOf(*plainRow), plain));
+
+    // And takes it again from that row.
+    KitEnvironment::setSelectionFillByLayer(*list, true);
+    EXPECT_TRUE(same(fillOf(*during), plain));
+}
+
+// A list flips the flag at each move of its selection: the change reaches
+// the widgets under it that follow it, and neither the other watchers nor
+// the listeners of every change.
+TEST_F(HoverRowTest, TheLayerFlagIsToldOnlyToTheFollowersUnderTheWidgetThatChanged)
+{
+    auto* left = Gtk::make_managed<Gtk::Box>();
+    auto* right = Gtk::make_managed<Gtk::Box>();
+    list->append(*left);
+    list->append(*right);
+    int toldLeft = 0, toldRight = 0, watched = 0, changes = 0;
+    auto leftFollow = KitEnvironment::followSelectionFillByLayer(*left, [&] { ++toldLeft; });
+    auto rightFollow = KitEnvironment::followSelectionFillByLayer(*right, [&] { ++toldRight; });
+    auto watch = KitEnvironment::watch(*left, [&] { ++watched; });
+    auto changed = KitEnvironment::changed().connect([&](Gtk::Widget&) { ++changes; });
+
+    KitEnvironment::setSelectionFillByLayer(*left, true);
+    EXPECT_EQ(toldLeft, 1);
+    EXPECT_EQ(toldRight, 0);
+    KitEnvironment::setSelectionFillByLayer(*list, true);
+    EXPECT_EQ(toldLeft, 2);
+    EXPECT_EQ(toldRight, 1);
+    // The same value again tells no one.
+    KitEnvironment::setSelectionFillByLayer(*list, true);
+    EXPECT_EQ(toldLeft, 2);
+    EXPECT_EQ(toldRight, 1);
+    EXPECT_EQ(watched, 0);
+    EXPECT_EQ(changes, 0);
+
+    // A follower that let go hears nothing more; clearing tells the rest.
+    leftFollow.disconnect();
+    KitEnvironment::setSelectionFillByLayer(*list, false);
+    EXPECT_EQ(toldLeft, 2);
+    EXPECT_EQ(toldRight, 2);
+    KitEnvironment::clear(*list);
+    EXPECT_EQ(toldRight, 3);
+    EXPECT_TRUE(KitEnvironment::selectionFillByLayer(*left));
+    KitEnvironment::clear(*left);
+    EXPECT_FALSE(KitEnvironment::selectionFillByLayer(*left));
+    rightFollow.disconnect();
+    watch.disconnect();
+    changed.disconnect();
+}
+
 TEST_F(HoverRowFillTest, PressingASelectedRowLaysThePressedFillOverIt)
 {
     HoverRow* row = addRow();

@@ -128,7 +128,7 @@ TEST_F(IconButtonTest, AChangeReachesOnlyTheButtonsUnderTheWidgetThatChanged)
     EXPECT_EQ(toldLeft, 1);
     EXPECT_EQ(toldRight, 0);
 
-    KitEnvironment::setSelectionFillByLayer(*right, true);
+    KitEnvironment::setOnFloatingSurface(*right, true);
     KitEnvironment::clear(*right);
     EXPECT_EQ(toldLeft, 1);
     EXPECT_EQ(toldRight, 2);

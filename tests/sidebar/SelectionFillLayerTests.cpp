@@ -12,7 +12,10 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace tavro::testing {
 namespace {
@@ -81,6 +84,69 @@ TEST_F(SelectionFillLayerTest, TheFillSlidesFromTheOldRowToTheNewOneAndHandsOver
     EXPECT_FALSE(layer().drawsFill());
     EXPECT_TRUE(rowsDrawTheirOwnFill());
     EXPECT_TRUE(page->tabRow(tabs[2]->id())->isSelected());
+}
+
+// What each painted frame showed of the selection: the layer's fill, and
+// the own fills of two rows.
+struct FillFrame {
+    bool layer = false;
+    double first = 0;
+    double second = 0;
+};
+
+TEST_F(SelectionFillLayerTest, EveryFrameOfAMoveShowsOneFillWhereTheRowsAndTheLayerTakeTurns)
+{
+    auto ownFill = [&](const std::shared_ptr<SidebarEntry>& entry) {
+        for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(page->tabRow(entry->id())->gobj())); child;
+             child = gtk_widget_get_next_sibling(child)) {
+            if (gtk_widget_has_css_class(child, "hover-row-selected-fill"))
+                return gtk_widget_get_opacity(child);
+        }
+        ADD_FAILURE() << "a row without its own fill";
+        return 0.0;
+    };
+    struct AnimationsBackOn {
+        ~AnimationsBackOn() { g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr); }
+    } backOn;
+    for (bool animations : { true, false }) {
+        SCOPED_TRACE(animations ? "moving" : "under Reduce Motion");
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", gboolean(animations), nullptr);
+        window->setSelectedEntryID(tabs[0]->id());
+        ASSERT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled && !layer().drawsFill(); }));
+        // The first selection's own fill comes in at the row's pace.
+        ASSERT_TRUE(waitFor([&] { return ownFill(tabs[0]) == 1; }));
+
+        std::vector<FillFrame> frames;
+        auto record = [&] { frames.push_back({ layer().drawsFill(), ownFill(tabs[0]), ownFill(tabs[2]) }); };
+        auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(page->gobj()));
+        std::function<void()> afterPaint = record;
+        gulong painted = g_signal_connect_swapped(clock, "after-paint",
+            G_CALLBACK(+[](std::function<void()>* react) { (*react)(); }), &afterPaint);
+        window->setSelectedEntryID(tabs[2]->id());
+        record();
+        EXPECT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled; }));
+        size_t settled = frames.size();
+        // Frames at rest after the hand-back too.
+        EXPECT_TRUE(waitFor([&] {
+            gtk_widget_queue_draw(GTK_WIDGET(page->gobj()));
+            return frames.size() >= settled + 2;
+        }));
+        g_signal_handler_disconnect(clock, painted);
+
+        for (size_t index = 0; index < frames.size(); ++index) {
+            SCOPED_TRACE("frame " + std::to_string(index));
+            auto& frame = frames[index];
+            // The old row's fill is gone at once, the new row's shows in full
+            // when it shows: the layer's fill alone stands between them.
+            EXPECT_EQ(frame.first, 0);
+            EXPECT_EQ(frame.second, frame.layer ? 0 : 1);
+            if (!animations)
+                EXPECT_FALSE(frame.layer);
+        }
+        EXPECT_FALSE(frames.back().layer);
+        window->setSelectedEntryID(std::nullopt);
+        ASSERT_TRUE(waitFor([&] { return layer().handOver().phase == Phase::settled && !layer().drawsFill(); }));
+    }
 }
 
 TEST_F(SelectionFillLayerTest, AThirdRowWhileSlidingGoesOnFromWhereTheFillIs)
