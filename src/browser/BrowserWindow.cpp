@@ -51,6 +51,19 @@ double buttonsBottom(const Gtk::WindowControls& controls)
     return natural - controls.get_margin_bottom();
 }
 
+// A layer over the whole window that takes no input of its own: where none
+// of its parts is, a press reaches what lies under it.
+class PassThroughLayer : public Gtk::Overlay {
+public:
+    PassThroughLayer()
+        : Glib::ObjectBase("TavroPassThroughLayer")
+    {
+    }
+
+protected:
+    bool contains_vfunc(double, double) const override { return false; }
+};
+
 } // namespace
 
 BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_ptr<FaviconStore> favicons)
@@ -75,8 +88,19 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     backdrops->add_overlay(*seeThrough_);
     set_child(*backdrops);
 
+    // The parts drawn under the sidebar that take the window's tint share one
+    // holder for it. A class changed on a widget restyles the widgets after
+    // it among its siblings, with all they hold: so the holder is the only
+    // child of a layer whose own classes never change, and a change of tint
+    // stops there instead of reaching the sidebar's pages after it.
+    auto* underSidebar = Gtk::make_managed<PassThroughLayer>();
+    auto* tinted = Gtk::make_managed<PassThroughLayer>();
+    underSidebar->set_child(*tinted);
+    add_overlay(*underSidebar);
+    tintedParts_ = tinted;
+
     titleBar_ = Gtk::make_managed<TitleBarArea>(window_);
-    add_overlay(*titleBar_);
+    tinted->add_overlay(*titleBar_);
 
     pageArea_ = Gtk::make_managed<Gtk::Overlay>();
     pageArea_->add_css_class("page-area");
@@ -95,12 +119,12 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     // opens and closes, with its own scrim.
     commandBarView_ = Gtk::make_managed<CommandBarView>(window_, favicons);
     pageArea_->add_overlay(*commandBarView_);
-    add_overlay(*pageArea_);
+    tinted->add_overlay(*pageArea_);
 
     gutterToggle_ = Gtk::make_managed<GutterSidebarToggle>(window_);
-    add_overlay(*gutterToggle_);
+    tinted->add_overlay(*gutterToggle_);
     peekEdge_ = Gtk::make_managed<SidebarPeekEdge>(window_);
-    add_overlay(*peekEdge_);
+    tinted->add_overlay(*peekEdge_);
 
     auto* sidebar = Gtk::make_managed<SidebarView>(window_, favicons, swipe_);
     sidebarFrame_ = Gtk::make_managed<SidebarFrame>(window_, *sidebar, swipe_);
@@ -108,6 +132,7 @@ BrowserWindow::BrowserWindow(std::shared_ptr<WindowState> window, std::shared_pt
     add_overlay(*sidebarFrame_);
     spaceEditor_ = std::make_unique<SpaceEditorPresenter>(window_, *sidebarFrame_);
     pager_ = &sidebar->pager();
+    sidebar_ = sidebar;
 
     // The window buttons float over everything, in the corners the desktop's
     // decoration layout puts them.
@@ -368,19 +393,20 @@ void BrowserWindow::refreshTheme()
     backdrop_->setTheme(theme);
     seeThrough_->setTheme(theme);
     // The window's tint, which primary buttons and the Library's progress
-    // take on. A class changed on an ancestor of the sidebar's pages would
-    // restyle every row of every built page, so the pages carry their own
-    // space's tint and the window's goes only on the parts around them.
+    // take on. A class changed on an ancestor of the sidebar's pages, or on
+    // anything before one of them among its siblings, would restyle every row
+    // of every built page: so the pages carry their own space's tint, and the
+    // window's goes on the holders of the parts before them and on the parts
+    // after them.
     auto tint = "tint-" + std::string(theme.colors.front().rawValue());
     if (tint == tintClass_)
         return;
-    std::vector<Gtk::Widget*> holders { titleBar_, pageArea_, gutterToggle_, peekEdge_ };
-    // The sidebar's parts beside the pager at each level up to the frame;
-    // a popover there (the space editor) is a surface with a tint of its own.
+    std::vector<Gtk::Widget*> holders { tintedParts_, &sidebar_->tintedHead() };
+    // The sidebar's parts after the pager at each level up to the frame; a
+    // popover there (the space editor) is a surface with a tint of its own.
     for (auto* within = pager_; within && within != sidebarFrame_ && within != this; within = within->get_parent())
-        for (auto* sibling = within->get_parent() ? within->get_parent()->get_first_child() : nullptr; sibling;
-             sibling = sibling->get_next_sibling())
-            if (sibling != within && !GTK_IS_NATIVE(sibling->gobj()))
+        for (auto* sibling = within->get_next_sibling(); sibling; sibling = sibling->get_next_sibling())
+            if (!GTK_IS_NATIVE(sibling->gobj()))
                 holders.push_back(sibling);
     for (auto* holder : holders) {
         if (!tintClass_.empty())

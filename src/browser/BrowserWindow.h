@@ -33,6 +33,7 @@ class PagePane;
 class SeeThroughSurface;
 class SidebarFrame;
 class SidebarPeekEdge;
+class SidebarView;
 class Space;
 class SpaceBackdrop;
 class SpaceEditorPresenter;
@@ -132,6 +133,9 @@ private:
     // The sidebar's pager: the window's tint goes on the parts around it,
     // never on it or its ancestors.
     Gtk::Widget* pager_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    // The holder of the tinted parts under the sidebar.
+    Gtk::Widget* tintedParts_ = nullptr;
     std::vector<Connection> connections_;
     // The handler of our disposal; as a member it goes before GTK disposes a
     // widget that is not managed, whose members are gone by then.

@@ -27,11 +27,15 @@ SidebarView::SidebarView(
     : Gtk::Box(Gtk::Orientation::VERTICAL)
     , window_(std::move(window))
     , favicons_(std::move(favicons))
+    , head_(Gtk::Orientation::VERTICAL)
+    , tintedHead_(Gtk::Orientation::VERTICAL)
     , header_(Gtk::Orientation::VERTICAL)
 {
     add_css_class("sidebar-column");
+    head_.append(tintedHead_);
+    append(head_);
     controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
-    append(*controls_);
+    tintedHead_.append(*controls_);
 
     // Read once: a launch read that failed stays failed for the whole run.
     if (window_->store()->launchReadFailed()) {
@@ -45,7 +49,7 @@ SidebarView::SidebarView(
         notice->set_margin_start(sidebarConstants::pagePadding);
         notice->set_margin_end(sidebarConstants::pagePadding);
         notice->set_margin_bottom(sidebarConstants::pagePadding);
-        append(*notice);
+        tintedHead_.append(*notice);
     }
 
     header_.add_css_class("sidebar-header");
@@ -59,7 +63,7 @@ SidebarView::SidebarView(
     pinned_ = Gtk::make_managed<PinnedGrid>(window_, favicons_);
     pinnedSlot_->append(*pinned_);
     header_.append(*pinnedSlot_);
-    append(header_);
+    tintedHead_.append(header_);
 
     if (!swipe)
         swipe = std::make_shared<SpaceSwipeColor>();

@@ -41,6 +41,9 @@ public:
     PinnedGrid& pinnedGrid() { return *pinned_; }
     LibraryButton& libraryButton();
     SpacePager& pager() { return *pager_; }
+    // What holds the parts above the pager (the controls, a notice and the
+    // header): the one widget there that takes the window's tint.
+    Gtk::Widget& tintedHead() { return tintedHead_; }
     SpaceSwitcher& switcher() { return *switcher_; }
     // The page of a space, built when it was not yet; every space of the
     // store has one.
@@ -56,6 +59,11 @@ private:
     std::shared_ptr<FaviconStore> favicons_;
     SidebarControls* controls_ = nullptr; // managed children
     AddressPill* pill_ = nullptr;
+    // The parts above the pager sit in `tintedHead_`, the only child of
+    // `head_`, whose classes never change: a class changed on a widget before
+    // the pager would restyle the pager's every row after it.
+    Gtk::Box head_;
+    Gtk::Box tintedHead_;
     Gtk::Box header_;
     Gtk::Box* pinnedSlot_ = nullptr; // managed
     PinnedGrid* pinned_ = nullptr; // managed, in the slot

@@ -23,8 +23,11 @@
 #include "support/PrivateDisplay.h"
 
 #include <adwaita.h>
+#include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/windowcontrols.h>
+
+#include <utility>
 
 using namespace tavro;
 using namespace tavro::testing;
@@ -362,6 +365,16 @@ TEST_F(BrowserWindowTest, EachPageWearsItsSpacesTintAndTheWindowsTintStaysOffThe
 
     auto libraryTint = withClass(*view, "library-tint");
     ASSERT_FALSE(libraryTint.empty());
+    // Tinted marks in the parts before the pages: the page card under the
+    // sidebar and the sidebar's header above the pager.
+    auto pageArea = withClass(*view, "page-area"), header = withClass(*view, "sidebar-header");
+    ASSERT_EQ(pageArea.size(), 1u);
+    ASSERT_EQ(header.size(), 1u);
+    Gtk::Label inPageArea, inHeader;
+    for (auto* mark : { &inPageArea, &inHeader })
+        mark->add_css_class("library-tint");
+    gtk_overlay_add_overlay(GTK_OVERLAY(pageArea.front()), GTK_WIDGET(inPageArea.gobj()));
+    gtk_box_append(GTK_BOX(header.front()), GTK_WIDGET(inHeader.gobj()));
     auto accent = [&](const char* colour) {
         auto symbols = withClass(*view, ("space-accent-" + std::string(colour)).c_str());
         EXPECT_FALSE(symbols.empty()) << colour;
@@ -377,14 +390,23 @@ TEST_F(BrowserWindowTest, EachPageWearsItsSpacesTintAndTheWindowsTintStaysOffThe
                 : SpaceTheme::fromText(spacePage->space()->colorName());
             EXPECT_EQ(tintsOf(page), std::vector<std::string> { "tint-" + std::string(own.colors.front().rawValue()) })
                 << spacePage->space()->name();
-            // A tint on an ancestor would restyle every row of every page
-            // each time the window's tint changes.
+            // A tint on an ancestor, or on a widget before an ancestor among
+            // its siblings, would restyle every row of every page each time
+            // the window's tint changes (the other pages' own tints stay).
             for (auto* above = gtk_widget_get_parent(page); above; above = gtk_widget_get_parent(above))
                 EXPECT_TRUE(tintsOf(above).empty()) << G_OBJECT_TYPE_NAME(above) << " carries a tint";
+            for (auto* within = page; within; within = gtk_widget_get_parent(within))
+                for (auto* before = gtk_widget_get_prev_sibling(within); before; before = gtk_widget_get_prev_sibling(before))
+                    EXPECT_TRUE(tintsOf(before).empty() || gtk_widget_has_css_class(before, "space-page"))
+                        << G_OBJECT_TYPE_NAME(before) << " before " << G_OBJECT_TYPE_NAME(within) << " carries a tint";
         }
         // What takes the window's tint outside the pages still does.
-        auto shown = colourOf(libraryTint.front()), wanted = accent(colour);
-        EXPECT_TRUE(gdk_rgba_equal(&shown, &wanted)) << "the Library button's tint";
+        auto wanted = accent(colour);
+        for (auto [mark, where] : { std::pair { libraryTint.front(), "the Library button" },
+                 { GTK_WIDGET(inPageArea.gobj()), "the page card" }, { GTK_WIDGET(inHeader.gobj()), "the sidebar's header" } }) {
+            auto shown = colourOf(mark);
+            EXPECT_TRUE(gdk_rgba_equal(&shown, &wanted)) << where << "'s tint";
+        }
     };
     expectTint("rose", "on the third space");
     switchTo(teal->id());
@@ -397,6 +419,8 @@ TEST_F(BrowserWindowTest, EachPageWearsItsSpacesTintAndTheWindowsTintStaysOffThe
     window->setThemePreview(std::nullopt);
     settle();
     expectTint("teal", "after the preview");
+    gtk_overlay_remove_overlay(GTK_OVERLAY(pageArea.front()), GTK_WIDGET(inPageArea.gobj()));
+    gtk_box_remove(GTK_BOX(header.front()), GTK_WIDGET(inHeader.gobj()));
 }
 
 TEST_F(BrowserWindowTest, TheActiveWindowIsTheLastKeyWindow)
