@@ -1,6 +1,7 @@
 #include "browser/BrowserWindow.h"
 
 #include "commandbar/CommandBarView.h"
+#include "design/AccessibleState.h"
 #include "design/KitColor.h"
 #include "design/KitEnvironment.h"
 #include "design/KitLook.h"
@@ -58,6 +59,7 @@ public:
     PassThroughLayer()
         : Glib::ObjectBase("TavroPassThroughLayer")
     {
+        setGenericAccessibleRole(*this);
     }
 
 protected:

@@ -157,13 +157,20 @@ std::vector<GtkWidget*> SidebarFrame::keyboardParts() const
     std::vector<GtkWidget*> parts;
     std::size_t first = 0;
     auto* stop = firstKeyboardStop_ ? firstKeyboardStop_->gobj() : nullptr;
-    for (auto* part = gtk_widget_get_first_child(sidebar_.gobj()); part; part = gtk_widget_get_next_sibling(part)) {
-        if (!gtk_widget_get_mapped(part) || !gtk_widget_is_sensitive(part))
-            continue;
-        if (stop && (part == stop || gtk_widget_is_ancestor(stop, part)))
-            first = parts.size();
-        parts.push_back(part);
-    }
+    auto gather = [&](auto& self, GtkWidget* column) -> void {
+        for (auto* part = gtk_widget_get_first_child(column); part; part = gtk_widget_get_next_sibling(part)) {
+            if (!gtk_widget_get_mapped(part) || !gtk_widget_is_sensitive(part))
+                continue;
+            if (isPartsHolder(part)) {
+                self(self, part);
+                continue;
+            }
+            if (stop && (part == stop || gtk_widget_is_ancestor(stop, part)))
+                first = parts.size();
+            parts.push_back(part);
+        }
+    };
+    gather(gather, sidebar_.gobj());
     std::rotate(parts.begin(), parts.begin() + std::ptrdiff_t(first), parts.end());
     return parts;
 }

@@ -26,4 +26,17 @@ inline bool defaultFocusStep(GtkWidget* widget, GtkDirectionType direction)
     return parent->focus && parent->focus(widget, direction);
 }
 
+// A box that only groups parts of a column, for reasons of its own (styling),
+// and is no keyboard stop of its own: a column that orders its parts for
+// the keyboard walks into it and takes its children as the parts.
+inline void markAsPartsHolder(Gtk::Widget& widget)
+{
+    g_object_set_data(G_OBJECT(widget.gobj()), "tavro-parts-holder", GINT_TO_POINTER(1));
+}
+
+inline bool isPartsHolder(GtkWidget* widget)
+{
+    return g_object_get_data(G_OBJECT(widget), "tavro-parts-holder") != nullptr;
+}
+
 } // namespace tavro

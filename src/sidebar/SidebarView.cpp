@@ -1,5 +1,6 @@
 #include "sidebar/SidebarView.h"
 
+#include "design/FocusStep.h"
 #include "sidebar/AddressPill.h"
 #include "sidebar/LibraryButton.h"
 #include "sidebar/PinnedGrid.h"
@@ -34,6 +35,8 @@ SidebarView::SidebarView(
     add_css_class("sidebar-column");
     head_.append(tintedHead_);
     append(head_);
+    markAsPartsHolder(head_);
+    markAsPartsHolder(tintedHead_);
     controls_ = Gtk::make_managed<SidebarControls>(window_, 38);
     tintedHead_.append(*controls_);
 
