@@ -20,6 +20,7 @@
 // every row of the twenty pages.
 // Run under a display and a bus, away from the network:
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a dbus-run-session -- build/bench_SpaceSwitchBench'
+#include "BenchBrowser.h"
 #include "BenchMainLoop.h"
 #include "app/Browser.h"
 #include "app/Stylesheets.h"
@@ -95,13 +96,8 @@ struct Window {
 
     Window()
     {
-        GraphicsChoice::applyForThisMachine();
-        adw_init();
-        KitLook::install();
-        loadStylesheets();
-        browser = std::make_unique<Browser>(Browser::Mode::testHost);
+        browser = bench::startBrowser();
         auto& store = *browser->store();
-        browser->registry()->appearance()->setSetupPending(false);
         auto theme = SpaceTheme::fromText(store.spaces().front()->colorName());
         const char* colours = getenv("BENCH_SPACE_COLOURS");
         bool many = colours && std::string_view(colours) == "many";

@@ -10,6 +10,7 @@
 // own, to find what is expensive.
 // Run under a display and a bus, away from the network:
 //   unshare -rn sh -c 'ip link set lo up; xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- build/bench_WindowPaintBench'
+#include "BenchBrowser.h"
 #include "BenchMainLoop.h"
 #include "app/Browser.h"
 #include "app/Stylesheets.h"
@@ -79,13 +80,8 @@ struct Window {
 
     Window()
     {
-        GraphicsChoice::applyForThisMachine();
-        adw_init();
-        KitLook::install();
-        loadStylesheets();
-        browser = std::make_unique<Browser>(Browser::Mode::testHost);
+        browser = bench::startBrowser();
         auto& store = *browser->store();
-        browser->registry()->appearance()->setSetupPending(false);
         auto space = store.spaces().front()->id();
         std::optional<Uuid> first;
         for (int index = 0; index < 40; ++index) {
