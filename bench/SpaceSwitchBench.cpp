@@ -289,15 +289,25 @@ void setAnimations(bool on)
     bench::drainMainLoop();
 }
 
-void keyToSpaceDrawn(benchmark::State& state, bool animations)
+// The shown window at rest on its space, with the desktop's animations on
+// or off; none, and the benchmark skipped, without a display.
+Window* windowAtRest(benchmark::State& state, bool animations)
 {
     auto* window = shownWindow();
     if (!window) {
         state.SkipWithError("no display");
-        return;
+        return nullptr;
     }
     setAnimations(animations);
     bench::runUntil([&] { return window->restsOnCurrentSpace(); });
+    return window;
+}
+
+void keyToSpaceDrawn(benchmark::State& state, bool animations)
+{
+    auto* window = windowAtRest(state, animations);
+    if (!window)
+        return;
     SwitchWatch watch(*window);
     watch.clearPhases();
     double cpu = 0, longest = 0, worstCpu = 0, afterCpu = 0, longestAfter = 0;
@@ -359,13 +369,9 @@ std::vector<graphene_point_t> rowsInView(Window& window)
 
 void PointerToNextRowDrawn(benchmark::State& state)
 {
-    auto* window = shownWindow();
-    if (!window) {
-        state.SkipWithError("no display");
+    auto* window = windowAtRest(state, false);
+    if (!window)
         return;
-    }
-    setAnimations(false);
-    bench::runUntil([&] { return window->restsOnCurrentSpace(); });
     auto rows = rowsInView(*window);
     if (rows.size() < 2) {
         state.SkipWithError("no two rows in view");
