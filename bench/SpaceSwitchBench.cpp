@@ -283,10 +283,14 @@ Settling settleAfterSwitch()
     }
 }
 
-void setAnimations(bool on)
+// Whether the desktop's animations were changed.
+bool setAnimations(bool on)
 {
+    gboolean was = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &was, nullptr);
     g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on, nullptr);
     bench::drainMainLoop();
+    return bool(was) != on;
 }
 
 // The shown window at rest on its space, with the desktop's animations on
@@ -298,7 +302,16 @@ Window* windowAtRest(benchmark::State& state, bool animations)
         state.SkipWithError("no display");
         return nullptr;
     }
-    setAnimations(animations);
+    if (setAnimations(animations)) {
+        // A change of the desktop's settings restyles every page, the hidden
+        // ones when they next show: a round of visits first, so that the
+        // switches measured are the ones a person makes between such changes.
+        for (size_t round = 0; round < window->spaces.size(); ++round) {
+            window->root->window()->stepSpace(true);
+            bench::runUntil([&] { return window->restsOnCurrentSpace(); });
+            bench::drainMainLoop();
+        }
+    }
     bench::runUntil([&] { return window->restsOnCurrentSpace(); });
     return window;
 }

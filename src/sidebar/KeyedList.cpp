@@ -452,8 +452,10 @@ void KeyedList::make(Slot& slot)
     slot.widget->set_parent(*this);
     slot.widget->set_can_target(!slot.isLeaving);
     --unmade_;
-    if (!unmade_)
+    if (!unmade_) {
         makingConnection_.disconnect();
+        completed.emit();
+    }
 }
 
 void KeyedList::scheduleMaking()

@@ -58,6 +58,8 @@ public:
     Gtk::Widget* row(const Uuid&) const;
     // Whether every row is made (none left for later).
     bool isComplete() const { return unmade_ == 0; }
+    // Told when the last row left for later is made.
+    sigc::signal<void()> completed;
     std::vector<Uuid> keys() const;
     // The top and bottom of a row once every running change has ended, in
     // the list's coordinates: where a newly selected row is scrolled to.

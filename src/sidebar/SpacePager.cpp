@@ -4,6 +4,7 @@
 #include "design/SpaceColorBlend.h"
 #include "design/SpaceSwipeColor.h"
 #include "design/Springs.h"
+#include "sidebar/KeyedList.h"
 #include "sidebar/SpacePage.h"
 #include "store/BrowserStore.h"
 #include "store/SharedAnimations.h"
@@ -212,6 +213,7 @@ SpacePager::~SpacePager()
 {
     connections_.clear();
     turnIdle_.disconnect();
+    keepingIdle_.disconnect();
     if (slideTick_)
         remove_tick_callback(slideTick_);
     if (turnTick_)
@@ -246,6 +248,7 @@ SpacePage* SpacePager::page(const Uuid& spaceID)
     page->set_can_target(false);
     setHiddenFromAccessibility(*page, true);
     gtk_widget_set_parent(page->gobj(), area_);
+    page->list().completed.connect(sigc::track_obj([this] { scheduleKeeping(); }, *this));
     pages_[spaceID] = page;
     refreshTints();
     placePages();
@@ -377,6 +380,51 @@ void SpacePager::placePages()
     }
     if (area_)
         gtk_widget_queue_allocate(area_);
+    scheduleKeeping();
+}
+
+bool SpacePager::keepsVisible(const Uuid& id, SpacePage& page) const
+{
+    // Rows made while their page is hidden would all be styled at once when
+    // it shows again; they are made while it shows.
+    if (page.isOnScreen() || !page.list().isComplete())
+        return true;
+    auto index = state_.index(id);
+    auto current = state_.index(currentSpaceID());
+    return index && current && std::abs(*index - *current) <= 1;
+}
+
+void SpacePager::scheduleKeeping()
+{
+    if (keepingIdle_.connected())
+        return;
+    bool settled = std::all_of(pages_.begin(), pages_.end(),
+        [this](auto& entry) { return entry.second->get_visible() == keepsVisible(entry.first, *entry.second); });
+    if (settled)
+        return;
+    // Below the frames: the switch that asked for it is drawn first.
+    keepingIdle_ = Glib::signal_idle().connect([this] { return keepOnePage(); });
+}
+
+bool SpacePager::keepOnePage()
+{
+    // One page a turn, a page to show before a page to hide: showing a page
+    // maps its rows and restyles them in the next frame.
+    SpacePage* toHide = nullptr;
+    for (auto& [id, page] : pages_) {
+        bool keep = keepsVisible(id, *page);
+        if (keep == page->get_visible())
+            continue;
+        if (keep) {
+            page->set_visible(true);
+            return true;
+        }
+        toHide = toHide ? toHide : page;
+    }
+    if (!toHide)
+        return false;
+    toHide->set_visible(false);
+    return true;
 }
 
 void SpacePager::allocateArea(int width, int height)
@@ -411,8 +459,12 @@ void SpacePager::setOnScreen(SpacePage& page, bool shown)
 {
     if (shown == page.isOnScreen())
         return;
-    // Pages off screen stay mapped, so that coming back costs no mapping of
-    // all their rows; they are neither drawn nor reached by the keyboard.
+    // Pages off screen beside the current one stay mapped, so that a step or
+    // a swipe to them maps none of their rows; they are neither drawn nor
+    // reached by the keyboard. A page further away was hidden and shows at
+    // once when it comes on screen.
+    if (shown)
+        page.set_visible(true);
     page.set_can_focus(shown);
     setHiddenFromAccessibility(page, !shown);
     if (!shown) {

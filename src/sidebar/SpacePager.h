@@ -4,9 +4,10 @@
 // of the current space slides to its page (or cross-fades in place under
 // Reduce Motion). The decisions are SpacePagerState's; this widget moves the
 // pages, builds them (the current page and its neighbours at once, others
-// when they first come near the screen) and tints the window while a swipe
-// is under way. Each page carries the tint of its own space, so that a
-// change of the window's tint restyles none of them.
+// when they first come near the screen), hides the pages away from the
+// current one and tints the window while a swipe is under way. Each page
+// carries the tint of its own space, so that a change of the window's tint
+// restyles none of them.
 #pragma once
 
 #include "platform/Connection.h"
@@ -86,6 +87,13 @@ private:
     void buildPagesNear(double position);
     void reportLayout();
     void setOnScreen(SpacePage&, bool);
+    // Whether a page stays among the window's visible widgets: on screen, or
+    // beside the current page. GTK restyles every visible widget of a window
+    // each time the pointer passes from one widget to another, so the pages
+    // further away are hidden, a page at a time after the frame.
+    bool keepsVisible(const Uuid&, SpacePage&) const;
+    void scheduleKeeping();
+    bool keepOnePage();
     // Gives each page the tint class of its space's theme (the previewed
     // theme for the current space).
     void refreshTints();
@@ -111,6 +119,7 @@ private:
     std::vector<std::function<void()>> nextTurn_;
     guint turnTick_ = 0;
     sigc::connection turnIdle_;
+    sigc::connection keepingIdle_;
     std::map<Uuid, SpacePage*> pages_; // not owned: the swipe area holds them
     std::map<Uuid, std::string> tints_; // the tint class each page carries
     double position_ = 0;

@@ -301,9 +301,9 @@ TEST_F(SpacePagerTest, ANewSpaceShowsItsPageOnceLaidOutAndADeletedOneLosesIt)
     EXPECT_TRUE(waitFor([&] { return restsOn(pager, 1); })) << "the current page keeps the screen";
 }
 
-// A page that leaves the screen stays mapped, so coming back maps none of its
-// rows again; off screen it is not drawn, takes no input and no keyboard
-// focus, and the focus it held goes.
+// A page that leaves the screen for the space beside it stays mapped, so
+// coming back maps none of its rows again; off screen it is not drawn, takes
+// no input and no keyboard focus, and the focus it held goes.
 TEST_F(SpacePagerTest, APageOffScreenStaysMappedButIsNeitherDrawnNorReached)
 {
     addSpaces(2);
@@ -347,6 +347,51 @@ TEST_F(SpacePagerTest, APageOffScreenStaysMappedButIsNeitherDrawnNorReached)
     row->button().grab_focus();
     EXPECT_TRUE(row->button().has_focus()) << "the page on screen takes the keyboard again";
     EXPECT_TRUE(second->get_mapped());
+}
+
+// Pages further than one space from the current one leave the window's
+// visible widgets once the window is idle (the pointer passing from one
+// widget to another restyles every visible widget of a window); the pages
+// beside the current one stay, and a far page shows again, rows and all,
+// when its space is switched to.
+TEST_F(SpacePagerTest, PagesFarFromTheCurrentOneAreHiddenAndShowAgainWhenSwitchedTo)
+{
+    addSpaces(4);
+    looseTabs(ids[0], { "a1.example", "a2.example", "a3.example" });
+    SpacePager pager(window, swipe, FaviconStore::inMemory());
+    auto shown = show(pager);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 0) && pager.builtPage(ids[1]); }));
+    auto* first = pager.builtPage(ids[0]);
+    turnMainLoop();
+    int textsOnFirst = drawnTexts(pager);
+
+    window->switchToSpace(ids[3], true);
+    ASSERT_TRUE(waitFor([&] { return restsOn(pager, 3); }));
+    EXPECT_TRUE(waitFor([&] { return !first->get_visible() && !pager.builtPage(ids[1])->get_visible(); }))
+        << "the pages two and three spaces away are hidden";
+    EXPECT_FALSE(first->get_mapped());
+    EXPECT_TRUE(pager.builtPage(ids[2])->get_mapped()) << "the page beside the current one stays";
+    EXPECT_TRUE(pager.builtPage(ids[3])->get_mapped());
+
+    // The first frame painted at rest on the far page shows its rows.
+    struct Painted {
+        SpacePager* pager;
+        std::optional<int> texts;
+    } painted { &pager, std::nullopt };
+    auto* clock = gtk_widget_get_frame_clock(pager.Gtk::Widget::gobj());
+    ASSERT_TRUE(clock);
+    auto handler = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Painted* painted) {
+        if (!painted->texts && restsOn(*painted->pager, 0))
+            painted->texts = drawnTexts(*painted->pager);
+    }), &painted);
+    window->switchToSpace(ids[0], true);
+    EXPECT_TRUE(waitFor([&] { return restsOn(pager, 0) && painted.texts; }));
+    g_signal_handler_disconnect(clock, handler);
+    EXPECT_TRUE(first->get_mapped());
+    EXPECT_TRUE(first->isOnScreen());
+    EXPECT_EQ(painted.texts, textsOnFirst) << "the page comes back with its rows";
+    EXPECT_TRUE(waitFor([&] { return pager.builtPage(ids[1])->get_visible() && !pager.builtPage(ids[3])->get_visible(); }))
+        << "the page beside shows again and the far one goes";
 }
 
 // A page off screen lets a selection wait; it shows it as soon as it comes on
