@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace tavro {
@@ -190,14 +191,20 @@ gboolean BrowserWindowRoot::takeDownPiece(gpointer self)
         break;
     }
     root->closing_ = 0;
+    std::erase(closingRoots(), root);
     gtk_window_destroy(root->toplevel_);
     return G_SOURCE_REMOVE;
 }
 
 void BrowserWindowRoot::finishClosing()
 {
-    while (!closingRoots().empty())
-        gtk_window_destroy(closingRoots().back()->toplevel_);
+    // A toplevel someone else still holds is disposed only when they let
+    // go: the list is taken first, so that this ends either way.
+    for (auto* root : std::exchange(closingRoots(), {})) {
+        if (auto source = std::exchange(root->closing_, 0))
+            g_source_remove(source);
+        gtk_window_destroy(root->toplevel_);
+    }
 }
 
 void BrowserWindowRoot::onDestroy(GtkWidget*, gpointer self)

@@ -445,7 +445,11 @@ TEST_F(ClosingWindowTest, QuittingWhileAClosedWindowIsTakenApartFreesAllItHeldAt
     for (int i = 0; i < 3; ++i)
         g_main_context_iteration(nullptr, false);
 
+    // Held a moment longer by someone else, as a pending task may, it goes
+    // when they let go.
+    g_object_ref(toplevel);
     BrowserWindowRoot::finishClosing();
+    g_object_unref(toplevel);
     KeyedList::freeRowsLetGo();
     EXPECT_EQ(widgets.alive(), 0u);
     EXPECT_TRUE(state.expired());
