@@ -459,9 +459,17 @@ void BM_NewWindowOver1000Tabs(benchmark::State& state)
 }
 BENCHMARK(BM_NewWindowOver1000Tabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The closed window is taken apart, and its rows freed, as idle work once
+// the program has answered the close: the flow watches the two seconds after
+// it as well, where those pieces run.
 void BM_CloseWindowOf1000Tabs(benchmark::State& state)
 {
-    flow(state, [](Program& program) { return program.activate(window1, "close-window"); });
+    flow(state, [](Program& program) {
+        if (!program.activate(window1, "close-window"))
+            return false;
+        g_usleep(2 * G_USEC_PER_SEC);
+        return true;
+    });
 }
 BENCHMARK(BM_CloseWindowOf1000Tabs)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

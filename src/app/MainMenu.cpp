@@ -270,6 +270,10 @@ std::vector<Entry> MainMenu::sections() const
 
 void MainMenu::refresh()
 {
+    // A closed window's menu is never opened again: following the selection
+    // it lets go would rebuild the menu's items in the turn that closes it.
+    if (window_->isClosed())
+        return;
     sync(menu_.get(), nodes_, sections());
 }
 

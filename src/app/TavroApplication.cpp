@@ -660,6 +660,7 @@ void TavroApplication::on_shutdown()
         g_signal_remove_emission_hook(closeRequestSignal_, hook);
     for (auto* window : get_windows())
         gtk_window_destroy(window->gobj());
+    BrowserWindowRoot::finishClosing();
     KeyedList::freeRowsLetGo();
     Gtk::Application::on_shutdown();
     // Settings reach their files a moment after they change; the main loop

@@ -2,15 +2,19 @@
 // window without a title bar of its own), the window state the registry
 // makes for it from what the window recorded last time (its space and
 // entry, its size, full screen), and the browser window view as its
-// content. It goes when the toplevel is destroyed.
+// content. Closed, it leaves the screen and the application at once and is
+// taken apart while the main loop is idle; it goes when the toplevel is
+// destroyed.
 #pragma once
 
 #include "platform/Connection.h"
+#include "platform/GObjectRef.h"
 #include "window/WindowRecords.h"
 #include "window/WindowState.h"
 
 #include <memory>
 #include <optional>
+#include <vector>
 #include <gtk/gtk.h>
 
 typedef struct _GtkApplication GtkApplication;
@@ -47,6 +51,12 @@ public:
     BrowserWindow& view() const { return *view_; }
     // Made, and not yet shown: it shows in a moment.
     bool isPresentPending() const { return presenting_.connected(); }
+    // Closed, hidden, and taken apart a piece at a time.
+    bool isClosing() const { return closing_ != 0; }
+
+    // Takes apart at once every closed window still waiting for its pieces:
+    // at quit, where no idle turn will come, so that what they hold goes too.
+    static void finishClosing();
 
     static constexpr int defaultWidth = 1200;
     static constexpr int defaultHeight = 760;
@@ -54,11 +64,22 @@ public:
 private:
     BrowserWindowRoot() = default;
     static void onDestroy(GtkWidget*, gpointer self);
+    static gboolean onCloseRequest(GtkWindow*, gpointer self);
+    static gboolean takeDownPiece(gpointer self);
+    void close();
 
     GtkWindow* toplevel_ = nullptr; // owned by the application's window list
     std::shared_ptr<WindowState> window_;
     BrowserWindow* view_ = nullptr; // owned by GTK as the window's content
     Connection presenting_;
+    guint closing_ = 0; // the idle source taking the window apart
+    // How far it has been taken apart, once closed.
+    enum class ClosingStep { detach, lists, unrealize, unroot, dispose, destroy };
+    ClosingStep closingStep_ = ClosingStep::detach;
+    // The lists whose rows are still to go, innermost first.
+    std::vector<GRef<GtkWidget>> closingLists_;
+    // The content, out of the toplevel and not yet disposed.
+    GRef<GtkWidget> closingContent_;
 };
 
 } // namespace tavro

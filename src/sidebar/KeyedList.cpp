@@ -104,6 +104,27 @@ void KeyedList::freeRowsLetGo()
     FreedRows::freeAll();
 }
 
+bool KeyedList::letGoOfRowsUntil(gint64 deadline)
+{
+    makingConnection_.disconnect();
+    inViewConnection_.disconnect();
+    while (!slots_.empty()) {
+        if (g_get_monotonic_time() >= deadline)
+            return false;
+        auto slot = std::move(slots_.back());
+        slots_.pop_back();
+        if (auto found = present_.find(slot->key); found != present_.end() && found->second == slot.get())
+            present_.erase(found);
+        if (slot->widget)
+            FreedRows::take(*slot->widget);
+        else if (unmade_)
+            --unmade_;
+    }
+    unmade_ = 0;
+    queue_resize();
+    return true;
+}
+
 void KeyedList::releaseRows()
 {
     makingConnection_.disconnect();

@@ -87,6 +87,12 @@ public:
     // piece at a time: at quit, where no main loop will run those pieces,
     // so that what the rows hold (a window's state, its store) goes too.
     static void freeRowsLetGo();
+    // Lets go of the rows, last first, until the monotonic clock reaches
+    // `deadline` (µs); true once none is left. For a list whose window has
+    // closed: each row taken out of a rooted list unroots all it holds, and a
+    // thousand at once would hold the main loop for several frames. The rows
+    // are freed a piece at a time afterwards.
+    bool letGoOfRowsUntil(gint64 deadline);
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -19,6 +19,7 @@
 #include "browser/TitleBarArea.h"
 #include "browser/WebViewHost.h"
 #include "browser/WindowChrome.h"
+#include "sidebar/KeyedList.h"
 #include "sidebar/SpacePage.h"
 #include "support/PrivateDisplay.h"
 
@@ -27,6 +28,8 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/windowcontrols.h>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 using namespace tavro;
@@ -315,6 +318,142 @@ TEST_F(BrowserWindowTest, AWindowIsBuiltInOneTurnOfTheMainLoopAndShownInTheNext)
     gtk_window_destroy(root->toplevel());
     settle();
     g_object_unref(application);
+}
+
+namespace {
+
+// Weak references to a toplevel and every widget under it, to see each go.
+class WidgetsWatch {
+public:
+    explicit WidgetsWatch(GtkWidget* top) { watch(top); }
+    ~WidgetsWatch()
+    {
+        for (auto& ref : refs_)
+            g_weak_ref_clear(ref.get());
+    }
+    size_t count() const { return refs_.size(); }
+    size_t alive() const
+    {
+        size_t alive = 0;
+        for (auto& ref : refs_) {
+            if (auto* object = g_weak_ref_get(ref.get())) {
+                ++alive;
+                g_object_unref(object);
+            }
+        }
+        return alive;
+    }
+
+private:
+    void watch(GtkWidget* widget)
+    {
+        refs_.push_back(std::make_unique<GWeakRef>());
+        g_weak_ref_init(refs_.back().get(), widget);
+        for (auto* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            watch(child);
+    }
+    std::vector<std::unique_ptr<GWeakRef>> refs_;
+};
+
+// A window over a space of a hundred and twenty tabs, more than a list lets
+// go of at once, shown beside another.
+class ClosingWindowTest : public BrowserWindowTest {
+protected:
+    GtkApplication* application = nullptr;
+    BrowserWindowRoot* closing = nullptr;
+    BrowserWindowRoot* kept = nullptr;
+
+    void SetUp() override
+    {
+        BrowserWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        static int made = 0;
+        auto id = "com.tavro.tests.window-closing" + std::to_string(++made);
+        application = gtk_application_new(id.c_str(), G_APPLICATION_NON_UNIQUE);
+        ASSERT_TRUE(g_application_register(G_APPLICATION(application), nullptr, nullptr));
+        for (int i = 0; i < 120; ++i)
+            store->openNewTab(url(("https://tab" + std::to_string(i) + ".example/").c_str()), space);
+        closing = BrowserWindowRoot::open(application, registry, FaviconStore::inMemory(), {});
+        kept = BrowserWindowRoot::open(application, registry, FaviconStore::inMemory(), {});
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return gtk_widget_get_mapped(GTK_WIDGET(closing->toplevel())) && gtk_widget_get_mapped(GTK_WIDGET(kept->toplevel()));
+        }));
+        settle();
+    }
+
+    void TearDown() override
+    {
+        BrowserWindowRoot::finishClosing();
+        if (kept)
+            gtk_window_destroy(kept->toplevel());
+        KeyedList::freeRowsLetGo();
+        settle();
+        if (application)
+            g_object_unref(application);
+        BrowserWindowTest::TearDown();
+    }
+
+    bool isListed(const std::shared_ptr<WindowState>& state) const
+    {
+        auto& windows = registry->windows();
+        return std::find(windows.begin(), windows.end(), state) != windows.end();
+    }
+};
+
+} // namespace
+
+TEST_F(ClosingWindowTest, AClosedWindowLeavesTheScreenAtOnceAndEverythingItHeldGoesInLaterTurns)
+{
+    auto* toplevel = GTK_WIDGET(closing->toplevel());
+    WidgetsWatch widgets(toplevel);
+    ASSERT_GT(widgets.count(), 120u * 3) << "its rows are made";
+    std::weak_ptr<WindowState> state = closing->window();
+    auto keptRows = withClass(kept->view(), "tab-row").size();
+
+    gtk_window_close(closing->toplevel());
+    EXPECT_FALSE(gtk_widget_get_visible(toplevel));
+    EXPECT_FALSE(gtk_widget_get_mapped(toplevel));
+    EXPECT_FALSE(g_list_find(gtk_application_get_windows(application), toplevel)) << "no longer one of the program's windows";
+    EXPECT_FALSE(isListed(state.lock()));
+    EXPECT_EQ(widgets.alive(), widgets.count()) << "nothing is taken apart in the turn that closed it";
+
+    // A window opened while the closed one is taken apart is whole.
+    auto* opened = BrowserWindowRoot::open(application, registry, FaviconStore::inMemory(), {});
+    auto* openedTop = GTK_WIDGET(opened->toplevel());
+    closing = nullptr;
+    EXPECT_TRUE(runMainLoopUntil([&] { return widgets.alive() == 0 && state.expired(); }))
+        << widgets.alive() << " of " << widgets.count() << " widgets left";
+    EXPECT_TRUE(runMainLoopUntil([&] { return gtk_widget_get_mapped(openedTop); }));
+    for (auto* root : { kept, opened }) {
+        EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(root->toplevel())));
+        EXPECT_TRUE(isListed(root->window()));
+    }
+    EXPECT_GE(withClass(kept->view(), "tab-row").size(), keptRows) << "the window left keeps its rows";
+    EXPECT_FALSE(withClass(opened->view(), "tab-row").empty());
+    gtk_window_destroy(opened->toplevel());
+}
+
+TEST_F(ClosingWindowTest, QuittingWhileAClosedWindowIsTakenApartFreesAllItHeldAtOnce)
+{
+    auto* toplevel = GTK_WIDGET(closing->toplevel());
+    WidgetsWatch widgets(toplevel);
+    std::weak_ptr<WindowState> state = closing->window();
+    gtk_window_close(closing->toplevel());
+    closing = nullptr;
+    // A few pieces run, as many as a quit may find done.
+    for (int i = 0; i < 3; ++i)
+        g_main_context_iteration(nullptr, false);
+
+    // Held a moment longer by someone else, as a pending task may, it goes
+    // when they let go.
+    g_object_ref(toplevel);
+    BrowserWindowRoot::finishClosing();
+    g_object_unref(toplevel);
+    KeyedList::freeRowsLetGo();
+    EXPECT_EQ(widgets.alive(), 0u);
+    EXPECT_TRUE(state.expired());
+    EXPECT_TRUE(gtk_widget_get_mapped(GTK_WIDGET(kept->toplevel())));
 }
 
 TEST_F(BrowserWindowTest, ClosingTheWindowTakesItOffTheRegistry)
