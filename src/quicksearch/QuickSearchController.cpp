@@ -5,6 +5,7 @@
 #include "quicksearch/QuickSearchStage.h"
 
 #include "platform/Logger.h"
+#include "platform/Scheduler.h"
 #include "store/AppearancePreferences.h"
 #include "store/QuickSearchPreferences.h"
 #include "store/SharedAnimations.h"
@@ -113,10 +114,21 @@ void QuickSearchController::warmUp()
     if (!parts_.preferences->isEnabled() || isSetupPending())
         return;
     // The first show then finds a made panel on a made surface, and a
-    // running page process that has reached the engine's site.
+    // running page process that has reached the engine's site. The page
+    // comes a turn after the panel, so that neither holds the main loop
+    // for the other.
     gtk_widget_realize(GTK_WIDGET(ensurePanel().gobj()));
-    if (!resultsWebView_)
-        ensureResultsWebView().loadHomePage();
+    if (resultsWebView_)
+        return;
+    std::weak_ptr<QuickSearchController> weakSelf = weak_from_this();
+    cancelWarmUp_ = scheduleWhenIdle([weakSelf] {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        self->cancelWarmUp_ = nullptr;
+        if (!self->resultsWebView_ && self->parts_.preferences->isEnabled() && !self->isSetupPending())
+            self->ensureResultsWebView().loadHomePage();
+    });
 }
 
 void QuickSearchController::updateRegistration()
