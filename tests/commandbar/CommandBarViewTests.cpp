@@ -8,6 +8,7 @@
 #include "commandbar/CommandBarPanel.h"
 #include "commandbar/CommandBarView.h"
 #include "engine/PageSession.h"
+#include "engine/SpareWebView.h"
 #include "engine/TavroWebView.h"
 #include "favicon/FaviconStore.h"
 #include "favicon/FaviconView.h"
@@ -472,6 +473,10 @@ protected:
     std::optional<Gtk::Window> frame; // made once the toolkit is started
     std::optional<Gtk::Overlay> layers;
     std::optional<CommandBarView> view;
+    PagePane* pane = nullptr;
+    // Whether the live pages make a new tab's web view while its address is
+    // typed, as the program's do.
+    bool makesWebViewsAhead = false;
 
     void SetUp() override
     {
@@ -481,13 +486,22 @@ protected:
         // Awake, so that the pages the bar opens load.
         keepAsleep.disconnect();
         store->setIsHibernating(false);
+        if (makesWebViewsAhead) {
+            pages = LivePages::make(store,
+                { UserDefaults::inMemory("CommandBarDepartureTests." + Uuid::random().string()), nullptr, nullptr,
+                    nullptr, true },
+                pagesEnvironment());
+            registry = makeRegistry();
+            window = openWindow();
+        }
         server.route("/page", TestServer::Response { .body = "<title>Page</title><p>Opened from the bar.</p>" });
         server.route("/held", TestServer::Response { .body = "<title>Held</title>", .delay = std::chrono::hours(1) });
         frame.emplace();
         frame->set_default_size(900, 600);
         // The bar over the page pane, as the browser window lays them.
         layers.emplace();
-        layers->set_child(*Gtk::make_managed<PagePane>(window));
+        pane = Gtk::make_managed<PagePane>(window);
+        layers->set_child(*pane);
         view.emplace(window, FaviconStore::inMemory());
         layers->add_overlay(*view);
         frame->set_child(*layers);
@@ -588,6 +602,47 @@ TEST_F(CommandBarDepartureTests, AnAddressOpenedInANewTabIsLoadedOnce)
     g_signal_remove_emission_hook(signal, hook);
     EXPECT_EQ(count.asked, 1);
     EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// The web view made while a new tab's address is typed is the one its page
+// loads in, from the bar a window opens with and from each bar opened for a
+// new tab later.
+class CommandBarNewTabViewTests : public CommandBarDepartureTests {
+protected:
+    CommandBarNewTabViewTests() { makesWebViewsAhead = true; }
+
+    // The view made ahead, once a tab may take it.
+    std::shared_ptr<TavroWebView> readyViewAhead()
+    {
+        bool ready = runMainLoopUntil([&] {
+            auto* ahead = pages->newTabWebView();
+            return ahead && ahead->isReady();
+        });
+        return ready ? pages->newTabWebView()->view() : nullptr;
+    }
+};
+
+TEST_F(CommandBarNewTabViewTests, AnAddressCommittedForANewTabLoadsInTheViewMadeWhileItWasTyped)
+{
+    ASSERT_EQ(window->commandBar.get(), CommandBarMode::newTab);
+    std::shared_ptr<PageSession> previous;
+    for (const char* path : { "/page?first", "/page?second" }) {
+        SCOPED_TRACE(path);
+        if (previous)
+            window->openCommandBar(CommandBarMode::newTab);
+        auto ahead = readyViewAhead();
+        ASSERT_TRUE(ahead);
+        openFromTheBar(CommandBarMode::newTab, server.url(path));
+        auto session = window->selectedSession();
+        ASSERT_TRUE(session);
+        EXPECT_NE(session, previous);
+        EXPECT_EQ(session->webView(), ahead);
+        EXPECT_TRUE(gtk_widget_is_ancestor(ahead->widget(), GTK_WIDGET(pane->gobj())));
+        ASSERT_TRUE(runMainLoopUntil([&] { return session->committedPage.get() && !session->loadingAsRead.get(); }));
+        EXPECT_EQ(session->committedPage.get(), url(server.url(path).c_str()));
+        previous = session;
+    }
+    EXPECT_EQ(server.requests().size(), 2u) << "each page is loaded once";
 }
 
 TEST_F(CommandBarDepartureTests, ASlowPageHoldsTheBarOnlyUpToTheLimit)
