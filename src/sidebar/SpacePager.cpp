@@ -173,6 +173,7 @@ SpacePager::SpacePager(
         if (turnTick_)
             remove_tick_callback(std::exchange(turnTick_, 0));
         turnIdle_.disconnect();
+        keepingIdle_.disconnect();
         nextTurn_.clear();
         if (area_) {
             pagerArea(area_)->owner = nullptr;
@@ -396,7 +397,8 @@ bool SpacePager::keepsVisible(const Uuid& id, SpacePage& page) const
 
 void SpacePager::scheduleKeeping()
 {
-    if (keepingIdle_.connected())
+    // Once disposed, the pages have gone with the area.
+    if (!area_ || keepingIdle_.connected())
         return;
     bool settled = std::all_of(pages_.begin(), pages_.end(),
         [this](auto& entry) { return entry.second->get_visible() == keepsVisible(entry.first, *entry.second); });
