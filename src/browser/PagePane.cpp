@@ -90,9 +90,10 @@ void PagePane::refreshEntry()
     shownEntryID_ = id;
     empty_->set_reveal_child(!entry);
     if (entry) {
-        // Showing the entry makes its page session when it has none.
+        // Showing the entry makes its page session when it has none. On
+        // screen, the switch is drawn before a web view let go is made again.
         auto session = window_->livePages()->session(*entry);
-        entryPage_ = Gtk::make_managed<SessionPage>(session, window_, PageHostTarget::tab, isCovered());
+        entryPage_ = Gtk::make_managed<SessionPage>(session, window_, PageHostTarget::tab, isCovered(), get_mapped());
         add_overlay(*entryPage_);
         set_measure_overlay(*entryPage_, true);
     }

@@ -18,12 +18,13 @@
 namespace tavro {
 
 SessionPage::SessionPage(std::shared_ptr<PageSession> session, std::shared_ptr<WindowState> window,
-    PageHostTarget target, bool isCovered)
+    PageHostTarget target, bool isCovered, bool webViewAfterFirstFrame)
     : Glib::ObjectBase("TavroSessionPage")
     , session_(std::move(session))
     , window_(std::move(window))
     , target_(target)
     , isCovered_(isCovered)
+    , webViewAfterFirstFrame_(webViewAfterFirstFrame)
 {
     add_css_class("session-page");
     setGenericAccessibleRole(*this);
@@ -79,6 +80,8 @@ void SessionPage::replaceHost()
     GtkWidget* old = host_ ? GTK_WIDGET(g_object_ref(host_->gobj())) : nullptr;
     if (old)
         gtk_widget_set_visible(old, false);
+    if (webViewAfterFirstFrame_ && !old)
+        fresh->makeWebViewAfterFirstFrame();
     set_child(*fresh);
     host_ = fresh;
     host_->update();

@@ -28,7 +28,10 @@ class WindowState;
 
 class SessionPage : public Gtk::Overlay {
 public:
-    SessionPage(std::shared_ptr<PageSession>, std::shared_ptr<WindowState>, PageHostTarget, bool isCovered);
+    // With `webViewAfterFirstFrame`, a web view the page lacks is made only
+    // after the first frame that shows the page (WebViewHost).
+    SessionPage(std::shared_ptr<PageSession>, std::shared_ptr<WindowState>, PageHostTarget, bool isCovered,
+        bool webViewAfterFirstFrame = false);
     ~SessionPage() override;
 
     const std::shared_ptr<PageSession>& session() const { return session_; }
@@ -61,6 +64,8 @@ private:
     std::shared_ptr<WindowState> window_;
     PageHostTarget target_;
     bool isCovered_;
+    // Whether the first host leaves the web view for after its first frame.
+    bool webViewAfterFirstFrame_;
     // Owned by GTK as our children; null while absent.
     WebViewHost* host_ = nullptr;
     LoadFailureView* failure_ = nullptr;

@@ -7,6 +7,7 @@
 #include "store/SidebarEntry.h"
 #include "browser/SystemAppearance.h"
 
+#include <glibmm/main.h>
 #include <gtk/gtk.h>
 
 namespace tavro {
@@ -32,7 +33,10 @@ WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<L
     }
 
     // Disposed before it is destroyed: it stops following at once.
-    disposal_ = signal_destroy().connect([this] { connections_.clear(); });
+    disposal_ = signal_destroy().connect([this] {
+        connections_.clear();
+        stopAwaitingFrame();
+    });
     auto refresh = [this] { update(); };
     connections_.emplace_back(store_->entriesChanged.connect(refresh));
     connections_.emplace_back(store_->isHibernatingChanged.connect(refresh));
@@ -49,6 +53,7 @@ WebViewHost::WebViewHost(std::shared_ptr<PageSession> session, std::shared_ptr<L
 WebViewHost::~WebViewHost()
 {
     connections_.clear();
+    stopAwaitingFrame();
     if (!isDisposed())
         detachAll();
 }
@@ -109,6 +114,8 @@ void WebViewHost::update()
         detachAll();
         return;
     }
+    if (leavesWebViewForFrame(resolved))
+        return;
     auto view = webViewToShow();
     if (!view) {
         detachAll();
@@ -151,6 +158,63 @@ void WebViewHost::update()
         resignPageFocus();
     else
         wantFocus();
+}
+
+bool WebViewHost::leavesWebViewForFrame(const std::shared_ptr<PageSession>& resolved)
+{
+    if (!waitsForFrame_)
+        return false;
+    if (target_ != PageHostTarget::tab || !resolved || resolved->webView()) {
+        // Nothing to make: the page shows what it has at once.
+        stopAwaitingFrame();
+        return false;
+    }
+    // Painted as it will be under the web view meanwhile.
+    fillWhileAwaited();
+    awaitingSession_ = resolved;
+    resolved->setWebViewAwaitsFrame(true);
+    if (awaitedClock_ || afterFrame_.connected())
+        return true;
+    // Not in a window yet: the page runs the update again once it is.
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+    if (!clock)
+        return true;
+    awaitedClock_ = GDK_FRAME_CLOCK(g_object_ref(clock));
+    afterPaintHandler_ = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](WebViewHost* self) {
+        // The web view is made once the frame is out, in a turn of its own
+        // ahead of the ordinary idle work the switch left for later.
+        g_signal_handler_disconnect(self->awaitedClock_, self->afterPaintHandler_);
+        self->afterPaintHandler_ = 0;
+        g_clear_object(&self->awaitedClock_);
+        self->afterFrame_ = Glib::signal_idle().connect(
+            [self] {
+                self->endAwaiting();
+                self->update();
+                return false;
+            },
+            Glib::PRIORITY_HIGH_IDLE);
+    }), this);
+    gtk_widget_queue_draw(GTK_WIDGET(gobj()));
+    return true;
+}
+
+void WebViewHost::endAwaiting()
+{
+    waitsForFrame_ = false;
+    if (auto session = awaitingSession_.lock())
+        session->setWebViewAwaitsFrame(false);
+    awaitingSession_.reset();
+}
+
+void WebViewHost::stopAwaitingFrame()
+{
+    endAwaiting();
+    afterFrame_.disconnect();
+    if (awaitedClock_) {
+        g_signal_handler_disconnect(awaitedClock_, afterPaintHandler_);
+        afterPaintHandler_ = 0;
+        g_clear_object(&awaitedClock_);
+    }
 }
 
 void WebViewHost::updateFocus()

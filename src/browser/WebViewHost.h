@@ -47,6 +47,14 @@ public:
     // The focus request this host last acted on.
     int actedFocusRequest() const { return actedFocusRequest_; }
 
+    // A page put on screen by a switch (of space or tab) whose web view was
+    // let go: the web view is made after the first frame that shows the
+    // switch, so that the frame waits for nothing the engine does; until
+    // then the host paints the page colour. Set before the first update.
+    void makeWebViewAfterFirstFrame() { waitsForFrame_ = true; }
+    // Whether the making of the web view still waits for that frame.
+    bool awaitsFirstFrame() const { return waitsForFrame_; }
+
 protected:
     // Nothing reaches a covered page from the keyboard either.
     bool takesKeyboardFocus() const override { return !isCovered_ && WebViewContainer::takesKeyboardFocus(); }
@@ -54,6 +62,11 @@ protected:
 private:
     void updateFocus();
     bool retiredHadFocus() const;
+    // Whether the update leaves the web view for after the first frame, which
+    // it then awaits.
+    bool leavesWebViewForFrame(const std::shared_ptr<PageSession>& resolved);
+    void stopAwaitingFrame();
+    void endAwaiting();
 
     std::shared_ptr<PageSession> session_;
     std::shared_ptr<LivePages> livePages_;
@@ -64,6 +77,11 @@ private:
     int webViewGeneration_;
     int actedFocusRequest_ = 0;
     bool hasArrived_ = false;
+    bool waitsForFrame_ = false;
+    GdkFrameClock* awaitedClock_ = nullptr;
+    gulong afterPaintHandler_ = 0;
+    Connection afterFrame_;
+    std::weak_ptr<PageSession> awaitingSession_;
     std::vector<Connection> connections_;
     // The handler of our disposal; as a member it goes before GTK disposes a
     // widget that is not managed, whose members are gone by then.

@@ -147,6 +147,11 @@ public:
     // The page pane calls this once it shows the revealed generation.
     void noteGenerationShown(int generation);
     std::shared_ptr<TavroWebView> ensureWebView(std::optional<DownloadAsker>);
+    // A page on screen that makes the web view it lacks after the frame that
+    // shows it says so here, so that the tab's activation leaves the making
+    // to it.
+    void setWebViewAwaitsFrame(bool awaits) { webViewAwaitsFrame_ = awaits; }
+    bool webViewAwaitsFrame() const { return webViewAwaitsFrame_ && !webView(); }
     void unloadWebView(bool saving);
     void saveInteractionState();
 
@@ -562,6 +567,7 @@ private:
     std::weak_ptr<PageSession> popupOpener_;
     bool isPopup_ = false;
     bool wasOpenedAsWindow_ = false;
+    bool webViewAwaitsFrame_ = false;
     std::optional<std::string> openerPageHost_;
 };
 

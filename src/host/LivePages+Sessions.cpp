@@ -143,7 +143,7 @@ void LivePages::activateEntry(const SidebarEntry& entry)
     if (auto pending = pendingLoads_.extract(tab->id())) {
         page->setOpenerPageHost(pending.mapped().openerPageHost);
         page->load(pending.mapped().url, pending.mapped().asker);
-    } else if (!resumeOwedDownloadQuestion(entry)) {
+    } else if (!resumeOwedDownloadQuestion(entry) && !page->webViewAwaitsFrame()) {
         page->ensureWebView(std::nullopt);
     }
     store_->scheduleSave();

@@ -119,6 +119,56 @@ TEST_F(WebViewHostTest, TheSelectedPageIsHostedAndLetGoWhenNoWindowIsLeft)
     EXPECT_FALSE(host->isFilled()) << "an empty container paints nothing";
 }
 
+TEST_F(WebViewHostTest, ATabSwitchedToOnScreenIsDrawnBeforeItsWebViewIsMadeAgain)
+{
+    auto* pane = Gtk::make_managed<PagePane>(window);
+    show(*pane);
+    ASSERT_TRUE(runMainLoopUntil([&] { return session()->committedPage.get().has_value(); }, 60s));
+    auto other = store->openNewTab(url(server.url("/").c_str()), space);
+    window->select(other);
+    ASSERT_TRUE(runMainLoopUntil([&] { return pages->session(*other)->webView() != nullptr; }, 60s));
+
+    // Back to the first tab, whose web view was let go meanwhile.
+    session()->unloadWebView(true);
+    ASSERT_FALSE(session()->webView());
+    window->select(entry);
+    auto* host = pane->entryPage()->host();
+    EXPECT_FALSE(session()->webView()) << "the switch's own turn makes no web view";
+    EXPECT_TRUE(host->isFilled()) << "the page colour stands in for it";
+    struct Seen {
+        WebViewHost* host;
+        std::shared_ptr<PageSession> session;
+        int frames = 0;
+        bool madeBeforeFirstFrame = false;
+    } seen { host, session() };
+    auto* clock = gtk_widget_get_frame_clock(GTK_WIDGET(pane->gobj()));
+    ASSERT_TRUE(clock);
+    auto painted = g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](Seen* seen) {
+        if (seen->frames++ == 0)
+            seen->madeBeforeFirstFrame = seen->session->webView() != nullptr;
+    }), &seen);
+    EXPECT_TRUE(runMainLoopUntil([&] { return session()->webView() && host->hosted() == session()->webView()->widget(); }, 60s));
+    g_signal_handler_disconnect(clock, painted);
+    EXPECT_GE(seen.frames, 1);
+    EXPECT_FALSE(seen.madeBeforeFirstFrame) << "made after the frame that shows the switch";
+    EXPECT_FALSE(host->awaitsFirstFrame());
+    EXPECT_TRUE(runMainLoopUntil([&] { return session()->committedPage.get().has_value(); }, 60s)) << "and the page loads";
+
+    // A tab passed through before its frame never makes one.
+    auto third = store->openNewTab(url(server.url("/").c_str()), space);
+    window->select(third);
+    ASSERT_TRUE(runMainLoopUntil([&] { return pages->session(*third)->webView() != nullptr; }, 60s));
+    window->select(other);
+    ASSERT_TRUE(runMainLoopUntil([&] { return pages->session(*other)->webView() != nullptr; }, 60s));
+    session()->unloadWebView(true);
+    pages->session(*third)->unloadWebView(true);
+    window->select(entry);
+    window->select(third);
+    EXPECT_TRUE(runMainLoopUntil([&] { return pages->session(*third)->webView() != nullptr; }, 60s));
+    EXPECT_FALSE(session()->webView()) << "the tab passed through kept none";
+    EXPECT_FALSE(session()->webViewAwaitsFrame());
+}
+
 TEST_F(WebViewHostTest, ThePageTakesTheFocusOnRequestAndGivesItUpWhenCovered)
 {
     auto* pane = Gtk::make_managed<PagePane>(window);
