@@ -11,9 +11,11 @@
 // the slide is what could make it stutter. The spaces share one colour;
 // with BENCH_SPACE_COLOURS=many in the environment they take the nine
 // colours in turn, so that each switch changes the window's tint too.
-// What a switch leaves for later (the pages beside the new one readied) runs
-// once it is drawn, in turns of the main loop of its own; the longest such
-// turn is reported too, as it could hold the next key.
+// What a switch leaves for later (the pages beside the new one readied, and
+// the selected tab's web view made again where it was let go: twenty spaces
+// keep more tabs than live web views) runs once it is drawn, in turns of the
+// main loop of its own; the longest such turn is reported too, as it could
+// hold the next key.
 // The pointer moving from one row of the shown page to the next is timed
 // too, from the motion reaching the window to the frame that follows it (its
 // main-thread work): a change of hover at the top of the window reaches
