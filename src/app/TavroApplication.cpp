@@ -12,12 +12,15 @@
 #include "design/KitLook.h"
 #include "host/LivePages.h"
 #include "platform/LoginItem.h"
+#include "platform/NumberText.h"
 #include "platform/ProductSite.h"
 #include "platform/Url.h"
 #include "store/BrowserStore.h"
 #include "store/SharedAnimations.h"
 #include "window/WindowState.h"
 #include "platform/UserDefaults.h"
+
+#include <glibmm/main.h>
 #include "quicksearch/QuickSearchController.h"
 #include "settings/ProgramCredits.h"
 #include "settings/SettingsWindow.h"
@@ -51,6 +54,9 @@ namespace {
 
 // Marks the first-frame handler so that it can take itself off.
 constexpr int firstFrameMark = 0x7a1f;
+
+// After the launch, the locale data for counts is read on a worker (ms).
+constexpr unsigned numberTextDelay = 2000;
 
 // Read from the engine's store, the rule lists are ready within a few main
 // loop turns; lists still compiling keep the first page waiting as any page
@@ -469,6 +475,8 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
         openBrowserWindow();
     if (report_)
         report_->refresh();
+    // Once the launch has had the processor to itself.
+    Glib::signal_timeout().connect_once([] { prepareNumberTextAhead(); }, numberTextDelay);
     noteStartupMilestone("Launch handled");
 }
 

@@ -1,10 +1,13 @@
 #include "platform/NumberText.h"
 
+#include "platform/Task.h"
+
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <utility>
 
 namespace tavro {
 
@@ -19,6 +22,16 @@ std::string formattedInteger(int64_t value)
     std::string result;
     text.toUTF8String(result);
     return result;
+}
+
+void prepareNumberTextAhead()
+{
+    static bool prepared = false;
+    if (std::exchange(prepared, true))
+        return;
+    // ICU keeps what it loads for the process; a formatter made later on the
+    // main thread finds it there.
+    detail::runInWorkerPool([] { formattedInteger(0); });
 }
 
 } // namespace tavro

@@ -11,4 +11,9 @@ namespace tavro {
 // follows the process's locale settings.
 std::string formattedInteger(int64_t value);
 
+// Loads on a worker thread, once, the locale data the first count would load
+// on the calling thread (a tenth of a second), so that the first count shown
+// (a download's size, the Library's badge) holds nothing up.
+void prepareNumberTextAhead();
+
 } // namespace tavro
