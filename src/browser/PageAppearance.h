@@ -12,6 +12,8 @@
 // shows only around the page.
 #pragma once
 
+#include <gdk/gdk.h>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace tavro {
@@ -20,6 +22,8 @@ struct PageAppearance {
     enum class Style { light, dark };
 
     static void apply(Style, WebKitWebView*);
+    // The canvas a web view shows until its page paints.
+    static const GdkRGBA& canvas();
 };
 
 } // namespace tavro

@@ -3,6 +3,7 @@
 #include "design/AccessibleState.h"
 
 #include "design/KitColor.h"
+#include "design/Springs.h"
 #include "design/TavroMark.h"
 #include "engine/PageSession.h"
 #include "host/LivePages.h"
@@ -91,9 +92,13 @@ void PagePane::refreshEntry()
     empty_->set_reveal_child(!entry);
     if (entry) {
         // Showing the entry makes its page session when it has none. On
-        // screen, the switch is drawn before a web view let go is made again.
+        // screen, a switch made in place is drawn before a web view let go
+        // is made again; one that slides makes it first, as the slide's
+        // frames would otherwise wait for it and the page load later.
         auto session = window_->livePages()->session(*entry);
-        entryPage_ = Gtk::make_managed<SessionPage>(session, window_, PageHostTarget::tab, isCovered(), get_mapped());
+        bool slides = window_->animation().has_value() && !reduceMotion(*this);
+        entryPage_ = Gtk::make_managed<SessionPage>(session, window_, PageHostTarget::tab, isCovered(),
+            get_mapped() && !slides);
         add_overlay(*entryPage_);
         set_measure_overlay(*entryPage_, true);
     }

@@ -55,9 +55,6 @@ public:
     bool moveFocus(GtkDirectionType);
 
 protected:
-    // Paints the page colour with no web view here yet, as it will be
-    // painted under the one on its way.
-    void fillWhileAwaited() { if (!isFilled_) setFilled(true); }
     // GTK has let go of the widget; only the C++ object is left.
     bool isDisposed() const { return isDisposed_; }
     void measure_vfunc(Gtk::Orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

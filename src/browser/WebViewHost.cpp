@@ -5,9 +5,11 @@
 #include "host/LivePages.h"
 #include "store/BrowserStore.h"
 #include "store/SidebarEntry.h"
+#include "browser/PageAppearance.h"
 #include "browser/SystemAppearance.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/snapshot.h>
 #include <gtk/gtk.h>
 
 namespace tavro {
@@ -169,8 +171,8 @@ bool WebViewHost::leavesWebViewForFrame(const std::shared_ptr<PageSession>& reso
         stopAwaitingFrame();
         return false;
     }
-    // Painted as it will be under the web view meanwhile.
-    fillWhileAwaited();
+    if (!awaitingSession_.lock())
+        queue_draw();
     awaitingSession_ = resolved;
     resolved->setWebViewAwaitsFrame(true);
     if (awaitedClock_ || afterFrame_.connected())
@@ -201,9 +203,26 @@ bool WebViewHost::leavesWebViewForFrame(const std::shared_ptr<PageSession>& reso
 void WebViewHost::endAwaiting()
 {
     waitsForFrame_ = false;
-    if (auto session = awaitingSession_.lock())
+    if (auto session = awaitingSession_.lock()) {
         session->setWebViewAwaitsFrame(false);
+        queue_draw();
+    }
     awaitingSession_.reset();
+}
+
+bool WebViewHost::paintsCanvas() const
+{
+    return waitsForFrame_ && !awaitingSession_.expired();
+}
+
+void WebViewHost::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
+{
+    // Until the web view comes, the blank canvas it will show first.
+    if (paintsCanvas()) {
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(get_width()), float(get_height()));
+        gtk_snapshot_append_color(snapshot->gobj(), &PageAppearance::canvas(), &bounds);
+    }
+    WebViewContainer::snapshot_vfunc(snapshot);
 }
 
 void WebViewHost::stopAwaitingFrame()

@@ -54,8 +54,11 @@ public:
     void makeWebViewAfterFirstFrame() { waitsForFrame_ = true; }
     // Whether the making of the web view still waits for that frame.
     bool awaitsFirstFrame() const { return waitsForFrame_; }
+    // Whether the host paints the web view's blank canvas in its stead.
+    bool paintsCanvas() const;
 
 protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>&) override;
     // Nothing reaches a covered page from the keyboard either.
     bool takesKeyboardFocus() const override { return !isCovered_ && WebViewContainer::takesKeyboardFocus(); }
 

@@ -13,6 +13,7 @@
 #include "browser/SessionPage.h"
 #include "browser/SystemAppearance.h"
 #include "browser/WebViewHost.h"
+#include "store/SharedAnimations.h"
 
 #include <adwaita.h>
 #include <webkit/webkit.h>
@@ -134,7 +135,7 @@ TEST_F(WebViewHostTest, ATabSwitchedToOnScreenIsDrawnBeforeItsWebViewIsMadeAgain
     window->select(entry);
     auto* host = pane->entryPage()->host();
     EXPECT_FALSE(session()->webView()) << "the switch's own turn makes no web view";
-    EXPECT_TRUE(host->isFilled()) << "the page colour stands in for it";
+    EXPECT_TRUE(host->paintsCanvas()) << "its blank canvas stands in for it";
     struct Seen {
         WebViewHost* host;
         std::shared_ptr<PageSession> session;
@@ -152,6 +153,7 @@ TEST_F(WebViewHostTest, ATabSwitchedToOnScreenIsDrawnBeforeItsWebViewIsMadeAgain
     EXPECT_GE(seen.frames, 1);
     EXPECT_FALSE(seen.madeBeforeFirstFrame) << "made after the frame that shows the switch";
     EXPECT_FALSE(host->awaitsFirstFrame());
+    EXPECT_FALSE(host->paintsCanvas());
     EXPECT_TRUE(runMainLoopUntil([&] { return session()->committedPage.get().has_value(); }, 60s)) << "and the page loads";
 
     // A tab passed through before its frame never makes one.
@@ -167,6 +169,16 @@ TEST_F(WebViewHostTest, ATabSwitchedToOnScreenIsDrawnBeforeItsWebViewIsMadeAgain
     EXPECT_TRUE(runMainLoopUntil([&] { return pages->session(*third)->webView() != nullptr; }, 60s));
     EXPECT_FALSE(session()->webView()) << "the tab passed through kept none";
     EXPECT_FALSE(session()->webViewAwaitsFrame());
+
+    // A switch that slides makes it at once: the slide's frames would wait
+    // for it otherwise.
+    gboolean animations = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-enable-animations", &animations, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
+    window->withAnimation(SharedAnimations::quickSpring, [&] { window->select(entry); });
+    EXPECT_TRUE(session()->webView());
+    EXPECT_FALSE(pane->entryPage()->host()->paintsCanvas());
+    g_object_set(gtk_settings_get_default(), "gtk-enable-animations", animations, nullptr);
 }
 
 TEST_F(WebViewHostTest, ThePageTakesTheFocusOnRequestAndGivesItUpWhenCovered)
