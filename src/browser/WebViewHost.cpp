@@ -205,7 +205,8 @@ void WebViewHost::endAwaiting()
     waitsForFrame_ = false;
     if (auto session = awaitingSession_.lock()) {
         session->setWebViewAwaitsFrame(false);
-        queue_draw();
+        if (!isDisposed())
+            queue_draw();
     }
     awaitingSession_.reset();
 }
