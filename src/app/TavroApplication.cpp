@@ -19,8 +19,6 @@
 #include "store/SharedAnimations.h"
 #include "window/WindowState.h"
 #include "platform/UserDefaults.h"
-
-#include <glibmm/main.h>
 #include "quicksearch/QuickSearchController.h"
 #include "settings/ProgramCredits.h"
 #include "settings/SettingsWindow.h"
@@ -42,6 +40,7 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <giomm/simpleaction.h>
+#include <glibmm/main.h>
 
 #include <csignal>
 #include <filesystem>

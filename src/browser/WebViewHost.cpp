@@ -171,8 +171,6 @@ bool WebViewHost::leavesWebViewForFrame(const std::shared_ptr<PageSession>& reso
         stopAwaitingFrame();
         return false;
     }
-    if (!awaitingSession_.lock())
-        queue_draw();
     awaitingSession_ = resolved;
     resolved->setWebViewAwaitsFrame(true);
     if (awaitedClock_ || afterFrame_.connected())
@@ -196,7 +194,8 @@ bool WebViewHost::leavesWebViewForFrame(const std::shared_ptr<PageSession>& reso
             },
             Glib::PRIORITY_HIGH_IDLE);
     }), this);
-    gtk_widget_queue_draw(GTK_WIDGET(gobj()));
+    // Drawn with the canvas, which also brings the frame awaited.
+    queue_draw();
     return true;
 }
 

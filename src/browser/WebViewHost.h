@@ -50,7 +50,8 @@ public:
     // A page put on screen by a switch (of space or tab) whose web view was
     // let go: the web view is made after the first frame that shows the
     // switch, so that the frame waits for nothing the engine does; until
-    // then the host paints the page colour. Set before the first update.
+    // then the host paints the web view's blank canvas. Set before the first
+    // update.
     void makeWebViewAfterFirstFrame() { waitsForFrame_ = true; }
     // Whether the making of the web view still waits for that frame.
     bool awaitsFirstFrame() const { return waitsForFrame_; }
