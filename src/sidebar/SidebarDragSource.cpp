@@ -1,6 +1,7 @@
 #include "sidebar/SidebarDragSource.h"
 
 #include "platform/GObjectRef.h"
+#include "sidebar/SidebarDropArea.h"
 #include "sidebar/SpringMotion.h"
 #include "store/SidebarDragItem.h"
 #include "window/SidebarDragSession.h"
@@ -164,6 +165,7 @@ void attachSource(Gtk::Widget& grip, Gtk::Widget& row, SidebarDragged dragged,
         if (heldDrag() == drag)
             heldDrag().reset();
         SidebarDragSession::shared().end();
+        SidebarDropArea::dragEnded(drag->gobj());
     };
     source->signal_drag_end().connect([finish](const Glib::RefPtr<Gdk::Drag>& drag, bool) { finish(drag); });
     source->signal_drag_cancel().connect(

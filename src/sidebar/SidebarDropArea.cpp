@@ -1,5 +1,6 @@
 #include "sidebar/SidebarDropArea.h"
 
+#include "platform/GObjectRef.h"
 #include "platform/Scheduler.h"
 #include "sidebar/EdgeAutoscroller.h"
 #include "sidebar/SidebarDragSource.h"
@@ -9,6 +10,8 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/widget.h>
+
+#include <algorithm>
 
 namespace tavro {
 
@@ -24,6 +27,15 @@ struct AreaState {
     SidebarDropPoint lastPoint;
     SidebarDropInfo lastInfo;
     bool isInside = false;
+    // The toolkit's target keeps the drop it met from its enter to its leave,
+    // and GTK 4.8 can leave it holding one long over: the leave walks from
+    // where the pointer is when it comes, and an area hidden by the drop (the
+    // pinned grid's strip) has moved the pointer away from itself and its
+    // ancestors without one. Such a target refuses the next drag that comes
+    // its way, so it is replaced once its drag has ended.
+    GtkWidget* area = nullptr; // the state lives on it
+    GtkEventController* target = nullptr; // owned by the area
+    GdkDrop* heldDrop = nullptr; // kept alive by the target while set
 
     void pointer(std::optional<SidebarDropPoint> point)
     {
@@ -59,8 +71,18 @@ struct AreaState {
     }
 };
 
-gboolean onAccept(GtkDropTargetAsync*, GdkDrop* drop, gpointer)
+std::vector<AreaState*>& liveAreas()
 {
+    static std::vector<AreaState*> areas;
+    return areas;
+}
+
+void renewTargetsHolding(std::function<bool(GdkDrop*)> ended);
+
+gboolean onAccept(GtkDropTargetAsync*, GdkDrop* drop, gpointer data)
+{
+    // Asked on every enter, with the drop already kept, whatever the answer.
+    static_cast<AreaState*>(data)->heldDrop = drop;
     auto info = SidebarDropArea::infoOf(drop);
     return info.offersSidebarItem || info.offersLink;
 }
@@ -73,6 +95,7 @@ GdkDragAction onEnterOrMotion(GtkDropTargetAsync*, GdkDrop* drop, double x, doub
 void onLeave(GtkDropTargetAsync*, GdkDrop*, gpointer data)
 {
     auto state = static_cast<AreaState*>(data);
+    state->heldDrop = nullptr;
     state->isInside = false;
     state->delegate->exited();
 }
@@ -103,7 +126,13 @@ gboolean onDrop(GtkDropTargetAsync* target, GdkDrop* drop, double x, double y, g
         });
     if (!reads)
         gdk_drop_finish(drop, taken ? action : GdkDragAction(0));
-    g_object_unref(drop);
+    // The drop ends the drag: a target still holding it after this turn
+    // holds it in vain (a leave that comes later finds the fresh target and
+    // does it no harm).
+    scheduleWhenIdle([drop] {
+        renewTargetsHolding([drop](GdkDrop* held) { return held == drop; });
+        g_object_unref(drop);
+    });
     return true;
 }
 
@@ -167,6 +196,40 @@ struct DropRead {
     }
 };
 
+void addTarget(AreaState* state)
+{
+    const char* types[] = { SidebarDragItem::mimeType, SidebarDragItem::uriListType };
+    auto formats = gdk_content_formats_new(types, 2);
+    auto target = gtk_drop_target_async_new(formats, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
+    g_signal_connect(target, "accept", G_CALLBACK(onAccept), state);
+    g_signal_connect(target, "drag-enter", G_CALLBACK(onEnterOrMotion), state);
+    g_signal_connect(target, "drag-motion", G_CALLBACK(onEnterOrMotion), state);
+    g_signal_connect(target, "drag-leave", G_CALLBACK(onLeave), state);
+    g_signal_connect(target, "drop", G_CALLBACK(onDrop), state);
+    state->target = GTK_EVENT_CONTROLLER(target);
+    gtk_widget_add_controller(state->area, state->target);
+}
+
+void renewTargetsHolding(std::function<bool(GdkDrop*)> ended)
+{
+    // Leaving may take areas away.
+    auto areas = liveAreas();
+    for (auto* state : areas) {
+        if (std::find(liveAreas().begin(), liveAreas().end(), state) == liveAreas().end())
+            continue;
+        if (!state->heldDrop || !ended(state->heldDrop))
+            continue;
+        state->heldDrop = nullptr;
+        gtk_widget_remove_controller(state->area, state->target);
+        addTarget(state);
+        // In the leave's place.
+        if (state->isInside) {
+            state->isInside = false;
+            state->delegate->exited();
+        }
+    }
+}
+
 } // namespace
 
 SidebarDropInfo SidebarDropArea::infoOf(GdkDrop* drop)
@@ -190,6 +253,7 @@ void SidebarDropArea::read(GdkDrop* drop, const char* mimeType, size_t limit, st
 void SidebarDropArea::attach(Gtk::Widget& area, std::shared_ptr<WindowState> window, Options options)
 {
     auto state = new AreaState;
+    state->area = area.gobj();
     state->readScroll = std::move(options.readScroll);
     state->scrollTo = std::move(options.scrollTo);
     state->delegate = std::make_unique<SidebarDropDelegate>(std::move(window), std::move(options.owns),
@@ -198,18 +262,20 @@ void SidebarDropArea::attach(Gtk::Widget& area, std::shared_ptr<WindowState> win
         auto state = static_cast<AreaState*>(data);
         if (state->autoscroller)
             state->autoscroller->stop();
+        std::erase(liveAreas(), state);
         delete state;
     });
 
-    const char* types[] = { SidebarDragItem::mimeType, SidebarDragItem::uriListType };
-    auto formats = gdk_content_formats_new(types, 2);
-    auto target = gtk_drop_target_async_new(formats, GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
-    g_signal_connect(target, "accept", G_CALLBACK(onAccept), state);
-    g_signal_connect(target, "drag-enter", G_CALLBACK(onEnterOrMotion), state);
-    g_signal_connect(target, "drag-motion", G_CALLBACK(onEnterOrMotion), state);
-    g_signal_connect(target, "drag-leave", G_CALLBACK(onLeave), state);
-    g_signal_connect(target, "drop", G_CALLBACK(onDrop), state);
-    gtk_widget_add_controller(area.gobj(), GTK_EVENT_CONTROLLER(target));
+    addTarget(state);
+    liveAreas().push_back(state);
+}
+
+void SidebarDropArea::dragEnded(GdkDrag* drag)
+{
+    // After the drag's own turn, which may be the one of its drop.
+    scheduleWhenIdle([drag = GRef<GdkDrag>::retain(drag)] {
+        renewTargetsHolding([&drag](GdkDrop* held) { return gdk_drop_get_drag(held) == drag.get(); });
+    });
 }
 
 } // namespace tavro

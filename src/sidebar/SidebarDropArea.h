@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+typedef struct _GdkDrag GdkDrag;
 typedef struct _GdkDrop GdkDrop;
 
 namespace Gtk {
@@ -36,6 +37,9 @@ struct Options {
 
 // The area keeps what it needs for as long as the widget lives.
 void attach(Gtk::Widget& area, std::shared_ptr<WindowState>, Options);
+
+// Tells the areas that this process's drag has ended, dropped or not.
+void dragEnded(GdkDrag*);
 
 // What a toolkit drop offers, and whether its drag is this process's own.
 SidebarDropInfo infoOf(GdkDrop*);
