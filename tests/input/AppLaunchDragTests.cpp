@@ -216,12 +216,18 @@ protected:
         return false;
     }
 
-    // Presses on (x, y) and moves by steps far enough that the drag begins.
+    // Presses on (x, y), moves by steps far enough that the drag begins and
+    // waits until it has, as a hand sees the row lift before it moves on.
+    // Moves sent sooner can outrun a busy program: on Wayland its drag then
+    // starts where the pointer already rests, and the targets on the way
+    // never see it pass.
     void pressAndLift(GPid program, int x, int y)
     {
         pointerAt(program, x, y, "mousedown 1");
         for (int step = 1; step <= 3; ++step)
             pointerAt(program, x, y + 8 * step);
+        EXPECT_TRUE(waitFor([](const nlohmann::json& shown) { return shown["dragging"] == true; }))
+            << "the drag begins: " << windows().dump();
     }
 
     // Moves in steps to (x, y): the target sees the drag pass on its way.
