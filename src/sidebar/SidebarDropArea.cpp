@@ -73,8 +73,9 @@ struct AreaState {
 
 std::vector<AreaState*>& liveAreas()
 {
-    static std::vector<AreaState*> areas;
-    return areas;
+    // Never destroyed: widgets may go after the program's statics.
+    static auto* areas = new std::vector<AreaState*>;
+    return *areas;
 }
 
 void renewTargetsHolding(std::function<bool(GdkDrop*)> ended);
