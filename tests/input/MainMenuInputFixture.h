@@ -176,13 +176,24 @@ protected:
                 g_object_get(child->gobj(), "text", &text, nullptr);
                 bool matches = text && label == text;
                 g_free(text);
-                if (matches && child->get_mapped() && (!enabledOnly || child->is_sensitive()))
+                if (matches && child->get_mapped() && (!enabledOnly || child->is_sensitive()) && isLaidOut(*child))
                     return child;
             }
             if (auto* found = itemLabelled(*child, label, enabledOnly))
                 return found;
         }
         return nullptr;
+    }
+
+    // A widget mapped in a menu that has just shown may not have been laid
+    // out yet: aimed at then, a click lands on the menu's corner, outside
+    // the menu, which closes it.
+    static bool isLaidOut(Gtk::Widget& widget)
+    {
+        graphene_rect_t bounds;
+        auto* native = gtk_widget_get_native(widget.gobj());
+        return native && widget.get_width() > 0 && widget.get_height() > 0
+            && gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(native), &bounds);
     }
 
     // The menu's pages slide in and out: an item is aimed at once none moves.
