@@ -420,11 +420,12 @@ TEST_F(AppLaunchDragTest, TabsMoveByDragAmongRowsIntoAFolderOntoThePinnedGridAnd
         pointerAt(program.pid, secondX, symbolY, "mousedown 1");
         for (int step = 1; step <= 3; ++step)
             pointerAt(program.pid, secondX + 8 * step, symbolY);
-        for (int step = 1; step <= 4; ++step)
-            pointerAt(program.pid, secondX + 24 + (firstX - 6 - secondX - 24) * step / 4, symbolY);
+        // Lifted before it moves on (see pressAndLift).
         EXPECT_TRUE(waitFor([](const nlohmann::json& shown) {
             return shown["switcher"][1]["lifted"] == true && shown["dragging"] == true;
         })) << "the dragged symbol is lifted: " << windows().dump();
+        for (int step = 1; step <= 4; ++step)
+            pointerAt(program.pid, secondX + 24 + (firstX - 6 - secondX - 24) * step / 4, symbolY);
         EXPECT_TRUE(waitFor([](const nlohmann::json& shown) {
             return shown["switcher"][0]["line"] == "leading" && shown["switcher"][1]["line"].is_null()
                 && shown["switcher"][0]["dropTarget"] == false;
