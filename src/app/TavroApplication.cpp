@@ -40,7 +40,6 @@
 #include <adwaita.h>
 #include <glib-unix.h>
 #include <giomm/simpleaction.h>
-#include <glibmm/main.h>
 
 #include <csignal>
 #include <filesystem>
@@ -54,8 +53,8 @@ namespace {
 // Marks the first-frame handler so that it can take itself off.
 constexpr int firstFrameMark = 0x7a1f;
 
-// After the launch, the locale data for counts is read on a worker (ms).
-constexpr unsigned numberTextDelay = 2000;
+// After the launch, the locale data for counts is read on a worker.
+constexpr auto numberTextDelay = std::chrono::seconds(2);
 
 // Read from the engine's store, the rule lists are ready within a few main
 // loop turns; lists still compiling keep the first page waiting as any page
@@ -475,7 +474,7 @@ void TavroApplication::launch(const std::vector<std::string>& addresses, bool fr
     if (report_)
         report_->refresh();
     // Once the launch has had the processor to itself.
-    Glib::signal_timeout().connect_once([] { prepareNumberTextAhead(); }, numberTextDelay);
+    scheduleOnMainLoop(numberTextDelay, [] { prepareNumberTextAhead(); });
     noteStartupMilestone("Launch handled");
 }
 
